@@ -1,0 +1,202 @@
+#include "Common/NoteExport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "AppPaths/AppPaths.h"
+#include "FileDbOperationQt.h"
+#include "NoteReader/NoteReader.h"
+#include "PageCaptureHelper/PageCaptureHelper.h"
+#include "SdkText/SdkText.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/PageDoc.h"
+
+namespace {
+
+constexpr int kJpegQuality = 100;
+constexpr float kRenderScale = 0.5f;
+constexpr int kMaxThumbnailPages = 500;
+
+QString FileNameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// A private file in the folder with a ".jpg" ending, for the bitmap writer that picks its format
+// by the extension; empty when none can be made.
+QString PrivatePicture(const QString& folder) {
+    QTemporaryFile file(folder + QStringLiteral("/.kavel-export-XXXXXX.jpg"));
+    file.setAutoRemove(false);
+    if (!file.open()) return QString();
+    return file.fileName();
+}
+
+bool RenameOver(const QString& from, const QString& to) {
+    const QByteArray a = QFile::encodeName(from);
+    const QByteArray b = QFile::encodeName(to);
+    if (std::rename(a.constData(), b.constData()) == 0) return true;
+    QFile::remove(from);
+    return false;
+}
+
+bool SaveBitmapInto(const Orvi::Bitmap* bitmap, const QString& folder, const QString& target) {
+    const QString scratch = PrivatePicture(folder);
+    if (scratch.isEmpty()) return false;
+    const SdkText path(scratch.toStdString());
+    if (!path.ok || !Orvi::BitmapFactory::SaveBitmap(bitmap, path.get(), kJpegQuality)) {
+        QFile::remove(scratch);
+        return false;
+    }
+    return RenameOver(scratch, target);
+}
+
+}  // namespace
+
+namespace NoteExport {
+
+QString TargetInFolder(const QString& folder, const QString& name) {
+    if (folder.isEmpty() || name.isEmpty() || name == QLatin1String(".") ||
+        name == QLatin1String("..") || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return QString();
+    if (QFile::encodeName(name).size() > NAME_MAX) return QString();
+    QString dir = folder;
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
+    const QString target = dir + QLatin1Char('/') + name;
+    if (QFile::encodeName(target).size() >= PATH_MAX) return QString();
+    return target;
+}
+
+PagesOutcome ExportRenderedPages(const QString& note, const QString& folder,
+                                 const QString& password, const ConfirmReplace& confirm) {
+    PagesOutcome outcome;
+    const QString name = FileNameOf(note);
+    const std::string word = password.toStdString();
+    const bool used = useReadOnlyNote(
+        note.toStdString(), password.isEmpty() ? nullptr : &word, [&](Orvi::NoteDoc& doc) {
+            outcome.opened = true;
+            outcome.pages = doc.GetPageCount();
+            PageCaptureHelper capture;
+            for (int i = 0; i < outcome.pages; ++i) {
+                const QString target =
+                    TargetInFolder(folder, QStringLiteral("%1_%2.jpg").arg(name).arg(i + 1));
+                if (target.isEmpty()) {
+                    outcome.badName = QStringLiteral("%1_%2.jpg").arg(name).arg(i + 1);
+                    return false;
+                }
+                if (QFileInfo::exists(target) && confirm && !confirm(target)) continue;
+                Orvi::PageDoc* page = doc.GetPage(i);
+                Orvi::Bitmap* bitmap = nullptr;
+                if (page != nullptr) {
+                    {
+                        PenSdkLock lock;
+                        capture.setPageDoc(page);
+                    }
+                    bitmap = capture.capturePage(kRenderScale);
+                }
+                if (bitmap != nullptr && SaveBitmapInto(bitmap, folder, target))
+                    ++outcome.written;
+                else
+                    outcome.failed.push_back(i + 1);
+                capture.destroyBitmap(bitmap);
+            }
+            return true;
+        });
+    (void)used;
+    return outcome;
+}
+
+PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, int pageCount,
+                                  const ConfirmReplace& confirm) {
+    PagesOutcome outcome;
+    if (pageCount < 1 || pageCount > kMaxThumbnailPages) return outcome;
+    outcome.opened = true;
+    outcome.pages = pageCount;
+    QString base = FileNameOf(note);
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) base.truncate(dot);
+    for (int h = 0; h < pageCount; ++h) {
+        const QString pictureName = QStringLiteral("%1_%2.jpg").arg(base).arg(h + 1);
+        const QString target = TargetInFolder(folder, pictureName);
+        if (target.isEmpty()) {
+            outcome.badName = pictureName;
+            return outcome;
+        }
+        if (QFileInfo::exists(target) && confirm && !confirm(target)) continue;
+        const QString thumbnail = NoteRows::makePageThumbnail(note, h, false);
+        QImage source;
+        if (!thumbnail.isEmpty()) source.load(thumbnail);
+        bool saved = false;
+        if (!source.isNull()) {
+            QImage opaque(source.size(), QImage::Format_RGB32);
+            opaque.fill(Qt::black);
+            {
+                QPainter painter(&opaque);
+                painter.drawImage(0, 0, source.convertToFormat(QImage::Format_ARGB32));
+            }
+            QSaveFile file(target);
+            saved = file.open(QIODevice::WriteOnly) && opaque.save(&file, "JPEG", kJpegQuality) &&
+                    file.commit();
+        }
+        if (saved)
+            ++outcome.written;
+        else
+            outcome.failed.push_back(h + 1);
+    }
+    return outcome;
+}
+
+bool CopyNoteFile(const QString& source, const QString& destination) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    constexpr qint64 kChunk = 1 << 16;
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(kChunk);
+        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
+            out.cancelWriting();
+            return false;
+        }
+        if (out.write(buffer) != buffer.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+QStringList CollectNotes(const QString& folder, int limit) {
+    QStringList notes;
+    QStringList pending{folder};
+    int seen = 0;
+    while (!pending.isEmpty() && seen < limit) {
+        const QString dir = pending.takeFirst();
+        const QFileInfoList entries = QDir(dir).entryInfoList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        QStringList below;
+        for (const QFileInfo& entry : entries) {
+            if (++seen > limit) break;
+            if (entry.isSymLink()) continue;
+            if (entry.isDir())
+                below << entry.filePath();
+            else if (entry.isFile() &&
+                     entry.suffix().compare(QLatin1String("kvx"), Qt::CaseInsensitive) == 0)
+                notes << entry.filePath();
+        }
+        pending = below + pending;
+    }
+    return notes;
+}
+
+}  // namespace NoteExport
