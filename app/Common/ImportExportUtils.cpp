@@ -11,16 +11,20 @@
 #include <utility>
 
 #include "AppPaths/AppPaths.h"
+#include "Common/CheckPasswordDlg.h"
 #include "Common/CommonUtil.h"
 #include "Common/FileExistDialog.h"
 #include "Common/ImportProgress.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/NoteExport.h"
 #include "Common/ThreadName.h"
 #include "ControlCore/ControlCoreListeners.h"
 #include "DocumentImport/ImportTarget.h"
 #include "DocumentImport/NoteImport.h"
 #include "FileInfo/FileInfo.h"
+#include "LibraryBar.h"
+#include "LibraryCoreQt.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 
@@ -34,6 +38,8 @@ constexpr int kLibraryGetSelectedFolder = 1380;
 // Status notice kinds of message 1111.
 constexpr int kStatusImporting = 6;
 constexpr int kStatusImported = 7;
+constexpr int kStatusExporting = 8;
+constexpr int kStatusExported = 9;
 constexpr int kStatusIdle = 16;
 // Labels of the progress dialog are cut to this many characters.
 constexpr int kMaxLabelLength = 40;
@@ -76,6 +82,10 @@ public:
     }
 };
 
+QString ChooseFolder(QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title, QDir::homePath());
+}
+
 QStringList ChooseFiles(QWidget* parent, const QString& folder) {
     const QString title = QCoreApplication::translate("Kavel", "Import");
     const QString filter = QCoreApplication::translate("Kavel", "All Kavel files") +
@@ -104,6 +114,7 @@ CImportExportUtils::CImportExportUtils(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ImportExportUtils"));
     hide();
     m_chooser = ChooseFiles;
+    m_folderChooser = ChooseFolder;
     m_wake = std::make_unique<ControlCore::ThreadWake>([this] { DrainNotices(); });
 }
 
@@ -130,6 +141,13 @@ bool CImportExportUtils::event(QEvent* event) {
                 return true;
             }
             ImportDroppedFiles(*folder, *paths);
+            message->result = 1;
+            return true;
+        }
+        case UM_EXPORT_IMAGES: {
+            const auto* note = reinterpret_cast<const QString*>(message->wParam);
+            ExportKavelfilesToImage(message->lParam == 1000 && note != nullptr ? *note : QString(),
+                                    3);
             message->result = 1;
             return true;
         }
@@ -519,4 +537,131 @@ bool CImportExportUtils::ImportProcess() {
         return false;
     }
     return result;
+}
+
+QStringList CImportExportUtils::CollectExportSources(const QString& note) const {
+    ORVI_LOG(1, kLogPrefix, "ChangeItemType()");
+    QStringList sources;
+    const auto add = [&sources](const QString& path) {
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            sources << NoteExport::CollectNotes(path);
+        else if (info.isFile())
+            sources << path;
+    };
+    if (!note.isEmpty()) {
+        add(note);
+        return sources;
+    }
+    QStringList selected;
+    SendToLibraryBar(UM_LIB_GET_SELECTED_PATHS, 0, reinterpret_cast<intptr_t>(&selected));
+    for (const QString& path : selected) add(path);
+    if (sources.isEmpty()) {
+        QString tree;
+        SendToLibraryBar(UM_LIB_GET_TREE_SELECTION, 0, reinterpret_cast<intptr_t>(&tree));
+        if (!tree.isEmpty()) add(tree);
+    }
+    return sources;
+}
+
+void CImportExportUtils::CollectExportPasswords(const QStringList& sources) {
+    for (const QString& source : sources) {
+        QString password;
+        const bool open = m_openNoteCheck && m_openNoteCheck(source);
+        if (FileInfo::isLocked(source) && !open) {
+            QString title = NameOf(source);
+            const int dot = title.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0) title.truncate(dot);
+            int result = CCheckPasswordDlg::kWrongPassword;
+            while (result == CCheckPasswordDlg::kWrongPassword) {
+                CCheckPasswordDlg prompt;
+                prompt.SetTile(title);
+                prompt.SetFilePath(source);
+                prompt.SetCheckPurpose(2);
+                result = prompt.DoModal();
+                if (result == IDOK) password = prompt.GetPassword();
+            }
+            if (result == IDCANCEL) continue;
+        }
+        m_exportList << source;
+        m_exportPasswords << password;
+    }
+}
+
+bool CImportExportUtils::ConfirmImageOverwrite(const QString& picture, bool several) {
+    if (m_overwriteAll) return true;
+    FileExistDialog prompt(window());
+    prompt.m_strPath = picture;
+    prompt.m_nMessageKind = 1;
+    prompt.m_bSingleItem = !several;
+    prompt.m_bNoNotify = true;
+    const bool yes = prompt.DoModal() == IDOK;
+    m_overwriteAll = yes && several && prompt.m_bApplyAll;
+    return yes;
+}
+
+bool CImportExportUtils::ExportImage(const QString& note, const QString& folder,
+                                     const QString& password, QStringList& notWritten) {
+    ORVI_LOG(1, kLogPrefix, "ExportImage()");
+    SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 1);
+    const bool severalNotes = m_exportList.size() > 1;
+    NoteExport::PagesOutcome outcome;
+    int pageCount = 0;
+    const NoteExport::ConfirmReplace confirm = [&](const QString& picture) {
+        return ConfirmImageOverwrite(picture, severalNotes || pageCount > 1);
+    };
+    if (!password.isEmpty()) {
+        pageCount = 2;  // asked as several until the note tells its count
+        outcome = NoteExport::ExportRenderedPages(note, folder, password, confirm);
+    } else {
+        pageCount = FileInfo::getInnerNoteCount(note);
+        outcome = NoteExport::ExportThumbnailPages(note, folder, pageCount, confirm);
+    }
+    if (!outcome.badName.isEmpty()) {
+        ShowBox(KavelString(57344), KavelString(116));
+        return false;
+    }
+    if (!outcome.opened) {
+        ShowBox(Kavel(), tr("Unable to export file") + QLatin1Char('\n') + NameOf(note));
+        return false;
+    }
+    for (const int page : outcome.failed)
+        notWritten << tr("%1, page %2").arg(NameOf(note)).arg(page);
+    SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 100);
+    return true;
+}
+
+void CImportExportUtils::ExportKavelfilesToImage(const QString& note, int origin) {
+    ORVI_LOG(1, kLogPrefix, "ExportKavelfilesToImage()");
+    PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 0);
+    m_origin = origin;
+    const QStringList sources = CollectExportSources(note);
+    m_exportList.clear();
+    m_exportPasswords.clear();
+    m_overwriteAll = false;
+    if (!sources.isEmpty()) CollectExportPasswords(sources);
+    if (m_exportList.isEmpty()) {
+        PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+        return;
+    }
+    const QString folder =
+        m_folderChooser ? m_folderChooser(window(), KavelString(2264)) : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+        return;
+    }
+    QStringList notWritten;
+    for (qsizetype j = 0; j < m_exportList.size(); ++j) {
+        if (!ExportImage(m_exportList[j], folder, m_exportPasswords[j], notWritten)) {
+            PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+            return;
+        }
+    }
+    if (!notWritten.isEmpty()) {
+        QStringList listed = notWritten.mid(0, kMaxListedNames);
+        if (notWritten.size() > kMaxListedNames)
+            listed << tr("and %1 more").arg(notWritten.size() - kMaxListedNames);
+        ShowBox(Kavel(), tr("These pages could not be exported:"), listed.join(QLatin1Char('\n')));
+    }
+    PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusExported, 0);
 }

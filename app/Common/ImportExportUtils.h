@@ -49,6 +49,8 @@ public:
     using OpenNoteCheck = std::function<bool(const QString& path)>;
     // Run on the worker after each progress step of an entry (entry from 1, position 0 to 100).
     using WorkerStepHook = std::function<void(int entry, int position)>;
+    // The system's folder dialog: the folder chosen, empty when cancelled.
+    using FolderChooser = std::function<QString(QWidget* parent, const QString& title)>;
 
     explicit CImportExportUtils(QWidget* parent = nullptr);
     // Stops a running import and waits for its worker.
@@ -67,7 +69,13 @@ public:
     // others left out without a word. While an import runs, both are left out.
     void ImportDroppedFiles(const QString& folder, const QStringList& paths);
 
+    // The picture export: the note given (empty: the library's selection, then its tree
+    // selection), each locked note's password asked, then every page as a JPEG picture in the
+    // folder chosen. Stops at a note that does not open; names the pages it could not write.
+    void ExportKavelfilesToImage(const QString& note, int origin);
+
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    void SetFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     void SetOpenNoteCheck(OpenNoteCheck check) { m_openNoteCheck = std::move(check); }
     void SetWorkerStepHook(WorkerStepHook hook) { m_stepHook = std::move(hook); }
 
@@ -132,7 +140,19 @@ private:
     std::atomic<int> m_scriblets{0};
     QString m_libraryPath;  // the library's path when the worker started
 
+    // The picture export's steps.
+    QStringList CollectExportSources(const QString& note) const;
+    void CollectExportPasswords(const QStringList& sources);
+    bool ExportImage(const QString& note, const QString& folder, const QString& password,
+                     QStringList& notWritten);
+    bool ConfirmImageOverwrite(const QString& picture, bool several);
+
+    QStringList m_exportList;
+    QStringList m_exportPasswords;
+    bool m_overwriteAll = false;
+
     FileChooser m_chooser;
+    FolderChooser m_folderChooser;
     OpenNoteCheck m_openNoteCheck;
     WorkerStepHook m_stepHook;
 

@@ -128,6 +128,10 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Tags");
         case 2215:
             return QCoreApplication::translate("Kavel", "Time");
+        case 2264:
+            return QCoreApplication::translate("Kavel",
+                                               "Select a folder. Each page in the note will be "
+                                               "saved as a separate file in the selected folder.");
         case 3726:
             return QCoreApplication::translate("Kavel",
                                                "Please create a note by clicking New note.");

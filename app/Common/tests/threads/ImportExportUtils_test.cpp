@@ -9,10 +9,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -25,15 +27,20 @@
 #include <string>
 #include <vector>
 
+#include "Common/CheckPasswordDlg.h"
 #include "Common/CommonUtil.h"
 #include "Common/FileExistDialog.h"
 #include "Common/ImportProgress.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "DbManager/DbManager.h"
+#include "FileDbOperationQt.h"
 #include "FileInfo/FileInfo.h"
 #include "MainFrameFakes.h"
 #include "MainFrm.h"
+#include "NoteRows/NoteRows.h"
+#include "PageCaptureHelper/PageCaptureHelper.h"
+#include "PageThumbnailer/PageThumbnailer.h"
 #include "RowRefresh/RowRefresh.h"
 #include "ScratchProgram.h"
 #include "kavel_test/Files.h"
@@ -66,6 +73,8 @@ struct LibraryLog {
     int fileChanged = 0;
     QStringList shownFolders;
     QString selectedFolder;
+    QStringList selectedPaths;  // the selection of the library's list
+    QString treeSelection;
 };
 
 class LibraryRecorder : public FakeLibraryBar {
@@ -79,6 +88,10 @@ protected:
             if (m.message == 1358) ++m_log.fileChanged;
             if (m.message == 1373 && m.lParam != 0)
                 m_log.shownFolders << *reinterpret_cast<const QString*>(m.lParam);
+            if (m.message == 1363 && m.lParam != 0)
+                *reinterpret_cast<QStringList*>(m.lParam) << m_log.selectedPaths;
+            if (m.message == 1362 && m.lParam != 0)
+                *reinterpret_cast<QString*>(m.lParam) = m_log.treeSelection;
             if (m.message == 1380 && m.lParam != 0)
                 *reinterpret_cast<QString*>(m.lParam) = m_log.selectedFolder;
         }
@@ -207,6 +220,15 @@ protected:
             if (!answers.empty()) answers.pop_front();
             prompt->GetApplyAll()->setChecked(answer.applyAll);
             (answer.yes ? prompt->GetYesButton() : prompt->GetNoButton())->click();
+        } else if (auto* prompt = qobject_cast<CCheckPasswordDlg*>(modal)) {
+            prompts << QStringLiteral("password");
+            if (passwords.empty()) {
+                prompt->GetCancelButton()->click();
+            } else {
+                prompt->GetEdit()->setText(passwords.front());
+                passwords.pop_front();
+                prompt->GetOkButton()->click();
+            }
         } else if (auto* box = qobject_cast<COneButtonDialog*>(modal)) {
             QString text = box->m_strMessage;
             if (!box->m_strSubMessage.isEmpty())
@@ -275,6 +297,7 @@ protected:
     int chooserCalls = 0;
     QStringList openNotes;
     std::deque<Answer> answers;
+    std::deque<QString> passwords;
     QStringList prompts;
     QStringList boxes;
     bool progressSeen = false;
@@ -792,6 +815,183 @@ TEST_F(ImportWindowTest, AThousandFilesDroppedAtOnceThatAreNoNotesImportNothing)
     EXPECT_EQ(SendMessageToFrameWindow(16, CImportExportUtils::UM_IMPORT_DROPPED_FILES, 0, 0), 0);
 }
 
+// ---- Pictures of notes
+
+class ExportWindowTest : public ImportWindowTest {
+protected:
+    void SetUp() override {
+        ImportWindowTest::SetUp();
+        out = QString::fromStdString(m_dir.path() + "/out");
+        QDir().mkpath(out);
+        window->SetFolderChooser([this](QWidget*, const QString& title) {
+            folderTitles << title;
+            return folder;
+        });
+        folder = out;
+        setPageThumbnailer(&thumbnailer);
+    }
+    void TearDown() override {
+        setPageThumbnailer(nullptr);
+        ImportWindowTest::TearDown();
+    }
+    // A note in the library with its page rows, locked when a password is given.
+    QString LibraryNote(const QString& name, int pages, const std::string& password = "",
+                        bool pageRows = true) {
+        const QString path = Data() + QLatin1Char('/') + name;
+        WriteNote(path, pages);
+        if (!password.empty()) {
+            EXPECT_TRUE(Orvi::NoteFile::Lock(Str(cache()).get(), Str(path.toStdString()).get(),
+                                             Str(password).get()));
+        }
+        EXPECT_EQ(FileDbOperation::fileCreated(path), 1);
+        if (password.empty() && pageRows) {
+            EXPECT_EQ(NoteRows::buildPageRows(path.toStdString(), nullptr, nullptr, nullptr), 1);
+        }
+        return path;
+    }
+    void ExportNote(const QString& note) {
+        SendMessageToFrameWindow(16, CImportExportUtils::UM_EXPORT_IMAGES,
+                                 reinterpret_cast<intptr_t>(&note), 1000);
+    }
+    void ExportSelection() {
+        SendMessageToFrameWindow(16, CImportExportUtils::UM_EXPORT_IMAGES, 0, 0);
+    }
+    QStringList Written() const {
+        return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    static QString Identify(const QString& path) {
+        QProcess identify;
+        identify.start(QStringLiteral("identify"),
+                       {QStringLiteral("-format"), QStringLiteral("%m %w %h"), path});
+        if (!identify.waitForFinished(30000)) return QStringLiteral("timeout");
+        return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
+    }
+
+    NoteThumbnailer thumbnailer;
+    QString out;
+    QString folder;
+    QStringList folderTitles;
+};
+
+TEST_F(ExportWindowTest, ANotesPagesAreWrittenFromItsThumbnailsOrRenderedWhenLocked) {
+    const struct {
+        const char* name;
+        const char* password;
+        QStringList pictures;
+    } cases[] = {
+        {"unlocked: from thumbnails", "", {"Trip_1.jpg", "Trip_2.jpg", "Trip_3.jpg"}},
+        {"locked with its password: rendered",
+         "pw",
+         {"Trip.kvx_1.jpg", "Trip.kvx_2.jpg", "Trip.kvx_3.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        // Each case's note in a library folder of its own.
+        const QString sub = *c.password ? QStringLiteral("Locked") : QStringLiteral("Open");
+        fs::create_directories((Data() + "/" + sub).toStdString());
+        const QString note = LibraryNote(sub + QStringLiteral("/Trip.kvx"), 3, c.password);
+        if (*c.password) passwords.push_back(QString::fromUtf8(c.password));
+        prompts.clear();
+        ExportNote(note);
+        EXPECT_EQ(Written(), c.pictures);
+        EXPECT_EQ(prompts, *c.password ? QStringList{"password"} : QStringList());
+        const QString first = Identify(out + "/" + c.pictures.front());
+        EXPECT_TRUE(first.startsWith(QStringLiteral("JPEG "))) << first.toStdString();
+        for (const QString& picture : c.pictures) EXPECT_EQ(Identify(out + "/" + picture), first);
+        if (*c.password) {
+            EXPECT_EQ(first, QStringLiteral("JPEG 540 960"));
+        }
+        EXPECT_EQ(StatusText(), QStringLiteral("Exported"));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
+    }
+    EXPECT_EQ(folderTitles.front(),
+              QStringLiteral("Select a folder. Each page in the note will be saved as a separate "
+                             "file in the selected folder."));
+}
+
+TEST_F(ExportWindowTest, ALockedNoteCancelledAtItsPasswordIsLeftOut) {
+    const QString note = LibraryNote(QStringLiteral("Trip.kvx"), 2, "pw");
+    ExportNote(note);
+    EXPECT_EQ(prompts, QStringList{"password"});
+    EXPECT_TRUE(folderTitles.isEmpty());
+    EXPECT_TRUE(Written().isEmpty());
+    EXPECT_NE(StatusText(), QStringLiteral("Exported"));
+}
+
+TEST_F(ExportWindowTest, NoFolderChosenWritesNothing) {
+    const QString note = LibraryNote(QStringLiteral("Trip.kvx"), 2);
+    folder.clear();
+    ExportNote(note);
+    EXPECT_EQ(folderTitles.size(), 1);
+    EXPECT_TRUE(Written().isEmpty());
+    EXPECT_NE(StatusText(), QStringLiteral("Exported"));
+}
+
+TEST_F(ExportWindowTest, AFolderSelectedIsExportedWithItsSubFoldersNotesOnly) {
+    fs::create_directories(data() + "/Trips/Old");
+    const QString a = LibraryNote(QStringLiteral("Trips/A.kvx"), 1);
+    const QString b = LibraryNote(QStringLiteral("Trips/Old/B.kvx"), 2);
+    kavel_test::WriteFile(data() + "/Trips/notes.txt", "not a note");
+    library.selectedPaths << Data() + "/Trips";
+    ExportSelection();
+    EXPECT_EQ(Written(), (QStringList{"A_1.jpg", "B_1.jpg", "B_2.jpg"}));
+    EXPECT_EQ(StatusText(), QStringLiteral("Exported"));
+}
+
+TEST_F(ExportWindowTest, TheTreeSelectionIsExportedWhenTheListHasNone) {
+    const QString a = LibraryNote(QStringLiteral("A.kvx"), 1);
+    library.treeSelection = a;
+    ASSERT_EQ(FileInfo::getInnerNoteCount(a.toStdString()), 1);
+    ExportSelection();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" / ").toStdString();
+    EXPECT_EQ(Written(), QStringList{"A_1.jpg"});
+}
+
+TEST_F(ExportWindowTest, YesWithApplyToAllReplacesTheLaterPicturesWithoutAsking) {
+    const QString note = LibraryNote(QStringLiteral("Trip.kvx"), 3);
+    for (const char* name : {"Trip_1.jpg", "Trip_2.jpg", "Trip_3.jpg"})
+        kavel_test::WriteFile((out + "/" + name).toStdString(), "old");
+    answers.push_back({true, true});
+    ExportNote(note);
+    EXPECT_EQ(prompts, QStringList{"batch " + out + "/Trip_1.jpg"});
+    for (const QString& picture : Written())
+        EXPECT_TRUE(Identify(out + "/" + picture).startsWith("JPEG ")) << picture.toStdString();
+
+    // No keeps the picture and asks again for the next one.
+    prompts.clear();
+    answers = {{false}, {true}, {false}};
+    for (const char* name : {"Trip_1.jpg", "Trip_2.jpg", "Trip_3.jpg"})
+        kavel_test::WriteFile((out + "/" + name).toStdString(), "old");
+    ExportNote(note);
+    EXPECT_EQ(prompts.size(), 3);
+    EXPECT_EQ(kavel_test::ReadFile((out + "/Trip_1.jpg").toStdString()), "old");
+    EXPECT_TRUE(Identify(out + "/Trip_2.jpg").startsWith("JPEG "));
+    EXPECT_EQ(kavel_test::ReadFile((out + "/Trip_3.jpg").toStdString()), "old");
+}
+
+TEST_F(ExportWindowTest, ANoteThatDoesNotOpenIsNamedAndTheExportStops) {
+    const QString broken = Data() + "/Broken.kvx";
+    kavel_test::WriteFile(broken.toStdString(), "PK not a note");
+    const QString later = LibraryNote(QStringLiteral("Later.kvx"), 1);
+    library.selectedPaths << broken << later;
+    ExportSelection();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front().contains("Broken.kvx")) << boxes.front().toStdString();
+    EXPECT_TRUE(Written().isEmpty());
+    EXPECT_NE(StatusText(), QStringLiteral("Exported"));
+}
+
+TEST_F(ExportWindowTest, PagesWhosePicturesCannotBeMadeAreNamedInABox) {
+    // A note without page rows but with a row page count: no thumbnails to convert.
+    const QString note = LibraryNote(QStringLiteral("Trip.kvx"), 2, "", false);
+    ExportNote(note);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front().contains("Trip.kvx, page 1")) << boxes.front().toStdString();
+    EXPECT_TRUE(boxes.front().contains("Trip.kvx, page 2"));
+    EXPECT_TRUE(Written().isEmpty());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
