@@ -86,6 +86,12 @@ QString ChooseFolder(QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title, QDir::homePath());
 }
 
+QString ChooseSavePath(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(
+        parent, QCoreApplication::translate("Kavel", "Export"), suggested,
+        QCoreApplication::translate("Kavel", "All Kavel files") + QStringLiteral(" (*.kvx)"));
+}
+
 QStringList ChooseFiles(QWidget* parent, const QString& folder) {
     const QString title = QCoreApplication::translate("Kavel", "Import");
     const QString filter = QCoreApplication::translate("Kavel", "All Kavel files") +
@@ -115,6 +121,7 @@ CImportExportUtils::CImportExportUtils(QWidget* parent) : QWidget(parent) {
     hide();
     m_chooser = ChooseFiles;
     m_folderChooser = ChooseFolder;
+    m_saveChooser = ChooseSavePath;
     m_wake = std::make_unique<ControlCore::ThreadWake>([this] { DrainNotices(); });
 }
 
@@ -664,4 +671,88 @@ void CImportExportUtils::ExportKavelfilesToImage(const QString& note, int origin
         ShowBox(Kavel(), tr("These pages could not be exported:"), listed.join(QLatin1Char('\n')));
     }
     PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusExported, 0);
+}
+
+void CImportExportUtils::ExportKavelfiles(const QString& folder, int origin) {
+    ORVI_LOG(1, kLogPrefix, "ExportKavelfiles()");
+    PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 0);
+    m_origin = origin;
+    const QStringList sources = CollectExportSources(QString());
+    m_exportList.clear();
+    m_exportPasswords.clear();
+    for (const QString& source : sources) {
+        if (!NameOf(source).contains(QLatin1Char('.'))) {
+            PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+            return;
+        }
+        const bool open = m_openNoteCheck && m_openNoteCheck(source);
+        if (FileInfo::isLocked(source) && !open) {
+            QString title = NameOf(source);
+            title.truncate(title.lastIndexOf(QLatin1Char('.')));
+            int result = CCheckPasswordDlg::kWrongPassword;
+            while (result != IDOK && result != IDCANCEL) {
+                ORVI_LOG(1, kLogPrefix, "Check Password()");
+                CCheckPasswordDlg prompt;
+                prompt.SetTile(title);
+                prompt.SetFilePath(source);
+                prompt.SetCheckPurpose(2);
+                result = prompt.DoModal();
+            }
+            if (result == IDCANCEL) continue;
+        }
+        m_exportList << source;
+    }
+    if (m_exportList.isEmpty()) {
+        PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+        return;
+    }
+    const QString suggested =
+        WithoutTrailingSeparator(folder) + QLatin1Char('/') + NameOf(m_exportList.front());
+    const QString chosen = m_saveChooser ? m_saveChooser(window(), suggested) : QString();
+    if (chosen.isEmpty()) {
+        PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
+        return;
+    }
+    bool copied = false;
+    CopyExportFiles(chosen, copied);
+    PostMessageToMainFrame(UM_SYNC_NOTICE, copied ? kStatusExported : kStatusIdle, 0);
+}
+
+void CImportExportUtils::CopyExportFiles(const QString& chosen, bool& copied) {
+    const QFileInfo chosenInfo(chosen);
+    const QString folder = chosenInfo.isDir() ? chosen : chosenInfo.path();
+    SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 10);
+    const qsizetype n = m_exportList.size();
+    int remembered = -1;  // the answer given for all: 1 yes, 0 no
+    for (qsizetype i = 0; i < n; ++i) {
+        QString name = i == 0 ? chosenInfo.fileName() : NameOf(m_exportList[i]);
+        if (i == 0 && QFileInfo(name).suffix().toLower() != QLatin1String("kvx"))
+            name += QStringLiteral(".kvx");
+        const QString destination = NoteExport::TargetInFolder(folder, name);
+        if (destination.isEmpty()) {
+            ShowBox(KavelString(57344), KavelString(116));
+            continue;
+        }
+        if (QFileInfo::exists(destination)) {
+            bool yes = remembered == 1;
+            if (remembered < 0) {
+                FileExistDialog prompt(window());
+                prompt.m_strPath = n == 1 ? destination : m_exportList[i];
+                prompt.m_nMessageKind = m_origin == 2 ? 0 : 1;
+                prompt.m_bSingleItem = n == 1;
+                prompt.m_bNoNotify = true;
+                yes = prompt.DoModal() == IDOK;
+                if (n > 1 && prompt.m_bApplyAll) remembered = yes ? 1 : 0;
+            }
+            if (!yes) continue;
+        }
+        SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 50);
+        if (NoteExport::CopyNoteFile(m_exportList[i], destination)) {
+            copied = true;
+        } else {
+            ShowBox(Kavel(),
+                    tr("Unable to export file") + QLatin1Char('\n') + NameOf(m_exportList[i]));
+        }
+        SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 100);
+    }
 }

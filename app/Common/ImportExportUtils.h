@@ -51,6 +51,8 @@ public:
     using WorkerStepHook = std::function<void(int entry, int position)>;
     // The system's folder dialog: the folder chosen, empty when cancelled.
     using FolderChooser = std::function<QString(QWidget* parent, const QString& title)>;
+    // The system's save dialog at the suggested path: the path chosen, empty when cancelled.
+    using SaveChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
 
     explicit CImportExportUtils(QWidget* parent = nullptr);
     // Stops a running import and waits for its worker.
@@ -76,6 +78,13 @@ public:
 
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
     void SetFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    void SetSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
+
+    // The note-file export: the library's selection (each locked note's password proven), copied
+    // unchanged to the path chosen in the save dialog opening at the folder; the first note takes
+    // the chosen name, the others keep theirs beside it. Origin 2 speaks of the server when a
+    // file exists.
+    void ExportKavelfiles(const QString& folder, int origin);
     void SetOpenNoteCheck(OpenNoteCheck check) { m_openNoteCheck = std::move(check); }
     void SetWorkerStepHook(WorkerStepHook hook) { m_stepHook = std::move(hook); }
 
@@ -147,12 +156,15 @@ private:
                      QStringList& notWritten);
     bool ConfirmImageOverwrite(const QString& picture, bool several);
 
+    void CopyExportFiles(const QString& chosen, bool& copied);
+
     QStringList m_exportList;
     QStringList m_exportPasswords;
     bool m_overwriteAll = false;
 
     FileChooser m_chooser;
     FolderChooser m_folderChooser;
+    SaveChooser m_saveChooser;
     OpenNoteCheck m_openNoteCheck;
     WorkerStepHook m_stepHook;
 

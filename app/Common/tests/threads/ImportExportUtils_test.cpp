@@ -992,6 +992,49 @@ TEST_F(ExportWindowTest, PagesWhosePicturesCannotBeMadeAreNamedInABox) {
     EXPECT_TRUE(boxes.front().contains("Trip.kvx, page 2"));
     EXPECT_TRUE(Written().isEmpty());
 }
+
+// ---- Note files
+
+TEST_F(ExportWindowTest, NoteFilesAreCopiedTheFirstUnderTheChosenName) {
+    const QString a = LibraryNote(QStringLiteral("A.kvx"), 1);
+    const QString b = LibraryNote(QStringLiteral("B.kvx"), 2);
+    library.selectedPaths << a << b;
+    QStringList suggested;
+    window->SetSaveChooser([&](QWidget*, const QString& path) {
+        suggested << path;
+        return out + "/Chosen";
+    });
+    window->ExportKavelfiles(out, 2);
+    EXPECT_EQ(suggested, QStringList{out + "/A.kvx"});
+    EXPECT_EQ(Written(), (QStringList{"B.kvx", "Chosen.kvx"}));
+    EXPECT_EQ(kavel_test::ReadBytes((out + "/Chosen.kvx").toStdString()),
+              kavel_test::ReadBytes(a.toStdString()));
+    EXPECT_EQ(StatusText(), QStringLiteral("Exported"));
+}
+
+TEST_F(ExportWindowTest, AnExistingNoteFileAsksWithTheServerTextAndNoCopiesNothing) {
+    const QString a = LibraryNote(QStringLiteral("A.kvx"), 1);
+    library.selectedPaths << a;
+    kavel_test::WriteFile((out + "/A.kvx").toStdString(), "older");
+    window->SetSaveChooser([&](QWidget*, const QString& path) { return path; });
+    answers.push_back({false});
+    window->ExportKavelfiles(out, 2);
+    EXPECT_EQ(prompts, QStringList{"single " + out + "/A.kvx"});
+    EXPECT_EQ(kavel_test::ReadFile((out + "/A.kvx").toStdString()), "older");
+    EXPECT_NE(StatusText(), QStringLiteral("Exported"));
+}
+
+TEST_F(ExportWindowTest, ANameThatLeavesTheFolderIsRefused) {
+    const QString a = LibraryNote(QStringLiteral("A.kvx"), 1);
+    library.selectedPaths << a;
+    window->SetSaveChooser(
+        [&](QWidget*, const QString&) { return out + "/" + QString(300, QLatin1Char('n')); });
+    window->ExportKavelfiles(out, 2);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.front().startsWith("The file name is too long"))
+        << boxes.front().toStdString();
+    EXPECT_TRUE(Written().isEmpty());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
