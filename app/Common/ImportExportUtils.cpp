@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "AppPaths/AppPaths.h"
 #include "Common/CheckPasswordDlg.h"
+#include "Common/CloudDrive.h"
 #include "Common/CommonUtil.h"
 #include "Common/FileExistDialog.h"
 #include "Common/ImportProgress.h"
@@ -754,5 +756,39 @@ void CImportExportUtils::CopyExportFiles(const QString& chosen, bool& copied) {
                     tr("Unable to export file") + QLatin1Char('\n') + NameOf(m_exportList[i]));
         }
         SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 100);
+    }
+}
+
+void CImportExportUtils::ImportGoogledocs() {
+    ORVI_LOG(1, kLogPrefix, "ImportGoogledocs()");
+    const CloudDrive::Settings settings = CloudDrive::ReadSettings(QSettings());
+    QString folder;
+    switch (CloudDrive::Decide(settings, folder)) {
+        case CloudDrive::Action::kUseFolder:
+            ImportKavelfiles(folder, 0);
+            break;
+        case CloudDrive::Action::kStartClient:
+            CloudDrive::Start(settings);
+            break;
+        case CloudDrive::Action::kPrompt:
+            if (m_installPrompt) m_installPrompt(window(), true);
+            break;
+    }
+}
+
+void CImportExportUtils::ExportGoogleDocs() {
+    ORVI_LOG(1, kLogPrefix, "ExportGoogleDocs()");
+    const CloudDrive::Settings settings = CloudDrive::ReadSettings(QSettings());
+    QString folder;
+    switch (CloudDrive::Decide(settings, folder)) {
+        case CloudDrive::Action::kUseFolder:
+            ExportKavelfiles(folder, 2);
+            break;
+        case CloudDrive::Action::kStartClient:
+            CloudDrive::Start(settings);
+            break;
+        case CloudDrive::Action::kPrompt:
+            if (m_installPrompt) m_installPrompt(window(), false);
+            break;
     }
 }

@@ -53,6 +53,8 @@ public:
     using FolderChooser = std::function<QString(QWidget* parent, const QString& title)>;
     // The system's save dialog at the suggested path: the path chosen, empty when cancelled.
     using SaveChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    // The prompt offering the cloud drive's web page (import mode or export mode).
+    using InstallPrompt = std::function<void(QWidget* parent, bool importMode)>;
 
     explicit CImportExportUtils(QWidget* parent = nullptr);
     // Stops a running import and waits for its worker.
@@ -79,6 +81,12 @@ public:
     void SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
     void SetFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     void SetSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
+    void SetInstallPrompt(InstallPrompt prompt) { m_installPrompt = std::move(prompt); }
+
+    // The cloud-drive commands: import from or export into the client's folder when the
+    // settings give one, else start the client when it is installed, else the install prompt.
+    void ImportGoogledocs();
+    void ExportGoogleDocs();
 
     // The note-file export: the library's selection (each locked note's password proven), copied
     // unchanged to the path chosen in the save dialog opening at the folder; the first note takes
@@ -165,6 +173,7 @@ private:
     FileChooser m_chooser;
     FolderChooser m_folderChooser;
     SaveChooser m_saveChooser;
+    InstallPrompt m_installPrompt;
     OpenNoteCheck m_openNoteCheck;
     WorkerStepHook m_stepHook;
 

@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -44,6 +46,7 @@
 #include "RowRefresh/RowRefresh.h"
 #include "ScratchProgram.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/NoteDoc.h"
@@ -1034,6 +1037,46 @@ TEST_F(ExportWindowTest, ANameThatLeavesTheFolderIsRefused) {
     EXPECT_TRUE(boxes.front().startsWith("The file name is too long"))
         << boxes.front().toStdString();
     EXPECT_TRUE(Written().isEmpty());
+}
+
+// ---- The cloud-drive folder
+
+TEST_F(ExportWindowTest, TheCloudDriveFolderFromTheSettingsGetsTheNotesElseThePrompt) {
+    const QString a = LibraryNote(QStringLiteral("A.kvx"), 1);
+    library.selectedPaths << a;
+    // The user's settings in the test's folder meanwhile.
+    kavel_test::TempDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(settingsFolder.path()));
+    struct Restore {
+        ~Restore() {
+            QSettings::setPath(
+                QSettings::NativeFormat, QSettings::UserScope,
+                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        }
+    } restore;
+    QSettings settings;
+    QStringList asked;
+    window->SetInstallPrompt(
+        [&](QWidget*, bool importMode) { asked << (importMode ? "import" : "export"); });
+    QStringList suggested;
+    window->SetSaveChooser([&](QWidget*, const QString& path) {
+        suggested << path;
+        return path;
+    });
+
+    // Nothing set: the prompt, nothing copied.
+    window->ExportGoogleDocs();
+    EXPECT_EQ(asked, QStringList{"export"});
+    EXPECT_TRUE(suggested.isEmpty());
+
+    // The folder set: the note copied there.
+    settings.setValue("CloudDrive/LocalFolder", out);
+    window->ExportGoogleDocs();
+    settings.remove("CloudDrive");
+    EXPECT_EQ(suggested, QStringList{out + "/A.kvx"});
+    EXPECT_EQ(Written(), QStringList{"A.kvx"});
+    EXPECT_EQ(asked.size(), 1);
 }
 }  // namespace
 
