@@ -16,6 +16,7 @@
 #include "Common/CloudDrive.h"
 #include "Common/CommonUtil.h"
 #include "Common/FileExistDialog.h"
+#include "Common/GDInstallDialog.h"
 #include "Common/ImportProgress.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
@@ -124,6 +125,13 @@ CImportExportUtils::CImportExportUtils(QWidget* parent) : QWidget(parent) {
     m_chooser = ChooseFiles;
     m_folderChooser = ChooseFolder;
     m_saveChooser = ChooseSavePath;
+    m_installPrompt = [](QWidget* parent, bool importMode) {
+        CGDInstallDialog prompt(parent);
+        prompt.SetImportMode(importMode);
+        prompt.SetWebAddress(CloudDrive::ReadSettings(QSettings()).webAddress);
+        prompt.Prepare();
+        prompt.DoModal();
+    };
     m_wake = std::make_unique<ControlCore::ThreadWake>([this] { DrainNotices(); });
 }
 
