@@ -26,7 +26,6 @@
 #include "DocumentImport/ImportTarget.h"
 #include "DocumentImport/NoteImport.h"
 #include "FileInfo/FileInfo.h"
-#include "LibraryBar.h"
 #include "LibraryCoreQt.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
@@ -38,6 +37,8 @@ constexpr const char* kLogPrefix = "[APP] ";
 constexpr int kLibraryFileChanged = 1358;
 constexpr int kLibraryShowFolder = 1373;
 constexpr int kLibraryGetSelectedFolder = 1380;
+constexpr int kLibraryGetTreeSelection = 1362;
+constexpr int kLibraryGetSelectedPaths = 1363;
 // Status notice kinds of message 1111.
 constexpr int kStatusImporting = 6;
 constexpr int kStatusImported = 7;
@@ -571,11 +572,11 @@ QStringList CImportExportUtils::CollectExportSources(const QString& note) const 
         return sources;
     }
     QStringList selected;
-    SendToLibraryBar(UM_LIB_GET_SELECTED_PATHS, 0, reinterpret_cast<intptr_t>(&selected));
+    SendToLibraryBar(kLibraryGetSelectedPaths, 0, reinterpret_cast<intptr_t>(&selected));
     for (const QString& path : selected) add(path);
     if (sources.isEmpty()) {
         QString tree;
-        SendToLibraryBar(UM_LIB_GET_TREE_SELECTION, 0, reinterpret_cast<intptr_t>(&tree));
+        SendToLibraryBar(kLibraryGetTreeSelection, 0, reinterpret_cast<intptr_t>(&tree));
         if (!tree.isEmpty()) add(tree);
     }
     return sources;
