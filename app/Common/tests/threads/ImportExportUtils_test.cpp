@@ -8,13 +8,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -862,12 +862,16 @@ protected:
     QStringList Written() const {
         return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
+    // The picture's format and size as its decoder reads them ("JPEG w h"); identify runs in the
+    // export's own tests, this program runs under ThreadSanitizer, which cannot follow a fork.
     static QString Identify(const QString& path) {
-        QProcess identify;
-        identify.start(QStringLiteral("identify"),
-                       {QStringLiteral("-format"), QStringLiteral("%m %w %h"), path});
-        if (!identify.waitForFinished(30000)) return QStringLiteral("timeout");
-        return QString::fromUtf8(identify.readAllStandardOutput()).trimmed();
+        const QByteArray format = QImageReader::imageFormat(path);
+        const QImage image(path);
+        if (image.isNull()) return QString();
+        return QStringLiteral("%1 %2 %3")
+            .arg(QString::fromLatin1(format).toUpper())
+            .arg(image.width())
+            .arg(image.height());
     }
 
     NoteThumbnailer thumbnailer;
