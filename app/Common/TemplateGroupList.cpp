@@ -19,8 +19,8 @@ constexpr int kLandscapeShadow = 1448;
 constexpr int kMagnifier = 871;
 constexpr int kPortraitHeaderString = 2342;
 constexpr int kLandscapeHeaderString = 2343;
-constexpr int kFrameWidth = 5;
-const QColor kFrameColour(47, 138, 214);
+constexpr int kSelectionFrameWidth = 5;
+const QColor kSelectionFrameColour(47, 138, 214);
 const QColor kTextBackground(160, 177, 189);
 // Where an item's icon area starts in its cell.
 constexpr int kIconInset = 5;
@@ -144,7 +144,7 @@ void CTemplateGroupList::PaintItem(QPainter& painter, const QRect& rect, int ite
     const QImage picture = ItemPicture(item);
     painter.drawImage(at, picture);
     if (selected) {
-        QPen pen(kFrameColour, kFrameWidth);
+        QPen pen(kSelectionFrameColour, kSelectionFrameWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
