@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QImageReader>
@@ -22,6 +21,7 @@
 #include "LibraryCoreQt.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
+#include "ThreadWake/ThreadWake.h"
 #include "orvi/Log.h"
 #include "orvi/PageDoc.h"
 
@@ -36,11 +36,6 @@ const QColor kThumbsBackground(128, 145, 158);
 const QColor kThumbsFrameColour(47, 138, 214);
 constexpr int kThumbsFrameWidth = 3;
 constexpr int kThumbsPageString = 2080;
-
-QEvent::Type ThumbsReadyType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
 
 QImage ItemThumbnail(const QImage& page, QSize size) {
     if (page.isNull()) {
@@ -81,7 +76,8 @@ struct CEditCoverThumbListCtrl::Shared {
     std::deque<Page> pages;
     bool finished = false;
     bool notified = false;
-    QObject* receiver = nullptr;
+    // The list's; it joins the worker before the wake goes.
+    ControlCore::ThreadWake* wake = nullptr;
 
     void Push(Page page) {
         bool post = false;
@@ -91,7 +87,7 @@ struct CEditCoverThumbListCtrl::Shared {
             post = !notified;
             notified = true;
         }
-        if (post) QCoreApplication::postEvent(receiver, new QEvent(ThumbsReadyType()));
+        if (post) wake->Wake();
     }
     void Finish() {
         bool post = false;
@@ -102,7 +98,7 @@ struct CEditCoverThumbListCtrl::Shared {
             notified = true;
         }
         running.store(false);
-        if (post) QCoreApplication::postEvent(receiver, new QEvent(ThumbsReadyType()));
+        if (post) wake->Wake();
     }
 };
 
@@ -152,7 +148,9 @@ private:
     CEditCoverThumbListCtrl* m_list;
 };
 
-CEditCoverThumbListCtrl::CEditCoverThumbListCtrl(QWidget* parent) : QListWidget(parent) {
+CEditCoverThumbListCtrl::CEditCoverThumbListCtrl(QWidget* parent)
+    : QListWidget(parent),
+      m_wake(new ControlCore::ThreadWake([this] { TakeFinishedPages(); }, this)) {
     ORVI_LOG(1, kThumbsLog, "CEditCoverThumbListCtrl()");
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
@@ -190,7 +188,7 @@ void CEditCoverThumbListCtrl::Start(std::function<void(Shared&)> work) {
     StopWorker();
     TakeFinishedPages();
     m_shared = std::make_shared<Shared>();
-    m_shared->receiver = this;
+    m_shared->wake = m_wake;
     m_shared->running.store(true);
     std::shared_ptr<Shared> shared = m_shared;
     m_worker = std::thread([shared, work = std::move(work)] {
@@ -292,14 +290,6 @@ void CEditCoverThumbListCtrl::TakeFinishedPages() {
         m_worker.join();
         emit workerFinished();
     }
-}
-
-bool CEditCoverThumbListCtrl::event(QEvent* event) {
-    if (event->type() == ThumbsReadyType()) {
-        TakeFinishedPages();
-        return true;
-    }
-    return QListWidget::event(event);
 }
 
 QImage CEditCoverThumbListCtrl::GetPagePicture(int pageIndex) const {

@@ -18,6 +18,10 @@
 #include <memory>
 #include <thread>
 
+namespace ControlCore {
+class ThreadWake;
+}
+
 class CEditCoverThumbListCtrl : public QListWidget {
     Q_OBJECT
 public:
@@ -61,7 +65,6 @@ signals:
     void workerFinished();
 
 protected:
-    bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -80,6 +83,7 @@ private:
     static void RunLocked(Shared& shared, const QString& notePath, const QString& password,
                           bool landscape, QSize size);
 
+    ControlCore::ThreadWake* m_wake;  // child of the list
     std::shared_ptr<Shared> m_shared;
     std::thread m_worker;
     bool m_started = false;
