@@ -1,12 +1,8 @@
 #include "FileManager/KVXFileManager.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QWidget>
 #include <cerrno>
 #include <cstring>
@@ -58,11 +54,7 @@ CKVXFileManager::CKVXFileManager(QObject* parent, QWidget* dialogOwner)
         static_cast<FileOps::FileOperationHost&>(*this), *m_journal);
     m_recycleBin = std::make_unique<FileOps::RecycleBin>(
         static_cast<FileOps::RecycleBinHost&>(*this), *m_journal);
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd >= 0) {
-        m_wake = std::make_unique<QSocketNotifier>(m_wakeFd, QSocketNotifier::Read);
-        connect(m_wake.get(), &QSocketNotifier::activated, this, [this] { DrainLockNotices(); });
-    }
+    m_wake = std::make_unique<ControlCore::ThreadWake>([this] { DrainLockNotices(); });
 }
 
 CKVXFileManager::~CKVXFileManager() {
@@ -75,7 +67,6 @@ CKVXFileManager::~CKVXFileManager() {
     if (m_lockThread.joinable()) m_lockThread.join();
     WipePassword();
     m_wake.reset();
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
 void CKVXFileManager::SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder) {

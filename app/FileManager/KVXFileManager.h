@@ -22,9 +22,9 @@
 #include "FileOperation/FileOperation.h"
 #include "OperationJournal/OperationJournal.h"
 #include "RecycleBin/RecycleBin.h"
+#include "ThreadWake/ThreadWake.h"
 
 class CImportProgress;
-class QSocketNotifier;
 class QWidget;
 
 // The messages the window answers (user message base 1024).
@@ -172,10 +172,10 @@ private:
     bool m_closeSeen = true;
     QStringList m_failedNotes;
     bool m_leftUnlocked = false;
-    // The worker's notices and wake-up (an event counter the window watches).
+    // The worker's notices and wake-up.
     std::mutex m_lockMutex;  // guards the two below
     std::condition_variable m_cancelChanged;
     std::deque<LockNotice> m_lockNotices;
-    int m_wakeFd = -1;
-    std::unique_ptr<QSocketNotifier> m_wake;
+    // Reset after the worker is joined; DrainLockNotices runs on the window's thread.
+    std::unique_ptr<ControlCore::ThreadWake> m_wake;
 };

@@ -2,11 +2,8 @@
 // progress dialog, reports through a queue the window drains, and ends with the dialog closed
 // and the worker joined before the message returns.
 
-#include <unistd.h>
-
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <chrono>
 
 #include "Common/CommonUtil.h"
@@ -221,17 +218,10 @@ void CKVXFileManager::NotifyLock(LockNotice notice) {
         std::lock_guard<std::mutex> lock(m_lockMutex);
         m_lockNotices.push_back(std::move(notice));
     }
-    if (m_wakeFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
-    }
+    m_wake->Wake();
 }
 
 void CKVXFileManager::DrainLockNotices() {
-    if (m_wakeFd >= 0) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
-    }
     std::deque<LockNotice> notices;
     {
         std::lock_guard<std::mutex> lock(m_lockMutex);
