@@ -1,12 +1,10 @@
 #include "sync/DBSyncManager.h"
 
 #include <dirent.h>
-#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/CommonUtil.h"
@@ -68,20 +66,17 @@ QString RefreshErrorText(uint32_t error) {
 
 }  // namespace
 
-SyncProgressListener::SyncProgressListener() {
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd < 0) ORVI_LOG(0, kLogPrefix, "SyncProgressListener() no event counter");
-}
+SyncProgressListener::SyncProgressListener() : m_wake(nullptr) {}
 
-SyncProgressListener::~SyncProgressListener() {
-    if (m_wakeFd >= 0) ::close(m_wakeFd);
-}
+SyncProgressListener::~SyncProgressListener() = default;
 
 void SyncProgressListener::Wake() {
-    if (m_wakeFd < 0) return;
-    const uint64_t one = 1;
-    // A full counter (never reached) only means a wake-up is pending already.
-    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    m_wake.Wake();
+}
+
+bool SyncProgressListener::SetOnWake(std::function<void()> onWake) {
+    m_wake.SetCallback(std::move(onWake));
+    return m_wake.isValid();
 }
 
 void SyncProgressListener::onProgressUpdate(const std::string& path, int32_t done, int32_t total) {
@@ -106,10 +101,6 @@ void SyncProgressListener::NotifyEnd() {
 }
 
 bool SyncProgressListener::Deliver() {
-    if (m_wakeFd >= 0) {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof count);
-    }
     std::string path;
     int32_t done = 0, total = 0;
     bool fresh, ended;
@@ -171,20 +162,18 @@ void CDBSyncManager::FinishRefresh() {
     auto deliver = [listener, veil] {
         if (listener->Deliver()) veil->End(CLoadingAniDlg::kEndMessage);
     };
-    std::unique_ptr<QSocketNotifier> wake;
-    if (listener->WakeFd() >= 0) {
-        wake = std::make_unique<QSocketNotifier>(listener->WakeFd(), QSocketNotifier::Read);
-        QObject::connect(wake.get(), &QSocketNotifier::activated, veil, deliver);
-    }
+    const bool woken = listener->SetOnWake(deliver);
     // An end that came already is held by the veil's end latch: DoModal returns at once.
     deliver();
-    if (!wake) {
+    if (!woken) {
         // Without an event counter the end is waited for here, with no veil.
         m_worker.join();
         deliver();
     }
     veil->DoModal();
     if (m_worker.joinable()) m_worker.join();
+    // The veil stays until the next refresh; nothing reaches it after this one.
+    listener->SetOnWake(nullptr);
     ShowResult();
 }
 

@@ -9,12 +9,14 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "Refresh/Refresh.h"
+#include "ThreadWake/ThreadWake.h"
 
 class CLoadingAniDlg;
 class QWidget;
@@ -24,10 +26,9 @@ class RefreshQt;
 }
 
 // Hands the worker's progress and its end to the UI thread. The worker leaves the latest report
-// by value under a lock and wakes the UI thread through an event counter (a file descriptor
-// that the UI thread watches); the UI thread takes the report and sets it on the veil. Nothing
-// the worker allocates is read by the UI thread outside that lock, and the veil's text is only
-// ever replaced on the UI thread.
+// by value under a lock and wakes the UI thread through a ThreadWake; the UI thread takes the
+// report and sets it on the veil. Nothing the worker allocates is read by the UI thread outside
+// that lock, and the veil's text is only ever replaced on the UI thread.
 class SyncProgressListener : public ControlCore::ProgressUpdateListener {
 public:
     SyncProgressListener();
@@ -42,8 +43,9 @@ public:
     // UI side: sets the latest report on the veil, if a new one came; true once the worker has
     // told its end.
     bool Deliver();
-    // Readable while a report or the end waits.
-    int WakeFd() const { return m_wakeFd; }
+    // UI side: what runs on the UI thread at a report or the end (nothing when empty); false
+    // when the system gave no event counter, and the caller has to wait for the end itself.
+    bool SetOnWake(std::function<void()> onWake);
 
     CLoadingAniDlg* m_pLoadingDlg = nullptr;  // not owned; used on the UI thread only
 
@@ -56,7 +58,8 @@ private:
     int32_t m_total = 0;
     bool m_fresh = false;
     bool m_ended = false;
-    int m_wakeFd = -1;
+    // Made on the UI thread with the listener.
+    ControlCore::ThreadWake m_wake;
 };
 
 class CDBSyncManager {

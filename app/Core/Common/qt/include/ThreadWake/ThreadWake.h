@@ -10,6 +10,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "orvi/UniqueFd.h"
 
@@ -30,6 +31,8 @@ public:
     bool isValid() const { return m_fd.get() >= 0; }
     // Any thread.
     void Wake();
+    // Owner's thread: the callback from now on; empty takes the wakes and calls nothing.
+    void SetCallback(std::function<void()> onWake) { m_onWake = std::move(onWake); }
 
 private:
     void Drain();

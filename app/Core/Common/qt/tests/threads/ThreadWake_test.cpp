@@ -69,6 +69,25 @@ TEST(ThreadWakeTest, WakesBeforeTheEventsRunGiveOneCall) {
     EXPECT_EQ(calls, 1);
 }
 
+// A wake taken while the callback is empty calls nothing and is not kept for the next one; a
+// callback set later runs for the wakes after it.
+TEST(ThreadWakeTest, ACallbackSetLaterRunsForTheWakesAfterIt) {
+    int first = 0;
+    int later = 0;
+    ControlCore::ThreadWake wake([&] { ++first; });
+    wake.SetCallback(nullptr);
+    std::thread([&] { wake.Wake(); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first, 0);
+    wake.SetCallback([&] { ++later; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(later, 0);
+    std::thread([&] { wake.Wake(); }).join();
+    ASSERT_TRUE(RunEventsUntil([&] { return later > 0; }));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(later, 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
