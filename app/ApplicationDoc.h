@@ -110,7 +110,9 @@ public:
     bool RemovePageThumbnail(int index);
     void SetPageThumbnailValue(int index, int value);
     void ClearPageThumbnails();
-    int GetPageThumbnailCount() const { return static_cast<int>(m_record.thumbnails.size()); }
+    int GetPageThumbnailCount() const override {
+        return static_cast<int>(m_record.thumbnails.size());
+    }
     // The entry at index; null outside the list.
     const CNoteThumbnailObject* GetPageThumbnail(int index) const;
 
@@ -125,6 +127,9 @@ public:
     bool AreAllThumbnailsLoaded() const override { return m_record.allLoaded != 0; }
     void SetPageThumbnailImage(QImage image, int index) override {
         SetPageThumbnailImage(std::move(image), index, 0);
+    }
+    void InsertPageThumbnailImage(QImage image, int index) override {
+        InsertPageThumbnail(index, std::move(image));
     }
     bool IsLibraryNotifyOnSave() const override;
     void OnEditorFocused() override;

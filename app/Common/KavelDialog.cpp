@@ -272,6 +272,10 @@ QString KavelString(int id) {
                                                "Maximum number of characters (%1) exceeded.");
         case 59506:
             return QCoreApplication::translate("Kavel", "This voice tag will be deleted.");
+        case 59549:
+            return QCoreApplication::translate("Kavel", "Maximum number of pages reached.");
+        case 59575:
+            return QCoreApplication::translate("Kavel", "%1d / %2d");
         case 59552:
             return QCoreApplication::translate("Kavel", "Select all");
         case 59441:

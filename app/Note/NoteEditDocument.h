@@ -50,6 +50,9 @@ public:
     virtual bool AreAllThumbnailsLoaded() const = 0;
     // The page thumbnail at the index takes the picture (an index past the list appends).
     virtual void SetPageThumbnailImage(QImage image, int index) = 0;
+    // A new page thumbnail entry at the index takes the picture (an index past the list appends).
+    virtual void InsertPageThumbnailImage(QImage image, int index) = 0;
+    virtual int GetPageThumbnailCount() const = 0;
 
     // The windows subscribed to the message hear it: posted (lParam 0) or sent.
     virtual void PostToSubscribedWindows(int message, intptr_t wParam) = 0;

@@ -280,6 +280,10 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
         case UM_NOTE_HISTORY_CHANGED:
             UpdateHistory();
             return 0;
+        case UM_NOTE_SET_PAGE:
+            return OnUmSetPage(asInt(wParam), lParam == 1);
+        case UM_NOTE_ADD_PAGE:
+            return OnUmAddPage(wParam == 1, asInt(lParam));
         case UM_NOTE_OBJECT_NOTICE: {
             // The text comes by value; a notice without one needs nothing.
             const QString text = payload.toString();

@@ -109,6 +109,8 @@ enum NoteEditViewMessage : int {
     UM_NOTE_PAGE_MENU = 1204,
     UM_NOTE_REPLAY_FINISHED = 1203,
     UM_NOTE_ADD_PAGE = 1238,
+    UM_NOTE_SET_PAGE = 1237,
+    UM_NOTE_PAGE_CAPTURE = 1236,
     UM_NOTE_ADJUST_SCROLL_BAR = 1251,
     UM_NOTE_IS_HSCROLL_VISIBLE = 1252,
     UM_NOTE_FIT_TO_WINDOW = 1352,
@@ -131,6 +133,10 @@ enum NoteEditViewMessage : int {
     UM_NOTE_TEXT_STYLE = 1313,
     UM_NOTE_TEXT_OBJECT_STATE = 1297,
     UM_NOTE_PAGE_THUMBNAIL_CHANGED = 1332,
+    UM_NOTE_PAGE_COUNT_CHANGED = 1331,
+    UM_NOTE_CLOSE_OBJECT_PANEL = 1294,
+    UM_NOTE_STOP_RECORDING = 1386,
+    UM_NOTE_PAGE_PANEL_MODE = 1139,
     UM_NOTE_THUMBNAILS_LOAD = 1329,
     UM_NOTE_THUMBNAILS_STOP = 1334,
     UM_NOTE_LIBRARY_INPUT = 1372,
@@ -202,6 +208,28 @@ public:
     // Recaptures the current page's thumbnail when the page changed; whether it had.
     bool RefreshChangedPageThumbnail();
     bool IsThumbnailTimerActive() const;
+
+    // ---- Pages
+    // A note holds at most this many pages.
+    static constexpr int kMaxPageCount = 500;
+    // The navigation bar's buttons: the page before, the page after (on the last page a new page
+    // after it), the indicator (the page panel).
+    void OnBnClickedButtonMovePrev();
+    void OnBnClickedButtonMoveNext();
+    intptr_t OnBnClickedButtonPageIndicator();
+    // Go to the page (reload: also when it is current): -1 for an index outside 0..count, else 1.
+    intptr_t OnUmSetPage(int index, bool reload);
+    // Adds a page after the page at index (after) or at the end: 0 when the page limit refused,
+    // else 1; the new page becomes current.
+    intptr_t OnUmAddPage(bool after, int index);
+    // Whether adding pages (0: one page) of the payload kind (0 others, 2 and 3 moves within the
+    // note) would pass the page limit; a refusal shows the limit box.
+    bool ToastMaximumPage(int kind, int pagesToAdd);
+    // The indicator's text from the format: "%1d" the page number, "%2d" the count; a format
+    // lacking either gives the English form.
+    static QString PageIndicatorText(const QString& format, int pageNumber, int pageCount);
+    bool InsertCurrentPageThumbnail();
+    void NotifyPageCountChanged(int oldCount, int newCount);
 
     // ---- Saving
     void OnSaveNote();
