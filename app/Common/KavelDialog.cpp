@@ -276,6 +276,12 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Maximum number of pages reached.");
         case 59575:
             return QCoreApplication::translate("Kavel", "%1d / %2d");
+        case 59569:
+            return QCoreApplication::translate("Kavel", "Next page");
+        case 59570:
+            return QCoreApplication::translate("Kavel", "Previous page");
+        case 2048:
+            return QCoreApplication::translate("Kavel", "Add page");
         case 59552:
             return QCoreApplication::translate("Kavel", "Select all");
         case 59441:

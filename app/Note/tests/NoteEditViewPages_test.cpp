@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPushButton>
 
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "EditorTestRig.h"
 #include "Note/NoteEditView.h"
+#include "Note/NoteNavigationBar.h"
 #include "NoteHelper/NoteHelper.h"
 
 namespace {
@@ -200,6 +202,59 @@ TEST_F(PagesTest, ThePageLimitRefusesOneMorePageAtFiveHundred) {
     view->OnBnClickedButtonMoveNext();
     EXPECT_EQ(Count(view), 500);
     EXPECT_EQ(LimitBoxes(), 1);
+}
+
+TEST_F(PagesTest, TheBarFollowsThePagesAndAddsOnTheLast) {
+    CNoteEditView* view = Open("one.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsNoteOpen());
+    CNoteNavigationBar bar(view);
+    bar.SetView(view);
+    // Page 1 of 1: no previous page, the next button adds one.
+    EXPECT_FALSE(bar.PreviousButton()->isEnabled());
+    EXPECT_TRUE(bar.IsAddPageShown());
+    EXPECT_TRUE(bar.NextButton()->isEnabled());
+    EXPECT_EQ(bar.NextButton()->toolTip(), "Add page");
+    EXPECT_EQ(bar.IndicatorButton()->text(), "1 / 1");
+    bar.NextButton()->click();
+    EXPECT_EQ(Count(view), 2);
+    EXPECT_EQ(Current(view), 1);
+    EXPECT_EQ(bar.IndicatorButton()->text(), "2 / 2");
+    EXPECT_TRUE(bar.PreviousButton()->isEnabled());
+    bar.PreviousButton()->click();
+    EXPECT_EQ(Current(view), 0);
+    EXPECT_FALSE(bar.IsAddPageShown());
+    EXPECT_EQ(bar.NextButton()->toolTip(), "Next page");
+    EXPECT_EQ(bar.IndicatorButton()->text(), "1 / 2");
+
+    // The place: centred, above the status bar, 25 higher over the horizontal scroll bar.
+    const QRect client(0, 0, 800, 600);
+    EXPECT_EQ(CNoteNavigationBar::PlaceIn(client, 20, false), QRect(315, 551, 168, 35));
+    EXPECT_EQ(CNoteNavigationBar::PlaceIn(client, 20, true), QRect(315, 526, 168, 35));
+    // The editor's bars laid out move the bar to its place in the editor.
+    bar.SetStatusHeight(20);
+    emit view->ScrollBarsLaidOut(true);
+    EXPECT_EQ(bar.geometry(), CNoteNavigationBar::PlaceIn(view->rect(), 20, true));
+    emit view->ScrollBarsLaidOut(false);
+    EXPECT_EQ(bar.geometry(), CNoteNavigationBar::PlaceIn(view->rect(), 20, false));
+}
+
+TEST_F(PagesTest, OnTheLastOfFiveHundredPagesTheBarAddsNoMore) {
+    CNoteEditView* view = Open("limit.kvx", 500);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsNoteOpen());
+    CNoteNavigationBar bar(view);
+    bar.SetView(view);
+    ASSERT_EQ(SendKavelMessage(view, UM_NOTE_SET_PAGE, 499, 0), 1);
+    bar.UpdateButtons();
+    EXPECT_TRUE(bar.IsAddPageShown());
+    EXPECT_FALSE(bar.NextButton()->isEnabled());
+    EXPECT_EQ(bar.IndicatorButton()->text(), "500 / 500");
+    // One page fewer: "Add page" again.
+    ASSERT_TRUE(view->GetNoteHelper()->removePage(10));
+    bar.UpdateButtons();
+    EXPECT_TRUE(bar.IsAddPageShown());
+    EXPECT_TRUE(bar.NextButton()->isEnabled());
 }
 
 TEST(PageIndicatorText, TheFormatsPlaceholdersAreReplacedAsText) {
