@@ -235,6 +235,10 @@ void ReplayThroughCanvas(const uint8_t* data, size_t size,
         canvas.SetScreenSize(kSide, kSide, kSide);
         if (!canvas.SetScreenFrameBuffer(pixels.spare) || !canvas.SetPageDoc(page, false))
             std::abort();
+        // The caches the binding asked for are written by the background worker: they are in
+        // place before the target removes them (else a late store would show the run's end from
+        // a cache).
+        if (!Orvi::CanvasAccess::StopBackgroundThread(canvas)) std::abort();
         if (data[0] & 0x02) canvas.SetZoom(0, 0, 2.0f);
         if (!canvas.SetReplaySpeed(2)) std::abort();
         const auto before = PageBytes(page);

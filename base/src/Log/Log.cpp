@@ -19,7 +19,8 @@ std::atomic<Sink> g_sink{nullptr};
 }  // namespace
 
 bool IsOn(int verbosity) {
-    return verbosity <= 0 || fLI::FLAGS_v >= verbosity;
+    // Read as an atomic: a worker may log while a test sets the verbosity (which does the same).
+    return verbosity <= 0 || __atomic_load_n(&fLI::FLAGS_v, __ATOMIC_RELAXED) >= verbosity;
 }
 
 void Write(const char* file, int line, int verbosity, const char* prefix, const char* format, ...) {

@@ -200,8 +200,13 @@ bool ReadFactsAndNameImage(PageDoc* page, CachePageFacts* facts) {
     }
     char name[CanvasLayer::kNameBufferSize];
     String image;
-    if (CanvasLayer::FirstPictureName(*facts, name) && image.Construct(name))
-        page->SetLastEditedPageImage(&image);
+    if (CanvasLayer::FirstPictureName(*facts, name) && image.Construct(name)) {
+        // Under the page lock: a save on the caller's thread and a load on the page worker may
+        // name the page's image at once.
+        PageDoc::Lock();
+        if (PageDoc::IsExist(page)) page->SetLastEditedPageImage(&image);
+        PageDoc::Unlock();
+    }
     return true;
 }
 

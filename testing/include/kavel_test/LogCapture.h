@@ -22,17 +22,19 @@ class LogCapture {
 public:
     static constexpr int kKeepVerbosity = -1;
 
-    explicit LogCapture(int verbosity = kKeepVerbosity) : verbosity_(FLAGS_v) {
+    // The verbosity is read and written as an atomic: the library's workers read it as they log.
+    explicit LogCapture(int verbosity = kKeepVerbosity)
+        : verbosity_(__atomic_load_n(&FLAGS_v, __ATOMIC_RELAXED)) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             lines.clear();
         }
-        if (verbosity != kKeepVerbosity) FLAGS_v = verbosity;
+        if (verbosity != kKeepVerbosity) __atomic_store_n(&FLAGS_v, verbosity, __ATOMIC_RELAXED);
         previous_ = Orvi::Log::SetSink(Sink);
     }
     ~LogCapture() {
         Orvi::Log::SetSink(previous_);
-        FLAGS_v = verbosity_;
+        __atomic_store_n(&FLAGS_v, verbosity_, __ATOMIC_RELAXED);
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

@@ -13,12 +13,17 @@
 
 #include <QObject>
 #include <QStringList>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "orvi/Geometry.h"
 
 namespace ControlCore {
+
+class ThreadWake;
 
 class ObjectManager;
 
@@ -55,10 +60,18 @@ public:
     struct Run;
 
 private:
+    // From the worker: the call runs on this object's thread, after the ones posted before it.
+    void PostCall(std::function<void()> call);
+    void RunCalls();
+
     ObjectManager* m_manager;
     QObject m_context;
     std::shared_ptr<Run> m_run;
     std::thread m_worker;
+    // The worker's calls wait here; an event counter wakes this object's thread to run them.
+    std::mutex m_callLock;
+    std::deque<std::function<void()>> m_calls;
+    std::unique_ptr<ThreadWake> m_wake;
 };
 
 }  // namespace ControlCore

@@ -12,6 +12,7 @@
 #include "ObjectTraceQt.h"
 #include "ObjectUtil/ObjectUtil.h"
 #include "StringConversions/StringConversions.h"
+#include "ThreadWake/ThreadWake.h"
 #include "orvi/Bitmap.h"
 #include "orvi/String.h"
 
@@ -65,7 +66,32 @@ struct MultiImageInsertion::Run {
     }
 };
 
-MultiImageInsertion::MultiImageInsertion(ObjectManager* manager) : m_manager(manager) {}
+MultiImageInsertion::MultiImageInsertion(ObjectManager* manager)
+    : m_manager(manager), m_wake(std::make_unique<ThreadWake>([this] { RunCalls(); })) {}
+
+void MultiImageInsertion::PostCall(std::function<void()> call) {
+    {
+        std::lock_guard<std::mutex> lock(m_callLock);
+        m_calls.push_back(std::move(call));
+    }
+    if (m_wake->isValid())
+        m_wake->Wake();
+    else
+        QMetaObject::invokeMethod(
+            &m_context, [this] { RunCalls(); }, Qt::QueuedConnection);
+}
+
+void MultiImageInsertion::RunCalls() {
+    std::deque<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> lock(m_callLock);
+        calls.swap(m_calls);
+    }
+    for (std::function<void()>& call : calls) {
+        call();
+        call = nullptr;  // what it holds is released here, on this thread
+    }
+}
 
 MultiImageInsertion::~MultiImageInsertion() {
     if (m_worker.joinable()) {
@@ -103,8 +129,7 @@ bool MultiImageInsertion::start(const QStringList& filePaths, Orvi::Rect clientR
     m_run = run;
 
     ObjectManager* manager = m_manager;
-    QObject* context = &m_context;
-    m_worker = std::thread([this, run, manager, context] {
+    m_worker = std::thread([this, run, manager] {
         pthread_setname_np(pthread_self(), "KavelBulkInsert");
         std::lock_guard<std::mutex> hold(bulkInsertionLock());
         bool stopped = false;
@@ -118,20 +143,15 @@ bool MultiImageInsertion::start(const QStringList& filePaths, Orvi::Rect clientR
             std::shared_ptr<Orvi::Bitmap> bitmap(
                 ObjectUtil::getResizedImageFromFilePath(run->paths[static_cast<size_t>(i)].get()),
                 [](Orvi::Bitmap* b) { ObjectUtil::releaseResizedImageFromFilePath(b); });
-            QMetaObject::invokeMethod(
-                context, [run, i, bitmap] { run->place(i, bitmap.get()); }, Qt::QueuedConnection);
+            PostCall([run, i, bitmap] { run->place(i, bitmap.get()); });
         }
-        QMetaObject::invokeMethod(
-            context,
-            [this, run, stopped] {
-                if (m_worker.joinable()) m_worker.join();
-                run->manager->setMultiInsertStatus(false);
-                if (m_run == run) m_run.reset();
-                if (run->endListener)
-                    run->endListener->onMultiImageInsertionEnd(kEndMessage,
-                                                               stopped || run->stopped);
-            },
-            Qt::QueuedConnection);
+        PostCall([this, run, stopped] {
+            if (m_worker.joinable()) m_worker.join();
+            run->manager->setMultiInsertStatus(false);
+            if (m_run == run) m_run.reset();
+            if (run->endListener)
+                run->endListener->onMultiImageInsertionEnd(kEndMessage, stopped || run->stopped);
+        });
     });
     return true;
 }
