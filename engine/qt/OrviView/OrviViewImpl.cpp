@@ -1,14 +1,10 @@
 #include "OrviView/OrviViewImpl.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -27,34 +23,18 @@
 #include "orvi/ObjectList.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/PageDoc.h"
-#include "orvi/UniqueFd.h"
 
 namespace Orvi {
 
 namespace {
 
 // Runs the calls workers post for the window's thread; a child of the window, so it lives on
-// that thread. The calls wait in a queue under a standard mutex and an event counter that a
-// notifier of the window's thread watches wakes the receiver: what a call holds is handed over
-// and released under that lock's order, and the counter's write and read order the two threads
-// as the thread sanitizer sees them (Qt's own hand-over, a futex and atomic counts in Qt, it does
-// not; a posted event, made on the worker and read on the window's thread, would be such a
-// hand-over). Without a counter a posted event wakes it.
+// that thread. The calls wait in a queue under a standard mutex and a bare event wakes the
+// receiver: what a call holds is handed over and released under that lock's order, which the
+// thread sanitizer sees (Qt's own hand-over, a futex and atomic counts in Qt, it does not).
 class PostedCallReceiver : public QObject {
 public:
-    explicit PostedCallReceiver(QObject* parent)
-        : QObject(parent), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-        if (m_wake.get() < 0) return;
-        m_notifier = new QSocketNotifier(m_wake.get(), QSocketNotifier::Read, this);
-        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
-            uint64_t count = 0;
-            while (::read(m_wake.get(), &count, sizeof count) ==
-                   static_cast<ssize_t>(sizeof count)) {
-            }
-            RunCalls();
-        });
-    }
-    ~PostedCallReceiver() override { delete m_notifier; }
+    explicit PostedCallReceiver(QObject* parent) : QObject(parent) {}
 
     static QEvent::Type Kind() {
         static const int kind = QEvent::registerEventType();
@@ -69,20 +49,11 @@ public:
             m_calls.push_back({std::move(open), std::move(fn)});
         }
         // One wake-up for calls posted before the receiver ran.
-        if (!wake) return;
-        const uint64_t one = 1;
-        if (m_notifier == nullptr || !WriteAllBytes(m_wake.get(), &one, sizeof one))
-            QCoreApplication::postEvent(this, new QEvent(Kind()));
+        if (wake) QCoreApplication::postEvent(this, new QEvent(Kind()));
     }
 
     bool event(QEvent* event) override {
         if (event->type() != Kind()) return QObject::event(event);
-        RunCalls();
-        return true;
-    }
-
-private:
-    void RunCalls() {
         std::deque<Call> calls;
         {
             std::lock_guard<std::mutex> lock(m_lock);
@@ -93,14 +64,14 @@ private:
             // Released here, on the window's thread.
             call = Call();
         }
+        return true;
     }
 
+private:
     struct Call {
         std::shared_ptr<std::atomic<bool>> open;
         std::function<void()> fn;
     };
-    UniqueFd m_wake;
-    QSocketNotifier* m_notifier = nullptr;
     std::mutex m_lock;
     std::deque<Call> m_calls;
 };
