@@ -1103,42 +1103,33 @@ void CLibraryBar::SendPaths(int message, intptr_t wParam, const QStringList& pat
                              reinterpret_cast<intptr_t>(&paths));
 }
 
-void CLibraryBar::CopySelection() {
+// Copy (1156) and cut (1158) send the shown page's selection the same way; a cut marks it.
+void CLibraryBar::SendSelectionToClipboard(int message, bool cut) {
     switch (m_viewType) {
         case kViewTree:
-            if (m_tree != nullptr) SendPaths(1156, 1156, {m_tree->getSelectedPath()});
+            if (m_tree != nullptr) SendPaths(message, message, {m_tree->getSelectedPath()});
             break;
         case kViewFolder:
         case kViewFavorites:
             if (m_fileList == nullptr) break;
-            SendPaths(1156, 1156, m_fileList->GetAllCopyList());
-            m_fileList->MarkSelectionCut(false);
+            SendPaths(message, message, m_fileList->GetAllCopyList());
+            m_fileList->MarkSelectionCut(cut);
             break;
         case kViewSearch:
-            if (m_searchView != nullptr) SendPaths(1156, 1156, m_searchView->GetAllCopyList());
+            if (m_searchView != nullptr)
+                SendPaths(message, message, m_searchView->GetAllCopyList());
             break;
         default:
             break;
     }
 }
 
+void CLibraryBar::CopySelection() {
+    SendSelectionToClipboard(1156, false);
+}
+
 void CLibraryBar::CutSelection() {
-    switch (m_viewType) {
-        case kViewTree:
-            if (m_tree != nullptr) SendPaths(1158, 1158, {m_tree->getSelectedPath()});
-            break;
-        case kViewFolder:
-        case kViewFavorites:
-            if (m_fileList == nullptr) break;
-            SendPaths(1158, 1158, m_fileList->GetAllCopyList());
-            m_fileList->MarkSelectionCut(true);
-            break;
-        case kViewSearch:
-            if (m_searchView != nullptr) SendPaths(1158, 1158, m_searchView->GetAllCopyList());
-            break;
-        default:
-            break;
-    }
+    SendSelectionToClipboard(1158, true);
 }
 
 void CLibraryBar::PasteIntoSelection() {

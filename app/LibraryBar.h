@@ -124,6 +124,7 @@ public:
     int CanExport() const;
     int CanSelectAll() const;
     void CopySelection();
+    void SendSelectionToClipboard(int message, bool cut);
     void CutSelection();
     void PasteIntoSelection();
     void DeleteSelection();
