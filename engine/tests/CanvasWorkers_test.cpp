@@ -726,9 +726,6 @@ struct StressRun {
 class CanvasWorkerStress : public CanvasWorkerTest,
                            public ::testing::WithParamInterface<StressRun> {};
 
-// Off in the test runs for now: about one case in 180 still finds a page shown, and its cache
-// stored, other than its objects draw it after loads, saves and writing at once. Run it by hand
-// with --gtest_also_run_disabled_tests (and --gtest_repeat) while mending that.
 TEST_P(CanvasWorkerStress, ViewRequestsAndSavesAtOnce) {
     const bool slowSteps = GetParam().slowSteps;
     const unsigned seed = GetParam().seed;

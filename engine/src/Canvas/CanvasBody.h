@@ -56,6 +56,9 @@ inline bool CanvasCachePathOf(PageDoc* page, String* out) {
 // given back (nothing for a page that is gone); both under the page lock.
 bool HoldPage(PageDoc* page);
 void GiveBackPage(PageDoc* page);
+// Names the page's last edited picture, under the page lock: a save on the caller's thread, a
+// load on the page worker and a bind on the view's thread may name it at once.
+void NameLastEditedImage(PageDoc* page, const String& image);
 // Holds the page's objects (LoadObjectEngine). A page whose objects cannot be read is given back
 // at once and refused with the load's error: drawn, it would pass for an empty page (and be
 // cached as one).

@@ -90,6 +90,12 @@ void GiveBackPage(PageDoc* page) {
     PageDoc::Unlock();
 }
 
+void NameLastEditedImage(PageDoc* page, const String& image) {
+    PageDoc::Lock();
+    if (PageDoc::IsExist(page)) page->SetLastEditedPageImage(&image);
+    PageDoc::Unlock();
+}
+
 bool HoldPage(PageDoc* page) {
     PageDoc::Lock();
     const bool held = PageDoc::IsExist(page) && page->BindInstance();
@@ -204,7 +210,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
         char name[CanvasLayer::kNameBufferSize];
         String image;
         if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
-            page->SetLastEditedPageImage(&image);
+            NameLastEditedImage(page, image);
     } else {
         ChangeBackground(page);
         RedrawAll(redraw);

@@ -200,13 +200,8 @@ bool ReadFactsAndNameImage(PageDoc* page, CachePageFacts* facts) {
     }
     char name[CanvasLayer::kNameBufferSize];
     String image;
-    if (CanvasLayer::FirstPictureName(*facts, name) && image.Construct(name)) {
-        // Under the page lock: a save on the caller's thread and a load on the page worker may
-        // name the page's image at once.
-        PageDoc::Lock();
-        if (PageDoc::IsExist(page)) page->SetLastEditedPageImage(&image);
-        PageDoc::Unlock();
-    }
+    if (CanvasLayer::FirstPictureName(*facts, name) && image.Construct(name))
+        NameLastEditedImage(page, image);
     return true;
 }
 
@@ -584,7 +579,7 @@ void Canvas::RunPageLoad(PageDoc* page, bool redraw) {
                 char name[CanvasLayer::kNameBufferSize];
                 String image;
                 if (layer && layer->GetScreenCacheFileName(0, name) && image.Construct(name))
-                    page->SetLastEditedPageImage(&image);
+                    NameLastEditedImage(page, image);
                 drawn = true;
             } else if (!cancelled()) {
                 ENGINE_LOG("PageDocThread: the cache could not be read, the page is redrawn");
