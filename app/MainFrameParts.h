@@ -63,8 +63,8 @@ public:
     virtual void EnableControls(bool enable) = 0;
 };
 
-// The hidden import and export window: the counts the status texts show, and the import that
-// File > Import runs.
+// The hidden import and export window: the counts the status texts show, the import that
+// File > Import runs and the exports of File > Export.
 class IImportExport {
 public:
     virtual ~IImportExport() = default;
@@ -74,6 +74,11 @@ public:
     // The import dialog opening at the folder (empty: the last one), then the import of the
     // files chosen; origin 1 for the dialog and drops, 0 for the cloud-drive folder.
     virtual void ImportKavelfiles(const QString& folder, int origin) = 0;
+    // The picture export of the note (empty: the library's selection), origin 3.
+    virtual void ExportKavelfilesToImage(const QString& note, int origin) = 0;
+    // The cloud-drive folder's import and export.
+    virtual void ImportGoogledocs() = 0;
+    virtual void ExportGoogleDocs() = 0;
 };
 
 // The modeless toast shown when a sync is completed.

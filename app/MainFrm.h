@@ -333,6 +333,9 @@ private:
     QString TabToolTip(QTabBar& tabs, const QPoint& at) const;
     QString MenuBarToolTip(const QPoint& at) const;
     bool IsNoteOpen() const;
+    // Whether the command reaches what runs it: the import/export commands need the recording
+    // dialogs of a test or the import/export window.
+    bool ImportExportReachable(int id) const;
     // Whether the library bar shows or is pinned to its side (auto-hidden, slid in or not).
     bool IsLibraryShownOrPinned() const;
     void StartTimer(int id, int milliseconds);

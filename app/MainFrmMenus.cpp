@@ -91,6 +91,11 @@ std::vector<MyMenuPopupEntry> MyMenuPopupEntries(const QStringList& list, int fi
     return entries;
 }
 
+bool CMainFrame::ImportExportReachable(int id) const {
+    return !IsImportExportCommand(id) || m_frameDialogs != nullptr ||
+           dynamic_cast<IImportExport*>(m_importExport.data()) != nullptr;
+}
+
 CKavelToolBar* CMainFrame::GetMainToolBar() const {
     auto* pane = qobject_cast<CKavelToolBarPane*>(m_toolBarPane.data());
     return pane != nullptr ? &pane->GetToolBar() : nullptr;
@@ -244,7 +249,7 @@ void CMainFrame::RegisterMenuCommands() {
             const bool reachable =
                 (ui.m_nID == ID_FILE_IMPORT_KAVEL || ui.m_nID == ID_TB_IMPORT)
                     ? dynamic_cast<IImportExport*>(m_importExport.data()) != nullptr
-                    : m_frameDialogs != nullptr || !IsImportExportCommand(ui.m_nID);
+                    : ImportExportReachable(ui.m_nID);
             ui.Enable(IsLibraryCommandEnabled(ui.m_nID) && reachable);
         });
     for (int id : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
@@ -259,7 +264,7 @@ void CMainFrame::RegisterMenuCommands() {
         OnUpdateId(id, [this](CCmdUI& ui) {
             if (ActiveChildHandles(ui.m_nID)) return;
             const bool active = GetActiveChild() != nullptr;
-            const bool reachable = m_frameDialogs != nullptr || !IsImportExportCommand(ui.m_nID);
+            const bool reachable = ImportExportReachable(ui.m_nID);
             if (active || !IsLibraryFocused(0)) {
                 ui.Enable(active && reachable);
             } else {
@@ -273,9 +278,14 @@ void CMainFrame::RegisterMenuCommands() {
             if (auto* importer = dynamic_cast<IImportExport*>(m_importExport.data()))
                 importer->ImportKavelfiles(QString(), 1);
         });
+    // A test's recording dialogs, else the import/export window.
     OnCommandId(ID_FILE_IMPORT_GOOGLE, [this](int) {
         NotifyActiveChild();
-        if (m_frameDialogs) m_frameDialogs->ImportGoogleDocs();
+        if (m_frameDialogs) {
+            m_frameDialogs->ImportGoogleDocs();
+        } else if (auto* window = dynamic_cast<IImportExport*>(m_importExport.data())) {
+            window->ImportGoogledocs();
+        }
     });
     for (int id : {ID_FILE_EXPORT_IMAGES, ID_TB_EXPORT})
         OnCommandId(id, [this](int) {
@@ -284,11 +294,19 @@ void CMainFrame::RegisterMenuCommands() {
             const QString path = child != nullptr && child->GetDocument() != nullptr
                                      ? child->GetDocument()->GetNotePath()
                                      : QString();
-            if (m_frameDialogs) m_frameDialogs->ExportKavelFilesToImage(path, 3);
+            if (m_frameDialogs) {
+                m_frameDialogs->ExportKavelFilesToImage(path, 3);
+            } else if (auto* window = dynamic_cast<IImportExport*>(m_importExport.data())) {
+                window->ExportKavelfilesToImage(path, 3);
+            }
         });
     OnCommandId(ID_FILE_EXPORT_GOOGLE, [this](int) {
         NotifyActiveChild();
-        if (m_frameDialogs) m_frameDialogs->ExportGoogleDocs();
+        if (m_frameDialogs) {
+            m_frameDialogs->ExportGoogleDocs();
+        } else if (auto* window = dynamic_cast<IImportExport*>(m_importExport.data())) {
+            window->ExportGoogleDocs();
+        }
     });
     for (int id : {ID_FILE_PRINT, ID_TB_PRINT})
         OnCommandId(id, [this](int) { RunLibraryCommand(ID_FILE_PRINT); });

@@ -8,6 +8,7 @@
 
 #include "ApplicationDoc.h"
 #include "ChildFrm.h"
+#include "CommandRoute.h"
 #include "Common/CheckPasswordDlg.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
@@ -241,6 +242,13 @@ bool CNoteOpener::ActivateOpenNote(const QString& path) {
     if (child == nullptr) return false;
     if (QMdiArea* group = child->mdiArea()) group->setActiveSubWindow(child);
     return true;
+}
+
+bool CNoteOpener::SaveOpenNoteIfChanged(const QString& path) {
+    ControlCore::NoteHelper* helper = FindOpenNoteHelper(path);
+    if (helper == nullptr || !helper->isNoteChanged()) return false;
+    if (!ActivateOpenNote(path)) return false;
+    return m_frame->OnCmdMsg(ID_FILE_SAVE_NOTE);
 }
 
 bool CNoteOpener::NoteIsOpen(const QString& path) const {

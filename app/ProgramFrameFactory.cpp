@@ -4,7 +4,6 @@
 
 #include "Application.h"
 #include "ApplicationDoc.h"
-#include "Common/ImportExportUtils.h"
 #include "EditPageHelper/EditPageHelper.h"
 #include "FileManager/ActionBar.h"
 #include "FileManager/DeletedFileListView.h"
@@ -17,6 +16,7 @@
 #include "FileManager/NoSearchView.h"
 #include "FileManager/NoTagView.h"
 #include "FileManager/NoTimeView.h"
+#include "FrameImportExport.h"
 #include "LibraryBar.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
@@ -125,28 +125,16 @@ QObject* CProgramFrameFactory::CreateFileManager(CMainFrame& frame) {
     return manager;
 }
 
-namespace {
-
-// The import and export window as the frame sees it: its counts and its import.
-class CFrameImportExport : public CImportExportUtils, public IImportExport {
-public:
-    using CImportExportUtils::CImportExportUtils;
-    int GetTotalFiles() const override { return CImportExportUtils::GetTotalFiles(); }
-    int GetCurrentFile() const override { return CImportExportUtils::GetCurrentFile(); }
-    int GetImportedFiles() const override { return CImportExportUtils::GetImportedFiles(); }
-    void ImportKavelfiles(const QString& folder, int origin) override {
-        CImportExportUtils::ImportKavelfiles(folder, origin);
-    }
-};
-
-}  // namespace
-
 QObject* CProgramFrameFactory::CreateImportExport(CMainFrame& frame) {
     auto* window = new CFrameImportExport(&frame);
     CApplicationApp* app = &m_app;
     window->SetOpenNoteCheck([app](const QString& path) {
         CNoteOpener* opener = app->GetNoteOpener();
         return opener != nullptr && opener->NoteIsOpen(path);
+    });
+    // An open note with unsaved changes is saved through its window's Save command first.
+    window->SetOpenNoteSaver([app](const QString& path) {
+        if (CNoteOpener* opener = app->GetNoteOpener()) opener->SaveOpenNoteIfChanged(path);
     });
     return window;
 }

@@ -654,6 +654,9 @@ void CImportExportUtils::ExportKavelfilesToImage(const QString& note, int origin
     PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 0);
     m_origin = origin;
     const QStringList sources = CollectExportSources(note);
+    if (m_openNoteSaver) {
+        for (const QString& source : sources) m_openNoteSaver(source);
+    }
     m_exportList.clear();
     m_exportPasswords.clear();
     m_overwriteAll = false;

@@ -47,6 +47,7 @@ public:
     using FileChooser = std::function<QStringList(QWidget* parent, const QString& folder)>;
     // Whether the note at the path is open in the editor.
     using OpenNoteCheck = std::function<bool(const QString& path)>;
+    using OpenNoteSaver = std::function<void(const QString& path)>;
     // Run on the worker after each progress step of an entry (entry from 1, position 0 to 100).
     using WorkerStepHook = std::function<void(int entry, int position)>;
     // The system's folder dialog: the folder chosen, empty when cancelled.
@@ -94,6 +95,9 @@ public:
     // file exists.
     void ExportKavelfiles(const QString& folder, int origin);
     void SetOpenNoteCheck(OpenNoteCheck check) { m_openNoteCheck = std::move(check); }
+    // Saves the note when it is open with unsaved changes, so that the picture export sees what
+    // the user sees; nothing for a note that is not open or has none.
+    void SetOpenNoteSaver(OpenNoteSaver saver) { m_openNoteSaver = std::move(saver); }
     void SetWorkerStepHook(WorkerStepHook hook) { m_stepHook = std::move(hook); }
 
     // The entries of the current (or last) import and the decision on each (1 import, 0 skip).
@@ -175,6 +179,7 @@ private:
     SaveChooser m_saveChooser;
     InstallPrompt m_installPrompt;
     OpenNoteCheck m_openNoteCheck;
+    OpenNoteSaver m_openNoteSaver;
     WorkerStepHook m_stepHook;
 
     // The worker's wake-up: an event counter the window watches (a posted event would carry

@@ -145,6 +145,11 @@ public:
     void ImportKavelfiles(const QString& folder, int origin) override {
         imports << QStringLiteral("import [%1] %2").arg(folder).arg(origin);
     }
+    void ExportKavelfilesToImage(const QString& note, int origin) override {
+        imports << QStringLiteral("export [%1] %2").arg(note).arg(origin);
+    }
+    void ImportGoogledocs() override { imports << QStringLiteral("import google"); }
+    void ExportGoogleDocs() override { imports << QStringLiteral("export google"); }
     QStringList imports;
     int total = 1;
     int current = 1;

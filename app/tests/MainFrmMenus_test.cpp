@@ -271,23 +271,21 @@ TEST_F(FrameMenuTest, CoversTemplatesAndDownloadsRunTheirDialogsAfterQuietingThe
 }
 
 TEST_F(FrameMenuTest, ImportAndExportReachTheImportExportWindowAfterQuietingTheNote) {
-    // The note-file import is the import/export window's; the other commands are off until
-    // their dialogs are there.
+    // Every import and export runs in the import/export window; a test's recording dialogs,
+    // when given, take all but the note-file import.
     parts.libraryBar->enabled = {
         {ID_FILE_IMPORT_KAVEL, 1}, {ID_TB_IMPORT, 1}, {ID_FILE_IMPORT_GOOGLE, 1}};
     EXPECT_TRUE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
     EXPECT_TRUE(State(ID_TB_IMPORT).m_enabled);
-    EXPECT_FALSE(State(ID_FILE_IMPORT_GOOGLE).m_enabled);
-    QStringList log;
-    frame->SetFrameDialogs(std::make_unique<RecordingDialogs>(log));
     EXPECT_TRUE(State(ID_FILE_IMPORT_GOOGLE).m_enabled);
     EXPECT_FALSE(State(ID_FILE_EXPORT_IMAGES).m_enabled);  // no note, library not focused
     FakeNoteWindow* note = AddNote();
     EXPECT_TRUE(State(ID_FILE_EXPORT_IMAGES).m_enabled);
+    EXPECT_TRUE(State(ID_FILE_EXPORT_GOOGLE).m_enabled);
     const struct {
         int id;
         const char* call;
-        bool window;  // reaches the import/export window itself
+        bool window;  // reaches the import/export window even beside recording dialogs
     } cases[] = {
         {ID_FILE_IMPORT_KAVEL, "import [] 1", true},
         {ID_TB_IMPORT, "import [] 1", true},
@@ -297,25 +295,36 @@ TEST_F(FrameMenuTest, ImportAndExportReachTheImportExportWindowAfterQuietingTheN
         {ID_FILE_EXPORT_GOOGLE, "export google", false},
     };
     int quieted = 0;
-    for (const auto& c : cases) {
-        log.clear();
-        parts.counts->imports.clear();
-        EXPECT_TRUE(frame->OnCmdMsg(c.id));
-        const QStringList expected{QString::fromLatin1(c.call)};
-        EXPECT_EQ(c.window ? parts.counts->imports : log, expected) << c.id;
-        EXPECT_TRUE((c.window ? log : parts.counts->imports).isEmpty()) << c.id;
-        EXPECT_EQ(note->Count(UM_CLOSE_OBJECT_PANEL), ++quieted) << c.id;
+    QStringList log;
+    for (bool recording : {false, true}) {
+        if (recording) frame->SetFrameDialogs(std::make_unique<RecordingDialogs>(log));
+        for (const auto& c : cases) {
+            log.clear();
+            parts.counts->imports.clear();
+            EXPECT_TRUE(frame->OnCmdMsg(c.id));
+            const QStringList expected{QString::fromLatin1(c.call)};
+            const bool window = c.window || !recording;
+            EXPECT_EQ(window ? parts.counts->imports : log, expected) << c.id << recording;
+            EXPECT_TRUE((window ? log : parts.counts->imports).isEmpty()) << c.id << recording;
+            EXPECT_EQ(note->Count(UM_CLOSE_OBJECT_PANEL), ++quieted) << c.id;
+        }
     }
 }
 
-TEST_F(FrameMenuTest, WithoutTheImportWindowTheNoteFileImportIsOff) {
+TEST_F(FrameMenuTest, WithoutTheImportWindowImportAndExportAreOff) {
     frame.reset();
     parts.importExport = false;
     frame = MakeFrame(parts);
     frame->show();
-    parts.libraryBar->enabled = {{ID_FILE_IMPORT_KAVEL, 1}, {ID_TB_IMPORT, 1}};
-    EXPECT_FALSE(State(ID_FILE_IMPORT_KAVEL).m_enabled);
-    EXPECT_FALSE(State(ID_TB_IMPORT).m_enabled);
+    parts.libraryBar->enabled = {{ID_FILE_IMPORT_KAVEL, 1},
+                                 {ID_TB_IMPORT, 1},
+                                 {ID_FILE_IMPORT_GOOGLE, 1},
+                                 {ID_FILE_EXPORT_IMAGES, 1},
+                                 {ID_FILE_EXPORT_GOOGLE, 1}};
+    AddNote();
+    for (int id : {ID_FILE_IMPORT_KAVEL, ID_TB_IMPORT, ID_FILE_IMPORT_GOOGLE, ID_FILE_EXPORT_IMAGES,
+                   ID_FILE_EXPORT_GOOGLE})
+        EXPECT_FALSE(State(id).m_enabled) << id;
 }
 
 TEST_F(FrameMenuTest, EditCoverAsksALockedNotesPasswordUntilItIsRightOrGivenUp) {

@@ -8,10 +8,13 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPointer>
+#include <algorithm>
 #include <filesystem>
 
 #include "ApplicationDoc.h"
 #include "ChildFrm.h"
+#include "CommandRoute.h"
 #include "Common/CheckPasswordDlg.h"
 #include "Common/CommonUtil.h"
 #include "DbManager/DbManager.h"
@@ -213,6 +216,37 @@ TEST_F(OpenerTest, OpenAgainActivatesTheWindowAndShowsOrAddsAPage) {
               child->GetDocument()->GetNoteHelper());
     EXPECT_TRUE(opener_->NoteIsOpen(QString::fromStdString(a)));
     EXPECT_FALSE(opener_->NoteIsOpen(QString::fromStdString(data() + "/A.kvx")));
+}
+
+TEST_F(OpenerTest, OnlyAnOpenNoteWithChangesIsSavedAndItsWindowActivatedFirst) {
+    const std::string a = WriteNote("a.kvx", 2);
+    const std::string b = WriteNote("b.kvx", 1);
+    ASSERT_EQ(Open(a), 1);
+    QPointer<note_window_fakes::FakeEditor> editorA = views_->editor;
+    ASSERT_EQ(Open(b), 1);
+    QPointer<note_window_fakes::FakeEditor> editorB = views_->editor;
+    const QString pathA = QString::fromStdString(a);
+    const QString pathB = QString::fromStdString(b);
+    auto saves = [](const note_window_fakes::FakeEditor* editor) {
+        const std::vector<int> ids = editor->Commands();
+        return std::count(ids.begin(), ids.end(), int(ID_FILE_SAVE_NOTE));
+    };
+    // Unchanged, or not open: nothing is asked.
+    EXPECT_FALSE(opener_->SaveOpenNoteIfChanged(pathA));
+    EXPECT_FALSE(opener_->SaveOpenNoteIfChanged(QString::fromStdString(data() + "/c.kvx")));
+    EXPECT_EQ(saves(editorA), 0);
+    // Changed while the other note's window is active: its own window takes the command.
+    opener_->FindOpenNoteHelper(pathA)->setNoteChanged(true);
+    int activeWhenSaved = 0;
+    editorA->onSave = [&] {
+        auto* child = qobject_cast<CChildFrame*>(frame_->GetActiveChild());
+        activeWhenSaved = child != nullptr && child->GetDocument()->GetPathName() == pathA ? 1 : 2;
+    };
+    EXPECT_TRUE(opener_->SaveOpenNoteIfChanged(pathA));
+    EXPECT_EQ(saves(editorA), 1);
+    EXPECT_EQ(saves(editorB), 0);
+    EXPECT_EQ(activeWhenSaved, 1);
+    EXPECT_FALSE(opener_->SaveOpenNoteIfChanged(pathB));
 }
 
 TEST_F(OpenerTest, ALockedNoteAsksUntilRightOrCancelled) {

@@ -1,8 +1,6 @@
 // The import window over the real frame, library database, document library and Poppler: notes
 // and PDF documents made in the tests, the prompts and boxes answered as a user would.
 
-#include "Common/ImportExportUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -38,6 +36,7 @@
 #include "DbManager/DbManager.h"
 #include "FileDbOperationQt.h"
 #include "FileInfo/FileInfo.h"
+#include "FrameImportExport.h"
 #include "MainFrameFakes.h"
 #include "MainFrm.h"
 #include "NoteRows/NoteRows.h"
@@ -59,17 +58,7 @@ namespace fs = std::filesystem;
 using kavel_test::Str;
 using namespace kavel_frame_fakes;
 
-// The window as the frame holds it.
-class FrameImport : public CImportExportUtils, public IImportExport {
-public:
-    using CImportExportUtils::CImportExportUtils;
-    int GetTotalFiles() const override { return CImportExportUtils::GetTotalFiles(); }
-    int GetCurrentFile() const override { return CImportExportUtils::GetCurrentFile(); }
-    int GetImportedFiles() const override { return CImportExportUtils::GetImportedFiles(); }
-    void ImportKavelfiles(const QString& folder, int origin) override {
-        CImportExportUtils::ImportKavelfiles(folder, origin);
-    }
-};
+using FrameImport = CFrameImportExport;
 
 // What the library pane was told, and the folder it answers with for its tree selection.
 struct LibraryLog {
@@ -945,6 +934,23 @@ TEST_F(ExportWindowTest, AFolderSelectedIsExportedWithItsSubFoldersNotesOnly) {
     ExportSelection();
     EXPECT_EQ(Written(), (QStringList{"A_1.jpg", "B_1.jpg", "B_2.jpg"}));
     EXPECT_EQ(StatusText(), QStringLiteral("Exported"));
+}
+
+TEST_F(ExportWindowTest, EveryNoteIsOfferedForSavingBeforeTheFolderIsAskedFor) {
+    fs::create_directories(data() + "/Trips/Old");
+    LibraryNote(QStringLiteral("Trips/A.kvx"), 1);
+    LibraryNote(QStringLiteral("Trips/Old/B.kvx"), 1);
+    QStringList steps;
+    window->SetOpenNoteSaver(
+        [&steps](const QString& path) { steps << "save " + QFileInfo(path).fileName(); });
+    window->SetFolderChooser([&](QWidget*, const QString&) {
+        steps << QStringLiteral("folder");
+        return folder;
+    });
+    library.selectedPaths << Data() + "/Trips";
+    ExportSelection();
+    EXPECT_EQ(steps, (QStringList{"save A.kvx", "save B.kvx", "folder"}));
+    EXPECT_EQ(Written(), (QStringList{"A_1.jpg", "B_1.jpg"}));
 }
 
 TEST_F(ExportWindowTest, TheTreeSelectionIsExportedWhenTheListHasNone) {
