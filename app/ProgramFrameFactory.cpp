@@ -60,6 +60,8 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
             CNoteOpener* opener = app->GetNoteOpener();
             return opener != nullptr && opener->HasOpenNoteInFolder(folder);
         });
+    // Its Export items reach the import/export window.
+    list->SetExportAvailable(true);
     CMainFrame* mainFrame = &frame;
     list->SetCommandHandler([app, mainFrame](int id, const QString& path) {
         switch (id) {

@@ -216,11 +216,12 @@ std::unique_ptr<QMenu> CKVXFileListView::PrepareContextMenu(const QPoint& screen
     state.sortKey = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_TYPE, 0, 0));
     state.sortOrder = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_ORDER, 0, 0));
     ChangeMenuItem(*menu, state);
-    // Printing and export are not built yet: their items stay off.
-    if (!m_printExportReady) {
+    // Printing and export stay off where the program has not said they are there.
+    if (!m_printReady || !m_exportReady) {
         for (QAction* action : menu->findChildren<QAction*>()) {
             const int id = CommandOf(action);
-            if (IsPrintCommand(id) || IsExportCommand(id)) action->setEnabled(false);
+            if ((!m_printReady && IsPrintCommand(id)) || (!m_exportReady && IsExportCommand(id)))
+                action->setEnabled(false);
         }
     }
     if (!keyboard || kind == 0) {

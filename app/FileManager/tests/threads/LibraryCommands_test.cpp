@@ -373,6 +373,12 @@ TEST_F(LibraryCommandsTest, GreyedAndRenamedItems) {
     auto open = Menu();
     EXPECT_TRUE(Find(*open, ID_NOTE_PRINT)->isEnabled());
     EXPECT_TRUE(Find(*open, ID_NOTE_EXPORT)->isEnabled());
+    // The export reaches its window while printing from the library has none.
+    view->SetPrintExportAvailable(false);
+    view->SetExportAvailable(true);
+    auto exportOnly = Menu();
+    EXPECT_FALSE(Find(*exportOnly, ID_NOTE_PRINT)->isEnabled());
+    EXPECT_TRUE(Find(*exportOnly, ID_NOTE_EXPORT)->isEnabled());
     // The Scriblet view greys "Tags".
     frame->viewType = 13;
     list().deselectAll();
