@@ -3,6 +3,7 @@
 #include <kavelPcNetwork/CloudClient.h>
 
 #include <QSettings>
+#include <QWidget>
 #include <utility>
 
 #include "Common/KavelMessage.h"
@@ -10,6 +11,7 @@
 #include "DbManager/DbManager.h"
 #include "NimbraAgent/NimbraAgent.h"
 #include "sync/NimbraSyncConnector.h"
+#include "sync/SyncStatusDialogs.h"
 
 namespace {
 
@@ -125,8 +127,17 @@ int CCloudSyncDrivers::RunSignInPage() {
     return 0;
 }
 
-void CCloudSyncDrivers::ShowLocalFilesOnly() {}
+void CCloudSyncDrivers::ShowLocalFilesOnly() {
+    CSyncInfoDlg notice(qobject_cast<QWidget*>(m_frame.data()));
+    notice.m_strTitle = KavelString(2336);
+    notice.m_strText = KavelString(2000);
+    notice.DoModal();
+}
 
 int CCloudSyncDrivers::RunSyncNotSetUp() {
+    CSyncNoSetDialog question(qobject_cast<QWidget*>(m_frame.data()));
+    // "Sync settings" leads to the options' sync account page, which this program does not
+    // have yet: no service is chosen either way.
+    question.DoModal();
     return 0;
 }

@@ -2,7 +2,8 @@
 
 // The frame's sync drivers over the cloud: the cloud driver is the sync connector, its messages
 // go to the frame (1111, 1151) and to the library bar (1358) on the UI thread. The second sync
-// service and the dialogs are not part of these drivers: each answers as if not set up.
+// service, the chooser and the sign-in page are not part of these drivers: each answers as if
+// not set up; the local-drive notice and the not-set-up question are shown over the frame.
 
 #include <QPointer>
 #include <QString>

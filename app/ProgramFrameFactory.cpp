@@ -20,6 +20,7 @@
 #include "LibraryBar.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
+#include "sync/SyncStatusDialogs.h"
 
 QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     // No pane docks into the library pane or tabs with it.
@@ -139,6 +140,21 @@ QObject* CProgramFrameFactory::CreateImportExport(CMainFrame& frame) {
         if (CNoteOpener* opener = app->GetNoteOpener()) opener->SaveOpenNoteIfChanged(path);
     });
     return window;
+}
+
+namespace {
+
+// The sync toast as the frame asks for it.
+class CFrameSyncToast : public CSyncCompleteDialog, public ISyncToast {
+public:
+    using CSyncCompleteDialog::CSyncCompleteDialog;
+    void ShowToast() override { ShowToastWithTimer(); }
+};
+
+}  // namespace
+
+QWidget* CProgramFrameFactory::CreateSyncToast(CMainFrame& frame) {
+    return new CFrameSyncToast(&frame);
 }
 
 std::shared_ptr<ControlCore::EditPageHelper> CProgramFrameFactory::CreateEditPageHelper(

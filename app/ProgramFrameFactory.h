@@ -15,6 +15,7 @@ public:
     QDockWidget* CreateLibraryBar(CMainFrame& frame) override;
     QObject* CreateFileManager(CMainFrame& frame) override;
     QObject* CreateImportExport(CMainFrame& frame) override;
+    QWidget* CreateSyncToast(CMainFrame& frame) override;
     std::shared_ptr<ControlCore::EditPageHelper> CreateEditPageHelper(CMainFrame& frame) override;
     int OpenNote(const QString& path, int pageIndex, int addPage, int discard) override;
     INoteDocument* FindOpenDocument(const QString& path) override;

@@ -124,6 +124,21 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "No tags");
         case 2185:
             return QCoreApplication::translate("Kavel", "No results found.");
+        case 2000:
+            return QCoreApplication::translate(
+                "Kavel",
+                "You will be allowed to access saved files on your local drive only. If you want "
+                "access to sync files on the server, go to Tools > Options > Sync to change the "
+                "sync settings.");
+        case 2202:
+            return QCoreApplication::translate("Kavel", "Synchronisation completed");
+        case 2205:
+            return QCoreApplication::translate(
+                "Kavel", "Sync server is not set. Do you want to change the sync server settings?");
+        case 2206:
+            return QCoreApplication::translate("Kavel", "Sync settings");
+        case 2336:
+            return QCoreApplication::translate("Kavel", "Select sync server");
         case 2208:
             return QCoreApplication::translate("Kavel", "Tags");
         case 2215:

@@ -7,13 +7,10 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "Common/ToastBand.h"
 
 namespace {
 
-constexpr unsigned kLeftPicture = 1989;
-constexpr unsigned kMiddlePicture = 1988;
-constexpr unsigned kRightPicture = 1990;
-constexpr int kEndWidth = 8;
 const QColor kZoomBackground(89, 89, 89);
 
 QFont ToastFont() {
@@ -67,26 +64,7 @@ void CToastPopup::OnTimer() {
 
 void CToastPopup::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QImage left = LoadPngResourceImage(kLeftPicture);
-    const QImage middle = LoadPngResourceImage(kMiddlePicture);
-    const QImage right = LoadPngResourceImage(kRightPicture);
-    if (left.isNull() || middle.isNull() || right.isNull()) {
-        // Without the pictures: a dark rounded band of the same size.
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(40, 40, 40, 220));
-        painter.drawRoundedRect(QRectF(0, 0, width(), kHeight), 12, 12);
-    } else {
-        painter.drawImage(QRect(0, 0, kEndWidth, kHeight), left);
-        for (int x = kEndWidth; x <= width() - 9; ++x)
-            painter.drawImage(QRect(x, 0, 1, kHeight), middle);
-        painter.drawImage(QRect(width() - kEndWidth, 0, kEndWidth, kHeight), right);
-    }
-    painter.setFont(font());
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 5, width(), 25), Qt::AlignHCenter | Qt::AlignVCenter, m_text);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 6, width(), 25), Qt::AlignHCenter | Qt::AlignVCenter, m_text);
+    PaintToastBand(painter, width(), font(), m_text, 0);
 }
 
 CZoomToast::CZoomToast(QWidget* parent) : QWidget(parent) {
