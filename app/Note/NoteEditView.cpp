@@ -73,11 +73,8 @@ CNoteEditView::CNoteEditView(INoteEditDocument& document, QWidget* parent)
     m_impl->hoverTimer.setSingleShot(true);
     m_impl->thumbnailTimer.setSingleShot(true);
     connect(&m_impl->thumbnailTimer, &QTimer::timeout, this, [this] { OnThumbnailTimer(); });
-    connect(&m_impl->hoverTimer, &QTimer::timeout, this, [this] {
-        // The tab tool tip is not built: the hover state ends.
-        NoteEditViewListeners& l = Listeners();
-        l.hoverTimerOn = false;
-    });
+    connect(&m_impl->hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
+    CreatePageIndexToolTip();
 }
 
 CNoteEditView::~CNoteEditView() {
@@ -284,6 +281,15 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
             return OnUmSetPage(asInt(wParam), lParam == 1);
         case UM_NOTE_ADD_PAGE:
             return OnUmAddPage(wParam == 1, asInt(lParam));
+        case UM_NOTE_OBJECT_REPOSITION:
+            ObjectReposition();
+            return 1;
+        case UM_NOTE_RATING_DIALOG:
+            OnRatingDialog();
+            return 1;
+        case UM_NOTE_CHECK_POPUP_DIALOG:
+            OnCheckPopupDialog();
+            return 1;
         case UM_NOTE_OBJECT_NOTICE: {
             // The text comes by value; a notice without one needs nothing.
             const QString text = payload.toString();
@@ -549,10 +555,6 @@ void CNoteEditView::StopHoverTimer() {
 
 bool CNoteEditView::IsHoverTimerActive() const {
     return m_impl->hoverTimer.isActive();
-}
-
-void CNoteEditView::HidePageIndexToolTip() {
-    // The tab tool tip is not built.
 }
 
 void CNoteEditView::resizeEvent(QResizeEvent* event) {

@@ -11,10 +11,13 @@
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CKavelMessageEvent;
+class CNoteObjectClipboard;
+class QLabel;
 class QScrollBar;
 class QWheelEvent;
 class QKeyEvent;
@@ -44,6 +47,17 @@ class IEditorConfirm {
 public:
     virtual ~IEditorConfirm() = default;
     virtual bool Confirm(QWidget* parent, const QString& text) = 0;
+};
+
+// The object panel connector's side the view asks: whether the panel has a layer and one of its
+// pop-up windows is open, closing the panel, and its two modal dialogs.
+class IObjectPanelConnector {
+public:
+    virtual ~IObjectPanelConnector() = default;
+    virtual bool HasPanelPopup() = 0;
+    virtual void CloseObjectPanel() = 0;
+    virtual void RunRatingBar(QWidget* parent) = 0;
+    virtual void RunCheckPopUp(QWidget* parent) = 0;
 };
 
 namespace ControlCore {
@@ -124,6 +138,9 @@ enum NoteEditViewMessage : int {
     UM_NOTE_CLOSE_LOADING_DIALOG = 1269,
     UM_NOTE_HISTORY_CHANGED = 1280,
     UM_NOTE_OBJECT_NOTICE = 1309,
+    UM_NOTE_OBJECT_REPOSITION = 1247,
+    UM_NOTE_RATING_DIALOG = 1296,
+    UM_NOTE_CHECK_POPUP_DIALOG = 1307,
     UM_NOTE_RELAY_UNDO_REFRESH = 1349,
     UM_NOTE_RELAY_REPLAY_STATE = 1410,
     UM_NOTE_SAVED_TOAST = 1052,
@@ -257,6 +274,17 @@ public:
     void StopHoverTimer();
     bool IsHoverTimerActive() const;
     void HidePageIndexToolTip();
+    // The hover timer's work: over the hovered bookmark tab its title shows beside the pointer,
+    // anywhere else the hover ends.
+    void OnHoverTimer();
+    void ShowPageIndexToolTip(const QString& title);
+    QLabel* GetPageIndexToolTip() const;
+
+    // ---- The object panel's pop-ups and dialogs (not owned; without one they do nothing)
+    void SetObjectPanelConnector(IObjectPanelConnector* connector);
+    void ObjectReposition();
+    void OnRatingDialog();
+    void OnCheckPopupDialog();
 
     // ---- Zoom and fit
     // The next zoom ratio in direction 4 (in) or 5 (out); any other direction keeps it.
@@ -295,6 +323,13 @@ public:
     void OnNoteEditDeleteObject();
     intptr_t OnNoteEditPasteObject();
     void OnNoteEditSelectAllObject();
+    // The clipboard object of one command (the factory's, else the editor's own), and whether
+    // the computer is online (the shell's check unless replaced).
+    std::unique_ptr<CNoteObjectClipboard> MakeObjectClipboard();
+    void SetObjectClipboardFactory(std::function<std::unique_ptr<CNoteObjectClipboard>()> factory);
+    void SetOnlineCheck(std::function<bool()> online);
+    // Inserts the clipboard's HTML pictures, in a cascade at the client rectangle.
+    void ClipboardInsertMultiBmp(CNoteObjectClipboard& clipboard, const QRect& screenRect);
     bool hasCopyObject();
     bool hasCutObject();
     bool hasDeleteObject();
@@ -356,6 +391,7 @@ private:
     void ApplyFitOnResize();
     bool UpdateZoomCommandUI(int command);
     void CreateScrollBars();
+    void CreatePageIndexToolTip();
     void ScrollTo(Qt::Orientation orientation, int code, int trackPosition);
     void WatchCanvas();
     void OnSavedToast();

@@ -7,14 +7,18 @@
 #include <QMimeData>
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/NoteOptions.h"
 #include "Common/StringUtils.h"
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewImpl.h"
 #include "Note/NoteEditViewListeners.h"
+#include "Note/NoteObjectClipboard.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
@@ -73,6 +77,7 @@ QImage UsablePicture(const QImage& image) {
 struct ClipboardKinds {
     bool text = false;
     bool image = false;
+    bool objects = false;
 };
 
 void CloseCanvasControl(ControlCore::NoteHelper* note) {
@@ -85,6 +90,7 @@ ClipboardKinds ClipboardHolds() {
     if (data == nullptr) return kinds;
     kinds.text = data->hasText();
     kinds.image = data->hasImage();
+    kinds.objects = data->hasFormat(CNoteObjectClipboard::ObjectsFormat());
     return kinds;
 }
 
@@ -280,33 +286,24 @@ bool CNoteEditView::hasPasteObject() {
     if (Listeners().objectManager == nullptr) return false;
     const ClipboardKinds kinds = ClipboardHolds();
     if (GetTextObjectState() != 0) return kinds.text;
-    return kinds.text || kinds.image;
+    return kinds.text || kinds.image || kinds.objects;
 }
 
 // ---- The operations
 
 void CNoteEditView::OnNoteEditCopyObject() {
     ORVI_LOG(1, kLogPrefix, "CNoteEditView::OnNoteEditCopyObject()");
-    Clipboard()->clear();
+    std::unique_ptr<CNoteObjectClipboard> clipboard = MakeObjectClipboard();
+    clipboard->Clear();
     ControlCore::ObjectManager* objects = Listeners().objectManager.get();
     if (objects == nullptr || objects->getCurrentControl() == nullptr) return;
     if (GetTextObjectState() == 2) {
         const QString selected = TakeText(GetCurrentTextBox(), true);
-        if (!selected.isEmpty()) Clipboard()->setText(selected);
+        if (!selected.isEmpty()) clipboard->SetText(selected);
         return;
     }
-    // The selected objects go as their picture.
-    ControlCore::NoteHelper* note = GetNoteHelper();
-    Orvi::ObjectList* selection = objects->getSelectedObjectList();
-    if (note == nullptr || selection == nullptr || selection->GetCount() <= 0) return;
-    Orvi::List list;
-    if (!list.Construct()) return;
-    for (int i = 0; i < selection->GetCount(); ++i) list.Add(selection->Get(i));
-    Orvi::Bitmap* picture = note->drawObjectList(&list);
-    if (picture == nullptr) return;
-    const QImage image = getCBitmap(picture);
-    Orvi::BitmapFactory::DestroyBitmap(picture);
-    if (!image.isNull()) Clipboard()->setImage(image);
+    // The selected objects go as their picture and the clip file holding them.
+    clipboard->CopyObjects(objects, GetNoteHelper());
 }
 
 void CNoteEditView::OnNoteEditCutObject() {
@@ -354,27 +351,102 @@ intptr_t CNoteEditView::OnNoteEditPasteObject() {
     if (note->getReplayState() != 0) return 0;
     const QRect screen(mapToGlobal(QPoint(0, 0)), size());
     const Orvi::Rect rect{screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1};
-    const ClipboardKinds kinds = ClipboardHolds();
-    if (kinds.image && GetTextObjectState() == 0) {
-        // The canvas gets a copy it owns; a picture past the bitmap bounds is refused.
-        const QImage picture = UsablePicture(Clipboard()->image());
-        if (picture.isNull()) return 1;
-        Orvi::Bitmap* bitmap = Orvi::BitmapFactory::CreateBitmap(
-            picture.constBits(), picture.width(), picture.height(),
-            static_cast<int>(picture.bytesPerLine()), Orvi::Bitmap::FORMAT_ARGB32, true);
-        if (bitmap == nullptr) return 1;
-        Orvi::String name;
-        if (name.Construct("Clipboard")) objects->insertImage(&name, bitmap, rect, 1);
-        Orvi::BitmapFactory::DestroyBitmap(bitmap);
+    std::unique_ptr<CNoteObjectClipboard> clipboard = MakeObjectClipboard();
+    const QString text = clipboard->GetText();
+    // Copied objects come first: the clipboard's other kinds are theirs.
+    if (clipboard->HasObjects()) {
+        if (clipboard->GetObjectsPath(nullptr)) clipboard->PasteObjects(objects, note, rect);
         return 1;
     }
-    const QString text = kinds.text ? Clipboard()->text() : QString();
-    if (text.isEmpty()) return 1;
-    if (GetTextObjectState() == 2)
-        PasteTextIntoBox(GetCurrentTextBox(), text);
-    else
-        objects->insertTextString(text, rect);
+    bool pictureInserted = false;
+    const QImage clipboardPicture = clipboard->GetBitmap();
+    if (!clipboardPicture.isNull()) {
+        // The canvas gets a copy it owns; a picture past the bitmap bounds is refused.
+        const QImage picture = UsablePicture(clipboardPicture);
+        Orvi::Bitmap* bitmap =
+            picture.isNull()
+                ? nullptr
+                : Orvi::BitmapFactory::CreateBitmap(
+                      picture.constBits(), picture.width(), picture.height(),
+                      static_cast<int>(picture.bytesPerLine()), Orvi::Bitmap::FORMAT_ARGB32, true);
+        if (bitmap != nullptr) {
+            Orvi::String name;
+            if (name.Construct("Clipboard")) objects->insertImage(&name, bitmap, rect, 1);
+            Orvi::BitmapFactory::DestroyBitmap(bitmap);
+        }
+        pictureInserted = true;
+    } else if (!text.isEmpty()) {
+        if (GetTextObjectState() == 2)
+            PasteTextIntoBox(GetCurrentTextBox(), text);
+        else
+            objects->insertTextString(text, rect);
+    }
+    // The pictures a copied web page shows follow its text.
+    const int pictures = clipboard->LoadHtmlImages();
+    const bool online = m_impl->onlineCheck ? m_impl->onlineCheck() : isNetworkOnline();
+    if (!pictureInserted && pictures > 0 && online) {
+        if (objects->getCurrentControl() != nullptr) objects->closePanel();
+        ClipboardInsertMultiBmp(*clipboard, screen);
+    }
     return 1;
+}
+
+std::unique_ptr<CNoteObjectClipboard> CNoteEditView::MakeObjectClipboard() {
+    if (m_impl->clipboardFactory)
+        if (std::unique_ptr<CNoteObjectClipboard> made = m_impl->clipboardFactory()) return made;
+    return std::make_unique<CNoteObjectClipboard>();
+}
+
+void CNoteEditView::SetObjectClipboardFactory(
+    std::function<std::unique_ptr<CNoteObjectClipboard>()> factory) {
+    m_impl->clipboardFactory = std::move(factory);
+}
+
+void CNoteEditView::SetOnlineCheck(std::function<bool()> online) {
+    m_impl->onlineCheck = std::move(online);
+}
+
+void CNoteEditView::ClipboardInsertMultiBmp(CNoteObjectClipboard& clipboard,
+                                            const QRect& screenRect) {
+    ORVI_LOG(1, kLogPrefix, "CNoteEditView::ClipboardInsertMultiBmp()");
+    ControlCore::ObjectManager* objects = Listeners().objectManager.get();
+    if (objects == nullptr) return;
+    const int count = std::min(clipboard.LoadHtmlImages(), CNoteObjectClipboard::kMaxHtmlImages);
+    if (count <= 0) return;
+    // Each picture is a bitmap of its own named "Clipboard"; the lists are the view's until the
+    // insertion has returned.
+    std::vector<std::unique_ptr<Orvi::Bitmap, void (*)(Orvi::Bitmap*)>> bitmaps;
+    std::vector<std::unique_ptr<Orvi::String>> names;
+    Orvi::List bitmapList;
+    Orvi::List nameList;
+    if (!bitmapList.Construct() || !nameList.Construct()) return;
+    for (int i = 0; i < count; ++i) {
+        const QImage picture = UsablePicture(clipboard.HtmlImage(i));
+        if (picture.isNull()) continue;
+        std::unique_ptr<Orvi::Bitmap, void (*)(Orvi::Bitmap*)> bitmap(
+            Orvi::BitmapFactory::CreateBitmap(
+                picture.constBits(), picture.width(), picture.height(),
+                static_cast<int>(picture.bytesPerLine()), Orvi::Bitmap::FORMAT_ARGB32, true),
+            [](Orvi::Bitmap* b) { Orvi::BitmapFactory::DestroyBitmap(b); });
+        auto name = std::make_unique<Orvi::String>();
+        if (bitmap == nullptr || !name->Construct("Clipboard")) continue;
+        if (!bitmapList.Add(bitmap.get())) continue;
+        if (!nameList.Add(name.get())) {
+            bitmapList.Remove(bitmap.get());
+            continue;
+        }
+        bitmaps.push_back(std::move(bitmap));
+        names.push_back(std::move(name));
+    }
+    if (bitmaps.empty()) return;
+    const Orvi::Rect rect{screenRect.left(), screenRect.top(), screenRect.right() + 1,
+                          screenRect.bottom() + 1};
+    objects->setMultiInsertStatus(true);
+    objects->insertImage(&bitmapList, &nameList, rect, 1);
+    objects->setMultiInsertStatus(false);
+    bitmapList.RemoveAll();
+    nameList.RemoveAll();
+    objects->selectFirstObjectInCurrentPageDoc();
 }
 
 void CNoteEditView::OnNoteEditSelectAllObject() {

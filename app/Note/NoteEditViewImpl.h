@@ -6,12 +6,16 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "Note/NoteEditViewListeners.h"
 
+class CNoteObjectClipboard;
 class COneButtonDialog;
+class IObjectPanelConnector;
+class QLabel;
 class IEditorConfirm;
 class IZoomToBox;
 class QScrollBar;
@@ -50,6 +54,11 @@ struct NoteEditViewImpl {
     int wheelRemainder = 0;
     IZoomToBox* zoomToBox = nullptr;
     IEditorConfirm* confirm = nullptr;
+    IObjectPanelConnector* panelConnector = nullptr;
+    std::function<std::unique_ptr<CNoteObjectClipboard>()> clipboardFactory;
+    std::function<bool()> onlineCheck;
+    // The bookmark tab's tool tip.
+    QPointer<QLabel> pageIndexToolTip;
     // Set while a key is only asked about (its shortcut override).
     bool keyProbe = false;
     // The hand-over: the pressed canvas, the tab bar and the tab under the pointer.

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
@@ -19,6 +20,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewImpl.h"
 #include "Note/NoteEditViewListeners.h"
+#include "Note/NoteObjectClipboard.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectManager/ObjectManager.h"
 #include "orvi/Log.h"
@@ -446,7 +448,9 @@ void CNoteEditView::OnHandOverTimer() {
         m_impl->handOverArmed = false;
         return;
     }
-    OnNoteEditCopyObject();
+    std::unique_ptr<CNoteObjectClipboard> clipboard = MakeObjectClipboard();
+    clipboard->Clear();
+    clipboard->CopyObjects(objects, GetNoteHelper());
     if (auto* canvas = dynamic_cast<Orvi::OrviView*>(m_impl->handOverCanvas.data()))
         canvas->CloseControl();
     if (QWidget::mouseGrabber() == m_impl->handOverCanvas.data())

@@ -156,7 +156,8 @@ TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
         EXPECT_EQ(answer, id == 1237 || id == 1238 || id == 1239 || id == 1240 || id == 1236 ||
                                   id == 1349 || id == 1410 || id == 1203 || id == 1353 ||
                                   id == 1269 || id == 1052 || id == 1309 || id == 1206 ||
-                                  id == 1217 || id == 1221 || id == 1218 || id == 1219 || id == 1222
+                                  id == 1217 || id == 1221 || id == 1218 || id == 1219 ||
+                                  id == 1222 || id == 1247 || id == 1296 || id == 1307
                               ? 1
                               : 0)
             << id;
