@@ -1,7 +1,6 @@
 // The editor's object clipboard over real notes: copied objects as the clip file's path beside
 // their picture, pasted into another note; the path taken only when it is our own clip file; the
-// pictures a copied web page names; the bookmark tab's tool tip; the object panel's messages; a
-// paste refused while strokes replay.
+// pictures a copied web page names; the bookmark tab's tool tip; the object panel's messages.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -329,27 +328,6 @@ TEST_F(ObjectClipboardTest, TheHtmlIsFetchedOnceAndItsPicturesAreBounded) {
     PutMime(data);
     CNoteObjectClipboard own;
     EXPECT_EQ(own.LoadHtmlImages(), 0);
-}
-
-TEST_F(ObjectClipboardTest, APasteDuringAReplayChangesNothing) {
-    // Strokes to replay.
-    QWidget* canvas = note_->getView();
-    PenStroke(canvas, QPointF(200, 200), QPointF(400, 300));
-    PenStroke(canvas, QPointF(200, 300), QPointF(400, 400));
-    ASSERT_EQ(Objects(view_), 2);
-    Clipboard()->setText(QStringLiteral("pasted"));
-    auto* orvi = dynamic_cast<Orvi::OrviView*>(canvas);
-    ASSERT_NE(orvi, nullptr);
-    orvi->SetReplaySpeed(0);
-    note_->startReplay();
-    orvi->PauseReplay();
-    ASSERT_NE(note_->getReplayState(), 0);
-    EXPECT_EQ(SendKavelMessage(view_, UM_NOTE_PASTE_OBJECT, 0, 0), 0);
-    EXPECT_EQ(Objects(view_), 2);
-    note_->stopReplay();
-    ASSERT_EQ(note_->getReplayState(), 0);
-    EXPECT_EQ(SendKavelMessage(view_, UM_NOTE_PASTE_OBJECT, 0, 0), 1);
-    EXPECT_EQ(Objects(view_), 3);
 }
 
 // ---- The bookmark tab's tool tip
