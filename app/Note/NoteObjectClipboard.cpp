@@ -35,12 +35,12 @@ constexpr const char* kHtmlFormat = "text/html";
 // The HTML read from the clipboard is held to this many bytes.
 constexpr qsizetype kMaxHtmlBytes = qsizetype(16) << 20;
 
-QClipboard* Clipboard() {
+QClipboard* SystemClipboard() {
     return QGuiApplication::clipboard();
 }
 
-const QMimeData* ClipboardData() {
-    QClipboard* clipboard = Clipboard();
+const QMimeData* SystemClipboardData() {
+    QClipboard* clipboard = SystemClipboard();
     return clipboard != nullptr ? clipboard->mimeData() : nullptr;
 }
 
@@ -82,26 +82,26 @@ QString CNoteObjectClipboard::ClipFilePath() {
 }
 
 void CNoteObjectClipboard::Clear() {
-    if (QClipboard* clipboard = Clipboard()) clipboard->clear();
+    if (QClipboard* clipboard = SystemClipboard()) clipboard->clear();
 }
 
 void CNoteObjectClipboard::SetText(const QString& text) {
-    if (QClipboard* clipboard = Clipboard()) clipboard->setText(text);
+    if (QClipboard* clipboard = SystemClipboard()) clipboard->setText(text);
 }
 
 QString CNoteObjectClipboard::GetText() const {
-    const QMimeData* data = ClipboardData();
+    const QMimeData* data = SystemClipboardData();
     return data != nullptr && data->hasText() ? data->text() : QString();
 }
 
 QImage CNoteObjectClipboard::GetBitmap() const {
-    const QMimeData* data = ClipboardData();
+    const QMimeData* data = SystemClipboardData();
     if (data == nullptr || !data->hasImage()) return QImage();
     return qvariant_cast<QImage>(data->imageData());
 }
 
 bool CNoteObjectClipboard::HasObjects() const {
-    const QMimeData* data = ClipboardData();
+    const QMimeData* data = SystemClipboardData();
     return data != nullptr && data->hasFormat(ObjectsFormat());
 }
 
@@ -140,12 +140,12 @@ bool CNoteObjectClipboard::CopyObjects(ControlCore::ObjectManager* objects,
     auto data = std::make_unique<QMimeData>();
     data->setImageData(picture);
     if (written) data->setData(ObjectsFormat(), PathBytes(path));
-    Clipboard()->setMimeData(data.release());
+    SystemClipboard()->setMimeData(data.release());
     return true;
 }
 
 bool CNoteObjectClipboard::GetObjectsPath(QString* path) const {
-    const QMimeData* data = ClipboardData();
+    const QMimeData* data = SystemClipboardData();
     if (data == nullptr || !data->hasFormat(ObjectsFormat())) return false;
     const QByteArray bytes = data->data(ObjectsFormat());
     // UTF-16 text, whole units only.
@@ -182,7 +182,7 @@ bool CNoteObjectClipboard::PasteObjects(ControlCore::ObjectManager* objects,
 
 int CNoteObjectClipboard::LoadHtmlImages() {
     if (m_fetched) return static_cast<int>(m_images.size());
-    const QMimeData* data = ClipboardData();
+    const QMimeData* data = SystemClipboardData();
     if (data == nullptr || !data->hasFormat(QLatin1String(kHtmlFormat))) return 0;
     const QByteArray bytes = data->data(QLatin1String(kHtmlFormat));
     if (bytes.isEmpty() || bytes.size() > kMaxHtmlBytes) return 0;
