@@ -191,8 +191,11 @@ intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
                     addDockWidget(Qt::RightDockWidgetArea, pane);
                 }
             }
-            if (!m_toolPane.isNull())
+            if (!m_toolPane.isNull()) {
                 SendKavelMessage(m_toolPane.data(), UM_REFRESH_TOOL_PANE, 0, 0);
+                // The pane shows the form of the activated note's mode.
+                SendKavelMessage(m_toolPane.data(), UM_ENSURE_TOOL_PANE, 0, 0);
+            }
             return 1;
         case UM_NOTE_PATH_CHANGED: {
             const auto* oldPath = Pointer<const QString>(w);

@@ -1,6 +1,7 @@
 #include "ProgramFrameFactory.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "Application.h"
 #include "ApplicationDoc.h"
@@ -19,7 +20,10 @@
 #include "FrameImportExport.h"
 #include "LibraryBar.h"
 #include "MainFrm.h"
+#include "Note/NoteActiveNote.h"
+#include "Note/NoteUndoRedoBar.h"
 #include "NoteOpener.h"
+#include "NoteToolPane.h"
 #include "sync/SyncStatusDialogs.h"
 
 QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
@@ -111,6 +115,23 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     bar->SetSearchView(new CFileSearchedListView(bar));
     bar->SetEmptyView(10, new CNoSearchView(bar));
     return bar;
+}
+
+CNoteToolPane* MakeNoteToolPane(CMainFrame& frame, std::shared_ptr<INoteInsertDialogs> dialogs,
+                                std::shared_ptr<INoteInsertChoosers> choosers) {
+    QPointer<CMainFrame> owner(&frame);
+    CNoteActiveNote::SetActiveChildLookup(
+        [owner]() -> QWidget* { return owner.isNull() ? nullptr : owner->GetActiveChild(); });
+    auto* pane = new CNoteToolPane(&frame, std::move(dialogs), std::move(choosers));
+    pane->Create(QString(), &frame, QSize(CNoteToolPane::kWidth, CNoteToolPane::kInitialHeight),
+                 Qt::RightDockWidgetArea);
+    return pane;
+}
+
+QDockWidget* CProgramFrameFactory::CreateToolPane(CMainFrame& frame) {
+    // The choosers of the camera, the map, web video and clip art are not part of the program
+    // yet: their entries stay disabled.
+    return MakeNoteToolPane(frame);
 }
 
 QObject* CProgramFrameFactory::CreateFileManager(CMainFrame& frame) {

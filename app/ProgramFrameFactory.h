@@ -7,12 +7,23 @@
 #include "MainFrameParts.h"
 
 class CApplicationApp;
+class CNoteToolPane;
+class INoteInsertChoosers;
+class INoteInsertDialogs;
+
+// The Toolbox of the frame, docked on the right: its lookups of the active note go to the frame's
+// active note window. Null dialogs are the program's; null choosers leave their menu entries
+// disabled.
+CNoteToolPane* MakeNoteToolPane(CMainFrame& frame,
+                                std::shared_ptr<INoteInsertDialogs> dialogs = nullptr,
+                                std::shared_ptr<INoteInsertChoosers> choosers = nullptr);
 
 class CProgramFrameFactory : public CMainFrameFactory {
 public:
     explicit CProgramFrameFactory(CApplicationApp& app) : m_app(app) {}
 
     QDockWidget* CreateLibraryBar(CMainFrame& frame) override;
+    QDockWidget* CreateToolPane(CMainFrame& frame) override;
     QObject* CreateFileManager(CMainFrame& frame) override;
     QObject* CreateImportExport(CMainFrame& frame) override;
     QWidget* CreateSyncToast(CMainFrame& frame) override;

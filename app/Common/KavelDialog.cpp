@@ -357,6 +357,29 @@ QString KavelString(int id) {
         case 59683:
             return QCoreApplication::translate(
                 "Kavel", "Failed to open the note file. \nPlease check the note file.");
+        // The tool pane's insert bar.
+        case 105:
+            return QCoreApplication::translate(
+                "Kavel", "No network connection. Connect to network and try again.");
+        case 2232:
+            return QCoreApplication::translate("Kavel", "Images");
+        case 2248:
+            return QCoreApplication::translate("Kavel", "Videos");
+        case 2353:
+            return QCoreApplication::translate("Kavel", "Invalid file path");
+        case 59504:
+            return QCoreApplication::translate(
+                "Kavel",
+                "Failed to contact the YouTube server.\nKavel is not connected to the "
+                "network.");
+        case 59511:
+            return QCoreApplication::translate("Kavel", "Insert");
+        case 59576:
+            return QCoreApplication::translate(
+                "Kavel",
+                "The program could not detect any capture devices.\nPlease ensure that your "
+                "capture hardware is properly configured and its drivers are installed and "
+                "configured properly.");
         default:
             return QString();
     }

@@ -426,6 +426,10 @@ TEST_F(FramePaneTest, TheToolPaneShowsOnlyWhenWantedAndAsked) {
     EXPECT_EQ(Send(UM_ENSURE_TOOL_PANE), 1);
     ASSERT_NE(parts.pane, nullptr);
     EXPECT_EQ(parts.pane->Count(UM_REFRESH_TOOL_PANE), 1);
+    // The pane lays itself out, then shows the form of the active note's mode.
+    ASSERT_GE(parts.pane->received.size(), 2u);
+    EXPECT_EQ(parts.pane->received.rbegin()[1].message, UM_REFRESH_TOOL_PANE);
+    EXPECT_EQ(parts.pane->received.rbegin()[0].message, UM_ENSURE_TOOL_PANE);
 }
 
 TEST_F(FramePaneTest, APagePreviewReplacesTheLastAndCloses) {

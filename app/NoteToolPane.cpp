@@ -1,0 +1,203 @@
+#include "NoteToolPane.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <functional>
+
+#include "Common/CommonUtil.h"
+#include "Common/KavelMessage.h"
+#include "Note/NoteActiveNote.h"
+#include "Note/NoteToolDlg.h"
+#include "RegisteredWindow.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kToolPaneLogPrefix = "[APP] ";
+constexpr QRgb kPaneBackground = 0xFFFAFAFA;
+
+// The pane's client area, filled with the panes' background; the pane hears its resizes.
+class PaneBody : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void()> resized;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor::fromRgba(kPaneBackground));
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (resized) resized();
+    }
+};
+
+int PaneInt(intptr_t value) {
+    return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int>(value) : -1;
+}
+
+}  // namespace
+
+CNoteToolPane::CNoteToolPane(QWidget* parent, std::shared_ptr<INoteInsertDialogs> dialogs,
+                             std::shared_ptr<INoteInsertChoosers> choosers)
+    : CKavelDockablePane(QStringLiteral("Toolbox"), parent) {
+    setObjectName(QStringLiteral("ToolPane"));
+    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    // The frame's separator cannot drag a pane whose width is fixed.
+    setFixedWidth(kWidth);
+    auto* body = new PaneBody(this);
+    body->resized = [this] { CentreDialog(); };
+    m_body = body;
+    m_dialog = new CNoteToolDlg(m_body, std::move(dialogs), std::move(choosers));
+    m_dialog->hide();
+    m_scrollBar = new QScrollBar(Qt::Vertical, m_body);
+    m_scrollBar->setObjectName(QStringLiteral("ToolPaneScrollBar"));
+    m_scrollBar->setGeometry(0, 0, 10, 10);
+    m_scrollBar->setRange(0, 100);
+    m_scrollBar->setPageStep(70);
+    m_scrollBar->setValue(0);
+    m_scrollBar->hide();
+    connect(m_scrollBar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepSub:
+                OnVScroll(SB_LINEUP);
+                break;
+            case QAbstractSlider::SliderSingleStepAdd:
+                OnVScroll(SB_LINEDOWN);
+                break;
+            case QAbstractSlider::SliderPageStepSub:
+                OnVScroll(SB_PAGEUP);
+                break;
+            case QAbstractSlider::SliderPageStepAdd:
+                OnVScroll(SB_PAGEDOWN);
+                break;
+            case QAbstractSlider::SliderMove:
+                OnVScroll(SB_THUMBTRACK, m_scrollBar->sliderPosition());
+                break;
+            default:
+                break;
+        }
+    });
+    setWidget(m_body);
+    connect(this, &QDockWidget::topLevelChanged, this, [this](bool) { RecalcLayout(); });
+    // The editor's messages: the text-object state for the pane, the history and the replay
+    // state for its dialog.
+    SubscribeWindowMessage(this, UM_TEXT_OBJECT_STATE);
+    SubscribeWindowMessage(m_dialog, CNoteToolDlg::UM_REFRESH_UNDO_REDO);
+    SubscribeWindowMessage(m_dialog, CNoteToolDlg::UM_REPLAY_STATE);
+}
+
+CNoteToolPane::~CNoteToolPane() = default;
+
+bool CNoteToolPane::event(QEvent* event) {
+    if (event->type() != CKavelMessageEvent::EventType()) return CKavelDockablePane::event(event);
+    auto& message = static_cast<CKavelMessageEvent&>(*event);
+    switch (message.message) {
+        case UM_TEXT_OBJECT_STATE:
+            m_dialog->RefreshTextOrSelectionForm(PaneInt(message.wParam), PaneInt(message.lParam));
+            message.result = 1;
+            break;
+        case UM_REFRESH_PANE:
+            RecalcLayout();
+            message.result = 1;
+            break;
+        case UM_ENSURE_TOOL_PANE:
+            // A note window became active: the form of its canvas mode.
+            m_dialog->ShowFormForMode();
+            message.result = 1;
+            break;
+        default:
+            message.result = 0;
+            break;
+    }
+    return true;
+}
+
+void CNoteToolPane::ApplyFloatingHeight() {
+    if (isFloating()) {
+        const QPoint topLeft = pos();
+        setFixedHeight(m_floatingHeight + kFloatingFrame);
+        move(topLeft);
+    } else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void CNoteToolPane::RecalcLayout() {
+    const int mode = CNoteToolDlg::GetFormModeFromCanvas();
+    if (!isFloating()) {
+        ApplyFloatingHeight();
+        return;
+    }
+    // Without a note the floating pane keeps its height.
+    if (mode < 0) return;
+    m_floatingHeight = CNoteToolDlg::LayoutOf(mode).floatingHeight;
+    ApplyFloatingHeight();
+}
+
+void CNoteToolPane::CentreDialog() {
+    if (CNoteActiveNote::GetActiveChildFrame() == nullptr) return;
+    const int width = m_body->width();
+    if (width <= m_dialog->width()) return;
+    m_dialog->move((width - m_dialog->width()) / 2, 0);
+}
+
+void CNoteToolPane::showEvent(QShowEvent* event) {
+    CKavelDockablePane::showEvent(event);
+    ApplyFloatingHeight();
+    CentreDialog();
+    m_dialog->show();
+}
+
+void CNoteToolPane::hideEvent(QHideEvent* event) {
+    CKavelDockablePane::hideEvent(event);
+    if (isFloating()) {
+        m_floatingHeight = CNoteToolDlg::kHeight;
+        ApplyFloatingHeight();
+    }
+    // The forms close their pop-ups.
+    for (QWidget* child : m_dialog->findChildren<QWidget*>())
+        SendKavelMessage(child, UM_CLOSE_POPUPS, 0, 0, {}, 0);
+}
+
+void CNoteToolPane::resizeEvent(QResizeEvent* event) {
+    update();
+    CKavelDockablePane::resizeEvent(event);
+}
+
+void CNoteToolPane::focusInEvent(QFocusEvent* event) {
+    CKavelDockablePane::focusInEvent(event);
+    SendToLibraryBar(UM_LIBRARY_INPUT, 0, 0);
+}
+
+void CNoteToolPane::OnVScroll(int code, int trackPosition) {
+    int position = m_scrollBar->value();
+    switch (code) {
+        case SB_LINEUP:
+            position -= 1;
+            break;
+        case SB_LINEDOWN:
+            position += 1;
+            break;
+        case SB_PAGEUP:
+            position -= 10;
+            break;
+        case SB_PAGEDOWN:
+            position += 10;
+            break;
+        case SB_THUMBTRACK:
+            position = trackPosition;
+            break;
+        default:
+            return;
+    }
+    ORVI_LOG(2, kToolPaneLogPrefix, "CNoteToolPane::OnVScroll() - %d", code);
+    // The bar keeps the position inside its range.
+    m_scrollBar->setValue(position);
+    position = m_scrollBar->value();
+    m_dialog->move(m_dialog->x(), -(position * (m_dialog->height() / 100)));
+}

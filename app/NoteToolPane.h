@@ -1,0 +1,76 @@
+#pragma once
+
+// The editor's Toolbox: one dock pane of the main frame holding the tool dialog and a scroll bar
+// that scrolls it. Its width is fixed, so that the frame's separator cannot drag it; while it
+// floats its height is fixed to that of the active note's edit mode (plus the caption), so that
+// the floating frame cannot resize it. Hiding it closes the forms' pop-ups (1400 to every
+// descendant of the dialog). It acts on whichever note window is active, found anew each time.
+
+#include <QScrollBar>
+#include <memory>
+
+#include "KavelDockablePane.h"
+
+class CNoteToolDlg;
+class INoteInsertChoosers;
+class INoteInsertDialogs;
+
+class CNoteToolPane : public CKavelDockablePane {
+    Q_OBJECT
+
+public:
+    static constexpr int kPaneId = 59798;
+    static constexpr int kScrollBarId = 1627;
+    static constexpr int kWidth = 215;
+    static constexpr int kInitialHeight = 446;
+    // The floating pane's caption above its client area.
+    static constexpr int kFloatingFrame = 25;
+    enum Message : int {
+        UM_ENSURE_TOOL_PANE = 1118,
+        UM_TEXT_OBJECT_STATE = 1201,
+        UM_REFRESH_PANE = 1202,
+        UM_LIBRARY_INPUT = 1372,
+        UM_CLOSE_POPUPS = 1400,
+    };
+    // Scroll codes of the pane's bar.
+    enum ScrollCode : int {
+        SB_LINEUP = 0,
+        SB_LINEDOWN = 1,
+        SB_PAGEUP = 2,
+        SB_PAGEDOWN = 3,
+        SB_THUMBTRACK = 5,
+    };
+
+    explicit CNoteToolPane(QWidget* parent = nullptr,
+                           std::shared_ptr<INoteInsertDialogs> dialogs = nullptr,
+                           std::shared_ptr<INoteInsertChoosers> choosers = nullptr);
+    ~CNoteToolPane() override;
+
+    CNoteToolDlg* GetToolDialog() const { return m_dialog; }
+    QScrollBar* GetScrollBar() const { return m_scrollBar; }
+    // The floating pane's client height (the design's minimum height of the pane).
+    int GetFloatingClientHeight() const { return m_floatingHeight; }
+
+    // Message 1202: the floating pane's height follows the active note's mode.
+    void RecalcLayout();
+    // A scroll code of the pane's bar; other codes change nothing.
+    void OnVScroll(int code, int trackPosition = 0);
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    // Fixes the floating pane's height to the client height plus the caption; a docked pane's
+    // height is the dock's.
+    void ApplyFloatingHeight();
+    void CentreDialog();
+
+    QWidget* m_body = nullptr;
+    CNoteToolDlg* m_dialog = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
+    int m_floatingHeight = 415;
+};
