@@ -148,6 +148,8 @@ void CNoteToolPane::CentreDialog() {
 
 void CNoteToolPane::showEvent(QShowEvent* event) {
     CKavelDockablePane::showEvent(event);
+    ORVI_LOG(1, kToolPaneLogPrefix, "CNoteToolPane::OnShowWindow() - %s",
+             isFloating() ? "floating" : "docked");
     ApplyFloatingHeight();
     CentreDialog();
     m_dialog->show();
