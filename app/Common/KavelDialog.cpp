@@ -130,6 +130,15 @@ QString KavelString(int id) {
                 "You will be allowed to access saved files on your local drive only. If you want "
                 "access to sync files on the server, go to Tools > Options > Sync to change the "
                 "sync settings.");
+        case 2130:
+            return QCoreApplication::translate("Kavel", "Use local drive only");
+        case 2182:
+            return QCoreApplication::translate("Kavel", "Velmora account");
+        case 2191:
+            return QCoreApplication::translate(
+                "Kavel",
+                "Sync your notes and scriblets with your Velmora account or Evernote account to "
+                "access Kavel from other phones, tablets, or PCs.");
         case 2202:
             return QCoreApplication::translate("Kavel", "Synchronisation completed");
         case 2205:
@@ -139,6 +148,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Sync settings");
         case 2336:
             return QCoreApplication::translate("Kavel", "Select sync server");
+        case 32984:
+            return QCoreApplication::translate("Kavel", "Evernote");
         case 2208:
             return QCoreApplication::translate("Kavel", "Tags");
         case 2215:
