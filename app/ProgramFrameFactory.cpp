@@ -56,19 +56,20 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
         CNoteOpener* opener = app->GetNoteOpener();
         return opener != nullptr && (opener->NoteIsOpen(path) || opener->HasOpenNoteInFolder(path));
     });
-    list->SetOpenNoteChecks(
-        [app](const QString& path) {
-            CNoteOpener* opener = app->GetNoteOpener();
-            return opener != nullptr && opener->NoteIsOpen(path);
-        },
-        [app](const QString& folder) {
-            CNoteOpener* opener = app->GetNoteOpener();
-            return opener != nullptr && opener->HasOpenNoteInFolder(folder);
-        });
+    auto noteIsOpen = [app](const QString& path) {
+        CNoteOpener* opener = app->GetNoteOpener();
+        return opener != nullptr && opener->NoteIsOpen(path);
+    };
+    auto holdsOpenNote = [app](const QString& folder) {
+        CNoteOpener* opener = app->GetNoteOpener();
+        return opener != nullptr && opener->HasOpenNoteInFolder(folder);
+    };
+    list->SetOpenNoteChecks(noteIsOpen, holdsOpenNote);
     // Its Export items reach the import/export window.
     list->SetExportAvailable(true);
     CMainFrame* mainFrame = &frame;
-    list->SetCommandHandler([app, mainFrame](int id, const QString& path) {
+    // The note list's and the search results' application commands.
+    auto commands = [app, mainFrame](int id, const QString& path) {
         switch (id) {
             case LibraryMenu::ID_COMMON_NEWNOTE:
                 app->CreateNewNote(path, -1);
@@ -89,7 +90,8 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
             default:
                 break;
         }
-    });
+    };
+    list->SetCommandHandler(commands);
     bar->SetFileListView(list);
     bar->SetRecycleBinView(new CDeletedFileListView(bar));
     auto* noFile = new CNoFileView(bar);
@@ -112,7 +114,14 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     bar->SetEmptyView(7, new CNoFavoriteView(bar));
     bar->SetEmptyView(8, new CNoTagView(bar));
     bar->SetEmptyView(9, new CNoTimeView(bar));
-    bar->SetSearchView(new CFileSearchedListView(bar));
+    auto* results = new CFileSearchedListView(bar);
+    results->listCtrl()->SetOpenNoteCheck([app](const QString& path) {
+        CNoteOpener* opener = app->GetNoteOpener();
+        return opener != nullptr && (opener->NoteIsOpen(path) || opener->HasOpenNoteInFolder(path));
+    });
+    results->SetOpenNoteChecks(noteIsOpen, holdsOpenNote);
+    results->SetCommandHandler(commands);
+    bar->SetSearchView(results);
     bar->SetEmptyView(10, new CNoSearchView(bar));
     return bar;
 }

@@ -1,10 +1,13 @@
 #include "FileManager/FileSearchedListView.h"
 
 #include <QFocusEvent>
+#include <QImage>
 #include <QResizeEvent>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "FileManager/DrawCover.h"
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/KVXListModel.h"
 #include "FileManager/LibraryItemData.h"
@@ -20,6 +23,11 @@ constexpr int kFolderHit = 0;
 QString ParentOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : path.left(slash);
+}
+
+QString WithoutTrailingSlash(QString path) {
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    return path;
 }
 }  // namespace
 
@@ -40,6 +48,11 @@ CFileSearchedListView::~CFileSearchedListView() {
 void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int flag) {
     ORVI_LOG(0, kResultsLog, "ReceiveFileInfo()");
     if (search == nullptr || flag == -1) return;
+    std::string scope;
+    bool favoritesOnly = false;
+    search->getSearchFolder(scope, favoritesOnly);
+    m_binSearch = !scope.empty() && WithoutTrailingSlash(LibraryCoreQt::fromUtf8(scope)) ==
+                                        WithoutTrailingSlash(CKVXListCtrl::TrashFolder());
     std::vector<std::unique_ptr<LibraryItemData>> rows;
     const auto& results = search->results();
     rows.reserve(results.size());
@@ -65,6 +78,23 @@ void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int
     }
     m_pList->SetListFolder(m_strFolder);
     m_pList->listModel()->setRows(std::move(rows));
+    // Folders found in the recycle bin are drawn as deleted ones; the list control's own tiles
+    // are those of live folders.
+    if (!m_binSearch) return;
+    CKVXListModel* model = m_pList->listModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const LibraryItemData* r = model->record(row);
+        if (r == nullptr || !r->isFolder) continue;
+        const QImage tile = DrawCover::getFolderImage(r->fullPath, r->name, true);
+        model->setTile(
+            row, tile,
+            tile.isNull() ? CKVXListModel::TileState::Failed : CKVXListModel::TileState::Ready);
+    }
+}
+
+QString CFileSearchedListView::getSelectedItemFullPath() const {
+    const std::vector<int> rows = m_pList->SelectedRows();
+    return rows.empty() ? QString() : m_pList->getItemFullPath(rows.front());
 }
 
 QStringList CFileSearchedListView::GetAllCopyList() const {

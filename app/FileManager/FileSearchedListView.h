@@ -4,13 +4,17 @@
 // hits of different folders side by side. The rows are the view's own copy: the library pane
 // clears the search's results once the view has been filled.
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 #include "FileManager/LibraryViews.h"
 
 class CKVXListCtrl;
+class QMenu;
 
 namespace ControlCore {
 class FileSearch;
@@ -34,12 +38,62 @@ public:
     int GetItemCount() const;
     // The parent folder of the row added last.
     const QString& LastFolder() const { return m_strFolder; }
+    // The rows came from a search of the recycle bin.
+    bool IsBinSearch() const { return m_binSearch; }
+    QString getSelectedItemFullPath() const;
+
+    // ---- Commands and the context menu ----
+    // The recycle bin's menu is not shown for a request this close to the view's top.
+    static constexpr int kBinMenuTop = 36;
+    // Selection kinds as the note list's: 0 none, 1 one folder, 2 one unlocked note, 3 the
+    // Scriblet folder, 4 one memo, 5 folders, 6 notes, 7 memos, 8 folders and notes, 9 memos
+    // with others, 10 one locked note.
+    int CheckSeletedItem() const;
+    // The menu a request at the point opens and where (screen coordinates); null when none is
+    // shown. A keyboard request is (-1, -1); a mouse request's point is in view coordinates.
+    std::unique_ptr<QMenu> PrepareContextMenu(const QPoint& viewPoint, QPoint* at);
+    // Shows it and runs the chosen command.
+    void OnContextMenu(const QPoint& viewPoint);
+    void OnCommand(int id);
+    bool CanDeleteSelection();
+    bool CanCutSelection();
+    // The rename dialog's length limit for the row.
+    int RenameLimit(int row) const;
+    void SetFolderRename();
+    void SetNoteRename();
+    void OnAddFavorites();
+    void OnNoteLock();
+    // Makes the first selected row's tile again.
+    void UpdateItemImage();
+
+    // The application's commands (new notes, Scriblet memos, the frame's cover editing), as the
+    // note list's: the command id and the folder or note it is for.
+    using CommandHandler = std::function<void(int id, const QString& path)>;
+    void SetCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
+    using PathTest = std::function<bool(const QString&)>;
+    void SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder);
+    // Printing and export have their windows: their items are offered.
+    void SetPrintExportAvailable(bool ready) { m_printExportReady = ready; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    std::unique_ptr<QMenu> PrepareBinMenu(const QPoint& viewPoint, QPoint* at);
+    QPoint KeyboardPoint(int row) const;
+    bool NoteIsOpen(const QString& path) const;
+    bool HoldsOpenNote(const QString& folder) const;
+    bool CanActOn(const QStringList& paths) const;
+    void Rename();
+    void Copy(bool cut);
+
     CKVXListCtrl* m_pList = nullptr;
     QString m_strFolder;
+    bool m_binSearch = false;
+    CommandHandler m_handler;
+    PathTest m_noteIsOpen;
+    PathTest m_hasOpenNoteInFolder;
+    bool m_printExportReady = false;
 };

@@ -146,6 +146,9 @@ void FillTable(QMenu& menu, int id) {
                         Sep(),
                         {ID_MIXED_DELETE, "Delete"}});
             break;
+        case kMenuBin:
+            Fill(menu, {{ID_BIN_EMPTY, "Empty"}, {ID_BIN_RESTORE, "Restore"}});
+            break;
         default:
             break;
     }
@@ -224,7 +227,11 @@ void ChangeMenuItem(QMenu& menu, const MenuState& state) {
             }
         }
     }
-    if (state.firstLocked) Rename(menu, ID_NOTE_LOCK, kUnlockText);
+    // The lock item of the one-note menu and of the several-notes menu alike.
+    if (state.firstLocked) {
+        Rename(menu, ID_NOTE_LOCK, kUnlockText);
+        Rename(menu, ID_NOTES_LOCK, kUnlockText);
+    }
     if (state.favoriteShown) {
         Rename(menu, ID_NOTE_FAVORITES, kRemoveFavoritesText);
         Rename(menu, ID_NOTES_FAVORITES, kRemoveFavoritesText);

@@ -28,6 +28,7 @@ enum MenuId : int {
     kMenuNotes = 375,            // kind 6
     kMenuMemos = 3809,           // kind 7
     kMenuMixed = 376,            // kind 8
+    kMenuBin = 607,              // a selection found in the recycle bin
 };
 
 // Command ids of the items.
@@ -85,6 +86,8 @@ enum CommandId : int {
     ID_MIXED_CUT = 32893,
     ID_MIXED_COPY = 32894,
     ID_MIXED_DELETE = 32895,
+    ID_BIN_EMPTY = 32951,
+    ID_BIN_RESTORE = 32952,
 };
 
 // The texts the adjustments put in.

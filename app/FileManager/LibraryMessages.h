@@ -10,8 +10,9 @@ namespace LibraryMsg {
 inline constexpr int kLibraryStopSearch = 1106;
 inline constexpr int kShowView = 1356;  // wParam the view type, lParam 1: toggle the page
 inline constexpr int kLeaveView = 1357;
-inline constexpr int kFileChanged = 1358;      // wParam the change kind, lParam a const QString*
-inline constexpr int kListFolderShown = 1359;  // wParam a const QString* title
+inline constexpr int kGetTreeSelection = 1362;  // lParam a QString* to fill
+inline constexpr int kFileChanged = 1358;       // wParam the change kind, lParam a const QString*
+inline constexpr int kListFolderShown = 1359;   // wParam a const QString* title
 inline constexpr int kGetPasteReady = 1368;
 inline constexpr int kFocusAfterSwitch = 1379;
 inline constexpr int kGetSelectedFolder = 1380;  // lParam a QString* to fill
