@@ -2,7 +2,8 @@
 // paint, against a QListView in icon mode with uniform sizes over a QStringListModel of the same
 // names, in the same iterations; the goal is a ratio of 2 at most. Then a page down and its
 // repaint against the same on the plain list: also within 2x. The tiles come afterwards from the
-// worker and are not waited for.
+// worker and are not waited for. And the search results view filled with 4,000 hits of a
+// library search and painted, against the same plain list of the hits' names: within 2x.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -20,7 +21,9 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
 #include "DbManager/DbManager.h"
+#include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXFileListView.h"
+#include "FileSearch/FileSearch.h"
 #include "LibraryContext/ProgramPaths.h"
 
 namespace {
@@ -28,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kNotes = 10000;
+constexpr int kHits = 4000;
 const QSize kViewSize(700, 500);
 
 QApplication& App() {
@@ -59,6 +63,7 @@ protected:
 // A scratch library database with the rows of one folder of notes (no note files).
 struct Library {
     std::string folder;
+    std::string dataRoot;
     QString big;
     Library() {
         char pattern[] = "/tmp/NoteGrid_bench.XXXXXX";
@@ -78,8 +83,15 @@ struct Library {
         sqlite3* handle = nullptr;
         if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) std::abort();
         const std::string in = paths.dataRoot + "/Big/";
+        const std::string trips = paths.dataRoot + "/Trips/";
         const std::string sql =
             "BEGIN;"
+            "INSERT INTO Files(path, name, FolderPath, IsFolder, deleted, isScribletMemo, "
+            "ModifiedTime, InnerNoteCount) "
+            "WITH RECURSIVE n(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM n WHERE j < " +
+            std::to_string(kHits - 1) + ") SELECT '" + trips +
+            "Trip ' || j || '.kvx', 'Trip ' || j || " + "'.kvx', '" + trips +
+            "', 0, 0, 0, j, 1 FROM n;"
             "INSERT INTO Files(path, name, FolderPath, IsFolder, deleted, isScribletMemo, "
             "ModifiedTime, InnerNoteCount) "
             "WITH RECURSIVE n(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM n WHERE j < " +
@@ -94,6 +106,7 @@ struct Library {
         }
         sqlite3_close(handle);
         big = QString::fromStdString(paths.dataRoot + "/Big");
+        dataRoot = paths.dataRoot;
     }
     ~Library() {
         DbManager::closeThreadConnection();
@@ -182,5 +195,48 @@ void BM_PageDown(benchmark::State& state) {
                               std::chrono::duration<double>(plainTime).count();
 }
 BENCHMARK(BM_PageDown)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SearchResults(benchmark::State& state) {
+    App();
+    Library library;
+    SortFrame frame;
+    ControlCore::FileSearch search;
+    if (!search.construct()) std::abort();
+    search.setSearchFolder(library.dataRoot, false);
+    search.setSearchTargets(false, true, false, false);
+    search.setSortOrder(1, false);
+    search.setKeyword("trip");
+    search.search();
+    if (search.results().size() != static_cast<size_t>(kHits)) std::abort();
+    QStringList names;
+    for (const auto& hit : search.results()) {
+        const QString name = QString::fromStdString(hit->record.name);
+        names << name.left(name.lastIndexOf(QLatin1Char('.')));
+    }
+    // The pane keeps its results view and fills it anew after each search; the plain list
+    // gets the names anew the same way.
+    CFileSearchedListView view;
+    view.resize(kViewSize);
+    QListView plain;
+    SetUpPlain(plain);
+    QStringListModel model;
+    plain.setModel(&model);
+    Clock::duration gridTime{}, plainTime{};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        view.ReceiveFileInfo(&search, 1);
+        if (view.GetItemCount() != kHits) std::abort();
+        benchmark::DoNotOptimize(view.grab());
+        auto middle = Clock::now();
+        model.setStringList(names);
+        benchmark::DoNotOptimize(plain.grab());
+        auto end = Clock::now();
+        gridTime += middle - start;
+        plainTime += end - middle;
+    }
+    state.counters["ratio"] = std::chrono::duration<double>(gridTime).count() /
+                              std::chrono::duration<double>(plainTime).count();
+}
+BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -25,6 +25,14 @@ QString ParentOf(const QString& path) {
     return slash < 0 ? QString() : path.left(slash);
 }
 
+// The library's conversion of a database text; plain ASCII, the usual case, converts as it is.
+QString TextOf(const std::string& text) {
+    for (const char c : text)
+        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80)
+            return LibraryCoreQt::fromUtf8(text);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QString WithoutTrailingSlash(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     return path;
@@ -56,13 +64,21 @@ void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int
     std::vector<std::unique_ptr<LibraryItemData>> rows;
     const auto& results = search->results();
     rows.reserve(results.size());
+    // Hits of one folder mostly follow each other: its text is converted once.
+    std::string lastFolder;
+    QString lastFolderText;
     for (const auto& result : results) {
         if (result == nullptr) continue;
         const FileRecord& record = result->record;
         auto row = std::make_unique<LibraryItemData>();
-        row->fullPath = LibraryCoreQt::fromUtf8(record.path);
-        row->folderPath = LibraryCoreQt::fromUtf8(record.FolderPath);
-        const QString name = LibraryCoreQt::fromUtf8(record.name);
+        if (lastFolderText.isNull() || record.FolderPath != lastFolder) {
+            lastFolder = record.FolderPath;
+            lastFolderText = TextOf(record.FolderPath);
+        }
+        const QString name = TextOf(record.name);
+        row->fullPath = LibraryCoreQt::fromUtf8Path(record.path, record.FolderPath, lastFolderText,
+                                                    record.name, name);
+        row->folderPath = lastFolderText;
         if (result->kind == kFolderHit) {
             row->name = name;
             row->isFolder = 1;
@@ -73,9 +89,10 @@ void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int
             row->isLocked = record.IsLocked != 0 ? 1 : 0;
             row->isFavorite = record.HasFavorites != 0 ? 1 : 0;
         }
-        m_strFolder = ParentOf(row->fullPath);
         rows.push_back(std::move(row));
     }
+    // The folder of the row added last.
+    if (!rows.empty()) m_strFolder = ParentOf(rows.back()->fullPath);
     m_pList->SetListFolder(m_strFolder);
     m_pList->listModel()->setRows(std::move(rows));
     // Folders found in the recycle bin are drawn as deleted ones; the list control's own tiles
