@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QTest>
 #include <memory>
 
@@ -244,6 +245,31 @@ TEST_F(LibrarySearchTest, TheResultsViewListsTheHitsAndKeepsThemWhenNothingIsFou
     view->ReceiveFileInfo(nullptr, 1);
     view->ReceiveFileInfo(&search, -1);
     EXPECT_EQ(view->GetItemCount(), 1);
+}
+
+// Focusing the search box (1395) brings a pinned pane out first, so that the box can be seen.
+TEST_F(LibrarySearchTest, FocusingTheSearchBoxSlidesAPinnedPaneIn) {
+    QMainWindow frame;
+    frame.setCentralWidget(new QWidget);
+    frame.resize(900, 600);
+    ASSERT_TRUE(
+        bar->Create(QStringLiteral("List"), &frame, QSize(310, 400), Qt::LeftDockWidgetArea));
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    // Docked: nothing slides.
+    Send(UM_LIB_FOCUS_SEARCH);
+    EXPECT_FALSE(bar->IsSlidIn());
+    bar->SetAutoHideMode(true);
+    ASSERT_TRUE(bar->IsAutoHideMode());
+    ASSERT_FALSE(bar->IsSlidIn());
+    Send(UM_LIB_FOCUS_SEARCH);
+    EXPECT_TRUE(bar->IsSlidIn());
+    EXPECT_TRUE(bar->isVisible());
+    // Out already: it stays out.
+    Send(UM_LIB_FOCUS_SEARCH);
+    EXPECT_TRUE(bar->IsSlidIn());
+    // The pane goes with the frame that holds it.
+    Close();
 }
 
 }  // namespace
