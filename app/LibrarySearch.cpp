@@ -139,6 +139,9 @@ intptr_t CLibraryBar::OnSearchStart(const QString* keyword) {
     m_search->setSearchFolder(folder.toStdString(), favoritesOnly);
     m_search->setSortOrder(m_sortKind, m_sortDirection != 0);
 
+    // The text goes first: the frame keeps pane 0 as it is while the progress pane after it
+    // shows a bar, so set afterwards it would never be seen.
+    StatusText(tr("Searching..."));
     StatusProgress(true, 0);
     m_searchIdle = false;
     if (m_searchWake == nullptr)
@@ -162,7 +165,6 @@ intptr_t CLibraryBar::OnSearchStart(const QString* keyword) {
     } catch (const std::system_error&) {
         return SearchNotStarted();
     }
-    StatusText(tr("Searching..."));
     return 0;
 }
 

@@ -1,0 +1,273 @@
+// The library as the program puts it together (the frame and the panes its factory makes, the
+// real file manager, search and database): a word typed in the search box shows its hits, and
+// the note grid's menu commands rename, favour, lock and unlock a note and copy a folder onto
+// another. Dialogs are answered as a user would.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Application.h"
+#include "DbManager/DbManager.h"
+#include "FileInfo/FileInfo.h"
+#include "FileManager/EnterLock.h"
+#include "FileManager/FileSearchToolbar.h"
+#include "FileManager/FileSearchedListView.h"
+#include "FileManager/KVXFileListView.h"
+#include "FileManager/KVXListCtrl.h"
+#include "FileManager/KVXListModel.h"
+#include "FileManager/LibraryMenu.h"
+#include "FileManager/LibraryTreeView.h"
+#include "FileManager/RenameDlg.h"
+#include "LibraryBar.h"
+#include "LibraryContext/LibraryContext.h"
+#include "LibraryContext/ProgramPaths.h"
+#include "MainFrm.h"
+#include "ProgramFrameFactory.h"
+#include "RowRefresh/RowRefresh.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/System.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace LibraryMenu;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Answers the modal dialogs in turn, each once, with the next step.
+class Answers : public QObject {
+public:
+    using Step = std::function<void(QWidget*)>;
+    Answers() {
+        connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start(0);
+    }
+    void Then(Step step) { m_steps.push_back(std::move(step)); }
+    QStringList seen;
+
+private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || m_steps.empty()) return;
+        for (const QPointer<QWidget>& done : m_done)
+            if (done.data() == modal) return;
+        m_done.append(modal);
+        seen << QString::fromLatin1(modal->metaObject()->className());
+        Step step = std::move(m_steps.front());
+        m_steps.erase(m_steps.begin());
+        QPointer<QWidget> target = modal;
+        QTimer::singleShot(0, this, [step, target] {
+            if (target) step(target.data());
+        });
+    }
+    QTimer m_timer;
+    std::vector<Step> m_steps;
+    QList<QPointer<QWidget>> m_done;
+};
+
+class LibraryProgramPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+        ASSERT_NE(app, nullptr);
+        const std::string root = dir.path();
+        ProgramPaths paths = ProgramPaths::defaults(root + "/Data");
+        paths.cacheFolder = root + "/cache";
+        paths.thumbnailCache = root + "/cache/Thumbnail_Cache";
+        paths.assetFolder = root + "/share";
+        context.setPaths(paths);
+        context.setDatabasePath(root + "/Kavel.db");
+        before = LibraryContext::install(&context);
+        library = paths.dataRoot;
+        fs::create_directories(paths.cacheFolder + "/OrviSDK30");
+        fs::create_directories(library);
+        const char* sdk = Orvi::System::GetSDKCacheDirectoryPath();
+        sdkCache = sdk ? sdk : "";
+        ASSERT_TRUE(Orvi::System::SetSDKCacheDirectoryPath((cache() + "/OrviSDK30").c_str()));
+        Orvi::System::SetScreenSize(1080, 1920);
+    }
+    void TearDown() override {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Orvi::System::SetSDKCacheDirectoryPath(sdkCache.c_str());
+        DbManager::closeThreadConnection();
+        LibraryContext::install(before);
+    }
+    std::string cache() const { return dir.path() + "/cache"; }
+    // A one-page note and its row.
+    std::string Note(const std::string& path) {
+        using kavel_test::Str;
+        fs::create_directories(fs::path(path).parent_path());
+        Orvi::NoteDoc note;
+        EXPECT_TRUE(note.Construct(Str(cache()).get(), 1080, 1920));
+        EXPECT_NE(note.AppendPage(), nullptr);
+        EXPECT_TRUE(note.Save(Str(path).get()));
+        note.Close(true);
+        EXPECT_GT(RowRefresh::refreshFileRecord(path), 0) << path;
+        return path;
+    }
+    std::string Folder(const std::string& path) {
+        fs::create_directories(path);
+        EXPECT_GT(RowRefresh::refreshFileRecord(path), 0) << path;
+        return path;
+    }
+    // The program's frame with its panes, over the library as it is now.
+    void Start() {
+        frame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*app));
+        frame->resize(1200, 900);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        bar = frame->findChild<CLibraryBar*>();
+        ASSERT_NE(bar, nullptr);
+    }
+    CKVXFileListView* List() { return frame->findChild<CKVXFileListView*>(); }
+    void Select(const std::vector<std::string>& paths) {
+        CKVXListCtrl& list = *List()->listCtrl();
+        list.deselectAll();
+        for (const std::string& path : paths) {
+            const int row = list.listModel()->findRow(Q(path));
+            ASSERT_GE(row, 0) << path;
+            list.selectionModel()->select(list.listModel()->index(row),
+                                          QItemSelectionModel::Select);
+        }
+    }
+
+    kavel_test::TempDir dir;
+    LibraryContext context;
+    LibraryContext* before = nullptr;
+    std::string sdkCache;
+    std::string library;
+    CApplicationApp* app = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+    CLibraryBar* bar = nullptr;
+};
+
+TEST_F(LibraryProgramPathTest, AWordTypedInTheSearchBoxShowsItsHits) {
+    Note(library + "/trip one.kvx");
+    Note(library + "/Trip two.kvx");
+    Note(Folder(library + "/Sub") + "/trip three.kvx");
+    Note(library + "/other.kvx");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CLibraryTreeView& tree = *bar->GetTreeView();
+    tree.tree()->setCurrentIndex(tree.tree()->treeModel()->indexOf(tree.libraryRoot()));
+    auto* box = qobject_cast<CFileSearchToolbar*>(bar->GetSearchBox());
+    ASSERT_NE(box, nullptr);
+    auto* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    // The status as the delay's search has just started (read right after the box's own
+    // handler of the delay), and the delay itself.
+    QString started;
+    QTimer* delay = box->DelayTimer();
+    ASSERT_NE(delay, nullptr);
+    QObject::connect(delay, &QTimer::timeout, frame.get(),
+                     [&] { started = frame->GetStatusPaneText(0); });
+    const int pageBefore = bar->GetViewType();
+    QTest::keyClicks(edit, "trip");
+    EXPECT_TRUE(delay->isActive());
+    EXPECT_EQ(delay->interval(), 400);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return frame->GetStatusPaneText(0) == QStringLiteral("3 items searched."); }, 20000))
+        << frame->GetStatusPaneText(0).toStdString();
+    EXPECT_EQ(started, QStringLiteral("Searching..."));
+    auto* results = frame->findChild<CFileSearchedListView*>();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    QStringList names;
+    for (int row = 0; row < results->GetItemCount(); ++row)
+        names << results->listCtrl()->getItemName(row);
+    names.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(names, (QStringList{"trip one", "trip three", "Trip two"}));
+    // Emptying the box goes back to the page shown before.
+    edit->clear();
+    EXPECT_EQ(bar->GetViewType(), pageBefore);
+    EXPECT_FALSE(results->isVisible());
+}
+
+TEST_F(LibraryProgramPathTest, TheGridsMenuCommandsRenameFavourLockAndCopy) {
+    const std::string note = Note(library + "/Old name.kvx");
+    const std::string work = Folder(library + "/Work");
+    Note(work + "/inside.kvx");
+    const std::string other = Folder(library + "/Other");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CKVXFileListView* list = List();
+    ASSERT_NE(list, nullptr);
+    list->ReceiveFileInfo(Q(library), 0);
+    // Rename.
+    {
+        Answers answers;
+        answers.Then([](QWidget* m) {
+            auto* dialog = qobject_cast<CRenameDlg*>(m);
+            ASSERT_NE(dialog, nullptr) << m->metaObject()->className();
+            dialog->GetEdit()->selectAll();
+            QTest::keyClicks(dialog->GetEdit(), "New name");
+            dialog->GetOkButton()->click();
+        });
+        Select({note});
+        list->OnCommand(ID_NOTE_RENAME);
+    }
+    const std::string renamed = library + "/New name.kvx";
+    ASSERT_TRUE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(note));
+    EXPECT_TRUE(FileInfo::isFileInDb(renamed));
+    // Add to favourites.
+    list->ReceiveFileInfo(Q(library), 0);
+    Select({renamed});
+    list->OnCommand(ID_NOTE_FAVORITES);
+    EXPECT_TRUE(FileInfo::isFavorite(renamed));
+    // Lock with a password, then Unlock asks for it.
+    {
+        Answers answers;
+        answers.Then([](QWidget* m) {
+            auto* lock = qobject_cast<CEnterLock*>(m);
+            ASSERT_NE(lock, nullptr) << m->metaObject()->className();
+            QTest::keyClicks(lock->GetPasswordEdit(), "pw");
+            QTest::keyClicks(lock->GetConfirmEdit(), "pw");
+            lock->GetOkButton()->click();
+        });
+        list->ReceiveFileInfo(Q(library), 0);
+        Select({renamed});
+        list->OnCommand(ID_NOTE_LOCK);
+    }
+    EXPECT_TRUE(FileInfo::isLocked(renamed));
+    {
+        Answers answers;
+        answers.Then([](QWidget* m) {
+            auto* unlock = qobject_cast<CEnterUnlock*>(m);
+            ASSERT_NE(unlock, nullptr) << m->metaObject()->className();
+            QTest::keyClicks(unlock->GetPasswordEdit(), "pw");
+            unlock->GetOkButton()->click();
+        });
+        list->ReceiveFileInfo(Q(library), 0);
+        Select({renamed});
+        list->OnCommand(ID_NOTE_LOCK);
+        EXPECT_EQ(answers.seen, QStringList{"CEnterUnlock"});
+    }
+    EXPECT_FALSE(FileInfo::isLocked(renamed));
+    // Copy a folder, then Paste on another folder copies it there.
+    list->ReceiveFileInfo(Q(library), 0);
+    Select({work});
+    list->OnCommand(ID_FOLDER_COPY);
+    Select({other});
+    list->OnCommand(ID_FOLDER_PASTE);
+    EXPECT_TRUE(fs::exists(other + "/Work/inside.kvx"));
+    EXPECT_TRUE(fs::exists(work + "/inside.kvx"));
+    EXPECT_TRUE(FileInfo::isFileInDb(other + "/Work/inside.kvx"));
+}
+
+}  // namespace
