@@ -247,6 +247,41 @@ TEST_F(LibrarySearchTest, TheResultsViewListsTheHitsAndKeepsThemWhenNothingIsFou
     EXPECT_EQ(view->GetItemCount(), 1);
 }
 
+// Keywords are plain text: the characters of a database pattern match only themselves, other
+// scripts and the Turkish i forms are found as typed, and a pasted NUL finds nothing.
+TEST_F(LibrarySearchTest, KeywordsMatchAsPlainText) {
+    for (const char* name : {"50% off.kvx", "a_b.kvx", "it's.kvx", "back\\slash.kvx", "abc.kvx",
+                             "\u05e9\u05dc\u05d5\u05dd.kvx", "\u0130zmir.kvx", "\u0131s\u0131.kvx"})
+        Note(data(), name);
+    auto* view = new CFileSearchedListView;
+    bar->SetSearchView(view);
+    Select(tree().libraryRoot());
+    struct Case {
+        QString keyword;
+        QStringList names;
+    } cases[] = {
+        {"%", {"50% off"}},
+        {"_", {"a_b"}},
+        {"'", {"it's"}},
+        {"\\", {"back\\slash"}},
+        {QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd"),
+         {QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd")}},
+        {QString::fromUtf8("\u0130ZM\u0130R"), {QString::fromUtf8("\u0130zmir")}},
+        {QString::fromUtf8("\u0131"), {QString::fromUtf8("\u0131s\u0131")}},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword.toStdString());
+        Search(c.keyword);
+        EXPECT_EQ(bar->GetNoResults(), c.names.isEmpty());
+        if (c.names.isEmpty()) continue;
+        QStringList names;
+        for (int row = 0; row < view->GetItemCount(); ++row)
+            names << view->listCtrl()->getItemName(row);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 // Focusing the search box (1395) brings a pinned pane out first, so that the box can be seen.
 TEST_F(LibrarySearchTest, FocusingTheSearchBoxSlidesAPinnedPaneIn) {
     QMainWindow frame;

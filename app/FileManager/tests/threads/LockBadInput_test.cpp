@@ -151,6 +151,35 @@ TEST_F(LockBadInputTest, FiveHundredNotesLockAtOnce) {
     EXPECT_TRUE(managerBoxes.isEmpty());
 }
 
+// A note deleted after its menu opened: the lock names it and says nothing was locked; the
+// other commands of its menu leave the files alone.
+TEST_F(LockBadInputTest, ANoteDeletedBetweenTheMenuAndItsCommand) {
+    const std::string gone = WriteNote(data() + "/gone.kvx");
+    const std::string kept = WriteNote(data() + "/kept.kvx");
+    for (const std::string& note : {gone, kept}) ASSERT_GT(RowRefresh::refreshFileRecord(note), 0);
+    view->ReceiveFileInfo(Q(data()), 0);
+    SelectAll();
+    ASSERT_TRUE(fs::remove(gone));
+    ModalDriver driver;
+    driver.Then(TypePassword("pw"));
+    view->OnNoteLock();
+    EXPECT_TRUE(FileInfo::isLocked(kept));
+    ASSERT_EQ(managerBoxes.size(), 1);
+    EXPECT_TRUE(managerBoxes[0].contains("gone"));
+    EXPECT_TRUE(Notices(14).empty());
+    EXPECT_FALSE(fs::exists(gone));
+    // Favourites and rename of the missing note: nothing is made in its place.
+    view->listCtrl()->deselectAll();
+    const int row = view->listCtrl()->listModel()->findRow(Q(gone));
+    ASSERT_GE(row, 0);
+    view->listCtrl()->SelectRow(row);
+    view->OnAddFavorites();
+    view->listCtrl()->renameItem(row, QStringLiteral("renamed"));
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_FALSE(fs::exists(data() + "/renamed.kvx"));
+    EXPECT_TRUE(fs::exists(kept));
+}
+
 // Sets or clears the immutable flag, which keeps even root from replacing the file.
 bool SetImmutable(const std::string& path, bool on) {
     const int fd = ::open(path.c_str(), O_RDONLY);
