@@ -193,6 +193,21 @@ TEST_F(LibraryProgramPathTest, AWordTypedInTheSearchBoxShowsItsHits) {
         names << results->listCtrl()->getItemName(row);
     names.sort(Qt::CaseInsensitive);
     EXPECT_EQ(names, (QStringList{"trip one", "trip three", "Trip two"}));
+    // One hit, then none: the count says so, and no hit shows the no-results page instead.
+    struct Case {
+        const char* word;
+        const char* status;
+        bool results;
+    } cases[] = {{"other", "1 item searched.", true}, {"nothing", "0 items searched.", false}};
+    for (const Case& c : cases) {
+        edit->selectAll();
+        QTest::keyClicks(edit, c.word);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return frame->GetStatusPaneText(0) == QString::fromLatin1(c.status); }, 20000))
+            << c.word << ": " << frame->GetStatusPaneText(0).toStdString();
+        EXPECT_EQ(results->isVisible(), c.results) << c.word;
+        EXPECT_EQ(bar->GetNoResults(), !c.results) << c.word;
+    }
     // Emptying the box goes back to the page shown before.
     edit->clear();
     EXPECT_EQ(bar->GetViewType(), pageBefore);

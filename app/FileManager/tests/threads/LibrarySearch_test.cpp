@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "DbManager/DbManager.h"
 #include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXListCtrl.h"
 #include "FileManagerTestSupport.h"
@@ -280,6 +281,28 @@ TEST_F(LibrarySearchTest, KeywordsMatchAsPlainText) {
             names << view->listCtrl()->getItemName(row);
         EXPECT_EQ(names, c.names);
     }
+}
+
+// All four targets off still runs a search (what it finds is the search object's matter); a
+// scope folder whose rows
+// went meanwhile is searched without them; no search is left running after either.
+TEST_F(LibrarySearchTest, NoTargetsAndAScopeFolderThatWentStillEndTheSearch) {
+    int none[4] = {0, 0, 0, 0};
+    Send(UM_LIB_SEARCH_TARGETS, 1, reinterpret_cast<intptr_t>(none));
+    Select(tree().libraryRoot());
+    Search("needle");
+    EXPECT_EQ(bar->GetViewType(), kViewSearch);
+    EXPECT_FALSE(bar->IsSearchRunning());
+    int all[4] = {1, 1, 1, 1};
+    Send(UM_LIB_SEARCH_TARGETS, 1, reinterpret_cast<intptr_t>(all));
+    Select(tree().findItemByPath(tree().libraryRoot(), Q(data() + "/A")));
+    ASSERT_TRUE(DbManager::deleteFile(data() + "/A/needle.kvx"));
+    ASSERT_TRUE(DbManager::deleteFile(data() + "/A"));
+    Search("needle");
+    EXPECT_EQ(SearchFolder(), data() + "/A");
+    EXPECT_TRUE(bar->GetNoResults());
+    EXPECT_FALSE(bar->IsSearchRunning());
+    EXPECT_TRUE(bar->IsSearchIdle());
 }
 
 // Focusing the search box (1395) brings a pinned pane out first, so that the box can be seen.
