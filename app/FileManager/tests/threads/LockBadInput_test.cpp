@@ -180,6 +180,22 @@ TEST_F(LockBadInputTest, ANoteDeletedBetweenTheMenuAndItsCommand) {
     EXPECT_TRUE(fs::exists(kept));
 }
 
+// Pasted passwords keep to the ten characters as typed ones do.
+TEST_F(LockBadInputTest, APastedPasswordOfElevenCharactersKeepsTen) {
+    ModalDriver driver;
+    CEnterLock lock;
+    lock.show();
+    lock.GetPasswordEdit()->insert(QStringLiteral("abcdefghijk"));
+    lock.GetConfirmEdit()->insert(QStringLiteral("abcdefghijk"));
+    EXPECT_EQ(lock.GetPasswordEdit()->text(), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(lock.GetConfirmEdit()->text(), QStringLiteral("abcdefghij"));
+    EXPECT_TRUE(lock.GetOkButton()->isEnabled());
+    CEnterUnlock unlock;
+    unlock.show();
+    unlock.GetPasswordEdit()->insert(QStringLiteral("abcdefghijk"));
+    EXPECT_EQ(unlock.GetPasswordEdit()->text(), QStringLiteral("abcdefghij"));
+}
+
 // Sets or clears the immutable flag, which keeps even root from replacing the file.
 bool SetImmutable(const std::string& path, bool on) {
     const int fd = ::open(path.c_str(), O_RDONLY);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Common/KavelMessage.h"
+#include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/DrawCover.h"
 #include "FileManager/EnterLock.h"
@@ -478,6 +479,29 @@ TEST_F(SearchResultsTest, ANoteIsLockedFromTheResults) {
     view->OnCommand(ID_NOTE_LOCK);
     EXPECT_TRUE(FileInfo::isLocked(note));
     EXPECT_TRUE(FileInfo::checkNotePassword(note, "pw"));
+}
+
+// A hit in a page's text is a plain tile like a name hit, and a double click opens its note as
+// the note list does.
+TEST_F(SearchResultsTest, ATextHitShowsAndOpensAsANameHit) {
+    const std::string note = MakeNote(data() + "/plain.kvx");
+    TextInfoRecord text;
+    DbManager::makeTextInfoId(text.TextInfoID);
+    text.path = note;
+    text.pageIndex = 0;
+    text.text = "the needle in the text";
+    ASSERT_TRUE(DbManager::insertTextInfo(text));
+    Find("needle", data());
+    ASSERT_EQ(view->GetItemCount(), 1);
+    EXPECT_EQ(list().getItemName(0), "plain");
+    EXPECT_FALSE(list().isItemFolder(0));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QRect cell = list().visualRect(list().listModel()->index(0));
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->opened, QStringList{Q(note)});
 }
 
 }  // namespace
