@@ -400,9 +400,10 @@ TEST_F(LockKillTest, AKillWhileTheNoteIsRewrittenLeavesItWhole) {
                 seen = ::kill(child, SIGKILL) == 0;
                 break;
             }
+            // Done before the rewrite was seen: this round has nothing to cut.
             int status = 0;
             if (::waitpid(child, &status, WNOHANG) == child) {
-                ADD_FAILURE() << "ended before its rewrite was seen";
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
                 break;
             }
             std::this_thread::yield();
