@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <string>
 
 #include "Application.h"
 #include "ApplicationDoc.h"
@@ -18,6 +19,7 @@
 #include "FileManager/NoTagView.h"
 #include "FileManager/NoTimeView.h"
 #include "FrameImportExport.h"
+#include "FileSearch/FileSearch.h"
 #include "LibraryBar.h"
 #include "MainFrm.h"
 #include "Note/NoteActiveNote.h"
@@ -121,6 +123,14 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     });
     results->SetOpenNoteChecks(noteIsOpen, holdsOpenNote);
     results->SetCommandHandler(commands);
+    ControlCore::FileSearch* search = frame.GetFileSearch();
+    results->listCtrl()->SetSearchInTrashCheck([search] {
+        if (search == nullptr) return false;
+        std::string folder;
+        bool favorites = false;
+        search->getSearchFolder(folder, favorites);
+        return QString::fromUtf8(folder.c_str()) == CKVXListCtrl::TrashFolder();
+    });
     bar->SetSearchView(results);
     bar->SetEmptyView(10, new CNoSearchView(bar));
     return bar;

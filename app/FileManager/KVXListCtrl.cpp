@@ -161,6 +161,9 @@ CKVXListCtrl::CKVXListCtrl(QWidget* parent)
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(kPreviewDelayMs);
     connect(&m_previewTimer, &QTimer::timeout, this, &CKVXListCtrl::OnPreviewTimer);
+    m_pasteTimer.setSingleShot(true);
+    m_pasteTimer.setInterval(kPasteDelayMs);
+    connect(&m_pasteTimer, &QTimer::timeout, this, &CKVXListCtrl::OnPasteTimer);
     connect(m_tiles, &CTileLoader::tileReady, this, &CKVXListCtrl::OnTileReady);
 }
 
@@ -330,12 +333,6 @@ bool CKVXListCtrl::UserSelecting() const {
     return m_pressing || m_keySelecting;
 }
 
-void CKVXListCtrl::keyPressEvent(QKeyEvent* event) {
-    m_keySelecting = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
-    QListView::keyPressEvent(event);
-    m_keySelecting = false;
-}
-
 void CKVXListCtrl::selectionChanged(const QItemSelection& selected,
                                     const QItemSelection& deselected) {
     QListView::selectionChanged(selected, deselected);
@@ -440,22 +437,28 @@ void CKVXListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     const QString path = getItemFullPath(row);
     if (isItemFolder(row)) {
         if (SelectedCount() != 1) return;
-        if (path == ScribletFolder()) {
-            SendToLibraryBar(LibraryMsg::kShowView, kCtrlViewScriblet, 0);
-            SendToLibraryBar(LibraryMsg::kClearSearch, 0, 0);
-            return;
-        }
-        QWidget* view = GetKvxFileListView(kCtrlViewFolder);
-        auto* list = dynamic_cast<ICKVXFileListView*>(view);
-        if (list == nullptr) return;
-        list->ReceiveFileInfo(path, 1);
-        SendToLibraryBar(LibraryMsg::kShowView, kCtrlViewFolder, 0);
-        SendToLibraryBar(LibraryMsg::kClearSearch, 0, 0);
+        EnterFolder(path);
         return;
     }
     SendMessageToMainFrame(UM_SET_SELECTED_NOTE_PATH, 0, reinterpret_cast<intptr_t>(&path));
     if (InScribletFolder(path)) m_hotItem = -1;
     RequestOpenNote(path, 0, 0, 0, 0);
+}
+
+// Enters a folder as the user asked: the Scriblet folder switches the pane to its page, any other
+// is listed by the note list view on the folder page; both empty the search box.
+void CKVXListCtrl::EnterFolder(const QString& path) {
+    if (path == ScribletFolder()) {
+        SendToLibraryBar(LibraryMsg::kShowView, kCtrlViewScriblet, 0);
+        SendToLibraryBar(LibraryMsg::kClearSearch, 0, 0);
+        return;
+    }
+    QWidget* view = GetKvxFileListView(kCtrlViewFolder);
+    auto* list = dynamic_cast<ICKVXFileListView*>(view);
+    if (list == nullptr) return;
+    list->ReceiveFileInfo(path, 1);
+    SendToLibraryBar(LibraryMsg::kShowView, kCtrlViewFolder, 0);
+    SendToLibraryBar(LibraryMsg::kClearSearch, 0, 0);
 }
 
 void CKVXListCtrl::mouseMoveEvent(QMouseEvent* event) {

@@ -34,6 +34,8 @@ public:
     static constexpr int kGridWidth = 137;
     static constexpr int kGridHeight = 190;
     static constexpr int kPreviewDelayMs = 250;
+    // The wait between Ctrl+V and the paste it asks for.
+    static constexpr int kPasteDelayMs = 500;
     // The selection frame around the cover: 88 x 129 at (+29, +19) of the tile, 5 pixels wide.
     static constexpr int kFrameLeft = 29;
     static constexpr int kFrameTop = 19;
@@ -133,6 +135,34 @@ public:
                             Qt::KeyboardModifiers keys);
     bool Drop(const QMimeData* data, const QObject* source, const QPoint& at);
 
+    // ---- Keyboard ----
+    // Selects every selectable row: locked rows only in the recycle bin's search results, never
+    // the Scriblet folder; rows of open notes keep their state. The status bar gets the counts.
+    void selectAll() override;
+    // Enter: opens the selected notes or enters the one selected folder.
+    void openSelection();
+    // Delete (with Ctrl: cut): the selection to the recycle bin, or out of it for good.
+    void deleteSelection(bool ctrl);
+    // F2: the rename of the one selected row, through its view.
+    void renameSelection();
+    // A letter or digit key (Qt::Key_0 to Key_9, Key_A to Key_Z): the Ctrl shortcuts (V, C, X,
+    // A), otherwise, and when a shortcut is not taken, type-to-select.
+    void onCharacterKey(int key, bool ctrl);
+    // Selects the next row (cycling once, from the row after the first selected one) whose name
+    // begins with the character; nothing without a match.
+    void typeToSelect(QChar c);
+    // Left and Right: false when the key is left to the list view's own movement.
+    bool moveLeft(bool shift);
+    bool moveRight(bool shift);
+    void onShiftHomeEnd(bool home);
+    // Whether a Ctrl+V waits for its paste.
+    bool PastePending() const { return m_pasteTimer.isActive(); }
+    // Whether the library search covers the recycle bin (the search results' control asks; by
+    // default it does not).
+    void SetSearchInTrashCheck(std::function<bool()> check) { m_searchInTrash = std::move(check); }
+    // Type-to-select is by key code (onCharacterKey): the view's own search by text is off.
+    void keyboardSearch(const QString&) override {}
+
     bool PreviewPending() const { return m_previewTimer.isActive(); }
     int PreviewInterval() const { return m_previewTimer.interval(); }
     bool DragStarted() const { return m_dragStarted; }
@@ -144,6 +174,7 @@ public:
     static bool InScribletFolder(const QString& path);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -160,6 +191,16 @@ protected:
 private:
     class Delegate;
     void OnPreviewTimer();
+    void OnPasteTimer();
+    void EnterFolder(const QString& path);
+    // A refusal box for an open note or a folder holding one (strings 136 to 141); true when the
+    // single path is such an entry.
+    bool RefuseOpenEntry(const QString& path, int noteString);
+    void CutPaths();
+    bool Blocked(int row) const;
+    bool IsOpen(const QString& path) const {
+        return m_openNote && !path.isEmpty() && m_openNote(path);
+    }
     void OnTileReady(const QString& path, qint64 modified, const QImage& tile, int serial);
     void OnSelectionChanged();
     bool UserSelecting() const;
@@ -178,6 +219,8 @@ private:
     bool m_keySelecting = false;
     bool m_bulkSelecting = false;
     QTimer m_previewTimer;
+    QTimer m_pasteTimer;
+    std::function<bool()> m_searchInTrash;
     QRect m_previewItemRect;
     QHash<QString, int> m_tileSerial;
     int m_nextSerial = 0;
