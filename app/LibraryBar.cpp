@@ -793,8 +793,10 @@ bool CLibraryBar::IsCommandEnabled(int id) const {
             return true;
         case ID_EDIT_SELECT_ALL:
             return CanSelectAll() != 0;
+        case ID_FILE_PRINT:
+        case ID_TB_PRINT:
+            return m_print && CanPrint() != 0;
         default:
-            // Printing from the library has no handler yet.
             return false;
     }
 }
@@ -817,6 +819,10 @@ void CLibraryBar::RunCommand(int id) {
         case ID_EDIT_PASTE:
         case ID_TB_PASTE:
             PasteIntoSelection();
+            break;
+        case ID_FILE_PRINT:
+        case ID_TB_PRINT:
+            PrintSelection();
             break;
         case ID_EDIT_FIND:
             OnMessage(UM_LIB_FOCUS_SEARCH, 0, 0);
@@ -1091,9 +1097,80 @@ int CLibraryBar::CanExport() const {
 }
 
 int CLibraryBar::CanSelectAll() const {
-    // The search results and the recycle bin have no select-all yet.
-    return IsListPage(m_viewType) && m_fileList != nullptr && m_fileList->GetItemCount() > 0 ? 1
-                                                                                             : 0;
+    switch (m_viewType) {
+        case kViewFolder:
+        case kViewFavorites:
+        case kViewScriblet:
+            return m_fileList != nullptr && m_fileList->GetItemCount() > 0 ? 1 : 0;
+        case kViewSearch:
+        case kViewSearchTrash:
+            return SearchResultsShown() ? 1 : 0;
+        case kViewRecycleBin:
+            return m_recycleBin != nullptr && m_recycleBin->GetItemCount() > 0 ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+bool CLibraryBar::EmptyStateShown() const {
+    for (const QPointer<QWidget>& view : {m_noFile, m_noFavorite, m_noSearch})
+        if (!view.isNull() && !view->isHidden()) return true;
+    return false;
+}
+
+// The print rule over a list's entries: one note that exists as a file, or several notes all of
+// one kind (plain notes or Scriblet notes) and no folder. A locked note prints only while it is
+// open in an editor: its pages cannot be read otherwise.
+int CLibraryBar::PrintRule(const QStringList& paths) const {
+    if (paths.isEmpty()) return 0;
+    auto lockedShut = [this](const QString& path) {
+        return IsLockedNote(path) && !(m_openNote && m_openNote(path));
+    };
+    if (paths.size() == 1) {
+        const QString& path = paths.front();
+        if (!QFileInfo(path).isFile() || lockedShut(path)) return 0;
+        const QString scriblet = CLibraryTreeView::ScribletFolder();
+        if (path != scriblet && PathIsAtOrBelow(path, scriblet) && IsLockedNote(path)) return 0;
+        return 1;
+    }
+    bool plain = false, scriblet = false;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists()) continue;
+        if (info.isDir()) return 0;
+        if (lockedShut(path)) return 0;
+        if (IsScribletNote(path)) {
+            if (plain) return 0;
+            scriblet = true;
+        } else {
+            if (scriblet) return 0;
+            plain = true;
+        }
+    }
+    return 1;
+}
+
+int CLibraryBar::CanPrint() const {
+    if (PaneHidden()) return 0;
+    switch (m_viewType) {
+        case kViewTree: {
+            const int k = TreeKind();
+            if (k != kKindNote && k != kKindFavoriteNote && k != kKindScribletMemo) return 0;
+            const QString path = m_tree->getSelectedPath();
+            if (!IsLockedNote(path)) return 1;
+            return m_openNote && m_openNote(path) ? 1 : 0;
+        }
+        case kViewFolder:
+        case kViewFavorites:
+        case kViewScriblet:
+            if (EmptyStateShown() || m_fileList == nullptr) return 0;
+            return PrintRule(m_fileList->GetAllCopyList());
+        case kViewSearch:
+            if (EmptyStateShown() || m_searchView == nullptr) return 0;
+            return PrintRule(m_searchView->GetAllCopyList());
+        default:
+            return 0;
+    }
 }
 
 // ---- Commands on the selection ------------------------------------------------------------------
@@ -1116,8 +1193,9 @@ void CLibraryBar::SendSelectionToClipboard(int message, bool cut) {
             m_fileList->MarkSelectionCut(cut);
             break;
         case kViewSearch:
-            if (m_searchView != nullptr)
-                SendPaths(message, message, m_searchView->GetAllCopyList());
+            if (m_searchView == nullptr) break;
+            SendPaths(message, message, m_searchView->GetAllCopyList());
+            m_searchView->MarkSelectionCut(cut);
             break;
         default:
             break;
@@ -1177,8 +1255,8 @@ void CLibraryBar::DeleteSelection() {
                           m_searchView->GetAllCopyList());
             break;
         case kViewRecycleBin:
-            if (m_recycleBin != nullptr && !m_recycleBin->GetSelectedPath().isEmpty())
-                SendPaths(kForGood, 0, {m_recycleBin->GetSelectedPath()});
+            if (m_recycleBin != nullptr && !m_recycleBin->GetCopyList().isEmpty())
+                SendPaths(kForGood, 0, m_recycleBin->GetCopyList());
             break;
         default:
             break;
@@ -1187,6 +1265,28 @@ void CLibraryBar::DeleteSelection() {
 
 void CLibraryBar::SelectAllItems() {
     if (IsListPage(m_viewType) && m_fileList != nullptr) m_fileList->SelectAll();
+    if ((m_viewType == kViewSearch || m_viewType == kViewSearchTrash) && m_searchView != nullptr)
+        m_searchView->SelectAll();
+    if (m_viewType == kViewRecycleBin && m_recycleBin != nullptr) m_recycleBin->SelectAll();
+}
+
+void CLibraryBar::PrintSelection() {
+    if (!m_print || CanPrint() == 0) return;
+    switch (m_viewType) {
+        case kViewTree:
+            m_print(m_viewType, {m_tree->getSelectedPath()});
+            break;
+        case kViewFolder:
+        case kViewFavorites:
+        case kViewScriblet:
+            m_print(m_viewType, m_fileList->GetAllCopyList());
+            break;
+        case kViewSearch:
+            m_print(m_viewType, m_searchView->GetAllCopyList());
+            break;
+        default:
+            break;
+    }
 }
 
 int CLibraryBar::GetFlag() const {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "FileManager/LibraryTreeView.h"
 #include "FileManager/LibraryViews.h"
@@ -123,12 +125,20 @@ public:
     int CanPaste() const;
     int CanExport() const;
     int CanSelectAll() const;
+    int CanPrint() const;
     void CopySelection();
     void SendSelectionToClipboard(int message, bool cut);
     void CutSelection();
     void PasteIntoSelection();
     void DeleteSelection();
     void SelectAllItems();
+    // Printing from the library: the printer receives the page's selection (the tree's one
+    // path, or a list's copy list). Without one the print commands stay disabled.
+    using PrintHandler = std::function<void(int viewType, const QStringList& paths)>;
+    void SetPrintHandler(PrintHandler handler) { m_print = std::move(handler); }
+    void PrintSelection();
+    // The quick bar's buttons in the order the pane hands them to the frame, each with its state.
+    std::vector<std::pair<int, bool>> QuickBarStates() const;
     // Whether a path is an open note; whether an open note lies below a folder; whether the
     // quick bar's New button makes Scriblet memos (the application answers).
     void SetOpenNoteChecks(std::function<bool(const QString&)> note,
@@ -196,6 +206,8 @@ private:
     bool ListEntryBlocked(const QString& path) const;
     int ListCutRule(const QStringList& paths) const;
     int ExportRule(const QStringList& paths, bool checkLocked) const;
+    int PrintRule(const QStringList& paths) const;
+    bool EmptyStateShown() const;
     void SendPaths(int message, intptr_t wParam, const QStringList& paths);
 
     QWidget* m_client;
@@ -219,6 +231,7 @@ private:
     std::function<bool(const QString&)> m_openNote;
     std::function<bool(const QString&)> m_openFolder;
     std::function<bool()> m_newIsScriblet;
+    PrintHandler m_print;
     ControlCore::FileSearch* m_search = nullptr;
     // The search: its thread, the flags the UI thread keeps, and what the thread reports (the
     // thread wake-up calls the UI thread, which reads the reports).

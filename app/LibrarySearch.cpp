@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "CommandRoute.h"
 #include "Common/CommonUtil.h"
@@ -243,10 +245,16 @@ void CLibraryBar::SetFileSearch(ControlCore::FileSearch* search) {
     if (CFileSearchToolbar* box = SearchBox()) box->SetFileSearch(search);
 }
 
+std::vector<std::pair<int, bool>> CLibraryBar::QuickBarStates() const {
+    std::vector<std::pair<int, bool>> states;
+    for (int id : {ID_TB_NEW, ID_TB_NEW_TEMPLATE, ID_TB_NEW_FOLDER, ID_TB_COPY, ID_TB_CUT,
+                   ID_TB_PASTE, ID_TB_DELETE, ID_TB_PRINT, ID_TB_IMPORT, ID_TB_EXPORT})
+        states.emplace_back(id, IsCommandEnabled(id));
+    return states;
+}
+
 void CLibraryBar::UpdateQuickBar() {
     IMainFrame* frame = SearchFrame();
     if (frame == nullptr) return;
-    for (int id : {ID_TB_NEW, ID_TB_NEW_TEMPLATE, ID_TB_NEW_FOLDER, ID_TB_COPY, ID_TB_CUT,
-                   ID_TB_PASTE, ID_TB_DELETE, ID_TB_PRINT, ID_TB_IMPORT, ID_TB_EXPORT})
-        frame->EnableToolbarButton(IsCommandEnabled(id), id);
+    for (const auto& [id, enabled] : QuickBarStates()) frame->EnableToolbarButton(enabled, id);
 }

@@ -149,6 +149,14 @@ int CDeletedFileListView::GetSelectedCount() const {
     return m_list->SelectedCount();
 }
 
+int CDeletedFileListView::GetItemCount() const {
+    return m_list->listModel()->rowCount();
+}
+
+void CDeletedFileListView::SelectAll() {
+    m_list->selectAll();
+}
+
 void CDeletedFileListView::DeselectAll() {
     m_list->deselectAll();
 }

@@ -33,6 +33,9 @@ public:
     void RedrawList() override;
     QString GetSelectedPath() const override { return getSelectedItemFullPath(); }
     bool selectItemByPath(const QString& path) override;
+    QStringList GetCopyList() const override { return RequestList(); }
+    int GetItemCount() const override;
+    void SelectAll() override;
 
     QString getSelectedItemFullPath() const;
     int GetSelectedCount() const;

@@ -126,6 +126,17 @@ int CFileSearchedListView::GetItemCount() const {
     return m_pList->listModel()->rowCount();
 }
 
+void CFileSearchedListView::SelectAll() {
+    m_pList->selectAll();
+}
+
+void CFileSearchedListView::MarkSelectionCut(bool cut) {
+    if (cut)
+        m_pList->markSelectionCut();
+    else
+        m_pList->clearCutMarks();
+}
+
 bool CFileSearchedListView::selectItemByPath(const QString& path) {
     if (GetItemCount() == 0) return false;
     int match = -1;

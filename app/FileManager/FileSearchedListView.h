@@ -34,8 +34,11 @@ public:
     QString GetItemPath(int row) const override;
     bool selectItemByPath(const QString& path) override;
 
+    int GetItemCount() const override;
+    void SelectAll() override;
+    void MarkSelectionCut(bool cut) override;
+
     CKVXListCtrl* listCtrl() const { return m_pList; }
-    int GetItemCount() const;
     // The parent folder of the row added last.
     const QString& LastFolder() const { return m_strFolder; }
     // The rows came from a search of the recycle bin.

@@ -42,6 +42,11 @@ public:
     virtual QStringList GetAllCopyList() const = 0;
     virtual QString GetItemPath(int row) const = 0;
     virtual bool selectItemByPath(const QString& path) = 0;
+    // The rows; selects every row; marks the selected rows as cut, or clears every cut mark. A
+    // view without them has no rows and does nothing.
+    virtual int GetItemCount() const { return 0; }
+    virtual void SelectAll() {}
+    virtual void MarkSelectionCut(bool) {}
 };
 
 // The recycle bin.
@@ -52,6 +57,14 @@ public:
     virtual void RedrawList() = 0;
     virtual QString GetSelectedPath() const = 0;
     virtual bool selectItemByPath(const QString& path) = 0;
+    // Every selected entry's path (by default the one selected path); the rows; selects every
+    // row (a view without it does nothing).
+    virtual QStringList GetCopyList() const {
+        const QString path = GetSelectedPath();
+        return path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    virtual int GetItemCount() const { return GetSelectedPath().isEmpty() ? 0 : 1; }
+    virtual void SelectAll() {}
 };
 
 // The pages grouped by tag.
