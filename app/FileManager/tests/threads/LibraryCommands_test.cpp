@@ -509,6 +509,40 @@ TEST_F(LibraryCommandsTest, CopyAFolderAndPasteItOnAnother) {
     EXPECT_FALSE(list().listModel()->isCut(RowOf(work)));
 }
 
+// The grid's keys with the file manager behind them: Ctrl+C in one folder and Ctrl+V in another
+// copy the note; Delete moves it to the recycle bin after the manager's confirmation.
+TEST_F(LibraryCommandsTest, KeysCopyPasteAndDeleteThroughTheFileManager) {
+    ModalDriver driver;
+    const std::string work = MakeFolder(data() + "/Work");
+    const std::string note = MakeNote(work + "/in.kvx");
+    const std::string other = MakeFolder(data() + "/Other");
+    fs::create_directories(trash());
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    List(work, 1);
+    Select({note});
+    list().setFocus();
+    QTest::keyClick(&list(), Qt::Key_C, Qt::ControlModifier);
+    frame->libraryAnswers[1368] = 1;
+    List(other, 1);
+    list().deselectAll();
+    QTest::keyClick(&list(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list().PastePending(); }));
+    EXPECT_TRUE(fs::exists(other + "/in.kvx"));
+    EXPECT_TRUE(FileInfo::isFileInDb(other + "/in.kvx"));
+    EXPECT_TRUE(fs::exists(note));
+    // Delete: the manager asks, then the note lies in the recycle bin.
+    driver.Then([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(IDOK);
+    });
+    List(work, 1);
+    Select({note});
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_EQ(driver.seen, QStringList{"CDeleteMessage"});
+    EXPECT_FALSE(fs::exists(note));
+    EXPECT_TRUE(fs::exists(trash() + "/in.kvx"));
+}
+
 // ---- Rename
 
 TEST_F(LibraryCommandsTest, RenameDialog) {
