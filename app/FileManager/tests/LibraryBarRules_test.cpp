@@ -1,5 +1,6 @@
-// The library pane's print rule over real notes (plain, Scriblet, locked, open), select-all and
-// delete on every page, and the quick bar's buttons in the order the pane hands them over.
+// The library pane's print and export rules over real notes (plain, Scriblet, locked, open,
+// vanished), select-all and delete on every page, and the quick bar's buttons in the order the
+// pane hands them over.
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ public:
     void SelectAll() override { ++selectAlls; }
 };
 
-class LibraryBarPrintTest : public filemanager_test::NotesLibraryTest {
+class LibraryBarRulesTest : public filemanager_test::NotesLibraryTest {
 protected:
     void SetUp() override {
         NotesLibraryTest::SetUp();
@@ -59,6 +60,14 @@ protected:
         memo2 = NoteAt(scriblet() + "/m2.kvx", "Quick Note");
         lockedMemo = NoteAt(scriblet() + "/lm.kvx", "Quick Note", "secret");
         gone = Q(data() + "/gone.kvx");
+        fs::create_directories(data() + "/FL");
+        fs::create_directories(data() + "/E");
+        RowRefresh::refreshFileRecord(data() + "/FL");
+        RowRefresh::refreshFileRecord(data() + "/E");
+        NoteAt(data() + "/FL/shut.kvx", "Kavel", "secret");
+        lockedInside = Q(data() + "/FL");
+        empty = Q(data() + "/E");
+        vanished = NoteAt(data() + "/vanished.kvx");
         bar.CreateViews();
         bar.RebuildTree();
         bar.SetFileListView(&list);
@@ -106,9 +115,10 @@ protected:
     QStringList open;
     std::vector<std::pair<int, QStringList>> printed;
     QString plain1, plain2, locked, folder, memo1, memo2, lockedMemo, gone;
+    QString lockedInside, empty, vanished;
 };
 
-TEST_F(LibraryBarPrintTest, ListPagesPrintOneKindOfNotesAndNoLockedNoteThatIsShut) {
+TEST_F(LibraryBarRulesTest, ListPagesPrintOneKindOfNotesAndNoLockedNoteThatIsShut) {
     Printer();
     struct Case {
         QStringList paths;
@@ -170,7 +180,7 @@ TEST_F(LibraryBarPrintTest, ListPagesPrintOneKindOfNotesAndNoLockedNoteThatIsShu
     EXPECT_EQ(bar.CanPrint(), 0);
 }
 
-TEST_F(LibraryBarPrintTest, TheTreePrintsANoteNodeALockedOneOnlyWhileOpen) {
+TEST_F(LibraryBarRulesTest, TheTreePrintsANoteNodeALockedOneOnlyWhileOpen) {
     Printer();
     auto* tree = bar.GetTreeView();
     struct Case {
@@ -200,7 +210,74 @@ TEST_F(LibraryBarPrintTest, TheTreePrintsANoteNodeALockedOneOnlyWhileOpen) {
     }
 }
 
-TEST_F(LibraryBarPrintTest, SelectAllReachesTheViewOfEachPage) {
+TEST_F(LibraryBarRulesTest, ExportTakesUnlockedNotesOfOneKindOrOneFolder) {
+    struct Case {
+        QStringList paths;
+        int folderPage;     // page 6 and the search results also look below folders for locks
+        int favoritesPage;  // pages 7 and 13 do not
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{plain1}, 1, 1},
+        {{locked}, 0, 0},
+        {{folder}, 1, 1},
+        {{empty}, 0, 0},
+        {{gone}, 0, 0},
+        {{lockedInside}, 0, 1},
+        {{plain1, plain2}, 1, 1},
+        {{plain1, gone, plain2}, 1, 1},
+        {{plain1, folder}, 0, 0},
+        {{folder, plain1}, 0, 0},
+        {{plain1, lockedInside}, 0, 0},
+        {{memo1, memo2}, 1, 1},
+        {{plain1, memo1}, 0, 0},
+        {{memo1, plain1}, 0, 0},
+        {{plain1, locked}, 0, 0},
+    };
+    for (int type : {int(kViewFolder), int(kViewSearch), int(kViewFavorites), int(kViewScriblet)}) {
+        bar.SwitchView(type, Q(data()));
+        const bool looksBelow = type == kViewFolder || type == kViewSearch;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << type << " " << c.paths.join(' ').toStdString());
+            list.copyList = search.copyList = c.paths;
+            const int expected = looksBelow ? c.folderPage : c.favoritesPage;
+            EXPECT_EQ(bar.CanExport(), expected);
+            for (int id :
+                 {int(ID_FILE_EXPORT_IMAGES), int(ID_FILE_EXPORT_GOOGLE), int(ID_TB_EXPORT)})
+                EXPECT_EQ(bar.IsCommandEnabled(id), expected == 1) << id;
+        }
+    }
+    // The tree: a note node whose file vanished still exports; a locked note, or a folder with
+    // one below it, does not; roots and the Scriblet folder never do.
+    fs::remove(vanished.toStdString());
+    bar.SwitchView(kViewTree, QString());
+    auto* tree = bar.GetTreeView();
+    struct TreeCase {
+        Node* node;
+        int expected;
+    };
+    const TreeCase nodes[] = {
+        {Lib(plain1), 1},
+        {Lib(vanished), 1},
+        {Lib(locked), 0},
+        {Lib(folder), 1},
+        {Lib(lockedInside), 0},
+        {Lib(empty), 0},
+        {tree->findItemByPath(tree->scribletNode(), memo1), 1},
+        {tree->scribletNode(), 0},
+        {tree->libraryRoot(), 0},
+        {tree->favoritesRoot(), 0},
+        {tree->deletedRoot(), 0},
+    };
+    for (const TreeCase& n : nodes) {
+        ASSERT_NE(n.node, nullptr);
+        SCOPED_TRACE(n.node->label.toStdString());
+        Select(n.node);
+        EXPECT_EQ(bar.CanExport(), n.expected);
+    }
+}
+
+TEST_F(LibraryBarRulesTest, SelectAllReachesTheViewOfEachPage) {
     list.items = 3;
     search.rows = 2;
     bin.rows = 2;
@@ -234,7 +311,7 @@ TEST_F(LibraryBarPrintTest, SelectAllReachesTheViewOfEachPage) {
     }
 }
 
-TEST_F(LibraryBarPrintTest, DeleteAndCutOnTheSearchAndBinPagesSendTheirLists) {
+TEST_F(LibraryBarRulesTest, DeleteAndCutOnTheSearchAndBinPagesSendTheirLists) {
     const QStringList two{plain1, plain2};
     // The bin removes every selected entry for good.
     bar.SwitchView(kViewRecycleBin, QString());
@@ -267,7 +344,7 @@ TEST_F(LibraryBarPrintTest, DeleteAndCutOnTheSearchAndBinPagesSendTheirLists) {
     EXPECT_EQ(search.cutMarks, (std::vector<bool>{true, false}));
 }
 
-TEST_F(LibraryBarPrintTest, TheQuickBarGetsItsButtonsInOrder) {
+TEST_F(LibraryBarRulesTest, TheQuickBarGetsItsButtonsInOrder) {
     Printer();
     bar.SwitchView(kViewFolder, Q(data()));
     list.copyList = {plain1};
