@@ -1184,16 +1184,17 @@ void CLibraryBar::SendPaths(int message, intptr_t wParam, const QStringList& pat
 void CLibraryBar::SendSelectionToClipboard(int message, bool cut) {
     switch (m_viewType) {
         case kViewTree:
-            if (m_tree != nullptr) SendPaths(message, message, {m_tree->getSelectedPath()});
+            if (m_tree != nullptr && !m_tree->getSelectedPath().isEmpty())
+                SendPaths(message, message, {m_tree->getSelectedPath()});
             break;
         case kViewFolder:
         case kViewFavorites:
-            if (m_fileList == nullptr) break;
+            if (m_fileList == nullptr || m_fileList->GetAllCopyList().isEmpty()) break;
             SendPaths(message, message, m_fileList->GetAllCopyList());
             m_fileList->MarkSelectionCut(cut);
             break;
         case kViewSearch:
-            if (m_searchView == nullptr) break;
+            if (m_searchView == nullptr || m_searchView->GetAllCopyList().isEmpty()) break;
             SendPaths(message, message, m_searchView->GetAllCopyList());
             m_searchView->MarkSelectionCut(cut);
             break;
@@ -1237,7 +1238,7 @@ void CLibraryBar::DeleteSelection() {
     constexpr int kToBin = 1155, kForGood = 1159;
     switch (m_viewType) {
         case kViewTree: {
-            if (m_tree == nullptr) break;
+            if (m_tree == nullptr || m_tree->getSelectedPath().isEmpty()) break;
             const int k = TreeKind();
             const bool trashed = k == kKindDeletedNote || k == kKindDeletedFolder;
             SendPaths(trashed ? kForGood : kToBin, 0, {m_tree->getSelectedPath()});
@@ -1246,11 +1247,12 @@ void CLibraryBar::DeleteSelection() {
         case kViewFolder:
         case kViewFavorites:
         case kViewScriblet:
-            if (m_fileList != nullptr) SendPaths(kToBin, 0, m_fileList->GetAllCopyList());
+            if (m_fileList != nullptr && !m_fileList->GetAllCopyList().isEmpty())
+                SendPaths(kToBin, 0, m_fileList->GetAllCopyList());
             break;
         case kViewSearch:
         case kViewSearchTrash:
-            if (m_searchView != nullptr)
+            if (m_searchView != nullptr && !m_searchView->GetAllCopyList().isEmpty())
                 SendPaths(m_viewType == kViewSearch ? kToBin : kForGood, 0,
                           m_searchView->GetAllCopyList());
             break;

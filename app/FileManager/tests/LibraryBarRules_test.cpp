@@ -367,4 +367,56 @@ TEST_F(LibraryBarRulesTest, TheQuickBarGetsItsButtonsInOrder) {
     EXPECT_FALSE(state(33005));  // a note is no paste target
 }
 
+// Every command id on every page, with nothing selected, with a selected path that vanished and
+// with the pane hidden: nothing is enabled that has nothing to act on, and the commands send no
+// empty path.
+TEST_F(LibraryBarRulesTest, EveryCommandOnEveryPageWithoutASelection) {
+    Printer();
+    const int ids[] = {32991, 32992, 32993, 32799, 32827, 3454,  33017, 33018, 32800, 32851,
+                       32852, 32997, 32854, 32855, 32998, 57607, 33000, 57635, 33003, 57634,
+                       33004, 57637, 33005, 32801, 33006, 57636, 57642, 0,     -1,    99999};
+    const int selectionIds[] = {57635, 33003, 57634, 33004, 57637, 33005, 32801,
+                                33006, 57607, 33000, 32854, 32855, 32998, 57642};
+    const int types[] = {kViewTree,   kViewFolder,      kViewFavorites,  kViewTags,    kViewTime,
+                         kViewSearch, kViewSearchTrash, kViewRecycleBin, kViewScriblet};
+    list.items = 0;
+    enum State { kNothing, kVanished, kHidden };
+    for (State state : {kNothing, kVanished, kHidden}) {
+        for (int type : types) {
+            SCOPED_TRACE(testing::Message() << "state " << state << " page " << type);
+            bar.show();
+            bar.SwitchView(type, Q(data()));
+            if (type == kViewTree) bar.GetTreeView()->tree()->setCurrentIndex(QModelIndex());
+            const QStringList selected = state == kVanished ? QStringList{gone} : QStringList{};
+            list.copyList = search.copyList = bin.copyList = selected;
+            list.firstSelected = selected.value(0);
+            bin.selectedPath = selected.value(0);
+            if (state == kHidden) bar.hide();
+            for (int id : selectionIds) {
+                if (state != kVanished) {
+                    EXPECT_FALSE(bar.IsCommandEnabled(id)) << id;
+                }
+            }
+            EXPECT_TRUE(bar.IsCommandEnabled(57636));
+            for (int id : {0, -1, 99999}) EXPECT_FALSE(bar.IsCommandEnabled(id));
+            frame.sent.clear();
+            printed.clear();
+            for (int id : ids)
+                if (id != 57636) bar.RunCommand(id);
+            for (const auto& m : frame.sent) {
+                if (m.via != UM_RELAY_SEND) continue;
+                // A paste goes into the listed folder or the selected result, never nowhere.
+                if (m.message == 1157) {
+                    EXPECT_FALSE(m.text.isEmpty());
+                    EXPECT_TRUE(m.text == list.folder || m.text == gone) << m.text.toStdString();
+                }
+                EXPECT_FALSE(m.list.contains(QString())) << m.message;
+                for (const QString& path : m.list) EXPECT_EQ(path, gone) << m.message;
+            }
+            // A vanished note alone prints nothing.
+            EXPECT_TRUE(printed.empty());
+        }
+    }
+}
+
 }  // namespace
