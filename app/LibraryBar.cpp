@@ -12,6 +12,7 @@
 #include "FileManager/FileSearchToolbar.h"
 #include "FileManager/LibraryMessages.h"
 #include "FileSearch/FileSearch.h"
+#include "LibraryCommandRules.h"
 #include "LibraryCoreQt.h"
 #include "TagManager/TagManager.h"
 #include "orvi/Log.h"
@@ -755,50 +756,7 @@ bool CLibraryBar::IsTreeActive() const {
     return m_viewType == kViewTree;
 }
 bool CLibraryBar::IsCommandEnabled(int id) const {
-    switch (id) {
-        case ID_TB_NEW:
-            return CanNewItem() != 0;
-        case ID_FILE_NEW_NOTE:
-        case ID_FILE_NEW_NOTE_TEMPLATE:
-        case ID_TB_NEW_TEMPLATE:
-        case ID_TB_NEW_KIND_NOTE:
-            return CanNewNote() != 0;
-        case ID_FILE_NEW_SCRIBLET:
-        case ID_TB_NEW_KIND_SCRIBLET:
-            return CanNewScriblet() != 0;
-        case ID_FILE_NEW_FOLDER:
-        case ID_TB_NEW_FOLDER:
-            return CanNewFolder() != 0;
-        case ID_FILE_IMPORT_KAVEL:
-        case ID_FILE_IMPORT_GOOGLE:
-        case ID_TB_IMPORT:
-            return CanImport() != 0;
-        case ID_FILE_EXPORT_IMAGES:
-        case ID_FILE_EXPORT_GOOGLE:
-        case ID_TB_EXPORT:
-            return CanExport() != 0;
-        case ID_EDIT_CUT:
-        case ID_TB_CUT:
-            return CanCut() != 0;
-        case ID_EDIT_COPY:
-        case ID_TB_COPY:
-            return CanCopy() != 0;
-        case ID_EDIT_PASTE:
-        case ID_TB_PASTE:
-            return CanPaste() != 0;
-        case ID_EDIT_DELETE:
-        case ID_TB_DELETE:
-            return CanDelete() != 0;
-        case ID_EDIT_FIND:
-            return true;
-        case ID_EDIT_SELECT_ALL:
-            return CanSelectAll() != 0;
-        case ID_FILE_PRINT:
-        case ID_TB_PRINT:
-            return m_print && CanPrint() != 0;
-        default:
-            return false;
-    }
+    return LibraryCommandRules::Enabled(CommandState(), id) != 0;
 }
 
 void CLibraryBar::RunCommand(int id) {
@@ -868,18 +826,10 @@ bool CLibraryBar::SearchResultsShown() const {
     return m_searchView != nullptr && !m_searchView->Widget()->isHidden();
 }
 
-// One selected row that cannot be cut or deleted: an open note, a folder holding one, or the
-// Scriblet folder.
-bool CLibraryBar::ListEntryBlocked(const QString& path) const {
-    if (path == CLibraryTreeView::ScribletFolder()) return true;
-    if (m_openNote && m_openNote(path)) return true;
-    return QFileInfo(path).isDir() && m_openFolder && m_openFolder(path);
-}
-
-int CLibraryBar::ListCutRule(const QStringList& paths) const {
-    if (paths.isEmpty()) return 0;
-    if (paths.size() > 1) return 1;
-    return ListEntryBlocked(paths.front()) ? 0 : 1;
+bool CLibraryBar::EmptyStateShown() const {
+    for (const QPointer<QWidget>& view : {m_noFile, m_noFavorite, m_noSearch})
+        if (!view.isNull() && !view->isHidden()) return true;
+    return false;
 }
 
 namespace {
@@ -888,289 +838,79 @@ bool IsListPage(int type) {
 }
 }  // namespace
 
+// What the rules read, taken now: nothing is kept between two questions.
+LibraryCommandState CLibraryBar::CommandState() const {
+    LibraryCommandState s;
+    s.viewType = m_viewType;
+    s.paneHidden = PaneHidden();
+    s.nodeKind = TreeKind();
+    if (m_tree != nullptr) {
+        s.nodePath = m_tree->getSelectedPath();
+        s.treeCanCut = m_tree->canCutSelected();
+        s.treeCanDelete = m_tree->canDeleteSelected();
+        s.treeCanPaste = m_tree->canPasteIntoSelected();
+    }
+    if (m_fileList != nullptr) {
+        s.hasList = true;
+        s.listPaths = m_fileList->GetAllCopyList();
+        s.listFirst = m_fileList->GetFirstSelectedPath();
+        s.listRows = m_fileList->GetItemCount();
+    }
+    if (m_searchView != nullptr) {
+        s.hasSearch = true;
+        s.searchShown = SearchResultsShown();
+        s.searchOutsideTrash = SearchOutsideTrash();
+        s.searchPaths = m_searchView->GetAllCopyList();
+    }
+    if (m_recycleBin != nullptr) {
+        s.hasBin = true;
+        s.binPaths = m_recycleBin->GetCopyList();
+        s.binRows = m_recycleBin->GetItemCount();
+    }
+    s.pasteReady = m_pasteReady;
+    s.newIsScriblet = m_newIsScriblet && m_newIsScriblet();
+    s.emptyStateShown = EmptyStateShown();
+    s.printer = static_cast<bool>(m_print);
+    s.noteIsOpen = m_openNote;
+    s.folderHoldsOpen = m_openFolder;
+    return s;
+}
+
 int CLibraryBar::CanNewItem() const {
-    const bool scribletKind = m_newIsScriblet && m_newIsScriblet();
-    switch (m_viewType) {
-        case kViewTree:
-            switch (TreeKind()) {
-                case -1:
-                    return 1;
-                case 3:
-                case 4:
-                case 5:
-                case 16:
-                case 17:
-                case 18:
-                    return 0;
-                case 19:
-                case 20:
-                    return scribletKind ? 1 : 0;
-                default:
-                    return 1;
-            }
-        case kViewScriblet:
-            return scribletKind ? 1 : 0;
-        default:
-            return m_viewType >= 7 && m_viewType <= 12 ? 0 : 1;
-    }
+    return LibraryCommandRules::CanNewItem(CommandState());
 }
-
 int CLibraryBar::CanNewNote() const {
-    if (m_viewType == kViewTree) {
-        switch (TreeKind()) {
-            case 3:
-            case 4:
-            case 5:
-            case 16:
-            case 17:
-            case 18:
-            case 19:
-            case 20:
-                return 0;
-            default:
-                return 1;
-        }
-    }
-    return m_viewType < 7 || m_viewType > 13 ? 1 : 0;
+    return LibraryCommandRules::CanNewNote(CommandState());
 }
-
 int CLibraryBar::CanNewScriblet() const {
-    if (m_viewType == kViewTree) {
-        const int k = TreeKind();
-        return (k >= 3 && k <= 5) || (k >= 16 && k <= 18) ? 0 : 1;
-    }
-    return m_viewType >= 7 && m_viewType <= 12 ? 0 : 1;
+    return LibraryCommandRules::CanNewScriblet(CommandState());
 }
-
 int CLibraryBar::CanNewFolder() const {
-    return PaneHidden() ? 0 : CanNewNote();
+    return LibraryCommandRules::CanNewFolder(CommandState());
 }
-
 int CLibraryBar::CanImport() const {
-    if (m_viewType == kViewTree) {
-        const int k = TreeKind();
-        return k >= 16 && k <= 18 ? 0 : 1;
-    }
-    return m_viewType == kViewSearchTrash || m_viewType == kViewRecycleBin ? 0 : 1;
+    return LibraryCommandRules::CanImport(CommandState());
 }
-
 int CLibraryBar::CanCopy() const {
-    if (PaneHidden()) return 0;
-    switch (m_viewType) {
-        case kViewTree: {
-            const int k = TreeKind();
-            return k == -1 || k == 0 || k == 3 || k >= 16 ? 0 : 1;
-        }
-        case kViewFolder:
-        case kViewFavorites:
-            if (m_fileList == nullptr || m_fileList->GetAllCopyList().isEmpty()) return 0;
-            return m_fileList->GetFirstSelectedPath() == CLibraryTreeView::ScribletFolder() ? 0 : 1;
-        case kViewSearch:
-            return SearchOutsideTrash() && SearchResultsShown() &&
-                           !m_searchView->GetAllCopyList().isEmpty()
-                       ? 1
-                       : 0;
-        default:
-            return 0;
-    }
+    return LibraryCommandRules::CanCopy(CommandState());
 }
-
 int CLibraryBar::CanCut() const {
-    if (PaneHidden()) return 0;
-    switch (m_viewType) {
-        case kViewTree:
-            return m_tree != nullptr ? m_tree->canCutSelected() : 0;
-        case kViewFolder:
-        case kViewFavorites:
-            return m_fileList != nullptr ? ListCutRule(m_fileList->GetAllCopyList()) : 0;
-        case kViewSearch:
-            return SearchOutsideTrash() && SearchResultsShown()
-                       ? ListCutRule(m_searchView->GetAllCopyList())
-                       : 0;
-        default:
-            return 0;
-    }
+    return LibraryCommandRules::CanCut(CommandState());
 }
-
 int CLibraryBar::CanDelete() const {
-    if (PaneHidden()) return 0;
-    switch (m_viewType) {
-        case kViewTree:
-            return m_tree != nullptr ? m_tree->canDeleteSelected() : 0;
-        case kViewFolder:
-        case kViewFavorites:
-        case kViewScriblet:
-            return m_fileList != nullptr ? ListCutRule(m_fileList->GetAllCopyList()) : 0;
-        case kViewSearch:
-        case kViewSearchTrash:
-            return SearchResultsShown() ? ListCutRule(m_searchView->GetAllCopyList()) : 0;
-        case kViewRecycleBin:
-            return m_recycleBin != nullptr && !m_recycleBin->GetSelectedPath().isEmpty() ? 1 : 0;
-        default:
-            return 0;
-    }
+    return LibraryCommandRules::CanDelete(CommandState());
 }
-
 int CLibraryBar::CanPaste() const {
-    if (PaneHidden()) return 0;
-    switch (m_viewType) {
-        case kViewTree: {
-            if (m_tree == nullptr) return 0;
-            const int k = TreeKind();
-            if (k == kKindLibraryRoot || k == kKindFolder) return m_pasteReady ? 1 : 0;
-            return m_tree->canPasteIntoSelected();
-        }
-        case kViewFolder: {
-            if (m_fileList == nullptr) return 0;
-            const QString first = m_fileList->GetFirstSelectedPath();
-            if (first == CLibraryTreeView::ScribletFolder()) return 0;
-            if (first.isEmpty() || QFileInfo(first).isDir()) return m_pasteReady ? 1 : 0;
-            return 0;
-        }
-        case kViewSearch: {
-            if (!SearchOutsideTrash() || !SearchResultsShown()) return 0;
-            const QStringList rows = m_searchView->GetAllCopyList();
-            if (rows.isEmpty()) return 0;
-            return !QFileInfo(rows.front()).isFile() && m_pasteReady ? 1 : 0;
-        }
-        default:
-            return 0;
-    }
+    return LibraryCommandRules::CanPaste(CommandState());
 }
-
-// The export rule over a list's selection: several unlocked plain notes, several Scriblet
-// notes, or one folder holding notes.
-int CLibraryBar::ExportRule(const QStringList& paths, bool checkLocked) const {
-    if (paths.isEmpty()) return 0;
-    auto lockedBelow = [checkLocked](const QString& folder) {
-        return checkLocked && hasLockedNotes(folder);
-    };
-    if (paths.size() == 1) {
-        const QString& path = paths.front();
-        if (QFileInfo(path).isFile()) return IsLockedNote(path) ? 0 : 1;
-        if (getNoteCount(path) <= 0) return 0;
-        return lockedBelow(path) ? 0 : 1;
-    }
-    int counted = 0;
-    bool plain = false, scriblet = false, folder = false;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) continue;
-        if (info.isDir()) {
-            if (counted > 0 || lockedBelow(path)) return 0;
-            folder = true;
-        } else if (IsScribletNote(path)) {
-            if (plain || folder) return 0;
-            scriblet = true;
-        } else {
-            if (scriblet || folder || IsLockedNote(path)) return 0;
-            plain = true;
-        }
-        ++counted;
-    }
-    return 1;
-}
-
 int CLibraryBar::CanExport() const {
-    if (PaneHidden()) return 0;
-    switch (m_viewType) {
-        case kViewTree: {
-            const int k = TreeKind();
-            if (k == -1 || k == 0 || k == 3 || (k >= 16 && k <= 19)) return 0;
-            const QString path = m_tree->getSelectedPath();
-            const QFileInfo info(path);
-            if (!info.exists()) return 1;
-            if (info.isFile()) return IsLockedNote(path) ? 0 : 1;
-            return getNoteCount(path) >= 1 && !hasLockedNotes(path) ? 1 : 0;
-        }
-        case kViewFolder:
-        case kViewFavorites:
-        case kViewScriblet:
-            return m_fileList != nullptr
-                       ? ExportRule(m_fileList->GetAllCopyList(), m_viewType == kViewFolder)
-                       : 0;
-        case kViewSearch:
-            return m_searchView != nullptr ? ExportRule(m_searchView->GetAllCopyList(), true) : 0;
-        default:
-            return 0;
-    }
+    return LibraryCommandRules::CanExport(CommandState());
 }
-
 int CLibraryBar::CanSelectAll() const {
-    switch (m_viewType) {
-        case kViewFolder:
-        case kViewFavorites:
-        case kViewScriblet:
-            return m_fileList != nullptr && m_fileList->GetItemCount() > 0 ? 1 : 0;
-        case kViewSearch:
-        case kViewSearchTrash:
-            return SearchResultsShown() ? 1 : 0;
-        case kViewRecycleBin:
-            return m_recycleBin != nullptr && m_recycleBin->GetItemCount() > 0 ? 1 : 0;
-        default:
-            return 0;
-    }
+    return LibraryCommandRules::CanSelectAll(CommandState());
 }
-
-bool CLibraryBar::EmptyStateShown() const {
-    for (const QPointer<QWidget>& view : {m_noFile, m_noFavorite, m_noSearch})
-        if (!view.isNull() && !view->isHidden()) return true;
-    return false;
-}
-
-// The print rule over a list's entries: one note that exists as a file, or several notes all of
-// one kind (plain notes or Scriblet notes) and no folder. A locked note prints only while it is
-// open in an editor: its pages cannot be read otherwise.
-int CLibraryBar::PrintRule(const QStringList& paths) const {
-    if (paths.isEmpty()) return 0;
-    auto lockedShut = [this](const QString& path) {
-        return IsLockedNote(path) && !(m_openNote && m_openNote(path));
-    };
-    if (paths.size() == 1) {
-        const QString& path = paths.front();
-        if (!QFileInfo(path).isFile() || lockedShut(path)) return 0;
-        const QString scriblet = CLibraryTreeView::ScribletFolder();
-        if (path != scriblet && PathIsAtOrBelow(path, scriblet) && IsLockedNote(path)) return 0;
-        return 1;
-    }
-    bool plain = false, scriblet = false;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.exists()) continue;
-        if (info.isDir()) return 0;
-        if (lockedShut(path)) return 0;
-        if (IsScribletNote(path)) {
-            if (plain) return 0;
-            scriblet = true;
-        } else {
-            if (scriblet) return 0;
-            plain = true;
-        }
-    }
-    return 1;
-}
-
 int CLibraryBar::CanPrint() const {
-    if (PaneHidden()) return 0;
-    switch (m_viewType) {
-        case kViewTree: {
-            const int k = TreeKind();
-            if (k != kKindNote && k != kKindFavoriteNote && k != kKindScribletMemo) return 0;
-            const QString path = m_tree->getSelectedPath();
-            if (!IsLockedNote(path)) return 1;
-            return m_openNote && m_openNote(path) ? 1 : 0;
-        }
-        case kViewFolder:
-        case kViewFavorites:
-        case kViewScriblet:
-            if (EmptyStateShown() || m_fileList == nullptr) return 0;
-            return PrintRule(m_fileList->GetAllCopyList());
-        case kViewSearch:
-            if (EmptyStateShown() || m_searchView == nullptr) return 0;
-            return PrintRule(m_searchView->GetAllCopyList());
-        default:
-            return 0;
-    }
+    return LibraryCommandRules::CanPrint(CommandState());
 }
 
 // ---- Commands on the selection ------------------------------------------------------------------

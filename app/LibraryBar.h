@@ -20,6 +20,7 @@
 #include "FileManager/LibraryViews.h"
 #include "FileSearch/FileSearch.h"
 #include "KavelDockablePane.h"
+#include "LibraryCommandRules.h"
 #include "MainFrameParts.h"
 #include "ThreadWake/ThreadWake.h"
 
@@ -203,11 +204,8 @@ private:
     int TreeKind() const;
     bool SearchOutsideTrash() const;
     bool SearchResultsShown() const;
-    bool ListEntryBlocked(const QString& path) const;
-    int ListCutRule(const QStringList& paths) const;
-    int ExportRule(const QStringList& paths, bool checkLocked) const;
-    int PrintRule(const QStringList& paths) const;
     bool EmptyStateShown() const;
+    LibraryCommandState CommandState() const;
     void SendPaths(int message, intptr_t wParam, const QStringList& paths);
 
     QWidget* m_client;

@@ -31,11 +31,11 @@ constexpr int kMaxNoteNameRoom = 256;
 constexpr int kMaxTypedName = 50;
 
 // The refusals of the keys, by string id: a note's text, then its folder's one id above.
-struct Refusal {
+struct KeyRefusal {
     int id;
     const char* text;
 };
-constexpr Refusal kRefusals[] = {
+constexpr KeyRefusal kKeyRefusals[] = {
     {136, "Unable to cut this note. This note is currently open."},
     {137, "Unable to cut this folder. A note in this folder is currently open."},
     {138, "Unable to rename this note. This note is currently open."},
@@ -50,7 +50,7 @@ constexpr int kDeleteNoteString = 140;
 QString RefusalText(int id) {
     const QString table = KavelString(id);
     if (!table.isEmpty()) return table;
-    for (const Refusal& r : kRefusals)
+    for (const KeyRefusal& r : kKeyRefusals)
         if (r.id == id) return QCoreApplication::translate("Kavel", r.text);
     return QString();
 }
@@ -60,7 +60,8 @@ bool IsCharacterKey(int key) {
 }
 
 // The selection of the rows, as contiguous ranges.
-QItemSelection RangesOf(const QAbstractItemModel* model, const std::vector<char>& selected) {
+QItemSelection SelectionRangesOf(const QAbstractItemModel* model,
+                                 const std::vector<char>& selected) {
     QItemSelection selection;
     const int rows = static_cast<int>(selected.size());
     for (int row = 0; row < rows;) {
@@ -350,7 +351,8 @@ void CKVXListCtrl::selectAll() {
         ++(r->isFolder ? folders : notes);
     }
     // One change for the whole list: rows one by one would cost a selection change each.
-    selectionModel()->select(RangesOf(m_model, selected), QItemSelectionModel::ClearAndSelect);
+    selectionModel()->select(SelectionRangesOf(m_model, selected),
+                             QItemSelectionModel::ClearAndSelect);
     if (focus >= 0)
         selectionModel()->setCurrentIndex(m_model->index(focus), QItemSelectionModel::NoUpdate);
     setFocus();
@@ -436,5 +438,6 @@ void CKVXListCtrl::onShiftHomeEnd(bool home) {
         for (int row = anchor; row < count; ++row) selected[static_cast<size_t>(row)] = 1;
     }
     // One selection change; its notification applies the multi-row rules (Shift is held).
-    selectionModel()->select(RangesOf(m_model, selected), QItemSelectionModel::ClearAndSelect);
+    selectionModel()->select(SelectionRangesOf(m_model, selected),
+                             QItemSelectionModel::ClearAndSelect);
 }

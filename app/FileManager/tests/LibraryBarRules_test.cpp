@@ -26,7 +26,7 @@ using filemanager_test::Q;
 using Node = CFolderTreeModel::Node;
 
 // The search results and the recycle bin, counting their select-alls and cut marks.
-class SearchView : public filemanager_test::FakeSearchView {
+class CountingSearchView : public filemanager_test::FakeSearchView {
 public:
     int selectAlls = 0, rows = 0;
     std::vector<bool> cutMarks;
@@ -34,7 +34,7 @@ public:
     void SelectAll() override { ++selectAlls; }
     void MarkSelectionCut(bool cut) override { cutMarks.push_back(cut); }
 };
-class RecycleBin : public filemanager_test::FakeRecycleBin {
+class CountingRecycleBin : public filemanager_test::FakeRecycleBin {
 public:
     int selectAlls = 0, rows = 0;
     QStringList copyList;
@@ -110,8 +110,8 @@ protected:
     filemanager_test::RecordingFrame frame;
     CLibraryBar bar;
     filemanager_test::FakeFileList list;
-    SearchView search;
-    RecycleBin bin;
+    CountingSearchView search;
+    CountingRecycleBin bin;
     QStringList open;
     std::vector<std::pair<int, QStringList>> printed;
     QString plain1, plain2, locked, folder, memo1, memo2, lockedMemo, gone;
