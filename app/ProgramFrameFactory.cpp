@@ -1,6 +1,7 @@
 #include "ProgramFrameFactory.h"
 
 #include <QFileInfo>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "EditPageHelper/EditPageHelper.h"
 #include "FileManager/ActionBar.h"
 #include "FileManager/DeletedFileListView.h"
+#include "FileManager/EditTags.h"
 #include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
@@ -114,7 +116,13 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     });
     bar->SetEmptyView(6, noFile);
     bar->SetEmptyView(7, new CNoFavoriteView(bar));
-    bar->SetEmptyView(8, new CNoTagView(bar));
+    auto* noTag = new CNoTagView(bar);
+    // "Edit tags": the library's tags, those of open notes left alone.
+    noTag->SetTagEditor([app, mainFrame] {
+        CEditTags dialog(app->m_openNotes, mainFrame);
+        dialog.DoModal();
+    });
+    bar->SetEmptyView(8, noTag);
     bar->SetEmptyView(9, new CNoTimeView(bar));
     auto* results = new CFileSearchedListView(bar);
     results->listCtrl()->SetOpenNoteCheck([app](const QString& path) {

@@ -73,11 +73,3 @@ int SubscribedWindowCount() {
     QMutexLocker lock(&g_registryMutex);
     return static_cast<int>(Registry().size());
 }
-
-void CAddIgnoreWatcherListener::addSyncIgnorePath(std::string path) {
-    AddSyncWatcherIgnorePath(QString::fromStdString(path));
-}
-
-void CAddIgnoreWatcherListener::addIgnorePath(std::string path) {
-    AddWatcherIgnorePath(QString::fromStdString(path));
-}

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <cstdint>
 
+#include "Common/WatcherIgnoreListener.h"
 #include "ControlCore/ControlCoreListeners.h"
 
 class QObject;
@@ -37,11 +38,3 @@ void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam);
 void ClearSubscriptionRegistry();
 // The number of windows with a record.
 int SubscribedWindowCount();
-
-class CAddIgnoreWatcherListener : public ControlCore::AddIgnoreWatcherListListener {
-public:
-    // Appends the path to the sync writes' ignore list.
-    void addSyncIgnorePath(std::string path) override;
-    // Appends the path to the program's own writes' ignore list.
-    void addIgnorePath(std::string path) override;
-};

@@ -22,6 +22,7 @@
 #include "Common/KavelMessage.h"
 #include "Common/NoteExport.h"
 #include "Common/ThreadName.h"
+#include "Common/WatcherIgnoreListener.h"
 #include "ControlCore/ControlCoreListeners.h"
 #include "DocumentImport/ImportTarget.h"
 #include "DocumentImport/NoteImport.h"
@@ -74,17 +75,6 @@ QString DataFolder() {
 QString ScribletFolder() {
     return QString::fromStdString(getScribletFolder());
 }
-
-// The folder watcher hears of every path the importers write or delete.
-class WatcherIgnore : public ControlCore::AddIgnoreWatcherListListener {
-public:
-    void addSyncIgnorePath(std::string path) override {
-        AddSyncWatcherIgnorePath(QString::fromStdString(path));
-    }
-    void addIgnorePath(std::string path) override {
-        AddWatcherIgnorePath(QString::fromStdString(path));
-    }
-};
 
 QString ChooseFolder(QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title, QDir::homePath());
@@ -491,7 +481,8 @@ bool CImportExportUtils::ImportProcess() {
     m_current = 0;
     m_imported = 0;
     m_scriblets = 0;
-    WatcherIgnore watcher;
+    // The folder watcher hears of every path the importers write or delete.
+    CAddIgnoreWatcherListener watcher;
     DocumentImport::ImportContext context;
     context.running = &m_running;
     context.cacheFolder = getCacheFolder();

@@ -110,6 +110,23 @@ QString KavelString(int id) {
         case 121:
             return QCoreApplication::translate(
                 "Kavel", "After you create notes, note pages will be shown here.");
+        case 110:
+            return QCoreApplication::translate("Kavel", "Add tags");
+        case 2066:
+            return QCoreApplication::translate("Kavel", "Remove Tags");
+        case 2079:
+            return QCoreApplication::translate("Kavel", "Edit tags");
+        case 2209:
+            return QCoreApplication::translate("Kavel", "The selected tags will be deleted");
+        case 2210:
+            return QCoreApplication::translate(
+                "Kavel", "Tag information will be removed from all tagged pages");
+        case 2337:
+            return QCoreApplication::translate("Kavel", "Rename Tag");
+        case 2338:
+            return QCoreApplication::translate("Kavel", "Create Tag");
+        case 59414:
+            return QCoreApplication::translate("Kavel", "Rename");
         case 2067:
             return QCoreApplication::translate("Kavel", "Deleted Items");
         case 2104:
