@@ -20,8 +20,8 @@
 #include "FileManager/NoSearchView.h"
 #include "FileManager/NoTagView.h"
 #include "FileManager/NoTimeView.h"
-#include "FrameImportExport.h"
 #include "FileSearch/FileSearch.h"
+#include "FrameImportExport.h"
 #include "LibraryBar.h"
 #include "MainFrm.h"
 #include "Note/NoteActiveNote.h"
@@ -131,6 +131,7 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     });
     results->SetOpenNoteChecks(noteIsOpen, holdsOpenNote);
     results->SetCommandHandler(commands);
+    results->SetExportAvailable(true);
     ControlCore::FileSearch* search = frame.GetFileSearch();
     results->listCtrl()->SetSearchInTrashCheck([search] {
         if (search == nullptr) return false;

@@ -75,8 +75,10 @@ public:
     void SetCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
     using PathTest = std::function<bool(const QString&)>;
     void SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder);
-    // Printing and export have their windows: their items are offered.
-    void SetPrintExportAvailable(bool ready) { m_printExportReady = ready; }
+    // Printing and export have their windows: their items are offered (each off until set).
+    void SetPrintAvailable(bool ready) { m_printReady = ready; }
+    void SetExportAvailable(bool ready) { m_exportReady = ready; }
+    void SetPrintExportAvailable(bool ready) { m_printReady = m_exportReady = ready; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -98,5 +100,6 @@ private:
     CommandHandler m_handler;
     PathTest m_noteIsOpen;
     PathTest m_hasOpenNoteInFolder;
-    bool m_printExportReady = false;
+    bool m_printReady = false;
+    bool m_exportReady = false;
 };

@@ -216,10 +216,12 @@ std::unique_ptr<QMenu> CFileSearchedListView::PrepareContextMenu(const QPoint& v
                        FileInfo::hasFixedCover(first.toStdString());
     // No sort items in the results: the sort fields stay at their defaults.
     ChangeMenuItem(*menu, state);
-    if (!m_printExportReady) {
+    if (!m_printReady || !m_exportReady) {
         for (QAction* action : menu->findChildren<QAction*>()) {
             const int id = CommandOf(action);
-            if (ResultsPrintCommand(id) || ResultsExportCommand(id)) action->setEnabled(false);
+            if ((!m_printReady && ResultsPrintCommand(id)) ||
+                (!m_exportReady && ResultsExportCommand(id)))
+                action->setEnabled(false);
         }
     }
     // The menu opens only for a point on the list.

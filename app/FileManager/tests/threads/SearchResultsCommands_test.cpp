@@ -240,6 +240,13 @@ TEST_F(SearchResultsTest, EachSelectionKindGetsItsMenu) {
                            "Add to favourites (off)", "Lock (off)", "Print (off)", "Export (off)",
                            "Open in new tab (off)"}));
     EXPECT_GT(frame->Count(-1, 1408), 0);
+    // The export reaches its window while printing from the library has none.
+    openNotes.clear();
+    view->SetExportAvailable(true);
+    Select({a});
+    EXPECT_EQ(Items(*Menu()),
+              (QStringList{"Edit cover", "Cut", "Copy", "Delete", "Rename", "Add to favourites",
+                           "Lock", "Print (off)", "Export", "Open in new tab"}));
 }
 
 TEST_F(SearchResultsTest, TheScribletFolderHitOffersANewMemoAndIsNeverCopied) {
