@@ -7,6 +7,9 @@
 
 #include "Application.h"
 #include "ApplicationDoc.h"
+#include "Common/CommonUtil.h"
+#include "Common/ImportExportUtils.h"
+#include "Common/KavelMessage.h"
 #include "EditPageHelper/EditPageHelper.h"
 #include "FileManager/ActionBar.h"
 #include "FileManager/DeletedFileListView.h"
@@ -15,6 +18,7 @@
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/LibraryMenu.h"
+#include "FileManager/LibraryTreeView.h"
 #include "FileManager/NoFavoriteView.h"
 #include "FileManager/NoFileView.h"
 #include "FileManager/NoSearchView.h"
@@ -49,6 +53,48 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
             return opener != nullptr && opener->HasOpenNoteInFolder(folder);
         });
     bar->SetFileSearch(frame.GetFileSearch());
+    CMainFrame* treeFrame = &frame;
+    if (CLibraryTreeView* tree = bar->GetTreeView()) {
+        CLibraryTreeView::Host host;
+        host.passwordDialogShown = [treeFrame] { return treeFrame->HasPasswordDialog(); };
+        host.libraryFocused = [treeFrame] { return treeFrame->IsLibraryFocused(0); };
+        host.setLibraryFocused = [treeFrame] { treeFrame->SetLibraryFocusFlag(true); };
+        host.setStatusText = [treeFrame](const QString& text) {
+            treeFrame->SetStatusText(text, 0);
+        };
+        host.setSearchFolder = [treeFrame](const QString& folder, bool favouritesOnly) {
+            if (ControlCore::FileSearch* search = treeFrame->GetFileSearch())
+                search->setSearchFolder(folder.toStdString(), favouritesOnly);
+        };
+        host.command = [app, treeFrame](int id, const QString& path) {
+            switch (id) {
+                case LibraryMenu::ID_COMMON_NEWNOTE:
+                    app->CreateNewNote(path, -1);
+                    break;
+                case LibraryMenu::ID_COMMON_NEWNOTE_TEMPLATE:
+                    app->CommonNewnotewithtemplate(path);
+                    break;
+                case LibraryMenu::ID_NEW_SCRIBLET:
+                    app->CreateNewScribletNote();
+                    break;
+                case LibraryMenu::ID_MEMO_SAVE_AS_NOTE:
+                    app->CopyScribletToNote(path, QFileInfo(path).completeBaseName());
+                    break;
+                case LibraryMenu::ID_NOTE_EDITCOVER:
+                    treeFrame->OnEditCover();
+                    break;
+                case LibraryMenu::ID_NOTE_PRINT:
+                    // The note's window becomes the active one, which prints it.
+                    if (CNoteOpener* opener = app->GetNoteOpener();
+                        opener != nullptr && opener->ActivateOpenNote(path))
+                        SendMessageToMainFrame(UM_FORWARD_TO_CHILD, 0, 0);
+                    break;
+                default:
+                    break;
+            }
+        };
+        tree->SetHost(std::move(host));
+    }
     bar->SetNewButtonScribletCheck([app] { return app->GetNewNoteKind() == 0; });
     // The action bar over the pages, starting on the tree page; the note list and the
     // empty-state views in their slots.

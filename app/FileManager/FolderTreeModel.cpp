@@ -3,9 +3,7 @@
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QIcon>
-#include <QLineEdit>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <algorithm>
 
 int CFolderTreeModel::Node::row() const {
@@ -200,75 +198,4 @@ bool CFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     if (node == nullptr || role != Qt::EditRole) return false;
     emit labelEdited(node, value.toString());
     return false;
-}
-
-namespace {
-// Rows of a fixed height; the label editor holds at most the model's edit limit.
-class CFolderTreeDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(CFolderTreeCtrl::kItemHeight);
-        return size;
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        const auto* model = qobject_cast<const CFolderTreeModel*>(index.model());
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && model != nullptr)
-            line->setMaxLength(std::max(0, model->editLimit()));
-        return editor;
-    }
-};
-}  // namespace
-
-CFolderTreeCtrl::CFolderTreeCtrl(QWidget* parent)
-    : QTreeView(parent), m_model(new CFolderTreeModel(this)) {
-    setObjectName(QStringLiteral("FolderTreeCtrl311"));
-    setHeaderHidden(true);
-    setUniformRowHeights(true);
-    setRootIsDecorated(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setIconSize(QSize(20, 16));
-    QFont uiFont = font();
-    uiFont.setPointSize(9);
-    setFont(uiFont);
-    setItemDelegate(new CFolderTreeDelegate(this));
-    setModel(m_model);
-}
-
-FolderTreeItemData* CFolderTreeCtrl::getItemInfo(CFolderTreeModel::Node* node) {
-    return node == nullptr ? nullptr : &node->data;
-}
-
-void CFolderTreeCtrl::setItemInfo(CFolderTreeModel::Node* node, const FolderTreeItemData& data) {
-    if (node != nullptr) node->data = data;
-}
-
-QString CFolderTreeCtrl::getItemFullPath(CFolderTreeModel::Node* node) {
-    return node == nullptr ? QString() : node->data.fullPath;
-}
-
-QString CFolderTreeCtrl::getItemName(CFolderTreeModel::Node* node) {
-    return node == nullptr ? QString() : node->data.name;
-}
-
-void CFolderTreeCtrl::DeleteItemWithData(CFolderTreeModel::Node* node) {
-    if (node == nullptr || node == m_model->root() || node->parent == nullptr) return;
-    CFolderTreeModel::Node* parent = node->parent;
-    const int row = node->row();
-    m_model->beginRemoveRowsFor(parent, row);
-    parent->children.erase(parent->children.begin() + row);
-    m_model->endRemoveRowsFor();
-}
-
-QString CFolderTreeCtrl::GetTargetPath(CFolderTreeModel::Node* node) {
-    if (node == nullptr) return {};
-    if (node->data.isFolder) return node->data.fullPath;
-    const QString& path = node->data.fullPath;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : path.left(slash);
 }

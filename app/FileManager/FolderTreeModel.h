@@ -1,12 +1,11 @@
 #pragma once
 
 // The library's folder tree: a model of nodes, each with its kind (the node's picture index) and
-// its FolderTreeItemData, and the tree control that shows it.
+// its FolderTreeItemData (the tree control that shows it: FolderTreeCtrl.h).
 
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QIcon>
-#include <QTreeView>
 #include <memory>
 #include <vector>
 
@@ -101,28 +100,4 @@ private:
     mutable QHash<int, QIcon> m_icons;
     bool m_editable = false;
     int m_editLimit = 50;
-};
-
-// The tree control: a tree view over the model, rows 28 pixels high in the 9-point UI font.
-class CFolderTreeCtrl : public QTreeView {
-    Q_OBJECT
-
-public:
-    static constexpr int kItemHeight = 28;
-
-    explicit CFolderTreeCtrl(QWidget* parent = nullptr);
-    CFolderTreeModel* treeModel() const { return m_model; }
-
-    // The node's record; null for a null node.
-    static FolderTreeItemData* getItemInfo(CFolderTreeModel::Node* node);
-    static void setItemInfo(CFolderTreeModel::Node* node, const FolderTreeItemData& data);
-    static QString getItemFullPath(CFolderTreeModel::Node* node);
-    static QString getItemName(CFolderTreeModel::Node* node);
-    // Deletes the node with its descendants and their records.
-    void DeleteItemWithData(CFolderTreeModel::Node* node);
-    // The folder a drop on the node goes to: a folder or root's own path, a note's folder.
-    static QString GetTargetPath(CFolderTreeModel::Node* node);
-
-private:
-    CFolderTreeModel* m_model;
 };

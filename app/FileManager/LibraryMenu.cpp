@@ -146,6 +146,33 @@ void FillTable(QMenu& menu, int id) {
                         Sep(),
                         {ID_MIXED_DELETE, "Delete"}});
             break;
+        case kMenuTreeLibrary:
+            Fill(menu, {{ID_LIBRARY_NEWNOTE, "New note"},
+                        {ID_LIBRARY_NEWNOTE_TEMPLATE, "New note with template"},
+                        {ID_LIBRARY_NEW_SCRIBLET, "New scriblet"},
+                        Sep(),
+                        {ID_LIBRARY_IMPORT, "Import"},
+                        Sep(),
+                        {ID_LIBRARY_NEWFOLDER, "New folder"},
+                        Sep(),
+                        {ID_LIBRARY_PASTE, "Paste"}});
+            break;
+        case kMenuTreeFolder:
+            Fill(menu, {{ID_FOLDER_NEWNOTE, "New note"},
+                        {ID_FOLDER_NEWNOTE_TEMPLATE, "New note with template"},
+                        {ID_FOLDER_NEWFOLDER, "New folder"},
+                        Sep(),
+                        {ID_FOLDER_IMPORT, "Import"},
+                        {ID_FOLDER_EXPORT, "Export"},
+                        Sep(),
+                        {ID_FOLDER_CUT, "Cut"},
+                        {ID_FOLDER_COPY, "Copy"},
+                        {ID_FOLDER_PASTE, "Paste"},
+                        Sep(),
+                        {ID_FOLDER_DELETE, "Delete"},
+                        {ID_FOLDER_RENAME, "Rename"}});
+            break;
+        // The recycle bin's menu: a selection found in it, or its tree node and entries.
         case kMenuBin:
             Fill(menu, {{ID_BIN_EMPTY, "Empty"}, {ID_BIN_RESTORE, "Restore"}});
             break;

@@ -29,6 +29,10 @@ enum MenuId : int {
     kMenuMemos = 3809,           // kind 7
     kMenuMixed = 376,            // kind 8
     kMenuBin = 607,              // a selection found in the recycle bin
+    // The folder tree's menus.
+    kMenuTreeLibrary = 318,       // the Library root
+    kMenuTreeFolder = 317,        // a library folder
+    kMenuTreeDeleted = kMenuBin,  // the Deleted Items root and its entries
 };
 
 // Command ids of the items.
@@ -88,6 +92,16 @@ enum CommandId : int {
     ID_MIXED_DELETE = 32895,
     ID_BIN_EMPTY = 32951,
     ID_BIN_RESTORE = 32952,
+    // The folder tree's own commands.
+    ID_LIBRARY_NEWNOTE = 32840,
+    ID_LIBRARY_NEWNOTE_TEMPLATE = 32841,
+    ID_LIBRARY_NEW_SCRIBLET = 3469,
+    ID_LIBRARY_IMPORT = 32819,
+    ID_LIBRARY_NEWFOLDER = 32842,
+    ID_LIBRARY_PASTE = 32839,
+    ID_FOLDER_NEWFOLDER = 32846,
+    ID_DELETE_EMPTY = ID_BIN_EMPTY,
+    ID_DELETE_RESTORE = ID_BIN_RESTORE,
 };
 
 // The texts the adjustments put in.

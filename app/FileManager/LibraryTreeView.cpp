@@ -1,20 +1,29 @@
 #include "FileManager/LibraryTreeView.h"
 
+#include <fcntl.h>
+
 #include <QAbstractItemDelegate>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "Common/CommonUtil.h"
+#include "Common/FileExistDialog.h"
+#include "Common/KavelDialog.h"
 #include "DbManager/DbManager.h"
 #include "FileDbOperationQt.h"
+#include "FileManager/FolderMerge.h"
 #include "FolderFileListQt.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "LibraryCoreQt.h"
@@ -50,7 +59,7 @@ CLibraryTreeView::CLibraryTreeView(QWidget* parent)
     : QWidget(parent), m_tree(new CFolderTreeCtrl(this)) {
     m_tree->treeModel()->setScribletFolder(ScribletFolder());
     setFocusProxy(m_tree);
-    m_tree->installEventFilter(this);
+    m_tree->SetView(this);
     connect(m_tree->treeModel(), &CFolderTreeModel::labelEdited, this,
             &CLibraryTreeView::OnEndLabelEdit);
     connect(m_tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
@@ -623,25 +632,16 @@ bool IsInvalidName(const QString& text) {
     return false;
 }
 
+// Renames without ever replacing what lies at the target.
+bool RenameEntryNoReplace(const QString& from, const QString& to) {
+    return ::renameat2(AT_FDCWD, LibraryCoreQt::toUtf8(from).c_str(), AT_FDCWD,
+                       LibraryCoreQt::toUtf8(to).c_str(), RENAME_NOREPLACE) == 0;
+}
+
 bool IsRootKind(int kind) {
     return kind == kKindLibraryRoot || kind == kKindFavoritesRoot || kind == kKindDeletedRoot;
 }
 }  // namespace
-
-bool CLibraryTreeView::eventFilter(QObject* watched, QEvent* event) {
-    // F2 renames the selected folder or note.
-    if (watched == m_tree && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 && !IsEditingLabel()) {
-        if (const Node* node = getSelectedItem()) {
-            if (node->data.isFolder)
-                OnFolderRename();
-            else
-                OnNoteRename();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 bool CLibraryTreeView::IsEditingLabel() const {
     return m_tree->indexWidget(m_tree->currentIndex()) != nullptr;
@@ -657,15 +657,26 @@ void CLibraryTreeView::EndLabelEdit(bool keepText) {
                                                 : QAbstractItemDelegate::RevertModelCache);
 }
 
-void CLibraryTreeView::BeginLabelEdit(Node* node, int limit) {
+bool CLibraryTreeView::BeginLabelEdit(Node* node, int limit, const QString& text) {
+    if (node == nullptr) return false;
+    // No editing while the frame shows its password dialog.
+    if (m_host.passwordDialogShown && m_host.passwordDialogShown()) return false;
     CFolderTreeModel* model = m_tree->treeModel();
     model->setLabelsEditable(true);
     model->setEditLimit(std::max(0, limit));
     const QModelIndex at = model->indexOf(node);
     m_tree->setCurrentIndex(at);
+    m_tree->scrollTo(at);
     m_tree->setFocus();
     m_tree->edit(at);
-    if (auto* editor = qobject_cast<QLineEdit*>(m_tree->indexWidget(at))) editor->selectAll();
+    auto* editor = qobject_cast<QLineEdit*>(m_tree->indexWidget(at));
+    if (editor == nullptr) {
+        model->setLabelsEditable(false);
+        return false;
+    }
+    if (!text.isNull()) editor->setText(text);
+    editor->selectAll();
+    return true;
 }
 
 void CLibraryTreeView::OnEditorClosed(int hint) {
@@ -675,8 +686,60 @@ void CLibraryTreeView::OnEditorClosed(int hint) {
     m_tree->treeModel()->setLabelsEditable(m_editMode != 0);
 }
 
+QString CLibraryTreeView::AppTitle() {
+    const QString title = KavelString(128);
+    return title.isEmpty() ? QStringLiteral("Kavel") : title;
+}
+
+void CLibraryTreeView::ShowBox(const QString& title, const QString& text) {
+    COneButtonDialog box(window());
+    box.SetTitle(title);
+    box.SetMessage(text);
+    box.m_strButtonText = KavelString(59441).isEmpty() ? tr("OK") : KavelString(59441);
+    box.DoModal();
+}
+
+void CLibraryTreeView::showPathTooLong() {
+    ShowBox(AppTitle(), tr("The file name is too long for the destination folder. You can shorten "
+                           "the file name and try again, or save to a location that has a shorter "
+                           "path."));
+}
+
+namespace {
+QString NotValidFolderText() {
+    return QCoreApplication::translate("CLibraryTreeView",
+                                       "The folder name you specified is not valid.");
+}
+
+// Whether another entry than the source lies at the path (the source itself when only the
+// letter case differs on a system that ignores it).
+bool OtherEntryAt(const QString& source, const QString& path) {
+    if (path == source) return false;
+    const std::string target = LibraryCoreQt::toUtf8(path);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(target, error))) return false;
+    return !std::filesystem::equivalent(LibraryCoreQt::toUtf8(source), target, error);
+}
+
+// Asks whether the folder of the name should take the entries; true for OK.
+bool AskMergeInto(QWidget* owner, const QString& name) {
+    FileExistDialog prompt(owner);
+    prompt.m_strPath = name;
+    prompt.m_nMessageKind = 2;
+    prompt.m_bSingleItem = true;
+    prompt.m_bNoNotify = true;
+    return prompt.DoModal() == IDOK;
+}
+}  // namespace
+
+void CLibraryTreeView::PostRenameKey() {
+    // As the user would press F2 again: the rename opens once the box is gone.
+    QCoreApplication::postEvent(m_tree,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier));
+}
+
 QString CLibraryTreeView::makeNewFolderName(const Node* target) const {
-    const QString base = tr("Folder");
+    const QString base = KavelString(2108).isEmpty() ? tr("Folder") : KavelString(2108);
     const QString parent = target != nullptr ? target->data.fullPath : DataFolder();
     QString suffix;
     for (int n = 1;; ++n) {
@@ -689,7 +752,7 @@ int CLibraryTreeView::OnNewFolder() {
     if (m_libraryRoot == nullptr) return 1;
     Node* target = getSelectedItem();
     if (target == nullptr) target = m_libraryRoot;
-    if (target->kind == kKindNote)
+    if (target->kind == kKindNote && target->parent != nullptr)
         target = target->parent;
     else if (target->kind != kKindLibraryRoot && target->kind != kKindFolder)
         target = m_libraryRoot;
@@ -697,7 +760,7 @@ int CLibraryTreeView::OnNewFolder() {
     const QString name = makeNewFolderName(target);
     const QString path = parentPath + QLatin1Char('/') + name;
     if (path.size() >= kFolderPathLimit) {
-        ORVI_LOG(0, kLogPrefix, "The file name is too long for the destination folder.");
+        showPathTooLong();
         return 1;
     }
     ClearWatcherIgnoreList();
@@ -706,6 +769,8 @@ int CLibraryTreeView::OnNewFolder() {
     if (!QDir().mkdir(path)) {
         ORVI_LOG(0, kLogPrefix, "Failed to create a folder.");
         ClearWatcherIgnoreList();
+        // The user is told, not only the log.
+        ShowBox(AppTitle(), tr("Failed to create a folder."));
         return 1;
     }
     CFolderTreeModel* model = m_tree->treeModel();
@@ -727,13 +792,13 @@ void CLibraryTreeView::OnFolderRename() {
         !node->data.isFolder)
         return;
     const int limit = static_cast<int>(247 - (node->data.fullPath.size() - node->data.name.size()));
-    if (m_openFolder && m_openFolder(node->data.fullPath)) {
-        ORVI_LOG(0, kLogPrefix,
-                 "Unable to rename this folder. A note in this folder is currently open.");
+    if (HasOpenNoteInFolder(node->data.fullPath)) {
+        ShowBox(AppTitle(),
+                tr("Unable to rename this folder. A note in this folder is currently open."));
         return;
     }
     m_editMode = 2;
-    BeginLabelEdit(node, std::min(limit, kNameLimit));
+    if (!BeginLabelEdit(node, std::min(limit, kNameLimit), node->data.name)) m_editMode = 0;
 }
 
 void CLibraryTreeView::OnNoteRename() {
@@ -742,9 +807,9 @@ void CLibraryTreeView::OnNoteRename() {
         node->data.isFolder)
         return;
     m_editMode = 3;
-    BeginLabelEdit(node, std::min<int>(kNameLimit, static_cast<int>(kNotePathLimit -
-                                                                    (node->data.fullPath.size() -
-                                                                     node->data.name.size()))));
+    const int limit =
+        static_cast<int>(kNotePathLimit - (node->data.fullPath.size() - node->data.name.size()));
+    if (!BeginLabelEdit(node, std::min(kNameLimit, limit))) m_editMode = 0;
 }
 
 void CLibraryTreeView::OnEndLabelEdit(Node* node, const QString& text) {
@@ -773,37 +838,56 @@ bool CLibraryTreeView::makeNewFolder(const QString& typed) {
     if (node == nullptr || node->parent == nullptr) return true;
     const QString parentPath = node->parent->data.fullPath;
     const QString proposal = node->data.name;
+    const QString source = node->data.fullPath;
     QString text = CleanFolderName(typed.isEmpty() ? proposal : typed);
     if (text.isEmpty()) {
-        ORVI_LOG(0, kLogPrefix, "The folder name you specified is not valid.");
         text = proposal;
+        ShowBox(AppTitle(), NotValidFolderText());
     } else if (IsInvalidName(text)) {
         return false;
     }
     const QString path = parentPath + QLatin1Char('/') + text;
-    // A name already taken keeps the proposed one.
-    if (text != proposal && QFileInfo::exists(path)) return false;
+    const bool changed = text != proposal;
+    if (changed && OtherEntryAt(source, path)) {
+        if (AskMergeInto(window(), text)) {
+            mergeFolderInto(source, path);
+            return true;
+        }
+        PostRenameKey();
+        return false;
+    }
     if (path.size() >= kFolderPathLimit) {
-        ORVI_LOG(0, kLogPrefix, "The file name is too long for the destination folder.");
+        showPathTooLong();
+        // The directory keeps its proposed name on disk and in the database.
         m_tree->DeleteItemWithData(node);
         return true;
     }
     setUpdatesEnabled(false);
     ClearWatcherIgnoreList();
-    if (!QFileInfo::exists(path)) {
+    QString selected = path;
+    bool failed = false;
+    if (changed) {
         AddWatcherIgnorePath(parentPath);
         AddWatcherIgnorePath(path);
-        if (QDir().rename(node->data.fullPath, path)) {
+        // The rows follow only a rename that took place; a failed one keeps the proposal.
+        if (RenameEntryNoReplace(source, path)) {
             RowRefresh::updateModifiedTime(parentPath);
-            FileDbOperation::folderRenamed(node->data.fullPath, path);
+            FileDbOperation::folderRenamed(source, path);
         } else {
             ORVI_LOG(0, kLogPrefix, "Failed to rename a folder.");
+            selected = source;
+            failed = true;
         }
     }
-    updateLibraryItems();
-    selectTreeItem(path);
+    QSet<QString> known;
+    pruneLibraryItems(known);
+    mergeLibraryItems(known);
+    selectTreeItem(selected);
     setUpdatesEnabled(true);
     ClearWatcherIgnoreList();
+    if (failed)
+        ShowBox(AppTitle(),
+                tr("The folder could not be renamed. It keeps the name %1.").arg(proposal));
     return true;
 }
 
@@ -820,7 +904,7 @@ bool CLibraryTreeView::finishFolderRename(const QString& typed) {
     Node* node = getSelectedItem();
     if (node == nullptr || node->parent == nullptr) return true;
     if (typed.isEmpty()) {
-        ORVI_LOG(0, kLogPrefix, "The folder name you specified is not valid.");
+        ShowBox(AppTitle(), NotValidFolderText());
         return true;
     }
     const QString text = CleanFolderName(typed);
@@ -828,17 +912,26 @@ bool CLibraryTreeView::finishFolderRename(const QString& typed) {
     if (IsInvalidName(text)) return false;
     const QString oldPath = node->data.fullPath;
     const QString path = node->parent->data.fullPath + QLatin1Char('/') + text;
-    // Another entry of that name: the rename is refused (a change of case alone is not one).
-    if (text.compare(node->data.name, Qt::CaseInsensitive) != 0 && QFileInfo::exists(path))
+    // Another entry of the name, also one that differs only in letter case: its folder may take
+    // the entries; a rename never replaces it.
+    if (OtherEntryAt(oldPath, path)) {
+        if (AskMergeInto(window(), text)) {
+            mergeFolderInto(oldPath, path);
+            return true;
+        }
+        PostRenameKey();
         return false;
-    if (node == m_libraryRoot) return false;
+    }
     if (path.size() > 247 || findTooLongDescendant(node, path.size())) {
-        ORVI_LOG(0, kLogPrefix, "The file name is too long for the destination folder.");
+        showPathTooLong();
         return true;
     }
+    if (node == m_libraryRoot) return false;
     node->data.fullPath = path;
     node->data.name = text;
-    m_tree->treeModel()->relabel(node);
+    node->label = text;
+    const QModelIndex at = m_tree->treeModel()->indexOf(node);
+    emit m_tree->treeModel()->dataChanged(at, at, {Qt::DisplayRole});
     SendMessageToFrameWindow(15, 1161, reinterpret_cast<intptr_t>(&oldPath),
                              reinterpret_cast<intptr_t>(&path));
     SendToLibraryBar(1358, 0, 0);
@@ -850,7 +943,7 @@ bool CLibraryTreeView::finishNoteRename(const QString& typed) {
     Node* node = getSelectedItem();
     if (node == nullptr || node->parent == nullptr) return true;
     if (typed.isEmpty()) {
-        ORVI_LOG(0, kLogPrefix, "The file name you specified is not valid.");
+        ShowBox(AppTitle(), tr("The file name you specified is not valid."));
         return true;
     }
     const QString text = CleanNoteName(typed);
@@ -859,8 +952,9 @@ bool CLibraryTreeView::finishNoteRename(const QString& typed) {
     const QString oldPath = node->data.fullPath;
     const QString path =
         CFolderTreeCtrl::GetTargetPath(node) + QLatin1Char('/') + text + QStringLiteral(".kvx");
-    if (oldPath.compare(path, Qt::CaseInsensitive) != 0 && QFileInfo(path).isFile()) {
-        ORVI_LOG(0, kLogPrefix, "File name already in use.");
+    if (OtherEntryAt(oldPath, path)) {
+        ShowBox(AppTitle(), tr("File name already in use."));
+        PostRenameKey();
         return true;
     }
     const int kind = node->kind;

@@ -8,18 +8,40 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "FileManager/FolderTreeCtrl.h"
 #include "FileManager/FolderTreeModel.h"
 
 // Whether a path lies at or below a folder, by whole path components ("Work2" is not in "Work").
 bool PathIsAtOrBelow(const QString& path, const QString& folder);
+
+class QMenu;
 
 class CLibraryTreeView : public QWidget {
     Q_OBJECT
 
 public:
     using Node = CFolderTreeModel::Node;
+
+    // What the tree asks of the program around it. Unset parts answer false or do nothing;
+    // without libraryFocused the tree's own focus counts.
+    struct Host {
+        std::function<bool()> passwordDialogShown;
+        std::function<bool()> libraryFocused;
+        std::function<void()> setLibraryFocused;
+        std::function<void(const QString& text)> setStatusText;
+        std::function<void(const QString& folder, bool favouritesOnly)> setSearchFolder;
+        // The application's commands, by the note list's ids: a new note in the folder
+        // (ID_COMMON_NEWNOTE) or through the template wizard (ID_COMMON_NEWNOTE_TEMPLATE), a new
+        // Scriblet memo (ID_NEW_SCRIBLET), a memo saved as a note (ID_MEMO_SAVE_AS_NOTE), the
+        // edit-cover window (ID_NOTE_EDITCOVER) and printing an open note (ID_NOTE_PRINT).
+        std::function<void(int id, const QString& path)> command;
+    };
+    void SetHost(Host host) { m_host = std::move(host); }
+    const Host& host() const { return m_host; }
 
     explicit CLibraryTreeView(QWidget* parent = nullptr);
     ~CLibraryTreeView() override;
@@ -64,6 +86,25 @@ public:
     bool IsEditingLabel() const;
     // Ends an open label editor now, committing its text or dropping it.
     void EndLabelEdit(bool keepText);
+    // Opens the label editor on the node with the limit and the text; false when refused (the
+    // frame shows its password dialog) or no editor opened.
+    bool BeginLabelEdit(Node* node, int limit, const QString& text = QString());
+
+    // The context menu of the node's kind, adjusted for it; null for kinds without a menu. The
+    // point (screen) is where it opens: below 1 in both coordinates it is the node's own place.
+    std::unique_ptr<QMenu> PrepareContextMenu(const QPoint& screenPoint, QPoint* at = nullptr);
+    void OnContextMenu(const QPoint& screenPoint);
+    // The menus' commands, by id.
+    void OnCommand(int id);
+    void OnNotePrint();
+    void OnAddFavorites();
+    void OnNoteLock();
+    void OnDeleteEmpty();
+    void OnDeleteRestore();
+    // The message boxes of label editing: a one-button box with the title and text.
+    void ShowBox(const QString& title, const QString& text);
+    void showPathTooLong();
+    static QString AppTitle();
 
     int GetEditMode() const { return m_editMode; }
     void SetEditMode(int mode) { m_editMode = mode; }
@@ -75,6 +116,8 @@ public:
     void SetOpenFolderCheck(std::function<bool(const QString&)> check) {
         m_openFolder = std::move(check);
     }
+    bool NoteIsOpen(const QString& path) const;
+    bool HasOpenNoteInFolder(const QString& folder) const;
 
     // The incremental update of the Library branch after a folder was named: nodes without a
     // live row go, rows without a node come; the paths seen are shared between the two passes.
@@ -92,7 +135,7 @@ public:
     static QString TrashFolder();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -108,7 +151,9 @@ private:
     void collectExpanded(Node* node, QStringList& paths) const;
     int select(Node* root, const QString& path);
     bool touchesOpenNote(const Node* node) const;
-    void BeginLabelEdit(Node* node, int limit);
+    void SendPathList(int message, intptr_t wParam, const QString& path);
+    void SendRecycleBin(int message);
+    void PostRenameKey();
     void OnEditorClosed(int hint);
     bool makeNewFolder(const QString& text);
     bool finishFolderRename(const QString& text);
@@ -126,4 +171,5 @@ private:
     Node* m_deletedRoot = nullptr;
     std::function<bool(const QString&)> m_openNote;
     std::function<bool(const QString&)> m_openFolder;
+    Host m_host;
 };
