@@ -1,6 +1,7 @@
 #include "FileManager/FolderTreeCtrl.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <QValidator>
 #include <algorithm>
+#include <initializer_list>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
@@ -331,10 +333,9 @@ void CFolderTreeCtrl::HandlingEnterKey() {
 
 // ---- Mouse --------------------------------------------------------------------------------------
 
-bool CFolderTreeCtrl::InExpanderZone(const QModelIndex& index, int x) const {
-    if (!index.isValid()) return false;
-    // The node's text rectangle: the item's rectangle less its picture, as the delegate lays
-    // it out.
+QRect CFolderTreeCtrl::LabelTextRect(const QModelIndex& index) const {
+    if (!index.isValid()) return {};
+    // The item's rectangle less its picture.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(index);
@@ -342,7 +343,12 @@ bool CFolderTreeCtrl::InExpanderZone(const QModelIndex& index, int x) const {
     option.text = index.data(Qt::DisplayRole).toString();
     option.decorationSize = iconSize();
     const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
-    const int left = text.isValid() ? text.left() : option.rect.left();
+    return text.isValid() ? text : option.rect;
+}
+
+bool CFolderTreeCtrl::InExpanderZone(const QModelIndex& index, int x) const {
+    if (!index.isValid()) return false;
+    const int left = LabelTextRect(index).left();
     return x >= left - kExpanderFar && x <= left - kExpanderNear;
 }
 
@@ -646,19 +652,30 @@ void CFolderTreeCtrl::RestartLabelEdit(const QString& keptText) {
 void CFolderTreeCtrl::startDrag(Qt::DropActions) {
     ORVI_LOG(0, kTreeCtrlLog, "OnTvnBegindragTree()");
     const QModelIndex at = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
-    const CFolderTreeModel::Node* node = m_model->nodeOf(at.isValid() ? at : currentIndex());
-    if (node == nullptr) return;
-    const QString path = node->data.fullPath;
-    if (QFileInfo::exists(path) &&
-        !TreeKindIn(node->kind, {kKindFolder, kKindNote, kKindScribletMemo}))
-        return;
     QStringList dragged;
-    if (!node->data.isFolder) dragged << path;
+    QMimeData* data = MakeDragData(m_model->nodeOf(at.isValid() ? at : currentIndex()), &dragged);
+    if (data == nullptr) return;
     if (GetMainFrameWindow() != nullptr)
         SendMessageToMainFrame(UM_SET_DRAGGED_PATHS, 0, reinterpret_cast<intptr_t>(&dragged));
     auto* drag = new QDrag(this);
-    drag->setMimeData(CDropTarget::MakeDragData({path}));
+    drag->setMimeData(data);
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+QMimeData* CFolderTreeCtrl::MakeDragData(const CFolderTreeModel::Node* node,
+                                         QStringList* dragged) const {
+    if (node == nullptr) return nullptr;
+    const QString path = node->data.fullPath;
+    // Only library folders, notes and memos leave the tree; a path gone from disk does not
+    // stop the drag.
+    if (QFileInfo::exists(path) &&
+        !TreeKindIn(node->kind, {kKindFolder, kKindNote, kKindScribletMemo}))
+        return nullptr;
+    if (dragged != nullptr) {
+        dragged->clear();
+        if (!node->data.isFolder) *dragged << path;
+    }
+    return CDropTarget::MakeDragData({path});
 }
 
 void CFolderTreeCtrl::dragEnterEvent(QDragEnterEvent* event) {

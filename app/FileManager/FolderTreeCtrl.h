@@ -7,6 +7,7 @@
 // go to the file manager (relay key 15) and imports to the import window (key 16).
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTreeView>
@@ -17,6 +18,7 @@
 class CDropTarget;
 class CLibraryTreeView;
 class QLineEdit;
+class QMimeData;
 
 class CFolderTreeCtrl : public QTreeView {
     Q_OBJECT
@@ -70,6 +72,11 @@ public:
     void RestartLabelEdit(const QString& keptText);
     QLineEdit* labelEditor() const;
     bool IsDeleteHeld() const { return m_deleteHeld; }
+    // The node's text rectangle as the delegate lays it out (viewport coordinates).
+    QRect LabelTextRect(const QModelIndex& index) const;
+    // The drag data of a node: the one-path library payload, and in dragged the notes the frame
+    // is told of. Null when the node may not be dragged.
+    QMimeData* MakeDragData(const CFolderTreeModel::Node* node, QStringList* dragged) const;
     // A Ctrl+V paste waiting for its time.
     bool IsPastePending() const { return m_pastingLabel; }
 

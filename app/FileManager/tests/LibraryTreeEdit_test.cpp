@@ -26,6 +26,7 @@
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "FileInfo/FileInfo.h"
+#include "FileManager/DropTarget.h"
 #include "FileManager/EnterLock.h"
 #include "FileManager/FolderTreeCtrl.h"
 #include "FileManager/KVXFileManager.h"
@@ -1096,4 +1097,81 @@ TEST_F(LibraryTreeEditTest, FiveThousandNotesNameAndRename) {
     EXPECT_TRUE(fs::is_directory(data() + "/Many/Sub"));
     ASSERT_NE(Find(data() + "/Many/Sub"), nullptr);
     EXPECT_EQ(Find(data() + "/Many")->children.size(), 5001u);
+}
+
+TEST_F(LibraryTreeEditTest, TheExpanderZoneTogglesTheSelectedFocusedNode) {
+    MakeFolder(data() + "/Work/Sub");
+    Rebuild();
+    Select(data() + "/Work");
+    CFolderTreeCtrl* tree = view->tree();
+    tree->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->hasFocus(); }));
+    const QModelIndex work = tree->currentIndex();
+    ASSERT_TRUE(tree->isExpanded(work));
+    const QRect text = tree->LabelTextRect(work);
+    const int y = text.center().y();
+    struct Case {
+        int x;
+        bool toggles;
+    };
+    // From 43 to 24 pixels left of the text, both ends included.
+    const std::vector<Case> cases = {{text.left() - 43, true},
+                                     {text.left() - 24, true},
+                                     {text.left() - 33, true},
+                                     {text.left() - 23, false},
+                                     {text.left() + 5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x - text.left());
+        const bool before = tree->isExpanded(work);
+        frame.libraryPath.clear();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(c.x, y));
+        EXPECT_EQ(tree->isExpanded(work) != before, c.toggles);
+        EXPECT_EQ(tree->currentIndex(), work);
+        // A click on the text itself tells the frame the path.
+        if (c.x > text.left()) {
+            EXPECT_EQ(frame.libraryPath, Q(data() + "/Work"));
+        }
+        if (!tree->isExpanded(work)) tree->expand(work);
+    }
+}
+
+TEST_F(LibraryTreeEditTest, DragDataByKind) {
+    MakeNote(data() + "/fav.kvx", [] {
+        real_notes::NoteSpec spec = real_notes::Pages(1);
+        spec.favorite = true;
+        return spec;
+    }());
+    Rebuild();
+    CFolderTreeCtrl* tree = view->tree();
+    struct Case {
+        const char* name;
+        Node* node;
+        bool drags;
+        bool listed;  // the frame is told of the dragged note
+    };
+    Node* favourite = view->findItemByPath(view->favoritesRoot(), Q(data() + "/fav.kvx"));
+    ASSERT_NE(favourite, nullptr);
+    const std::vector<Case> cases = {
+        {"note", Find(data() + "/Work/n.kvx"), true, true},
+        {"folder", Find(data() + "/Work"), true, false},
+        {"library root", view->libraryRoot(), false, false},
+        {"favourite note", favourite, false, false},
+        {"Scriblet folder", Find(scriblet()), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.node, nullptr);
+        QStringList dragged{QStringLiteral("stale")};
+        std::unique_ptr<QMimeData> made(tree->MakeDragData(c.node, &dragged));
+        EXPECT_EQ(made != nullptr, c.drags);
+        if (!made) continue;
+        QStringList paths;
+        ASSERT_TRUE(CDropTarget::ReadPaths(made.get(), tree, paths));
+        EXPECT_EQ(paths, QStringList{c.node->data.fullPath});
+        EXPECT_EQ(dragged, c.listed ? QStringList{c.node->data.fullPath} : QStringList{});
+    }
+    // A favourite whose file is gone still drags.
+    fs::remove(data() + "/fav.kvx");
+    std::unique_ptr<QMimeData> gone(tree->MakeDragData(favourite, nullptr));
+    EXPECT_NE(gone, nullptr);
 }
