@@ -189,7 +189,10 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags CFolderTreeModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractItemModel::flags(index);
-    if (m_editable && index.isValid()) f |= Qt::ItemIsEditable;
+    if (!index.isValid()) return f;
+    // Every node may start a drag; the tree control decides which ones leave.
+    f |= Qt::ItemIsDragEnabled;
+    if (m_editable) f |= Qt::ItemIsEditable;
     return f;
 }
 

@@ -1175,3 +1175,34 @@ TEST_F(LibraryTreeEditTest, DragDataByKind) {
     std::unique_ptr<QMimeData> gone(tree->MakeDragData(favourite, nullptr));
     EXPECT_NE(gone, nullptr);
 }
+
+// Fifty characters go in, the fifty-first does not; the name is taken whole.
+TEST_F(LibraryTreeEditTest, FiftyCharactersAndTheFiftyFirst) {
+    Select(data() + "/Work");
+    view->OnFolderRename();
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->clear();
+    QTest::keyClicks(Editor(), QString(51, QLatin1Char('w')));
+    EXPECT_EQ(Editor()->text().size(), 50);
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    ASSERT_TRUE(WaitEditorGone());
+    EXPECT_TRUE(fs::is_directory(data() + "/" + std::string(50, 'w')));
+    EXPECT_FALSE(fs::exists(data() + "/Work"));
+}
+
+// Return and Escape pressed together: the edit ends once, renamed or not, never by halves.
+TEST_F(LibraryTreeEditTest, ReturnAndEscapeAtOnce) {
+    Select(data() + "/Work/n.kvx");
+    view->OnNoteRename();
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->setText(QStringLiteral("both"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    if (Editor() != nullptr) QTest::keyClick(Editor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitEditorGone());
+    QTest::qWait(0);
+    EXPECT_EQ(view->GetEditMode(), 0);
+    const bool renamed = fs::exists(data() + "/Work/both.kvx");
+    EXPECT_NE(renamed, fs::exists(data() + "/Work/n.kvx"));
+    EXPECT_EQ(FileInfo::isFileInDb(data() + "/Work/both.kvx"), renamed);
+    EXPECT_EQ(view->getSelectedPath(), Q(data() + (renamed ? "/Work/both.kvx" : "/Work/n.kvx")));
+}
