@@ -66,7 +66,13 @@ CLibraryTreeView::CLibraryTreeView(QWidget* parent)
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) { OnEditorClosed(hint); });
 }
 
-CLibraryTreeView::~CLibraryTreeView() = default;
+CLibraryTreeView::~CLibraryTreeView() {
+    // The tree goes with the widget's children, after this part of the view: an editor it
+    // closes then must not reach the view.
+    disconnect(m_tree->treeModel(), nullptr, this, nullptr);
+    disconnect(m_tree->itemDelegate(), nullptr, this, nullptr);
+    m_tree->SetView(nullptr);
+}
 
 QString CLibraryTreeView::DataFolder() {
     return LibraryCoreQt::fromUtf8(programPaths().dataRoot);
