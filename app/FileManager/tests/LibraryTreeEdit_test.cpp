@@ -736,6 +736,10 @@ TEST_F(LibraryTreeEditTest, RightClickLibraryNewFolderNamesItInPlace) {
 }
 
 TEST_F(LibraryTreeEditTest, CommandsGoToTheirReceivers) {
+    Memo("memo.kvx");
+    MakeNote(data() + "/open.kvx");
+    openNotes << Q(data() + "/open.kvx");
+    Rebuild();
     struct Case {
         int id;
         std::string selected;
@@ -755,6 +759,10 @@ TEST_F(LibraryTreeEditTest, CommandsGoToTheirReceivers) {
         {ID_NOTE_COPY, data() + "/Work/n.kvx", 1156, ""},
         {ID_FOLDER_CUT, data() + "/Work", 1158, ""},
         {ID_NOTE_FAVORITES, data() + "/Work/n.kvx", 1162, ""},
+        {ID_MEMO_SAVE_AS_NOTE, scriblet() + "/memo.kvx", 0, "3458 DATA/Scriblet/memo.kvx"},
+        // Printing goes through the open note's window; a closed note prints nothing.
+        {ID_NOTE_PRINT, data() + "/open.kvx", 0, "32815 DATA/open.kvx"},
+        {ID_NOTE_PRINT, data() + "/Work/n.kvx", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
