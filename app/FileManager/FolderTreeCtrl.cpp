@@ -96,6 +96,16 @@ public:
         }
         return editor;
     }
+    // A name on disk may hold a character a label cannot (this system allows some): the editor
+    // starts without it, and without the box typed text would show.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(
+                CFolderTreeCtrl::removeInvalidFileNameChars(index.data(Qt::EditRole).toString()));
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
 
 private:
     CFolderTreeCtrl* m_tree;

@@ -680,7 +680,7 @@ bool CLibraryTreeView::BeginLabelEdit(Node* node, int limit, const QString& text
         model->setLabelsEditable(false);
         return false;
     }
-    if (!text.isNull()) editor->setText(text);
+    if (!text.isNull()) editor->setText(CFolderTreeCtrl::removeInvalidFileNameChars(text));
     editor->selectAll();
     return true;
 }

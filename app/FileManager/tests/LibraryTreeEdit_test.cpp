@@ -1214,3 +1214,22 @@ TEST_F(LibraryTreeEditTest, ReturnAndEscapeAtOnce) {
     EXPECT_EQ(FileInfo::isFileInDb(data() + "/Work/both.kvx"), renamed);
     EXPECT_EQ(view->getSelectedPath(), Q(data() + (renamed ? "/Work/both.kvx" : "/Work/n.kvx")));
 }
+
+// This system lets a name hold a colon; the editor starts without it and without a box, once.
+TEST_F(LibraryTreeEditTest, ANameOnDiskWithARefusedCharacterStartsCleaned) {
+    MakeFolder(data() + "/a:b");
+    MakeNote(data() + "/c|d.kvx");
+    Rebuild();
+    for (const std::string& path : {data() + "/a:b", data() + "/c|d.kvx"}) {
+        SCOPED_TRACE(path);
+        Select(path);
+        Key(Qt::Key_F2);
+        ASSERT_NE(Editor(), nullptr);
+        QTest::qWait(0);
+        EXPECT_EQ(Editor()->text().size(), 2);
+        EXPECT_FALSE(CFolderTreeCtrl::containsInvalidFileNameChar(Editor()->text()));
+        Finish(QString(), Qt::Key_Escape);
+    }
+    EXPECT_TRUE(driver.boxes.isEmpty());
+    EXPECT_TRUE(fs::is_directory(data() + "/a:b"));
+}
