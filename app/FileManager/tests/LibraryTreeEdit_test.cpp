@@ -137,6 +137,9 @@ private:
             case UM_SET_SELECTED_NOTE_PATH:
                 libraryPath = *reinterpret_cast<const QString*>(m.lParam);
                 return 1;
+            case UM_GET_SELECTED_NOTE_PATH:
+                *reinterpret_cast<QString*>(m.lParam) = libraryPath;
+                return 1;
             case UM_GET_DROP_TARGET_PATH:
                 *reinterpret_cast<QString*>(m.lParam) = dropFolder;
                 return 1;
@@ -802,6 +805,26 @@ TEST_F(LibraryTreeEditTest, LockOffersTheDialogAgainUntilCancelled) {
     EXPECT_FALSE(FileInfo::isLocked(data() + "/Work/n.kvx"));
     EXPECT_EQ(Find(data() + "/Work/n.kvx")->data.isLocked, 0);
     EXPECT_EQ(frame.libraryPath, Q(data() + "/Work/n.kvx"));
+}
+
+TEST_F(LibraryTreeEditTest, UnlockOffersTheDialogAgainAfterAWrongPassword) {
+    MakeNote(data() + "/locked.kvx", [] {
+        real_notes::NoteSpec spec = real_notes::Pages(1);
+        spec.password = "pw";
+        return spec;
+    }());
+    Rebuild();
+    Select(data() + "/locked.kvx");
+    ASSERT_EQ(Find(data() + "/locked.kvx")->data.isLocked, 1);
+    driver.Then([](QWidget* m) {
+        auto* unlock = qobject_cast<CEnterUnlock*>(m);
+        unlock->GetPasswordEdit()->setText(QStringLiteral("wrong"));
+        unlock->GetOkButton()->click();
+    });
+    view->OnCommand(ID_NOTE_LOCK);
+    EXPECT_EQ(driver.seen, (QStringList{"CEnterUnlock", "COneButtonDialog", "CEnterUnlock"}));
+    EXPECT_TRUE(FileInfo::isLocked(data() + "/locked.kvx"));
+    EXPECT_EQ(Find(data() + "/locked.kvx")->data.isLocked, 1);
 }
 
 TEST_F(LibraryTreeEditTest, EmptyAndRestoreOnTheBinAndOnAnEntry) {
