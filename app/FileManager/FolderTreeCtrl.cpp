@@ -533,6 +533,26 @@ bool CFolderTreeCtrl::HandleKeyF2() {
     return true;
 }
 
+bool CFolderTreeCtrl::event(QEvent* event) {
+    // The tree's own keys come to it before any window shortcut of the same keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const int k = key->key();
+        const bool ctrl = mods == Qt::ControlModifier;
+        const bool own = (ctrl && (k == Qt::Key_C || k == Qt::Key_X || k == Qt::Key_V ||
+                                   k == Qt::Key_Insert || k == Qt::Key_Delete)) ||
+                         (mods == Qt::ShiftModifier && k == Qt::Key_Insert) ||
+                         (mods == Qt::NoModifier && (k == Qt::Key_F2 || k == Qt::Key_Delete ||
+                                                     k == Qt::Key_Return || k == Qt::Key_Enter));
+        if (own) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTreeView::event(event);
+}
+
 void CFolderTreeCtrl::keyPressEvent(QKeyEvent* event) {
     if (!isVisible()) {
         QTreeView::keyPressEvent(event);

@@ -1256,3 +1256,20 @@ TEST_F(LibraryTreeEditTest, ANameOnDiskWithARefusedCharacterStartsCleaned) {
     EXPECT_TRUE(driver.boxes.isEmpty());
     EXPECT_TRUE(fs::is_directory(data() + "/a:b"));
 }
+
+// A window shortcut of the same keys does not take them from the tree.
+TEST_F(LibraryTreeEditTest, TheTreesKeysComeBeforeWindowShortcuts) {
+    int triggered = 0;
+    QAction cut(view.get());
+    cut.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    cut.setShortcutContext(Qt::WindowShortcut);
+    view->addAction(&cut);
+    QObject::connect(&cut, &QAction::triggered, [&] { ++triggered; });
+    Select(data() + "/Work/n.kvx");
+    view->tree()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return view->tree()->hasFocus(); }));
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(triggered, 0);
+    ASSERT_EQ(frame.Of(1158).size(), 1u);
+    EXPECT_EQ(frame.Of(1158)[0].list, QStringList{Q(data() + "/Work/n.kvx")});
+}
