@@ -727,6 +727,15 @@ bool OtherEntryAt(const QString& source, const QString& path) {
     return !std::filesystem::equivalent(LibraryCoreQt::toUtf8(source), target, error);
 }
 
+// The stored paths below a renamed folder, from the old folder to the new one.
+void RepathBelow(CFolderTreeModel::Node* node, const QString& from, const QString& to) {
+    for (auto& child : node->children) {
+        QString& path = child->data.fullPath;
+        if (path.startsWith(from)) path.replace(0, from.size(), to);
+        RepathBelow(child.get(), from, to);
+    }
+}
+
 // Asks whether the folder of the name should take the entries; true for OK.
 bool AskMergeInto(QWidget* owner, const QString& name) {
     FileExistDialog prompt(owner);
@@ -936,6 +945,8 @@ bool CLibraryTreeView::finishFolderRename(const QString& typed) {
     node->data.fullPath = path;
     node->data.name = text;
     node->label = text;
+    // The nodes below take the new folder at once, before the branch is rebuilt.
+    RepathBelow(node, oldPath + QLatin1Char('/'), path + QLatin1Char('/'));
     const QModelIndex at = m_tree->treeModel()->indexOf(node);
     emit m_tree->treeModel()->dataChanged(at, at, {Qt::DisplayRole});
     SendMessageToFrameWindow(15, 1161, reinterpret_cast<intptr_t>(&oldPath),
@@ -964,9 +975,15 @@ bool CLibraryTreeView::finishNoteRename(const QString& typed) {
         return true;
     }
     const int kind = node->kind;
-    node->data.fullPath = path;
-    node->data.name = text;
-    m_tree->treeModel()->relabel(node);
+    // A favourite is shown under Library and under Favorites: both nodes take the name.
+    Node* twin =
+        findItemByPath(kind == kKindFavoriteNote ? m_libraryRoot : m_favoritesRoot, oldPath);
+    for (Node* renamed : {node, twin}) {
+        if (renamed == nullptr) continue;
+        renamed->data.fullPath = path;
+        renamed->data.name = text;
+        m_tree->treeModel()->relabel(renamed);
+    }
     SendMessageToFrameWindow(15, 1161, reinterpret_cast<intptr_t>(&oldPath),
                              reinterpret_cast<intptr_t>(&path));
     SendToLibraryBar(1358, 0, 0);

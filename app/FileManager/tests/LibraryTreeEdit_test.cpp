@@ -494,6 +494,9 @@ TEST_F(LibraryTreeEditTest, EscapeRestoresAndReturnCommits) {
     EXPECT_TRUE(fs::exists(data() + "/Changed/n.kvx"));
     EXPECT_EQ(view->getSelectedPath(), Q(data() + "/Changed"));
     EXPECT_EQ(frame.OfPane(1358).size(), 1u);
+    // The note below has its new path at once.
+    EXPECT_EQ(Find(data() + "/Work/n.kvx"), nullptr);
+    ASSERT_NE(Find(data() + "/Changed/n.kvx"), nullptr);
 }
 
 TEST_F(LibraryTreeEditTest, ACaseOnlyRenameRenamesAndNeverReplacesAnotherFolder) {
@@ -1272,4 +1275,28 @@ TEST_F(LibraryTreeEditTest, TheTreesKeysComeBeforeWindowShortcuts) {
     EXPECT_EQ(triggered, 0);
     ASSERT_EQ(frame.Of(1158).size(), 1u);
     EXPECT_EQ(frame.Of(1158)[0].list, QStringList{Q(data() + "/Work/n.kvx")});
+}
+
+// A favourite renamed under Library is renamed under Favorites too, and the other way round.
+TEST_F(LibraryTreeEditTest, AFavouriteRenamedInOneBranchIsRenamedInTheOther) {
+    MakeNote(data() + "/fav.kvx", [] {
+        real_notes::NoteSpec spec = real_notes::Pages(1);
+        spec.favorite = true;
+        return spec;
+    }());
+    Rebuild();
+    Select(data() + "/fav.kvx");
+    view->OnNoteRename();
+    Finish(QStringLiteral("loved"));
+    const QString loved = Q(data() + "/loved.kvx");
+    Node* other = view->findItemByPath(view->favoritesRoot(), loved);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->label, "loved");
+    ASSERT_TRUE(view->selectFavoriteItem(loved));
+    view->OnNoteRename();
+    Finish(QStringLiteral("adored"));
+    EXPECT_TRUE(fs::exists(data() + "/adored.kvx"));
+    ASSERT_NE(Find(data() + "/adored.kvx"), nullptr);
+    EXPECT_EQ(Find(data() + "/adored.kvx")->label, "adored");
+    EXPECT_EQ(view->getSelectedPath(), Q(data() + "/adored.kvx"));
 }
