@@ -82,7 +82,8 @@ TEST_F(SelectSyncServerTest, ALabelClickSelectsItsButtonAndOkGivesTheChoice) {
     EXPECT_EQ(box.m_nSelection, 2);
 
     CSelectSyncServer escaped(1);
-    EXPECT_EQ(RunChooserWith(escaped, [&] { QTest::keyClick(&escaped, Qt::Key_Escape); }), IDCANCEL);
+    EXPECT_EQ(RunChooserWith(escaped, [&] { QTest::keyClick(&escaped, Qt::Key_Escape); }),
+              IDCANCEL);
     EXPECT_EQ(escaped.m_nSelection, -1);
     CSelectSyncServer closed(1);
     EXPECT_EQ(RunChooserWith(closed, [&] { closed.close(); }), IDCANCEL);
@@ -94,7 +95,8 @@ TEST_F(SelectSyncServerTest, OkWaitsForAChoice) {
     box.Prepare();
     QTest::mouseClick(box.GetLabel(1), Qt::LeftButton);
     EXPECT_TRUE(box.GetOkButton()->isEnabled());
-    EXPECT_EQ(RunChooserWith(box, [&] { QTest::keyClick(box.GetOkButton(), Qt::Key_Return); }), IDOK);
+    EXPECT_EQ(RunChooserWith(box, [&] { QTest::keyClick(box.GetOkButton(), Qt::Key_Return); }),
+              IDOK);
     EXPECT_EQ(box.m_nSelection, 1);
 }
 
