@@ -108,7 +108,7 @@ public:
     void InsertPageThumbnail(int index, QImage image);
     void SetPageThumbnailImage(QImage image, int index, int loaded);
     bool RemovePageThumbnail(int index);
-    void SetPageThumbnailValue(int index, int value);
+    void SetPageThumbnailValue(int index, int value) override;
     void ClearPageThumbnails();
     int GetPageThumbnailCount() const override {
         return static_cast<int>(m_record.thumbnails.size());
@@ -131,6 +131,11 @@ public:
     void InsertPageThumbnailImage(QImage image, int index) override {
         InsertPageThumbnail(index, std::move(image));
     }
+    QImage GetPageThumbnailImage(int index) const override {
+        const CNoteThumbnailObject* entry = GetPageThumbnail(index);
+        return entry != nullptr ? entry->Info().image : QImage();
+    }
+    int GetAddPageMode() const override { return m_record.addPageMode; }
     bool IsLibraryNotifyOnSave() const override;
     void OnEditorFocused() override;
     void PostToSubscribedWindows(int message, intptr_t wParam) override;

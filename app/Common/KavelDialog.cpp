@@ -87,6 +87,17 @@ QString KavelString(int id) {
     switch (id) {
         case 107:
             return QCoreApplication::translate("Kavel", "Templates");
+        case 145:
+            return QCoreApplication::translate("Kavel", "file does not exist.");
+        case 2031:
+            return QCoreApplication::translate("Kavel",
+                                               "Maximum number of index sections (%d) reached");
+        case 3392:
+            return QCoreApplication::translate("Kavel", "Page type");
+        case 3393:
+            return QCoreApplication::translate("Kavel", "Plain");
+        case 3394:
+            return QCoreApplication::translate("Kavel", "Template");
         case 116:
             return QCoreApplication::translate(
                 "Kavel",

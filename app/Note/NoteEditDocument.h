@@ -53,6 +53,12 @@ public:
     // A new page thumbnail entry at the index takes the picture (an index past the list appends).
     virtual void InsertPageThumbnailImage(QImage image, int index) = 0;
     virtual int GetPageThumbnailCount() const = 0;
+    // The picture of the entry at the index; a null image outside the list or without one.
+    virtual QImage GetPageThumbnailImage(int index) const = 0;
+    // The bookmark colour number of the entry at the index; nothing outside the list.
+    virtual void SetPageThumbnailValue(int index, int value) = 0;
+    // 0 always ask, 1 a blank page, 2 the selected template.
+    virtual int GetAddPageMode() const = 0;
 
     // The windows subscribed to the message hear it: posted (lParam 0) or sent.
     virtual void PostToSubscribedWindows(int message, intptr_t wParam) = 0;

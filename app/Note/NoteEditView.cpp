@@ -146,7 +146,7 @@ bool CNoteEditView::InitializeCanvasView() {
     SendMessageToMainFrame(kOpenProgress, 4, 0);
     SendMessageToMainFrame(kEnsurePageEditor, 0, 0);
     SendToChildFrame(UM_NOTE_THUMBNAILS_LOAD, 1, 0);
-    if (Listeners().pageIndexManager) Listeners().pageIndexManager->loadPageIndexInfo();
+    LoadPageIndexInfo();
     RefreshRecordedState();
     StopFindText();
     if (m_impl->document.IsAddPageRequested())
@@ -290,6 +290,10 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
         case UM_NOTE_CHECK_POPUP_DIALOG:
             OnCheckPopupDialog();
             return 1;
+        case UM_NOTE_PAGE_MENU:
+            return OnNotePageOptionMenu();
+        case UM_NOTE_PAGE_INDEX_DIALOG:
+            return OnShowPageIndexDialog(wParam != 0, asInt(lParam));
         case UM_NOTE_OBJECT_NOTICE: {
             // The text comes by value; a notice without one needs nothing.
             const QString text = payload.toString();

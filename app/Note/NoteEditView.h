@@ -24,6 +24,8 @@ class QKeyEvent;
 class CToastPopup;
 class CZoomToast;
 class INoteEditDocument;
+class IPageIndexBox;
+class ITemplateChooser;
 struct EditorObjectHitTests;
 struct NoteEditViewImpl;
 struct NoteEditViewListeners;
@@ -121,6 +123,7 @@ enum NoteEditViewMessage : int {
     UM_NOTE_FRAME_COMMAND = 1231,
     UM_NOTE_FRAME_COMMAND_STATE = 1232,
     UM_NOTE_PAGE_MENU = 1204,
+    UM_NOTE_PAGE_INDEX_DIALOG = 1214,
     UM_NOTE_REPLAY_FINISHED = 1203,
     UM_NOTE_ADD_PAGE = 1238,
     UM_NOTE_SET_PAGE = 1237,
@@ -247,6 +250,45 @@ public:
     static QString PageIndicatorText(const QString& format, int pageNumber, int pageCount);
     bool InsertCurrentPageThumbnail();
     void NotifyPageCountChanged(int oldCount, int newCount);
+    // Copies the picture of the thumbnail entry at from into a new entry at to; false when there
+    // is no entry with a picture at from.
+    bool CopyPageThumbnail(int from, int to);
+
+    // ---- Page menu, bookmarks and template change (NoteEditViewPageMenu.cpp)
+    // The items of the page menu, by their commands.
+    enum PageMenuCommand : int {
+        ID_PAGE_MENU_PASTE = 3881,
+        ID_PAGE_MENU_ADD_PAGE = 3412,
+        ID_PAGE_MENU_DELETE_PAGE = 32953,
+        ID_PAGE_MENU_TAGS = 32954,
+        ID_PAGE_MENU_INDEX = 32955,
+        ID_PAGE_MENU_TEMPLATE = 32956,
+        ID_PAGE_MENU_BACKGROUND = 32957,
+        ID_PAGE_MENU_GRID = 32958,
+        ID_PAGE_MENU_RECORD = 3430,
+    };
+    // Shows the page menu at the cursor and acts on the chosen item itself; returns 1.
+    intptr_t OnNotePageOptionMenu();
+    void OnPageMenuCommand(int command);
+    // Whether the page menu's item is enabled now.
+    bool IsPageMenuItemEnabled(int command);
+    // The bookmark dialog for the page at pageIndex (given) or the current page: 1 after it was
+    // shown, 0 when nothing was shown or the bookmark limit's box appeared.
+    intptr_t OnShowPageIndexDialog(bool given, int pageIndex);
+    // Reloads the note's bookmarks and gives their colours to the thumbnail entries.
+    void LoadPageIndexInfo();
+    void SetPageIndexObjectData();
+    // Replaces (when untouched) or follows the current page with a page of a chosen template;
+    // false when the chosen template's file is missing.
+    bool OnPageOptionTemplate();
+    // The relative path of the orientation's blank template; "" (with the missing-file box)
+    // when it is not installed.
+    QString BlankTemplateOf(bool landscape);
+    // Whether the path, relative to the program folder, names an installed template note.
+    static bool TemplateExists(const QString& relativePath);
+    // The bookmark dialog and the template chooser (not owned).
+    void SetPageIndexBox(IPageIndexBox* box);
+    void SetTemplateChooser(ITemplateChooser* chooser);
 
     // ---- Saving
     void OnSaveNote();
@@ -399,6 +441,9 @@ private:
     bool ReplaceCurrentPageThumbnail();
     void NotifyThumbnailChanged(int flag, int index);
     void RestartThumbnailTimer();
+    // Adds the page at the position with the template the note, its cover and the add-page
+    // mode choose: 1 added, 0 refused (a missing blank template), -1 the user cancelled.
+    int AddPageOfChosenTemplate(int position);
     void OnThumbnailTimer();
 
     std::unique_ptr<NoteEditViewImpl> m_impl;

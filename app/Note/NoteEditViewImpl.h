@@ -18,6 +18,8 @@ class IObjectPanelConnector;
 class QLabel;
 class IEditorConfirm;
 class IZoomToBox;
+class IPageIndexBox;
+class ITemplateChooser;
 class QScrollBar;
 class CToastPopup;
 class CZoomToast;
@@ -59,6 +61,8 @@ struct NoteEditViewImpl {
     std::function<bool()> onlineCheck;
     // The bookmark tab's tool tip.
     QPointer<QLabel> pageIndexToolTip;
+    IPageIndexBox* pageIndexBox = nullptr;
+    ITemplateChooser* templateChooser = nullptr;
     // Set while a key is only asked about (its shortcut override).
     bool keyProbe = false;
     // The hand-over: the pressed canvas, the tab bar and the tab under the pointer.

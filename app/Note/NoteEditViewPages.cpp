@@ -1,5 +1,5 @@
 // The editor's pages: moving between them, adding one, the page limit, the page indicator's
-// text and the thumbnails of new pages.
+// text and the thumbnails of new and copied pages.
 
 #include <QImage>
 #include <QString>
@@ -95,8 +95,10 @@ intptr_t CNoteEditView::OnUmAddPage(bool after, int index) {
     RefreshChangedPageThumbnail();
     if (ToastMaximumPage(0, 0)) return 0;
     // A refused add changes nothing: no page is made current and no thumbnail entry is added.
-    if (!note->addPage(position)) {
-        ORVI_LOG(1, kLogPrefix, "CNoteEditView::OnUmAddPage() : addPage failed");
+    const int added = AddPageOfChosenTemplate(position);
+    if (added < 0) return 1;
+    if (added == 0) {
+        ORVI_LOG(1, kLogPrefix, "CNoteEditView::OnUmAddPage() : no page was added");
         return 0;
     }
     note->setNoteChanged(true);
@@ -120,6 +122,15 @@ bool CNoteEditView::InsertCurrentPageThumbnail() {
     // The entry goes in even without a picture, so that the list keeps one entry per page.
     m_impl->document.InsertPageThumbnailImage(std::move(small), note->getCurrentPageIndex());
     return capture != nullptr;
+}
+
+bool CNoteEditView::CopyPageThumbnail(int from, int to) {
+    QImage picture = m_impl->document.GetPageThumbnailImage(from);
+    if (picture.isNull()) return false;
+    // A copy at its own size, not shared with the source entry.
+    picture.detach();
+    m_impl->document.InsertPageThumbnailImage(std::move(picture), to);
+    return true;
 }
 
 void CNoteEditView::NotifyPageCountChanged(int oldCount, int newCount) {

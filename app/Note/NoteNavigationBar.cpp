@@ -1,5 +1,6 @@
 #include "Note/NoteNavigationBar.h"
 
+#include <QEvent>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
@@ -67,7 +68,23 @@ QRect CNoteNavigationBar::PlaceIn(const QRect& client, int statusHeight, bool ho
     return QRect(x, y, kWidth, kHeight);
 }
 
+bool CNoteNavigationBar::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        if (m_watchedParent) m_watchedParent->removeEventFilter(this);
+        m_watchedParent = parentWidget();
+        if (m_watchedParent) m_watchedParent->installEventFilter(this);
+    }
+    return QWidget::event(event);
+}
+
+bool CNoteNavigationBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedParent && event->type() == QEvent::Resize)
+        Reposition(m_statusHeight, m_horizontalShown);
+    return QWidget::eventFilter(watched, event);
+}
+
 void CNoteNavigationBar::Reposition(int statusHeight, bool horizontalShown) {
+    m_horizontalShown = horizontalShown;
     if (parentWidget() == nullptr) return;
     setGeometry(PlaceIn(parentWidget()->rect(), statusHeight, horizontalShown));
     // Rounded corners, 4 x 4.

@@ -41,8 +41,15 @@ public:
     // Whether the next button is "Add page" (on the last page).
     bool IsAddPageShown() const { return m_addPageShown; }
 
+protected:
+    // The bar keeps its place when its parent is resized.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QPointer<CNoteEditView> m_view;
+    QPointer<QWidget> m_watchedParent;
+    bool m_horizontalShown = false;
     QPushButton* m_prev;
     QPushButton* m_indicator;
     QPushButton* m_next;

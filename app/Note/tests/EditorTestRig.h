@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,8 @@
 #include "OpenNotes/OpenNotes.h"
 #include "RegisteredWindow.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/NoteDoc.h"
 
 namespace editor_test {
 
@@ -134,6 +137,22 @@ protected:
         views_ = std::make_shared<TestViews>();
         template_ = std::make_unique<CKavelMultiDocTemplate>(frame_.get(), openNotes_, views_);
         template_->SetProfileFile(QString::fromStdString(m_dir.path() + "/profile.conf"));
+        // The blank templates new pages fall back to, installed as the program installs them.
+        WriteTemplateNote("Template/template_portrait/Blank.kvx", false);
+        WriteTemplateNote("Template/template_landscape/landscape_blank.kvx", true);
+    }
+    // A one-page template note at the path relative to the program folder.
+    void WriteTemplateNote(const std::string& relative, bool landscape) {
+        const std::string path = base() + relative;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        Orvi::NoteDoc note;
+        ASSERT_TRUE(landscape ? note.Construct(kavel_test::Str(cache()).get(),
+                                               Orvi::ORIENTATION_LANDSCAPE, 1920, 1080)
+                              : note.Construct(kavel_test::Str(cache()).get(),
+                                               Orvi::ORIENTATION_PORTRAIT, 1080, 1920));
+        ASSERT_NE(note.AppendPage(), nullptr);
+        ASSERT_TRUE(note.Save(kavel_test::Str(path).get()));
+        ASSERT_TRUE(note.Close(true));
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -152,6 +152,8 @@ TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
         if (id == UM_NOTE_FRAME_COMMAND) continue;  // runs commands: tested on its own
         // Whether the horizontal bar shows: tested with the bars.
         if (id == UM_NOTE_IS_HSCROLL_VISIBLE) continue;
+        // Runs the page menu: tested on its own.
+        if (id == UM_NOTE_PAGE_MENU) continue;
         const intptr_t answer = SendKavelMessage(view, id, 0, 0);
         EXPECT_EQ(answer, id == 1237 || id == 1238 || id == 1239 || id == 1240 || id == 1236 ||
                                   id == 1349 || id == 1410 || id == 1203 || id == 1353 ||
@@ -391,12 +393,23 @@ TEST_F(EditorTest, ANoteInASubFolderRefreshesThatFoldersTime) {
 
 // ---- The touch bridge
 
+// Keeps the page menu's message from the view, so that no menu waits for a choice.
+class PageMenuStop : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == CKavelMessageEvent::EventType() &&
+               static_cast<CKavelMessageEvent*>(event)->message == UM_NOTE_PAGE_MENU;
+    }
+};
+
 class TouchTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
         view_ = Open("t.kvx", 1);
         ASSERT_NE(view_, nullptr);
+        // Installed first, so that it runs after the capture.
+        view_->installEventFilter(&menuStop_);
         menus_ = std::make_unique<MessageCapture>(view_, UM_NOTE_PAGE_MENU);
         library_ = std::make_unique<MessageCapture>(parts_.libraryBar, UM_NOTE_LIBRARY_INPUT);
     }
@@ -415,6 +428,7 @@ protected:
     int Menus() const { return static_cast<int>(menus_->seen.size()); }
     int PageObjects() { return view_->GetNoteHelper()->getCurrentPageDoc()->GetObjectCount(true); }
 
+    PageMenuStop menuStop_;
     CNoteEditView* view_ = nullptr;
     std::unique_ptr<MessageCapture> menus_;
     std::unique_ptr<MessageCapture> library_;
