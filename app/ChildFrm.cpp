@@ -9,16 +9,20 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "Application.h"
 #include "ApplicationDoc.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
+#include "FileManager/SelectCover.h"
 #include "KavelMultiDocTemplate.h"
 #include "LibraryContext/LibraryContext.h"
 #include "MainFrm.h"
 #include "Note/NoteEditView.h"
+#include "Note/NoteNavigationBar.h"
+#include "Note/NotePageBoxes.h"
 #include "NoteHelper/NoteHelper.h"
 #include "RegisteredWindow.h"
 #include "RowRefresh/RowRefresh.h"
@@ -66,16 +70,54 @@ bool IsEditorMessage(int id) {
     }
 }
 
+// The navigation bar's commands.
+enum NavigationCommand : int {
+    ID_NAVIGATION_PREVIOUS = 1204,
+    ID_NAVIGATION_NEXT = 1209,
+    ID_NAVIGATION_INDICATOR = 7071,
+};
+
+// The template chooser of the page menu: the new-note wizard in change-template mode over the
+// program's catalogue.
+class CSelectCoverTemplateChooser : public ITemplateChooser {
+public:
+    int Choose(QWidget* parent, int orientationFilter) override {
+        CSelectCover dialog(Catalogue(), parent);
+        dialog.SetChangeTemplateMode(0, orientationFilter);
+        return dialog.DoModal();
+    }
+    QString TemplatePath(int index) const override {
+        const ControlCore::Template* catalogue = Catalogue();
+        return catalogue != nullptr ? QString::fromStdString(catalogue->getTemplatePath(index))
+                                    : QString();
+    }
+
+private:
+    static ControlCore::Template* Catalogue() {
+        auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+        return app != nullptr ? &app->GetTemplateCatalogue() : nullptr;
+    }
+};
+
 // The note editor on the command route: the view's own commands.
 class CRoutedNoteEditView : public CNoteEditView, public CCommandTarget {
 public:
     explicit CRoutedNoteEditView(CApplicationDoc& document) : CNoteEditView(document) {
+        SetTemplateChooser(&m_chooser);
+        OnCommandId(ID_NAVIGATION_PREVIOUS, [this](int) { OnBnClickedButtonMovePrev(); });
+        OnCommandId(ID_NAVIGATION_NEXT, [this](int) { OnBnClickedButtonMoveNext(); });
+        OnCommandId(ID_NAVIGATION_INDICATOR, [this](int) { OnBnClickedButtonPageIndicator(); });
+        for (int id : {ID_NAVIGATION_PREVIOUS, ID_NAVIGATION_NEXT, ID_NAVIGATION_INDICATOR})
+            OnUpdateId(id, [this](CCmdUI& ui) { ui.Enable(IsNoteOpen()); });
         OnCommandId(ID_NOTE_ZOOM_PAD_START, [this](int) { OnZoomPadCommand(true); });
         OnCommandId(ID_NOTE_ZOOM_PAD_STOP, [this](int) { OnZoomPadCommand(false); });
         OnCommandId(ID_TEXT_BOLD, [this](int) { OnTextStyleCommand(1); });
         OnCommandId(ID_TEXT_ITALIC, [this](int) { OnTextStyleCommand(2); });
         OnCommandId(ID_TEXT_UNDERLINE, [this](int) { OnTextStyleCommand(4); });
     }
+
+private:
+    CSelectCoverTemplateChooser m_chooser;
 };
 
 }  // namespace
@@ -91,7 +133,7 @@ QWidget* CChildFrameViews::CreateThumbnailView(CChildFrame&, CApplicationDoc&) {
     return view;
 }
 QWidget* CChildFrameViews::CreateNavigationBar(CChildFrame&) {
-    return nullptr;
+    return new CNoteNavigationBar;
 }
 QWidget* CChildFrameViews::CreateVoicePlayBar(CChildFrame&) {
     return nullptr;
@@ -142,9 +184,16 @@ bool CChildFrame::OnCreateClient() {
     m_splitter->installEventFilter(this);
     m_viewsCreated = true;
     m_activePane = m_editor;
+    // The navigation bar floats over the editor, near the bottom of the client area.
     if ((m_navigationBar = m_views.CreateNavigationBar(*this))) {
-        layout->addWidget(m_navigationBar);
+        m_navigationBar->setParent(body);
+        if (auto* bar = qobject_cast<CNoteNavigationBar*>(m_navigationBar.data())) {
+            const intptr_t status = SendToMainFrame(UM_GET_STATUS_BAR_HEIGHT, 0, 0);
+            bar->SetStatusHeight(status > 0 && status < 10000 ? static_cast<int>(status) : 0);
+            bar->SetView(qobject_cast<CNoteEditView*>(m_editor.data()));
+        }
         m_navigationBar->show();
+        m_navigationBar->raise();
     }
     if ((m_voicePlayBar = m_views.CreateVoicePlayBar(*this))) {
         layout->addWidget(m_voicePlayBar);
@@ -201,6 +250,10 @@ void CChildFrame::SetActivePane(QWidget* pane) {
     if (pane == nullptr) return;
     m_activePane = pane;
     if (pane->isVisible()) pane->setFocus();
+}
+
+void CChildFrame::UpdateNavigationBar() {
+    if (auto* bar = qobject_cast<CNoteNavigationBar*>(m_navigationBar.data())) bar->UpdateButtons();
 }
 
 bool CChildFrame::IsNoteReady() const {
@@ -612,6 +665,7 @@ void CChildFrame::OnMDIActivate(bool activate, CChildFrame* activated, CChildFra
             bar->SetButtonsEnabled(bar->IsButtonsEnabled() ? 1 : 0);
         }
         if (mode == 0) ShowBar(m_navigationBar.data(), true);
+        UpdateNavigationBar();
         if (mode == 0 || mode == 1) {
             PostToMainFrame(UM_SHOW_TOOL_PANE, 1, 1);
             PostToMainFrame(UM_REFRESH_TOOL_PANE, 0, 0);
@@ -828,6 +882,7 @@ intptr_t CChildFrame::OnKavelMessage(CKavelMessageEvent& message) {
         case UM_STOP_RECORDING:
             return StopRecordingAndReplay();
         case 1390:
+            UpdateNavigationBar();
             if (SendToMainFrame(UM_IS_TAG_EDIT_ACTIVE, 0, 0) == 0)
                 SendToMainFrame(UM_RELOAD_TAG_BAR, 0, 0);
             return 1;

@@ -119,6 +119,7 @@ private:
     void PostToMainFrame(int message, intptr_t wParam, intptr_t lParam);
     void CloseObjectPanel();
     bool IsNoteReady() const;
+    void UpdateNavigationBar();
     bool IsLibraryFocused() const;
     INoteRecordSketchBar* RecordBar() const;
     void ShowBar(QWidget* bar, bool show);

@@ -278,3 +278,76 @@ TEST(PageIndicatorText, TheFormatsPlaceholdersAreReplacedAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The note window as the program makes it (its own editor on the command route and its bar
+// over the editor): three pages added with the bar, saved and reopened, one thumbnail entry per
+// page after every step; the window refreshes the bar after a page change and on activation.
+TEST_F(PagesTest, TheWindowsBarAddsPagesThatAreSavedAndReopened) {
+    template_ = std::make_unique<CKavelMultiDocTemplate>(frame_.get(), openNotes_,
+                                                         std::make_shared<CChildFrameViews>());
+    template_->SetProfileFile(QString::fromStdString(m_dir.path() + "/profile.conf"));
+    const std::string path = WriteNote("bar.kvx", 2);
+    const auto open = [&]() -> CNoteEditView* {
+        NoteOpenInfo request;
+        request.folder = QString::fromStdString(data());
+        request.title = QStringLiteral("bar");
+        template_->SetOpenRequest(request);
+        CApplicationDoc* doc = template_->OpenDocumentFile(QString::fromStdString(path));
+        if (doc == nullptr) return nullptr;
+        child_ = template_->GetFrameOf(doc);
+        QCoreApplication::processEvents();
+        return child_ ? qobject_cast<CNoteEditView*>(child_->GetEditorView()) : nullptr;
+    };
+    CNoteEditView* view = open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->IsNoteOpen());
+    QCoreApplication::sendPostedEvents();
+    Document()->ClearPageThumbnails();
+    ASSERT_TRUE(Document()->InitPageThumbnails(2));
+    auto* bar = qobject_cast<CNoteNavigationBar*>(child_->GetNavigationBar());
+    ASSERT_NE(bar, nullptr);
+    // Over the editor, inside the window's client area.
+    EXPECT_EQ(bar->parentWidget(), child_->widget());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->size(), QSize(CNoteNavigationBar::kWidth, CNoteNavigationBar::kHeight));
+    EXPECT_EQ(bar->IndicatorButton()->text(), "1 / 2");
+
+    // A page change from elsewhere: the window's 1390 refreshes the bar.
+    ASSERT_EQ(SendKavelMessage(view, UM_NOTE_SET_PAGE, 1, 0), 1);
+    EXPECT_EQ(bar->IndicatorButton()->text(), "1 / 2");
+    SendKavelMessage(child_.data(), UM_NOTE_PAGE_CHANGED, 0, 0);
+    EXPECT_EQ(bar->IndicatorButton()->text(), "2 / 2");
+    EXPECT_TRUE(bar->IsAddPageShown());
+
+    for (int added = 1; added <= 3; ++added) {
+        bar->NextButton()->click();
+        EXPECT_EQ(Count(view), 2 + added);
+        EXPECT_EQ(Current(view), 1 + added);
+        EXPECT_EQ(Thumbnails(), Count(view)) << added;
+        EXPECT_EQ(bar->IndicatorButton()->text(), QStringLiteral("%1 / %1").arg(2 + added));
+    }
+    // Activation refreshes it too.
+    ASSERT_EQ(SendKavelMessage(view, UM_NOTE_SET_PAGE, 0, 0), 1);
+    child_->OnMDIActivate(true, child_.data(), nullptr);
+    EXPECT_EQ(bar->IndicatorButton()->text(), "1 / 5");
+    EXPECT_FALSE(bar->PreviousButton()->isEnabled());
+
+    // The route's commands turn the pages as the buttons do.
+    CCommandTarget* route = child_->GetRouteView();
+    ASSERT_NE(route, nullptr);
+    EXPECT_TRUE(route->OnCommand(1209));
+    EXPECT_EQ(Current(view), 1);
+    EXPECT_TRUE(route->OnCommand(1204));
+    EXPECT_EQ(Current(view), 0);
+
+    SendKavelMessage(view, UM_NOTE_FRAME_COMMAND, 0, ID_NOTE_SAVE);
+    EXPECT_FALSE(view->GetNoteHelper()->isNoteChanged());
+    ASSERT_TRUE(CloseNote());
+    CNoteEditView* again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Count(again), 5);
+}
+
+}  // namespace
