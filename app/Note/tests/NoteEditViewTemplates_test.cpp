@@ -477,6 +477,18 @@ TEST_F(TemplatesTest, ThePageMenuShowsWhatCanBeDoneAndActsOnTheChoice) {
     EXPECT_FALSE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_INDEX));
     QApplication::clipboard()->setText(QStringLiteral("words"));
     EXPECT_TRUE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_PASTE));
+    // Nothing is pasted while the page's recorded strokes replay.
+    ControlCore::NoteHelper* note = view->GetNoteHelper();
+    note->startRecord();
+    PenStroke(note->getView(), QPointF(40, 40), QPointF(220, 190), 60);
+    QCoreApplication::sendPostedEvents();
+    note->stopRecord();
+    note->startReplay();
+    ASSERT_NE(note->getReplayState(), 0);
+    EXPECT_FALSE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_PASTE));
+    note->stopReplay();
+    ASSERT_EQ(note->getReplayState(), 0);
+    EXPECT_TRUE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_PASTE));
 
     // The menu at the cursor: its items and their states; "Add page" adds after the current.
     QStringList texts;
@@ -575,13 +587,16 @@ TEST(AddPageType, OkWaitsForAChoiceAndADoubleClickAccepts) {
         EXPECT_EQ(dialog.PlainButton()->geometry(),
                   landscape ? QRect(40, 40, 170, 130) : QRect(71, 20, 130, 170));
         EXPECT_FALSE(dialog.OkButton()->isEnabled());
-        // Tab moves nowhere while OK is disabled.
+        // Tab moves nowhere while OK is disabled, and on once it is enabled.
         dialog.PlainButton()->setFocus();
+        ASSERT_EQ(dialog.focusWidget(), dialog.PlainButton());
         QTest::keyClick(dialog.PlainButton(), Qt::Key_Tab);
-        EXPECT_TRUE(dialog.PlainButton()->hasFocus() || QApplication::focusWidget() == nullptr);
+        EXPECT_EQ(dialog.focusWidget(), dialog.PlainButton());
         dialog.TemplateButton()->click();
         EXPECT_TRUE(dialog.OkButton()->isEnabled());
         EXPECT_EQ(dialog.getSelectPlain(), 0);
+        QTest::keyClick(dialog.PlainButton(), Qt::Key_Tab);
+        EXPECT_NE(dialog.focusWidget(), dialog.PlainButton());
         dialog.PlainButton()->click();
         EXPECT_EQ(dialog.getSelectPlain(), 1);
         dialog.hide();
