@@ -607,7 +607,18 @@ TEST(AddPageType, OkWaitsForAChoiceAndADoubleClickAccepts) {
     int result = -1;
     QObject::connect(&dialog, &QDialog::finished, [&](int r) { result = r; });
     dialog.show();
-    QTest::mouseDClick(dialog.TemplateButton(), Qt::LeftButton);
+    // Sent to the button itself: the program's mouse state is left as it was.
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, dialog.TemplateButton()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, dialog.TemplateButton()->mapToGlobal(at),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, dialog.TemplateButton()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.TemplateButton(), &press);
+    QCoreApplication::sendEvent(dialog.TemplateButton(), &release);
+    EXPECT_EQ(result, -1);
+    QCoreApplication::sendEvent(dialog.TemplateButton(), &twice);
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.getSelectPlain(), 0);
     // The separator above the buttons.
