@@ -531,6 +531,31 @@ TEST_F(TemplatesTest, ThePageMenuShowsWhatCanBeDoneAndActsOnTheChoice) {
     EXPECT_TRUE(chooser.filters.empty());
 }
 
+TEST_F(TemplatesTest, AThumbnailIsCopiedOnlyFromAnEntryWithAPicture) {
+    CNoteEditView* view = Open("copy.kvx", 3);
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::sendPostedEvents();
+    Document()->ClearPageThumbnails();
+    ASSERT_TRUE(Document()->InitPageThumbnails(3));
+    QImage red(81, 113, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    Document()->SetPageThumbnailImage(red, 1, 0);
+    struct Case {
+        int from;
+        int to;
+        bool copied;
+    } cases[] = {{0, 1, false}, {1, 0, true}, {-1, 0, false}, {99, 0, false}, {2, 99, true}};
+    for (const Case& c : cases) {
+        const int before = Document()->GetPageThumbnailCount();
+        const QImage source = Document()->GetPageThumbnailImage(c.from);
+        EXPECT_EQ(view->CopyPageThumbnail(c.from, c.to), c.copied) << c.from;
+        EXPECT_EQ(Document()->GetPageThumbnailCount(), before + (c.copied ? 1 : 0)) << c.from;
+        if (!c.copied) continue;
+        const int at = c.to < before ? c.to : before;
+        EXPECT_EQ(Document()->GetPageThumbnailImage(at), source) << c.from;
+    }
+}
+
 TEST(AddPageType, PlainVariantsOfTheBuiltInTemplates) {
     struct Case {
         const char* uri;
