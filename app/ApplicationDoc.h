@@ -109,7 +109,7 @@ public:
     void SetPageThumbnailImage(QImage image, int index, int loaded);
     bool RemovePageThumbnail(int index);
     void SetPageThumbnailValue(int index, int value) override;
-    void ClearPageThumbnails();
+    void ClearPageThumbnails() override;
     int GetPageThumbnailCount() const override {
         return static_cast<int>(m_record.thumbnails.size());
     }
@@ -117,8 +117,11 @@ public:
     const CNoteThumbnailObject* GetPageThumbnail(int index) const;
 
     void ClearPrintPageList() { m_record.printPages.clear(); }
+    // The print preview's choice of pages, as their indexes in text.
+    void SetPrintPageList(const QStringList& pages) { m_record.printPages = pages; }
+    int GetPrintPageCount() const override { return static_cast<int>(m_record.printPages.size()); }
     // The page number at index, 0 for text that is no number or an index outside the list.
-    int GetPrintPageAt(int index) const;
+    int GetPrintPageAt(int index) const override;
 
     // INoteEditDocument
     bool IsOtherNoteOpen(const QString& path) const override;

@@ -60,6 +60,13 @@ public:
     // 0 always ask, 1 a blank page, 2 the selected template.
     virtual int GetAddPageMode() const = 0;
 
+    // The print page list: its number of entries and the page index at a position (0 for an
+    // entry that is no number).
+    virtual int GetPrintPageCount() const { return 0; }
+    virtual int GetPrintPageAt(int) const { return 0; }
+    // Forgets every page thumbnail, so that they load again.
+    virtual void ClearPageThumbnails() {}
+
     // The windows subscribed to the message hear it: posted (lParam 0) or sent.
     virtual void PostToSubscribedWindows(int message, intptr_t wParam) = 0;
     virtual void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam) = 0;

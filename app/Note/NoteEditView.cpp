@@ -300,9 +300,11 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
             if (!text.isEmpty()) ShowNotice(static_cast<int>(wParam), text);
             return 1;
         }
-        default:
+        default: {
             // Entries of the map whose windows come later, and messages of no entry.
-            return 0;
+            intptr_t result = 0;
+            return OnOptionMessage(message, wParam, &result) ? result : 0;
+        }
     }
 }
 
@@ -362,7 +364,7 @@ intptr_t CNoteEditView::OnFrameCommand(int command) {
             OnFitToWindow();
             return 1;
         default:
-            return 0;
+            return OnOptionCommand(command) ? 1 : 0;
     }
 }
 
@@ -396,7 +398,7 @@ intptr_t CNoteEditView::OnFrameCommandState(int command) {
             return page != nullptr && page->GetObjectCount(false) > 0 ? 1 : 0;
         }
         default:
-            return 0;
+            return OnOptionCommand(command, true) ? 1 : 0;
     }
 }
 

@@ -7,6 +7,7 @@
 // when the page history changes, saves the note in place or under a new name, shows the saved
 // toast and the zoom toast, and releases everything in reverse order when it goes. UI thread only.
 
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -26,6 +27,10 @@ class CZoomToast;
 class INoteEditDocument;
 class IPageIndexBox;
 class ITemplateChooser;
+class INotePrintDialog;
+class IPageBackgroundDialog;
+class IPageGridDialog;
+class QPrinter;
 struct EditorObjectHitTests;
 struct NoteEditViewImpl;
 struct NoteEditViewListeners;
@@ -93,6 +98,9 @@ enum NoteEditViewCommand : int {
     ID_NOTE_EDIT_CUT = 57635,
     ID_NOTE_EDIT_PASTE = 57637,
     ID_NOTE_SELECT_ALL = 57642,
+    ID_NOTE_PRINT = 57607,
+    ID_NOTE_SEND_TO = 32828,
+    ID_NOTE_MY_MENU_SEND_TO = 32999,
 };
 
 // The items of the text box's context menu, by their ids (also their label strings).
@@ -302,6 +310,35 @@ public:
     // Whether the path lies in the folder or below it, by whole components.
     static bool IsInFolder(const QString& path, const QString& folder);
 
+    // ---- Page background and grid (the dialogs are not owned; without one its command does
+    // nothing)
+    void SetPageOptionDialogs(IPageBackgroundDialog* background, IPageGridDialog* grid);
+    void OnPageOptionBackground();
+    void OnPageOptionGrid();
+    intptr_t SetBackgroundPreviewPath(const QString& path);
+    intptr_t SetPatternPreviewPath(const QString& path);
+    intptr_t OnPageOptionBackgroundPreview();
+    intptr_t OnGridSizeChanged(intptr_t spacing);
+    // The composed and the page-sized background pictures in the thumbnail cache; "" when the
+    // picture could not be read or written.
+    QString ComposeBackgroundWithPattern(const QString& background, const QString& pattern);
+    QString MakePageSizedBackground(const QString& path);
+
+    // ---- Printing and sending
+    // The print dialog step (not owned; null: the system's dialog).
+    void SetPrintDialog(INotePrintDialog* dialog);
+    // Runs the print dialog for the printer; whether printing goes on.
+    bool OnPreparePrinting(QPrinter& printer);
+    // Prints the sheets the dialog chose; the number printed, -1 when the printer failed.
+    int OnPrint(QPrinter& printer);
+    // The print command: the dialog, then the sheets on the chosen printer.
+    void OnFilePrint();
+    // The page's picture for printing at the scale; null when the note has no such page.
+    virtual QImage CapturePageForPrint(int pageIndex, float scale);
+    void OnFileSendto();
+    // 1 while the last send still runs.
+    int IsSendtoRunning() const;
+
     // ---- Toasts, notices and the canvas
     void ShowToast(const QString& text);
     void ShowZoomToast(float zoom);
@@ -420,6 +457,10 @@ protected:
     virtual QString AskSaveAsPath(const QString& folder, const QString& name);
 
 private:
+    // The page option, print and send messages and commands; false for others.
+    bool OnOptionMessage(int message, intptr_t wParam, intptr_t* result);
+    // Runs the command, or with stateOnly only answers whether it is enabled.
+    bool OnOptionCommand(int command, bool stateOnly = false);
     intptr_t OnFrameCommand(int command);
     intptr_t OnFrameCommandState(int command);
     intptr_t OnSetCanvasMode(int editMode);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "Note/NoteEditViewListeners.h"
+#include "Note/NoteEditViewOptions.h"
 
 class CNoteObjectClipboard;
 class COneButtonDialog;
@@ -72,6 +73,8 @@ struct NoteEditViewImpl {
     QPointer<QWidget> handOverTarget;
     int handOverIndex = -1;
     bool handOverArmed = false;
+    // The page option dialogs, printing and sending.
+    NoteEditViewOptions options;
     bool initialUpdateDone = false;
     bool destroyed = false;
 };
