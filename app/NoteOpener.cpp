@@ -20,6 +20,7 @@
 #include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
 #include "NoteReader/NoteReader.h"
+#include "ScribletWindow.h"
 #include "orvi/Log.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
@@ -75,7 +76,7 @@ int CNoteOpener::RunPasswordPrompt(const QString& title, const QString& path, QS
 }
 
 std::unique_ptr<IScribletWindow> CNoteOpener::CreateScribletWindow() {
-    return nullptr;
+    return std::make_unique<CScribletWindow>(m_frame);
 }
 
 void CNoteOpener::DropRowsOf(const std::string& path) {

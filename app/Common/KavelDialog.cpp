@@ -385,6 +385,25 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Maximum number of objects (%1) reached.");
         case 59587:
             return QCoreApplication::translate("Kavel", "Scriblet");
+        // The Scriblet window's texts.
+        case 2183:
+            return QCoreApplication::translate("Kavel", "Do you want to save changes?");
+        case 59500:
+            return QCoreApplication::translate("Kavel", "Clear all");
+        case 59601:
+            return QCoreApplication::translate("Kavel", "Pen colors");
+        case 59602:
+            return QCoreApplication::translate("Kavel", "Background color");
+        case 59636:
+            return QCoreApplication::translate("Kavel", "Save as Kavel");
+        case 59684:
+            return QCoreApplication::translate("Kavel",
+                                               "Scriblet File open Failed!\n Please check File.");
+        case 59685:
+            return QCoreApplication::translate(
+                "Kavel",
+                "An scriblet is already open. Please close the scriblet before opening another "
+                "file and try again.");
         case 59595:
             return QCoreApplication::translate("Kavel", "New");
         case 59597:
