@@ -185,6 +185,10 @@ void CNoteEditView::OnPageOptionBackground() {
         page->UndoToTag();
     }
     if (page != nullptr) page->ClearHistoryTag();
+    // The choice lives only while the dialog is up: a later preview message finds none.
+    o.previewApplied = 0;
+    o.backgroundPath.clear();
+    o.patternPath.clear();
     note->updateNote(0);
     RefreshChangedPageThumbnail();
     SendToChildFrame(UM_NOTE_PAGE_THUMBNAIL_CHANGED, 0, 0);
