@@ -342,6 +342,18 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "OK");
         case 59442:
             return QCoreApplication::translate("Kavel", "Cancel");
+        case 59582:
+            return QCoreApplication::translate("Kavel", "Zoom out");
+        case 3417:
+            return QCoreApplication::translate("Kavel", "Magnification");
+        case 2225:
+            return QCoreApplication::translate("Kavel", "Fit to window");
+        case 32788:
+            return QCoreApplication::translate("Kavel", "View Side by Side");
+        case 2226:
+            return QCoreApplication::translate("Kavel", "Percent");
+        case 2227:
+            return QCoreApplication::translate("Kavel", "Zoom to");
         case 59444:
             return QCoreApplication::translate("Kavel", "Yes");
         case 59446:

@@ -43,7 +43,67 @@ void DrawBarButton(QPainter& p, const QRectF& area) {
     p.drawLine(QPointF(c.x() - 6 * dir, c.y() - 3), QPointF(c.x() - 2 * dir, c.y() + 1));
 }
 
+// The status bar's zoom control: the slider's track line and thumb, the minus and plus buttons,
+// the fit-to-window frame and the side-by-side pair of pages, each normal, hover and pressed.
+enum ZoomGlyph { kTrack, kMinus, kPlus, kThumb, kFit, kSideBySide };
+
+template <int G, int S>
+void DrawZoomPicture(QPainter& p, const QRectF& area) {
+    static const QColor inks[3] = {QColor(90, 90, 90), QColor(40, 40, 40), QColor(30, 100, 180)};
+    if (G == kTrack) {
+        p.fillRect(area, QColor(150, 150, 150));
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = area.center();
+    if (G == kThumb) {
+        static const QColor fills[3] = {QColor(250, 250, 250), QColor(235, 242, 252),
+                                        QColor(200, 222, 244)};
+        p.setPen(inks[S]);
+        p.setBrush(fills[S]);
+        p.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        return;
+    }
+    p.setPen(QPen(inks[S], 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    switch (G) {
+        case kMinus:
+            p.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
+            break;
+        case kPlus:
+            p.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
+            p.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+            break;
+        case kFit:
+            p.setPen(QPen(inks[S], 1.5));
+            p.drawRect(QRectF(c.x() - 6, c.y() - 5, 12, 10));
+            p.drawLine(QPointF(c.x() - 3, c.y()), QPointF(c.x() + 3, c.y()));
+            break;
+        default:
+            p.setPen(QPen(inks[S], 1.5));
+            p.drawRect(QRectF(c.x() - 7, c.y() - 5, 6, 10));
+            p.drawRect(QRectF(c.x() + 1, c.y() - 5, 6, 10));
+            break;
+    }
+}
+
 const Picture kToolPanePictures[] = {
+    {"kavel", "PNG", "3538", 4, 2, DrawZoomPicture<kTrack, 0>},
+    {"kavel", "PNG", "3539", 19, 20, DrawZoomPicture<kPlus, 0>},
+    {"kavel", "PNG", "3540", 19, 20, DrawZoomPicture<kPlus, 1>},
+    {"kavel", "PNG", "3541", 19, 20, DrawZoomPicture<kPlus, 2>},
+    {"kavel", "PNG", "3542", 19, 20, DrawZoomPicture<kMinus, 0>},
+    {"kavel", "PNG", "3543", 19, 20, DrawZoomPicture<kMinus, 1>},
+    {"kavel", "PNG", "3544", 19, 20, DrawZoomPicture<kMinus, 2>},
+    {"kavel", "PNG", "3545", 11, 16, DrawZoomPicture<kThumb, 0>},
+    {"kavel", "PNG", "3546", 11, 16, DrawZoomPicture<kThumb, 1>},
+    {"kavel", "PNG", "3547", 11, 16, DrawZoomPicture<kThumb, 2>},
+    {"kavel", "PNG", "3548", 21, 22, DrawZoomPicture<kFit, 0>},
+    {"kavel", "PNG", "3549", 21, 22, DrawZoomPicture<kFit, 1>},
+    {"kavel", "PNG", "3550", 21, 22, DrawZoomPicture<kFit, 2>},
+    {"kavel", "PNG", "3618", 21, 22, DrawZoomPicture<kSideBySide, 0>},
+    {"kavel", "PNG", "3619", 21, 22, DrawZoomPicture<kSideBySide, 1>},
+    {"kavel", "PNG", "3620", 21, 22, DrawZoomPicture<kSideBySide, 2>},
     {"kavel", "PNG", "3654", 56, 27, DrawBarButton<kUndo, kNormal>},
     {"kavel", "PNG", "3655", 56, 27, DrawBarButton<kUndo, kHover>},
     {"kavel", "PNG", "3656", 56, 27, DrawBarButton<kUndo, kPressed>},
