@@ -23,6 +23,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteNavigationBar.h"
 #include "Note/NotePageBoxes.h"
+#include "Note/ZoomTo.h"
 #include "NoteHelper/NoteHelper.h"
 #include "RegisteredWindow.h"
 #include "RowRefresh/RowRefresh.h"
@@ -114,10 +115,12 @@ public:
         OnCommandId(ID_TEXT_BOLD, [this](int) { OnTextStyleCommand(1); });
         OnCommandId(ID_TEXT_ITALIC, [this](int) { OnTextStyleCommand(2); });
         OnCommandId(ID_TEXT_UNDERLINE, [this](int) { OnTextStyleCommand(4); });
+        SetZoomToBox(&m_zoomToBox);
     }
 
 private:
     CSelectCoverTemplateChooser m_chooser;
+    CZoomToBox m_zoomToBox;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "Application.h"
 #include "ApplicationDoc.h"
+#include "CommandRoute.h"
 #include "Common/CommonUtil.h"
 #include "Common/ImportExportUtils.h"
 #include "Common/KavelMessage.h"
@@ -30,6 +31,7 @@
 #include "MainFrm.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteUndoRedoBar.h"
+#include "Note/NoteZoomInStatusBar.h"
 #include "NoteOpener.h"
 #include "NoteToolPane.h"
 #include "sync/SyncStatusDialogs.h"
@@ -206,6 +208,31 @@ QDockWidget* CProgramFrameFactory::CreateToolPane(CMainFrame& frame) {
     // The choosers of the camera, the map, web video and clip art are not part of the program
     // yet: their entries stay disabled.
     return MakeNoteToolPane(frame);
+}
+
+namespace {
+
+// The status bar's zoom control as the frame holds it.
+class CFrameZoomBar : public CNoteZoomInStatusBar, public IZoomBar {
+public:
+    using CNoteZoomInStatusBar::CNoteZoomInStatusBar;
+    void EnableControls(bool enable) override { CNoteZoomInStatusBar::EnableControls(enable); }
+};
+
+}  // namespace
+
+QWidget* CProgramFrameFactory::CreateZoomBar(CMainFrame& frame, QWidget* parent) {
+    auto* bar = new CFrameZoomBar;
+    if (!bar->Create(QRect(0, 0, 250, 20), parent != nullptr ? parent : &frame)) {
+        delete bar;
+        return nullptr;
+    }
+    // Side by side is the note window's command 32788, run along the frame's command route.
+    QPointer<CMainFrame> owner(&frame);
+    bar->SetSideBySideAction([owner] {
+        if (!owner.isNull()) owner->OnCmdMsg(ID_VIEW_SIDE_BY_SIDE);
+    });
+    return bar;
 }
 
 QObject* CProgramFrameFactory::CreateFileManager(CMainFrame& frame) {

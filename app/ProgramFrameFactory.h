@@ -24,6 +24,7 @@ public:
 
     QDockWidget* CreateLibraryBar(CMainFrame& frame) override;
     QDockWidget* CreateToolPane(CMainFrame& frame) override;
+    QWidget* CreateZoomBar(CMainFrame& frame, QWidget* parent) override;
     QObject* CreateFileManager(CMainFrame& frame) override;
     QObject* CreateImportExport(CMainFrame& frame) override;
     QWidget* CreateSyncToast(CMainFrame& frame) override;

@@ -174,6 +174,7 @@ void CNoteZoomInStatusBar::ShowZoom() {
         return;
     }
     Display(percent, ZoomScale::PositionOfPercent(percent));
+    ORVI_LOG(1, kLogPrefix, "CNoteZoomInStatusBar::ShowZoom() - %d%%", percent);
 }
 
 void CNoteZoomInStatusBar::ApplyPosition(int position) {
