@@ -199,6 +199,8 @@ void CNoteEditView::OnPageOptionBackground() {
         SendToChildFrame(UM_NOTE_THUMBNAILS_LOAD, 0, 0);
         const int count = note->getTotalPageCount();
         NotifyPageCountChanged(count, count);
+        // The pages' bookmarks read again with their new thumbnails.
+        LoadPageIndexInfo();
     }
 }
 
