@@ -208,8 +208,7 @@ void CNoteZoomInStatusBar::OnSliderMoved() {
     // The thumb stays where it was dragged; only the label and the zoom follow.
     const int percent = ZoomScale::PercentOfPosition(m_slider->GetPosition());
     if (m_label != nullptr) m_label->setText(QString::number(percent) + u'%');
-    SetActiveZoom(ZoomScale::RatioOfPercent(percent));
-    m_zoomKnown = true;
+    if (SetActiveZoom(ZoomScale::RatioOfPercent(percent))) m_zoomKnown = true;
     SendFreeZoom();
 }
 

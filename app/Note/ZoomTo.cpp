@@ -167,10 +167,11 @@ void CZoomTo::OnInitDialog() {
 }
 
 void CZoomTo::SetSpinValue(int value) {
-    // The spin holds its range; a value outside shows the nearest bound.
+    // The spin holds its range; a value outside shows the nearest bound. The field is written
+    // even when the value stays, so that a number typed out of range gives way.
     m_spin->setValue(value);
-    const QString shown = m_spin->Field()->text();
-    if (FieldValue(shown) != m_spin->value()) m_spin->Field()->setText(QString::number(value));
+    const QString shown = QString::number(m_spin->value());
+    if (m_spin->Field()->text() != shown) m_spin->Field()->setText(shown);
 }
 
 void CZoomTo::WriteRadios() {

@@ -112,6 +112,20 @@ TEST_F(ZoomBarTest, WithoutANoteTheThumbSitsLeftOfTheTrack) {
     EXPECT_EQ(Label(), QStringLiteral("0%"));
     EXPECT_EQ(Position(), -20);
     EXPECT_EQ(bar_->GetSlider()->GetThumb()->geometry().left(), -4);
+    // A drag of the thumb finds no canvas to zoom: the buttons still change nothing.
+    CSelectButton* thumb = bar_->GetSlider()->GetThumb();
+    QTest::mousePress(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
+    const QPointF at(60, 8);
+    QMouseEvent move(QEvent::MouseMove, at, thumb->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(thumb, &move);
+    QTest::mouseRelease(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
+    const QString dragged = Label();
+    Click(CNoteZoomInStatusBar::kZoomInId);
+    EXPECT_EQ(Label(), dragged);
+    Click(CNoteZoomInStatusBar::kZoomOutId);
+    EXPECT_EQ(Label(), dragged);
+    EXPECT_TRUE(bar_->zooms.empty());
 }
 
 TEST_F(ZoomBarTest, StepsGoAroundTheScale) {
