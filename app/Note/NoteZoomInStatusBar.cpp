@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <algorithm>
+#include <initializer_list>
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/KavelDialog.h"
