@@ -131,6 +131,12 @@ public:
     void SetPageThumbnailImage(QImage image, int index) override {
         SetPageThumbnailImage(std::move(image), index, 0);
     }
+    bool DeletePageThumbnail(int index) override { return RemovePageThumbnail(index); }
+    void ClearAllPageThumbnails() override { ClearPageThumbnails(); }
+    QImage GetPageThumbnailImage(int index) const override {
+        const CNoteThumbnailObject* entry = GetPageThumbnail(index);
+        return entry != nullptr ? entry->Info().image : QImage();
+    }
     void InsertPageThumbnailImage(QImage image, int index) override {
         InsertPageThumbnail(index, std::move(image));
     }

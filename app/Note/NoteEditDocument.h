@@ -66,6 +66,9 @@ public:
     virtual int GetPrintPageAt(int) const { return 0; }
     // Forgets every page thumbnail, so that they load again.
     virtual void ClearPageThumbnails() {}
+    // The page thumbnail entry at the index goes (false outside the list); all of them go.
+    virtual bool DeletePageThumbnail(int index) = 0;
+    virtual void ClearAllPageThumbnails() = 0;
 
     // The windows subscribed to the message hear it: posted (lParam 0) or sent.
     virtual void PostToSubscribedWindows(int message, intptr_t wParam) = 0;

@@ -68,6 +68,8 @@ CNoteEditView::CNoteEditView(INoteEditDocument& document, QWidget* parent)
     m_impl->toast = new CToastPopup(this);
     m_impl->zoomToast = new CZoomToast(this);
     CreateScrollBars();
+    // Page drags and the library's note drags end on the view.
+    m_impl->pageDropTarget.Register(this);
     m_impl->handOverTimer.setSingleShot(true);
     connect(&m_impl->handOverTimer, &QTimer::timeout, this, [this] { OnHandOverTimer(); });
     m_impl->hoverTimer.setSingleShot(true);
@@ -294,6 +296,15 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
             return OnNotePageOptionMenu();
         case UM_NOTE_PAGE_INDEX_DIALOG:
             return OnShowPageIndexDialog(wParam != 0, asInt(lParam));
+        case UM_NOTE_DELETE_PAGES:
+            return OnNoteDeletePages(reinterpret_cast<int*>(wParam),
+                                     reinterpret_cast<const QStringList*>(lParam));
+        case UM_NOTE_PASTE_PAGES:
+            return OnUmPastePage(reinterpret_cast<const CNotePageInfo*>(wParam), asInt(lParam));
+        case UM_NOTE_PAGES_MOVED_AWAY:
+            return OnNotePagesMovedAway(reinterpret_cast<const QStringList*>(wParam));
+        case UM_NOTE_PAGE_DROPPED:
+            return OnUmThumbnailDragDropPaste(reinterpret_cast<const CNotePageInfo*>(wParam));
         case UM_NOTE_OBJECT_NOTICE: {
             // The text comes by value; a notice without one needs nothing.
             const QString text = payload.toString();

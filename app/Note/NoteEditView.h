@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <cstdint>
@@ -19,6 +20,7 @@
 class CKavelMessageEvent;
 class CNoteObjectClipboard;
 class QLabel;
+class CNotePageInfo;
 class QScrollBar;
 class QWheelEvent;
 class QKeyEvent;
@@ -36,8 +38,10 @@ struct NoteEditViewImpl;
 struct NoteEditViewListeners;
 
 namespace Orvi {
+class Bitmap;
 class OrviControlTextBox;
-}
+class PageDoc;
+}  // namespace Orvi
 
 // The zoom box of "Zoom to...": shown with the window fit's ratio, the fit the view has now (0
 // none, 1 the height, 2 the width) and the zoom. False when cancelled; on OK, whether the window
@@ -136,6 +140,10 @@ enum NoteEditViewMessage : int {
     UM_NOTE_ADD_PAGE = 1238,
     UM_NOTE_SET_PAGE = 1237,
     UM_NOTE_PAGE_CAPTURE = 1236,
+    UM_NOTE_DELETE_PAGES = 1241,
+    UM_NOTE_PASTE_PAGES = 1242,
+    UM_NOTE_PAGES_MOVED_AWAY = 1244,
+    UM_NOTE_PAGE_DROPPED = 1348,
     UM_NOTE_ADJUST_SCROLL_BAR = 1251,
     UM_NOTE_IS_HSCROLL_VISIBLE = 1252,
     UM_NOTE_FIT_TO_WINDOW = 1352,
@@ -297,6 +305,30 @@ public:
     // The bookmark dialog and the template chooser (not owned).
     void SetPageIndexBox(IPageIndexBox* box);
     void SetTemplateChooser(ITemplateChooser* chooser);
+
+    // ---- Deleting and pasting pages
+    // Deletes the listed pages (1241): mode must point to 1, and is set to 0 when the whole note
+    // went. 1 when pages went, the whole-note question was answered or nothing was to do; 0 when
+    // the question was cancelled or the deletion failed.
+    intptr_t OnNoteDeletePages(int* mode, const QStringList* pageIds);
+    // Another editor took the listed pages (1244): they go without a question.
+    intptr_t OnNotePagesMovedAway(const QStringList* pageIds);
+    // Pastes the payload at the position (1242).
+    intptr_t OnUmPastePage(const CNotePageInfo* payload, int position);
+    // A thumbnail drag dropped on the editor (1348): pages of another note are pasted after the
+    // current page; 0 when the page limit refused.
+    intptr_t OnUmThumbnailDragDropPaste(const CNotePageInfo* payload);
+    // The page menu's "Delete page".
+    void OnNotePageOptionDeletePage();
+    // 1 when the payload was pasted at the position (0..count), else 0.
+    int DoPastePageIndex(const CNotePageInfo& payload, int position);
+    // Removes the pages, last listed first; false when one could not be removed.
+    bool DeleteListedPages(const QStringList& pageIds);
+    // Empties the clipboard when its page payload names one of the ids.
+    static void ClearPageClipboardIfDeleted(const QStringList& pageIds);
+    // The page drawn at the scale, owned by the caller (BitmapFactory::DestroyBitmap); null
+    // without a page or when the engine refuses.
+    static Orvi::Bitmap* CapturePageForPrint(Orvi::PageDoc* page, float scale);
 
     // ---- Saving
     void OnSaveNote();
@@ -486,6 +518,11 @@ private:
     // mode choose: 1 added, 0 refused (a missing blank template), -1 the user cancelled.
     int AddPageOfChosenTemplate(int position);
     void OnThumbnailTimer();
+    int PasteFromOtherNote(const CNotePageInfo& payload, int position);
+    int PasteWithinNote(const CNotePageInfo& payload, int position);
+    // Deletes the note file and its rows and closes the window.
+    void DeleteWholeNote();
+    bool AskPageQuestion(const QString& text);
 
     std::unique_ptr<NoteEditViewImpl> m_impl;
 };

@@ -12,6 +12,7 @@
 
 #include "Note/NoteEditViewListeners.h"
 #include "Note/NoteEditViewOptions.h"
+#include "Note/NotePageDropTarget.h"
 
 class CNoteObjectClipboard;
 class COneButtonDialog;
@@ -75,6 +76,8 @@ struct NoteEditViewImpl {
     bool handOverArmed = false;
     // The page option dialogs, printing and sending.
     NoteEditViewOptions options;
+    // The drop target of page drags over the view.
+    CNotePageDropTarget pageDropTarget;
     bool initialUpdateDone = false;
     bool destroyed = false;
 };
