@@ -305,6 +305,8 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
             return OnNotePagesMovedAway(reinterpret_cast<const QStringList*>(wParam));
         case UM_NOTE_PAGE_DROPPED:
             return OnUmThumbnailDragDropPaste(reinterpret_cast<const CNotePageInfo*>(wParam));
+        case UM_NOTE_INSERT_VOICE_TAG:
+            return OnInsertVoicetag(reinterpret_cast<const CVoiceTagRequest*>(wParam));
         case UM_NOTE_OBJECT_NOTICE: {
             // The text comes by value; a notice without one needs nothing.
             const QString text = payload.toString();

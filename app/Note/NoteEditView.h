@@ -8,6 +8,8 @@
 // toast and the zoom toast, and releases everything in reverse order when it goes. UI thread only.
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -72,8 +74,28 @@ public:
 };
 
 namespace ControlCore {
+class CNoteDocHelper;
 class NoteHelper;
-}
+}  // namespace ControlCore
+
+// A request for a voice tag on the current page (1246), valid during the call: the memo's
+// display name, file path and length in seconds, the sequence number of the new tag among the
+// memo's tags, and its position number n on the page (1 for the first).
+struct CVoiceTagRequest {
+    QString displayName;
+    QString filePath;
+    int durationSeconds = 0;
+    int sequence = 0;
+    int position = 0;
+};
+
+// The check list of another note's voice memos to copy: false when not confirmed; on OK,
+// checked holds one flag per name.
+class IVoiceMemoSelectList {
+public:
+    virtual ~IVoiceMemoSelectList() = default;
+    virtual bool Run(QWidget* parent, const QStringList& names, QList<bool>& checked) = 0;
+};
 
 // Commands of the route the view answers (the shell's route target registers them), and those
 // that reach it in message 1231.
@@ -144,6 +166,7 @@ enum NoteEditViewMessage : int {
     UM_NOTE_PASTE_PAGES = 1242,
     UM_NOTE_PAGES_MOVED_AWAY = 1244,
     UM_NOTE_PAGE_DROPPED = 1348,
+    UM_NOTE_INSERT_VOICE_TAG = 1246,
     UM_NOTE_ADJUST_SCROLL_BAR = 1251,
     UM_NOTE_IS_HSCROLL_VISIBLE = 1252,
     UM_NOTE_FIT_TO_WINDOW = 1352,
@@ -326,6 +349,27 @@ public:
     bool DeleteListedPages(const QStringList& pageIds);
     // Empties the clipboard when its page payload names one of the ids.
     static void ClearPageClipboardIfDeleted(const QStringList& pageIds);
+    // ---- Voice tags and memo copy
+    // A note holds at most this many voice memos.
+    static constexpr int kMaxVoiceMemoCount = 50;
+    // Places a voice tag for the request on the current page (1246); 0.
+    intptr_t OnInsertVoicetag(const CVoiceTagRequest* request);
+    // Where the n-th tag of a page goes: columns of rows down the left of the page.
+    static QPoint VoiceTagPosition(bool landscape, int pageHeight, float density, int n);
+    // The tag's name: the display name with "_" for " ", "_" and the sequence number, with
+    // "_1" appended while a title on the page equals it without regard to case.
+    static QString VoiceTagName(const QString& displayName, int sequence,
+                                const QStringList& pageTitles);
+    // Offers the source note's memos in the check list and copies the chosen ones here.
+    void CopyVoiceMemo(ControlCore::CNoteDocHelper* source);
+    // Adds the memo file as a voice memo of the open note; false when nothing was added.
+    bool CopyVoiceMemoFile(const QString& path);
+    // The part of the path after its last "/" up to its last "." after it; false for a missing
+    // argument.
+    static bool GetFilenameFromFilepath(const QString* path, QString* name);
+    // The memo check list (not owned); without one no memo is copied.
+    void SetVoiceMemoSelectList(IVoiceMemoSelectList* list);
+
     // The page drawn at the scale, owned by the caller (BitmapFactory::DestroyBitmap); null
     // without a page or when the engine refuses.
     static Orvi::Bitmap* CapturePageForPrint(Orvi::PageDoc* page, float scale);

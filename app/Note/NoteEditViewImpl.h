@@ -19,6 +19,7 @@ class COneButtonDialog;
 class IObjectPanelConnector;
 class QLabel;
 class IEditorConfirm;
+class IVoiceMemoSelectList;
 class IZoomToBox;
 class IPageIndexBox;
 class ITemplateChooser;
@@ -65,6 +66,7 @@ struct NoteEditViewImpl {
     QPointer<QLabel> pageIndexToolTip;
     IPageIndexBox* pageIndexBox = nullptr;
     ITemplateChooser* templateChooser = nullptr;
+    IVoiceMemoSelectList* voiceMemoSelectList = nullptr;
     // Set while a key is only asked about (its shortcut override).
     bool keyProbe = false;
     // The hand-over: the pressed canvas, the tab bar and the tab under the pointer.

@@ -353,6 +353,7 @@ int CNoteEditView::PasteFromOtherNote(const CNotePageInfo& payload, int position
         ORVI_LOG(1, kPasteLogPrefix, "PasteFromOtherNote() : %d pages missing", missing);
     if (pastedIds.size() < payload.GetPageCount() - missing)
         ORVI_LOG(1, kPasteLogPrefix, "PasteFromOtherNote() : the page limit stopped the paste");
+    if (!pastedIds.isEmpty()) CopyVoiceMemo(origin);
     // The source loses only the pages that arrived here.
     if (payload.GetKind() == CNotePageInfo::kCut && !pastedIds.isEmpty()) {
         const QPointer<CNoteEditView> alive(source);
