@@ -305,6 +305,26 @@ intptr_t CNoteEditView::OnKavelMessage(int message, intptr_t wParam, intptr_t lP
             return OnNotePagesMovedAway(reinterpret_cast<const QStringList*>(wParam));
         case UM_NOTE_PAGE_DROPPED:
             return OnUmThumbnailDragDropPaste(reinterpret_cast<const CNotePageInfo*>(wParam));
+        case UM_NOTE_INSERT_IMAGE:
+            return OnInsertImage(payload.toStringList());
+        case UM_NOTE_INSERT_VIDEO:
+            return OnInsertVideo(payload.toString());
+        case UM_NOTE_INSERT_CLIPART:
+            return OnInsertClipartImage(payload.toString());
+        case UM_NOTE_INSERT_SHAPE:
+            return OnInsertShapeImage(payload.toString());
+        case UM_NOTE_INSERT_MAP:
+            return OnInsertMap(payload.toStringList());
+        case UM_NOTE_INSERT_WEB_VIDEO: {
+            const QStringList parts = payload.toStringList();
+            return parts.size() == 2 ? OnInsertYoutube(parts.at(0), parts.at(1)) : 0;
+        }
+        case UM_NOTE_INSERT_PROGRESS:
+            return OnInsertProgress(lParam);
+        case UM_NOTE_INSERT_FINISHED:
+            return OnImageMultiInsertFinished();
+        case UM_NOTE_INSERT_FORCE_STOP:
+            return OnInsertMultiImageForceStop();
         case UM_NOTE_INSERT_VOICE_TAG:
             return OnInsertVoicetag(reinterpret_cast<const CVoiceTagRequest*>(wParam));
         case UM_NOTE_OBJECT_NOTICE: {

@@ -40,6 +40,7 @@ struct NoteEditViewImpl;
 struct NoteEditViewListeners;
 
 namespace Orvi {
+struct Rect;
 class Bitmap;
 class OrviControlTextBox;
 class PageDoc;
@@ -87,6 +88,16 @@ struct CVoiceTagRequest {
     int durationSeconds = 0;
     int sequence = 0;
     int position = 0;
+};
+
+// The progress dialog of a multi-picture insert: Run shows the file names and stays modal over
+// the view until End; Step shows one more file done; its cancel sends the view 1290.
+class IInsertProgressDialog {
+public:
+    virtual ~IInsertProgressDialog() = default;
+    virtual void Run(QWidget* view, const QStringList& names) = 0;
+    virtual void Step(int percent) = 0;
+    virtual void End() = 0;
 };
 
 // The check list of another note's voice memos to copy: false when not confirmed; on OK,
@@ -167,6 +178,15 @@ enum NoteEditViewMessage : int {
     UM_NOTE_PAGES_MOVED_AWAY = 1244,
     UM_NOTE_PAGE_DROPPED = 1348,
     UM_NOTE_INSERT_VOICE_TAG = 1246,
+    UM_NOTE_INSERT_IMAGE = 1207,
+    UM_NOTE_INSERT_VIDEO = 1208,
+    UM_NOTE_INSERT_CLIPART = 1209,
+    UM_NOTE_INSERT_SHAPE = 1210,
+    UM_NOTE_INSERT_WEB_VIDEO = 1245,
+    UM_NOTE_INSERT_MAP = 1339,
+    UM_NOTE_INSERT_PROGRESS = 1248,
+    UM_NOTE_INSERT_FINISHED = 1216,
+    UM_NOTE_INSERT_FORCE_STOP = 1290,
     UM_NOTE_ADJUST_SCROLL_BAR = 1251,
     UM_NOTE_IS_HSCROLL_VISIBLE = 1252,
     UM_NOTE_FIT_TO_WINDOW = 1352,
@@ -370,6 +390,37 @@ public:
     // The memo check list (not owned); without one no memo is copied.
     void SetVoiceMemoSelectList(IVoiceMemoSelectList* list);
 
+    // ---- Inserting objects (each handler gives the focus back to the view)
+    // Pictures (1207): one is inserted at once, several on a worker behind the progress dialog.
+    // 0 for no path.
+    intptr_t OnInsertImage(const QStringList& paths);
+    void insertSingleImage(const QString& path);
+    void insertMultiImage(const QStringList& paths);
+    // 1248 (one more picture), 1216 (the worker ended), 1290 (the dialog's cancel).
+    intptr_t OnInsertProgress(intptr_t step);
+    intptr_t OnImageMultiInsertFinished();
+    intptr_t OnInsertMultiImageForceStop();
+    void InsertMultiImageThreadStop();
+    bool IsMultiInsertRunning() const;
+    // The dialog the multi-picture insert waits in (not owned); none: the default one.
+    void SetInsertProgressDialog(IInsertProgressDialog* dialog);
+    // Clip art (1209), a shape (1210), a map capture (1339: picture, geo data, address).
+    intptr_t OnInsertClipartImage(const QString& path);
+    intptr_t OnInsertShapeImage(const QString& path);
+    intptr_t OnInsertMap(const QStringList& parts);
+    // A video file (1208) shown by its first frame; a web video (1245) by its thumbnail.
+    intptr_t OnInsertVideo(const QString& path);
+    intptr_t OnInsertYoutube(const QString& videoId, const QString& thumbnailPath);
+    // The insert cache folder exists and holds no files afterwards.
+    static bool MakeInsertImageCacheFolder();
+    // The video's first frame fitted into 300 x 300; null when none comes within 5 s.
+    static QImage GetVideoThumbnail(const QString& path);
+    // The video mark 7 pixels from the top and the right edge.
+    static QImage MarkVideoThumbnail(const QImage& thumbnail, const QImage& mark);
+    // The play mark doubled about the centre and the title band 1.5 times its height on top.
+    static QImage ComposeWebVideoThumbnail(const QImage& thumbnail, const QImage& playMark,
+                                           const QImage& band);
+
     // The page drawn at the scale, owned by the caller (BitmapFactory::DestroyBitmap); null
     // without a page or when the engine refuses.
     static Orvi::Bitmap* CapturePageForPrint(Orvi::PageDoc* page, float scale);
@@ -567,6 +618,9 @@ private:
     // Deletes the note file and its rows and closes the window.
     void DeleteWholeNote();
     bool AskPageQuestion(const QString& text);
+    // The view's client rectangle on the screen, where new objects are placed.
+    Orvi::Rect InsertPlacementRect() const;
+    void FinishMultiInsert();
 
     std::unique_ptr<NoteEditViewImpl> m_impl;
 };

@@ -20,6 +20,8 @@ class IObjectPanelConnector;
 class QLabel;
 class IEditorConfirm;
 class IVoiceMemoSelectList;
+class IInsertProgressDialog;
+struct NoteEditViewInsertState;
 class IZoomToBox;
 class IPageIndexBox;
 class ITemplateChooser;
@@ -67,6 +69,9 @@ struct NoteEditViewImpl {
     IPageIndexBox* pageIndexBox = nullptr;
     ITemplateChooser* templateChooser = nullptr;
     IVoiceMemoSelectList* voiceMemoSelectList = nullptr;
+    // The multi-picture insert while it runs, and the dialog it waits in.
+    std::shared_ptr<NoteEditViewInsertState> insert;
+    IInsertProgressDialog* insertDialogFactory = nullptr;
     // Set while a key is only asked about (its shortcut override).
     bool keyProbe = false;
     // The hand-over: the pressed canvas, the tab bar and the tab under the pointer.

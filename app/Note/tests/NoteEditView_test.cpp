@@ -161,7 +161,7 @@ TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
                                   id == 1217 || id == 1221 || id == 1218 || id == 1219 ||
                                   id == 1222 || id == 1247 || id == 1296 || id == 1307 ||
                                   id == 1257 || id == 1256 || id == 1213 || id == 1255 ||
-                                  id == 1242 || id == 1244 || id == 1348
+                                  id == 1242 || id == 1244 || id == 1348 || id == 1290
                               ? 1
                               : 0)
             << id;
