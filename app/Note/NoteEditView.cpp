@@ -179,6 +179,8 @@ void CNoteEditView::OnDestroy() {
     if (GetNoteHelper() != nullptr) {
         StopFindText();
         SendToChildFrame(UM_NOTE_THUMBNAILS_STOP, 0, 0);
+        // Pages of a note that closes can no longer be pasted.
+        if (IsNoteOpen()) ClearPageClipboardOfNote(GetNoteHelper()->getCurrentNoteFullPath());
         UnRegisterNoteListener();
     }
     // The note the view opened closes with it, also after its bindings went.

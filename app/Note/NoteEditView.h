@@ -369,6 +369,8 @@ public:
     bool DeleteListedPages(const QStringList& pageIds);
     // Empties the clipboard when its page payload names one of the ids.
     static void ClearPageClipboardIfDeleted(const QStringList& pageIds);
+    // Empties the clipboard when its page payload comes from the note at the full path.
+    static void ClearPageClipboardOfNote(const QString& fullPath);
     // ---- Voice tags and memo copy
     // A note holds at most this many voice memos.
     static constexpr int kMaxVoiceMemoCount = 50;

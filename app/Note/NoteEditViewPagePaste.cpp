@@ -208,6 +208,14 @@ void CNoteEditView::ClearPageClipboardIfDeleted(const QStringList& pageIds) {
     }
 }
 
+void CNoteEditView::ClearPageClipboardOfNote(const QString& fullPath) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    CNotePageInfo payload;
+    if (fullPath.isEmpty() || clipboard == nullptr || !payload.LoadFrom(clipboard->mimeData()))
+        return;
+    if (payload.GetNotePath() == fullPath) clipboard->clear();
+}
+
 void CNoteEditView::OnNotePageOptionDeletePage() {
     ORVI_LOG(1, kPasteLogPrefix, "OnNotePageOptionDeletePage()");
     if (!IsNoteOpen()) return;

@@ -254,6 +254,23 @@ TEST_F(PagePasteTest, DeletedIdsClearTheClipboard) {
     EXPECT_FALSE(CNotePageInfo::HasPageData(clipboard->mimeData()));
 }
 
+TEST_F(PagePasteTest, ClosingTheNoteWhosePagesAreOnTheClipboardEmptiesIt) {
+    CNoteEditView* kept = Open("kept.kvx", 1);
+    ASSERT_NE(kept, nullptr);
+    QPointer<CChildFrame> keptWindow = child_.data();
+    CNoteEditView* other = Open("other.kvx", 1);
+    ASSERT_NE(other, nullptr);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setMimeData(
+        CNotePageInfo(Path(kept), CNotePageInfo::kCopy, {Ids(kept)[0]}).ToMimeData());
+    // Another note closes: the pages stay on the clipboard.
+    ASSERT_TRUE(CloseNote());
+    EXPECT_TRUE(CNotePageInfo::HasPageData(clipboard->mimeData()));
+    child_ = keptWindow;
+    ASSERT_TRUE(CloseNote());
+    EXPECT_FALSE(CNotePageInfo::HasPageData(clipboard->mimeData()));
+}
+
 TEST_F(PagePasteTest, ACutOfTenIntoFourHundredNinetyFivePagesIsRefused) {
     CNoteEditView* source = Open("ten.kvx", 10);
     ASSERT_NE(source, nullptr);
