@@ -21,6 +21,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -81,7 +82,9 @@ QImage MarkPicture(const char* resource, QSize size, QColor colour) {
 }
 
 bool LoadsAsImage(const QString& path) {
-    if (path.isEmpty() || QFileInfo(path).isDir()) return false;
+    // Only regular files are read: a folder has no picture and a FIFO would block the reader.
+    std::error_code ec;
+    if (path.isEmpty() || !std::filesystem::is_regular_file(path.toStdString(), ec)) return false;
     QImageReader reader(path);
     return reader.canRead() && !reader.read().isNull();
 }

@@ -3,6 +3,7 @@
 // web-video thumbnails, a map payload too short, and the Type each kind of object gets.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -136,6 +137,38 @@ TEST_F(InsertTest, CancellingKeepsWhatWasInsertedAndLeavesNothingRunning) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(SendKavelMessage(view, 1290, 0, 0, {}, -1), 1);
     EXPECT_EQ(Types(view).size(), inserted);
+}
+
+TEST_F(InsertTest, TwentyPicturesWithTruncatedOnesAFolderAndAFifo) {
+    CNoteEditView* view = Open("twenty.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    TestProgress progress;
+    view->SetInsertProgressDialog(&progress);
+    QStringList paths;
+    int whole = 0;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = Picture("p" + std::to_string(i) + ".png");
+        if (i % 5 == 4) {
+            // Cut short inside its picture data.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.resize(file.size() / 2);
+        } else {
+            ++whole;
+        }
+        paths.push_back(path);
+    }
+    const std::string folder = m_dir.path() + "/folder.png";
+    std::filesystem::create_directories(folder);
+    paths.push_back(QString::fromStdString(folder));
+    const std::string fifo = m_dir.path() + "/fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    paths.push_back(QString::fromStdString(fifo));
+    SendKavelMessage(view, 1207, 0, 0, QVariant(paths), -1);
+    EXPECT_EQ(progress.names.size(), whole);
+    EXPECT_EQ(static_cast<int>(Types(view).size()), whole);
+    EXPECT_EQ(Boxes("Unsupported image file"), 1);
+    EXPECT_FALSE(view->IsMultiInsertRunning());
 }
 
 TEST_F(InsertTest, EachKindGetsItsType) {
