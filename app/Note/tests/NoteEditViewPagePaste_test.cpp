@@ -239,6 +239,37 @@ TEST_F(PagePasteTest, AThumbnailDragDroppedOnTheEditorPastesAfterTheCurrentPage)
     EXPECT_EQ(panel.seen[0], (std::pair<intptr_t, intptr_t>(2, 1)));
 }
 
+TEST_F(PagePasteTest, PayloadsOfAClosedNoteOrOfMissingIdsPasteNothing) {
+    CNoteEditView* view = Open("three.kvx", 3);
+    ASSERT_NE(view, nullptr);
+    const QStringList ids = Ids(view);
+    struct Case {
+        const char* what;
+        CNotePageInfo payload;
+    } cases[] = {
+        {"a note that is not open", CNotePageInfo(QString::fromStdString(data() + "/closed.kvx"),
+                                                  CNotePageInfo::kCut, {ids[0]})},
+        {"ids this note does not have",
+         CNotePageInfo(Path(view), CNotePageInfo::kCopy, {"missing", "gone"})},
+        {"no ids", CNotePageInfo(Path(view), CNotePageInfo::kDrag, {})},
+        {"every page moved", CNotePageInfo(Path(view), CNotePageInfo::kCut, ids)},
+        {"no path", CNotePageInfo(QString(), CNotePageInfo::kCopy, {"missing"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Paste(view, c.payload, 1), 1);
+        EXPECT_EQ(Ids(view), ids);
+        EXPECT_EQ(SendKavelMessage(view, 1348, reinterpret_cast<intptr_t>(&c.payload), 0, {}, -1),
+                  1);
+        EXPECT_EQ(Ids(view), ids);
+    }
+    // A position outside the pages pastes nothing.
+    const CNotePageInfo copy(Path(view), CNotePageInfo::kCopy, {ids[0]});
+    EXPECT_EQ(Paste(view, copy, 4), 1);
+    EXPECT_EQ(Paste(view, copy, -1), 1);
+    EXPECT_EQ(Ids(view), ids);
+}
+
 TEST_F(PagePasteTest, DeletedIdsClearTheClipboard) {
     CNoteEditView* view = Open("three.kvx", 3);
     ASSERT_NE(view, nullptr);
