@@ -1,6 +1,8 @@
 // The editor's object insertion over a real note: pictures (several on the insertion worker
 // behind a progress dialog that a test drives), its cancel, a late end message, the video and
-// web-video thumbnails, a map payload too short, and the Type each kind of object gets.
+// web-video thumbnails, a map payload too short, and the Type each kind of object gets. (A
+// video's first frame is read by the media player, whose audio threads ThreadSanitizer cannot
+// follow: its test is with the editor's others.)
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -189,16 +191,6 @@ TEST_F(InsertTest, EachKindGetsItsType) {
     // An unreadable single picture is refused with the notice.
     SendKavelMessage(view, 1207, 0, 0, QVariant(QStringList{Junk("bad.png")}), -1);
     EXPECT_EQ(Boxes("Unsupported image file"), 1);
-}
-
-TEST_F(InsertTest, AVideoWithoutAFrameIsRefused) {
-    CNoteEditView* view = Open("video.kvx", 1);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(SendKavelMessage(view, 1208, 0, 542, QVariant(Junk("clip.avi")), -1), 1);
-    EXPECT_EQ(Boxes("Unsupported video format."), 1);
-    EXPECT_TRUE(Types(view).empty());
-    EXPECT_TRUE(CNoteEditView::GetVideoThumbnail(QString::fromStdString(m_dir.path())).isNull());
-    EXPECT_EQ(SendKavelMessage(view, 1208, 0, 542, QVariant(QString()), -1), 0);
 }
 
 TEST(InsertThumbnailTest, TheWebVideoMarkIsDoubledAboutTheCentreUnderABandOneAndAHalfHigh) {
