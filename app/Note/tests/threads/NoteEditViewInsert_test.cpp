@@ -182,12 +182,16 @@ TEST_F(InsertTest, EachKindGetsItsType) {
     EXPECT_EQ(SendKavelMessage(view, 1339, 0, 0, QVariant(map), -1), 1);
     // A map payload of fewer than three strings inserts nothing.
     EXPECT_EQ(SendKavelMessage(view, 1339, 0, 0, QVariant(map.mid(0, 2)), -1), 0);
+    EXPECT_EQ(SendKavelMessage(
+                  view, 1210, 0, 0,
+                  QVariant(QStringLiteral("preload/shape/panel_shape_icon_01_01_normal.html")), -1),
+              1);
     const QStringList web{"dQw4w9WgXcQ", Picture("thumb.png")};
     EXPECT_EQ(SendKavelMessage(view, 1245, 0, 0, QVariant(web), -1), 1);
     std::vector<int> types = Types(view);
     // The map's caption is a text box of its own.
-    std::erase_if(types, [](int t) { return t != 1 && t != 3 && t != 5 && t != 14; });
-    EXPECT_EQ(types, (std::vector<int>{1, 3, 5, 14}));
+    std::erase_if(types, [](int t) { return t != 1 && t != 3 && t != 5 && t != 7 && t != 14; });
+    EXPECT_EQ(types, (std::vector<int>{1, 3, 5, 7, 14}));
     // An unreadable single picture is refused with the notice.
     SendKavelMessage(view, 1207, 0, 0, QVariant(QStringList{Junk("bad.png")}), -1);
     EXPECT_EQ(Boxes("Unsupported image file"), 1);
