@@ -14,6 +14,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewImpl.h"
 #include "Note/NotePageBoxes.h"
+#include "NoteDocHelper/NoteDocHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "orvi/Log.h"
 
