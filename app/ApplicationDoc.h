@@ -140,10 +140,6 @@ public:
     void InsertPageThumbnailImage(QImage image, int index) override {
         InsertPageThumbnail(index, std::move(image));
     }
-    QImage GetPageThumbnailImage(int index) const override {
-        const CNoteThumbnailObject* entry = GetPageThumbnail(index);
-        return entry != nullptr ? entry->Info().image : QImage();
-    }
     int GetAddPageMode() const override { return m_record.addPageMode; }
     bool IsLibraryNotifyOnSave() const override;
     void OnEditorFocused() override;
