@@ -30,9 +30,6 @@ namespace {
 
 using editor_test::EditorTest;
 
-::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new editor_test::EditorEnvironment);
-
 // A progress dialog that waits in an event loop until the view ends it; it may cancel at the
 // first step.
 class TestProgress : public IInsertProgressDialog {

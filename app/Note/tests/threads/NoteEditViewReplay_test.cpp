@@ -18,6 +18,7 @@ namespace {
 
 using editor_test::EditorTest;
 
+// The editor's environment, once for the whole program.
 ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new editor_test::EditorEnvironment);
 

@@ -31,9 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using kavel_test::Str;
 
-::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new editor_test::EditorEnvironment);
-
 // A stand-in xdg-email first on PATH while this lives: each run appends its arguments,
 // NUL-separated and ended by a line break, to the log.
 class FakeMailProgram {
