@@ -305,6 +305,8 @@ void CKavelDockablePane::closeEvent(QCloseEvent* event) {
 }
 
 bool CKavelDockablePane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_tab.data() && event->type() == QEvent::Enter) SlideIn();
+    // The event's type first: the tab's own destruction sends events here, when it is no longer
+    // a tool button that the pointer may name.
+    if (event->type() == QEvent::Enter && watched == m_tab.data()) SlideIn();
     return QDockWidget::eventFilter(watched, event);
 }

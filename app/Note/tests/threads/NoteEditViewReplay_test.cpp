@@ -37,8 +37,10 @@ TEST_F(ReplayTest, APasteDuringAReplayChangesNothing) {
     const auto objects = [note] { return note->getCurrentPageDoc()->GetObjectCount(true); };
     QWidget* canvas = note->getView();
     ASSERT_NE(canvas, nullptr);
-    PenStroke(canvas, QPointF(200, 200), QPointF(400, 300));
-    PenStroke(canvas, QPointF(200, 300), QPointF(400, 400));
+    // Long strokes: the replay runs as fast as it can, and must still be on its way when the
+    // pause comes, however slowly this thread runs (ThreadSanitizer).
+    PenStroke(canvas, QPointF(200, 200), QPointF(400, 300), 1500);
+    PenStroke(canvas, QPointF(200, 300), QPointF(400, 400), 1500);
     ASSERT_EQ(objects(), 2);
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     auto* orvi = dynamic_cast<Orvi::OrviView*>(canvas);
