@@ -19,6 +19,7 @@
 
 #include "AppPaths/AppPaths.h"
 #include "AssetFiles.h"
+#include "CloudSyncDrivers.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/MapiSession.h"
@@ -191,6 +192,11 @@ bool CApplicationApp::InitInstance() {
     ReplayOperationJournal();
     m_mainFrame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*this));
     m_noteOpener = std::make_unique<CNoteOpener>(m_mainFrame.get(), m_openNotes);
+    // The frame's sync: the cloud connector over the program's settings, the chooser and the
+    // sign-in page over the frame; the sync's own writes go to the folder watcher's ignore list.
+    m_mainFrame->SetSyncDrivers(std::make_unique<CCloudSyncDrivers>(
+        m_mainFrame.get(), m_mainFrame->GetLibraryBar(), QString(),
+        std::make_unique<CAddIgnoreWatcherListener>()));
     if (!RegisterFileTypes(applicationFilePath()))
         ORVI_LOG(0, kLogPrefix, "The note file type could not be registered");
 

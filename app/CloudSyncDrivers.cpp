@@ -7,10 +7,13 @@
 #include <utility>
 
 #include "Common/KavelMessage.h"
+#include "Common/NoteOptions.h"
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
 #include "NimbraAgent/NimbraAgent.h"
+#include "orvi/Log.h"
 #include "sync/NimbraSyncConnector.h"
+#include "sync/SelectSyncServer.h"
 #include "sync/SyncStatusDialogs.h"
 
 namespace {
@@ -22,7 +25,16 @@ int Seconds(const QSettings& profile, const char* key, int fallback) {
     return ok && value > 0 && value <= 86400 ? value : fallback;
 }
 
+CCloudSyncDrivers::SignInPageRunner& SignInPage() {
+    static CCloudSyncDrivers::SignInPageRunner runner;
+    return runner;
+}
+
 }  // namespace
+
+void CCloudSyncDrivers::SetSignInPageRunner(SignInPageRunner runner) {
+    SignInPage() = std::move(runner);
+}
 
 CCloudSyncDrivers::CCloudSyncDrivers(
     QObject* frame, QObject* libraryBar, QString profileFile,
@@ -120,11 +132,18 @@ bool CCloudSyncDrivers::IsOnline() {
 }
 
 int CCloudSyncDrivers::ChooseSyncServer() {
-    return -1;
+    ORVI_LOG(0, "[APP] ", "ChooseSyncServer(): the sync service is asked");
+    const CNoteOptions* options = NoteOptions();
+    CSelectSyncServer chooser(options != nullptr ? options->m_values.syncType : 0,
+                              qobject_cast<QWidget*>(m_frame.data()));
+    if (chooser.DoModal() != IDOK) return -1;
+    return chooser.m_nSelection;
 }
 
 int CCloudSyncDrivers::RunSignInPage() {
-    return 0;
+    const SignInPageRunner& runner = SignInPage();
+    if (!runner) return 0;
+    return runner(qobject_cast<QWidget*>(m_frame.data()), m_profileFile) == 1 ? 1 : 0;
 }
 
 void CCloudSyncDrivers::ShowLocalFilesOnly() {

@@ -1,12 +1,14 @@
 #pragma once
 
 // The frame's sync drivers over the cloud: the cloud driver is the sync connector, its messages
-// go to the frame (1111, 1151) and to the library bar (1358) on the UI thread. The second sync
-// service, the chooser and the sign-in page are not part of these drivers: each answers as if
-// not set up; the local-drive notice and the not-set-up question are shown over the frame.
+// go to the frame (1111, 1151) and to the library bar (1358) on the UI thread. The chooser, the
+// local-drive notice and the not-set-up question are shown over the frame; the sign-in page is
+// the program's (it lives beside the web engine, which this library does not link), installed
+// with SetSignInPageRunner. The second sync service answers as if not set up.
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "SyncDrivers.h"
@@ -14,6 +16,7 @@
 class CNimbraSyncConnector;
 struct SyncMessage;
 class QObject;
+class QWidget;
 
 namespace ControlCore {
 class AddIgnoreWatcherListListener;
@@ -29,6 +32,11 @@ public:
     ~CCloudSyncDrivers() override;
     CCloudSyncDrivers(const CCloudSyncDrivers&) = delete;
     CCloudSyncDrivers& operator=(const CCloudSyncDrivers&) = delete;
+
+    // Runs the sign-in page over the frame with the profile's settings: 1 signed in, 0 not.
+    using SignInPageRunner = std::function<int(QWidget* frame, const QString& profileFile)>;
+    // The program's sign-in page; without one (or with an empty one) RunSignInPage answers 0.
+    static void SetSignInPageRunner(SignInPageRunner runner);
 
     // The agent's and the cloud client's settings from the profile's "Cloud" group.
     static ControlCore::NimbraAgentSettings ReadCloudSettings(const QString& profileFile);

@@ -40,6 +40,7 @@ private:
 const bool g_noKeysHeld = kavel_test::StartEveryTestWithNoKeysHeld();
 
 using program_starts::kStarted;
+using program_starts::kSyncServiceAsked;
 using program_starts::kWelcomeShown;
 
 // Settings as the program's settings file holds them.
@@ -138,6 +139,27 @@ TEST(ProgramStart, TheFirstRunIsDoneOnlyOnceItsWelcomeIsAnswered) {
     EXPECT_EQ(program.wait(5000), 0) << program.output();
 }
 
+// While the user has not chosen to stay signed in, each start asks for the sync service before
+// anything else of the sign-in; closing the chooser ends the start-up.
+TEST(ProgramStart, TheSyncServiceIsAskedUntilTheUserStaysSignedIn) {
+    kavel_test::Program program;
+    program_starts::MarkStartedBefore(program);
+    program.setAskSyncService(true);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kSyncServiceAsked)) << program.output();
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(5000), CApplicationApp::kStartupFailed) << program.output();
+    EXPECT_EQ(program.output().find(kStarted), std::string::npos);
+
+    // Staying signed in with the local drive, the start goes through without asking.
+    program.setAskSyncService(false);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
+    EXPECT_EQ(program.output().find(kSyncServiceAsked), std::string::npos);
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(5000), 0) << program.output();
+}
+
 TEST(ProgramStart, WritesNoLogFilesUnlessTheSwitchIsZero) {
     struct {
         const char* value;  // null: unset
@@ -219,14 +241,15 @@ TEST(ProgramStart, BadSettingsStartWithDefaults) {
         }
         EXPECT_EQ(Setting(program, "Settings/SyncType"), "0") << c.name;
     }
-    // A flag stored as 5 is on and saved as 1.
+    // A flag stored as 5 is on: staying signed in, the start does not ask for the sync service.
     kavel_test::Program program;
+    program.setAskSyncService(true);
     kavel_test::WriteFile(program.settingsFile(), "[Settings]\nStaySignedIn=5\n");
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     ASSERT_EQ(program.wait(5000), 0) << program.output();
-    EXPECT_EQ(Setting(program, "Settings/StaySignedIn"), "1");
+    EXPECT_EQ(program.output().find(kSyncServiceAsked), std::string::npos);
 }
 
 TEST(ProgramStart, AFailedSdkSetUpEndsTheStartWithAnError) {

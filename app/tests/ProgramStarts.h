@@ -19,6 +19,8 @@ namespace program_starts {
 // The start-up's last line, and the line of a first run's welcome (the start-up waits in it).
 inline constexpr const char* kStarted = "CApplicationApp::InitInstance() done";
 inline constexpr const char* kWelcomeShown = "SignInAtStartup() first run: the welcome shows";
+// The line of the sync service chooser at start-up (a start that is left to ask for it).
+inline constexpr const char* kSyncServiceAsked = "ChooseSyncServer(): the sync service is asked";
 
 // Marks the home as one the program started in before: the first run is done and the data
 // folder exists (a later start whose data folder is gone waits in the library's error box).

@@ -7,28 +7,9 @@
 #include <QWebEnginePage>
 #include <memory>
 
+#include "WebEngineTestApp.h"
+
 namespace {
-
-// One application for the program's tests; WebEngine wants shared GL contexts before it, and
-// no sandbox when the tests run as root.
-class WebEngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        static int argc = 1;
-        static char name[] = "kavel_webpage_tests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new WebEngineEnvironment);
 
 constexpr const char* kPage = R"(<html><head><script>
 var ran = [];

@@ -97,9 +97,17 @@ public:
         m_env.erase(name);
     }
 
+    // Whether a start is left to ask for the sync service (the program asks at each start
+    // while the user has not chosen to stay signed in). Off by default: before each start the
+    // settings choose the local drive and staying signed in.
+    void setAskSyncService(bool ask) {
+        m_askSyncService = ask;
+    }
+
     // Starts the program with the arguments; false when it could not be started.
     bool start(const std::vector<std::string>& arguments = {}) {
         m_exitStatus = -1;
+        if (!m_askSyncService) keepLocalDrive();
         m_outputStart = ReadFile(outputPath()).size();
         const int out =
             ::open(outputPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -164,6 +172,46 @@ private:
         return m_root / "output.txt";
     }
 
+    // Before a start: the [Settings] section gets SyncType=0 when it has none and
+    // StaySignedIn=1 when it has none or 0 (as a local-drive run saves it); all else is kept.
+    void keepLocalDrive() const {
+        const std::string text = ReadFile(settingsFile());
+        std::string out;
+        bool inSection = false;
+        bool hasSyncType = false;
+        bool hasStay = false;
+        size_t sectionEnd = std::string::npos;
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            const std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line[0] == '[') {
+                if (inSection) sectionEnd = out.size();
+                inSection = line == "[Settings]";
+            }
+            if (inSection && line.rfind("StaySignedIn=", 0) == 0) {
+                hasStay = true;
+                if (line == "StaySignedIn=0") {
+                    out += "StaySignedIn=1\n";
+                    continue;
+                }
+            }
+            if (inSection && line.rfind("SyncType=", 0) == 0) hasSyncType = true;
+            out += line + "\n";
+        }
+        if (inSection) sectionEnd = out.size();
+        std::string keys;
+        if (!hasStay) keys += "StaySignedIn=1\n";
+        if (!hasSyncType) keys += "SyncType=0\n";
+        if (sectionEnd == std::string::npos)
+            out += "\n[Settings]\n" + keys;
+        else
+            out.insert(sectionEnd, keys);
+        WriteFile(settingsFile(), out);
+    }
+
     bool running() {
         if (m_pid <= 0) return false;
         int status = 0;
@@ -184,6 +232,7 @@ private:
     pid_t m_pid = -1;
     int m_exitStatus = -1;
     size_t m_outputStart = 0;
+    bool m_askSyncService = false;
 };
 
 }  // namespace kavel_test

@@ -1,0 +1,88 @@
+#pragma once
+
+// The cloud account's sign-in in an embedded browser. The dialog opens the sign-in address (the
+// profile's "Cloud/SignInPage", https only) and, after each page, reads the page's text: the
+// service's last page answers with a JSON document that holds the access token and the user id.
+// Only a page of the sign-in address's own host and port over https is read; a certificate the
+// browser refuses is taken only when its chain verifies to a certificate of "Cloud/CaFile".
+// The token goes straight to the account rows (the keychain); nothing of it is logged or kept.
+
+#include <QList>
+#include <QLocale>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+#include "Common/KavelDialog.h"
+
+class QWebEngineCertificateError;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+class CSignInHtmlDlg : public CKavelDialog {
+    Q_OBJECT
+
+public:
+    // What a page's text came to (pageChecked's value).
+    enum PageOutcome {
+        kNotAResult = 0,   // not JSON, too long, or not an object: the page stays
+        kForeignPage = 1,  // a page of another origin: its text is not read
+        kSignedIn = 2,     // the account is stored; the dialog ends with OK
+        kNoAccount = 3,    // no usable token or user id; the dialog ends with Cancel
+        kNotStored = 4,    // the keychain refused the token; the dialog ends with Cancel
+    };
+    // The longest page text read as a result.
+    static constexpr int kMaxResultLength = 64 * 1024;
+    static constexpr int kMinWidth = 700;
+    static constexpr int kMinHeight = 500;
+
+    // frame's window gets the account's title; profileFile (empty: the program's settings)
+    // holds the "Cloud" settings.
+    explicit CSignInHtmlDlg(QWidget* frame, QString profileFile = {});
+    ~CSignInHtmlDlg() override;
+
+    // The sign-in address with its query for the locale; empty when the setting is no https
+    // address.
+    static QUrl SignInAddress(const QString& profileFile, const QLocale& locale);
+    // The account service's country and language codes for the locale, US and en otherwise.
+    static void CountryAndLanguage(const QLocale& locale, QString& country, QString& language);
+    // Whether the certificate chain (leaf first, as the browser gives it) verifies to one of the
+    // certificates in the PEM file.
+    static bool ChainEndsInCaFile(const QList<QSslCertificate>& chain, const QString& caFile);
+
+    // Reads the text of a page loaded from the address; ends the dialog on a result.
+    int OnPageText(const QUrl& page, const QString& text);
+
+    QWebEngineView* GetView() const { return m_view; }
+    const QUrl& GetSignInAddress() const { return m_address; }
+    bool IsPageLoaded() const { return m_pageLoaded != 0; }
+    // Replaces the notice that the account cannot be stored (tests answer it at once).
+    void SetNotStoredNotice(std::function<void()> notice) { m_notStoredNotice = std::move(notice); }
+
+signals:
+    // After each page's text has been looked at, with its PageOutcome.
+    void pageChecked(int outcome);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    void OnLoadFinished(bool ok);
+    void OnCertificateError(const QWebEngineCertificateError& error);
+    void ShowNotStored();
+
+    QString m_profileFile;
+    QPointer<QWidget> m_frame;
+    QUrl m_address;
+    QString m_caFile;
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEnginePage* m_page = nullptr;
+    QWebEngineView* m_view = nullptr;
+    int m_pageLoaded = 0;
+    bool m_ended = false;
+    std::function<void()> m_notStoredNotice;
+};
