@@ -12,9 +12,11 @@ The test writes DIR/control.json; a new "sequence" starts over from it:
   "time"               the first server time in milliseconds (each time request adds 1000)
   "items"              {key: {"value": text, "deleted": bool, "timestamp": ms}}
   "objects"            {"KAVEL3/key/name": hex bytes}
-  "faults"             [{"at": N, "kind": "drop" | "stall" | "garbage" | "status" | "kill",
-                         "status": 503, "body": text, "pid": P}] for the Nth request (from 1);
-                       "kill" ends process P with SIGKILL and leaves the request unanswered
+  "faults"             [{"at": N, "kind": "drop" | "stall" | "garbage" | "status" | "kill" |
+                         "short", "status": 503, "body": text, "pid": P}] for the Nth request
+                       (from 1); "kill" ends process P with SIGKILL and leaves the request
+                       unanswered; "short" announces more bytes than the body it sends and
+                       closes the connection cleanly (a partial transfer)
   "refuse_token_from"  from the Nth request on, the token is refused (status 401)
 The certificates (a CA and a server certificate for IP 127.0.0.1 signed by it) are made with
 openssl in CERTS when they are not there yet.
@@ -269,11 +271,16 @@ def make_handler(cloud):
             self.send_response(status)
             self.send_header("Connection", "close")
             self.send_header("Content-Type", kind)
-            self.send_header("Content-Length", str(len(payload)))
+            short = fault is not None and fault.get("kind") == "short"
+            self.send_header("Content-Length", str(len(payload) + (64 if short else 0)))
             self.end_headers()
             try:
                 self.wfile.write(payload)
-            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                if short:
+                    self.wfile.flush()
+                    # A clean TLS close: the client sees the body end early, not a broken link.
+                    self.connection.unwrap()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
                 self.close_connection = True
 
         do_GET = handle_request

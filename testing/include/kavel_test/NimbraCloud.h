@@ -39,7 +39,7 @@ struct CloudItem {
 // A fault the server plays at the Nth request (counted from 1 since the last set-up).
 struct CloudFault {
     int at = 0;
-    std::string kind;  // "drop", "stall", "garbage", "status" or "kill"
+    std::string kind;  // "drop", "stall", "garbage", "status", "kill" or "short" (a partial body)
     int status = 200;
     std::string body;
     double seconds = 30;  // a stall's length

@@ -2,18 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QObject>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
+#include <QWidget>
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "Common/KavelMessage.h"
 #include "NimbraAgentFixture.h"
 #include "sync/NimbraSyncConnector.h"
+#include "sync/SelectSyncServer.h"
 
 namespace {
 
@@ -103,6 +110,58 @@ TEST_F(CloudDriversTest, ProfileTimeOutsOutsideTheirRangeKeepTheDefaults) {
             c.expected)
             << c.value.toString().toStdString();
     }
+}
+
+// Answers the chooser once it is shown: the keys, then OK (or Cancel when ok is false).
+void AnswerChooser(std::vector<int> keys, bool ok) {
+    QTimer::singleShot(0, [keys, ok] {
+        auto* chooser = qobject_cast<CSelectSyncServer*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        for (int key : keys) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(chooser, &press);
+        }
+        if (ok)
+            chooser->GetOkButton()->click();
+        else
+            static_cast<QDialog*>(chooser)->reject();
+    });
+}
+
+TEST_F(CloudDriversTest, TheChooserGivesTheChoiceAndMinusOneWhenCancelled) {
+    CCloudSyncDrivers drivers(&frame, nullptr, QString::fromStdString(profile), nullptr);
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        bool ok;
+        int expected;
+    };
+    // Without options the stored choice reads as the local drive.
+    const Case cases[] = {{"local drive", {}, true, 0},
+                          {"cloud account", {Qt::Key_Down}, true, 1},
+                          {"Evernote", {Qt::Key_Up}, true, 2},
+                          {"cancelled", {Qt::Key_Down}, false, -1}};
+    for (const Case& c : cases) {
+        AnswerChooser(c.keys, c.ok);
+        EXPECT_EQ(drivers.ChooseSyncServer(), c.expected) << c.name;
+    }
+}
+
+TEST_F(CloudDriversTest, TheSignInPageIsTheInstalledOne) {
+    CCloudSyncDrivers drivers(&frame, nullptr, QString::fromStdString(profile), nullptr);
+    EXPECT_EQ(drivers.RunSignInPage(), 0) << "none installed";
+    QString seenProfile;
+    int answer = 1;
+    CCloudSyncDrivers::SetSignInPageRunner([&](QWidget*, const QString& file) {
+        seenProfile = file;
+        return answer;
+    });
+    EXPECT_EQ(drivers.RunSignInPage(), 1);
+    EXPECT_EQ(seenProfile, QString::fromStdString(profile));
+    answer = 2;
+    EXPECT_EQ(drivers.RunSignInPage(), 0) << "only 1 is a sign-in";
+    CCloudSyncDrivers::SetSignInPageRunner(nullptr);
+    EXPECT_EQ(drivers.RunSignInPage(), 0);
 }
 
 }  // namespace

@@ -216,3 +216,64 @@ TEST_F(ConnectorTest, EachSetUpFailureReachesTheFrameAsItsStages) {
 }
 
 }  // namespace
+namespace {
+
+// The steps' failures. Requests: 1 the account, 2 the time, 3 the keys (preparing), 4 the item
+// of the note to download (down sync), then the time and the folder's set (up sync).
+TEST_F(ConnectorTest, AFailingStepGoesOnOrEndsByItsCode) {
+    connector.SetSettings(Settings(1));
+    struct Case {
+        const char* name;
+        CloudFault fault;
+        bool stopDuringIt;
+        Stage stages;
+        bool uploaded;  // up sync ran: the folder reached the cloud
+    };
+    // clang-format off
+    const Case cases[] = {
+        // A partial transfer skips the note: no message, up sync runs.
+        {"partial transfer (18)", {4, "short", 200, "{\"value\":", 0, 0}, false, {{0, 0}, {1, 0}, {2, 1}}, true},
+        // The agent skips a note whose item timed out, too.
+        {"time-out (28)", {4, "stall", 200, "", 3, 0}, false, {{0, 0}, {1, 0}, {2, 1}}, true},
+        // Asked to stop meanwhile: no message, the later steps run (and stop at once), the stop
+        // is cleared.
+        {"time-out (28) while a stop is asked", {4, "stall", 200, "", 3, 0}, true, {{0, 0}, {1, 0}}, false},
+        // Up sync: 6 is the folder's set.
+        {"up sync: partial transfer (18)", {6, "short", 200, "{", 0, 0}, false, {{0, 0}, {1, 0}, {2, 1}}, false},
+        {"up sync: time-out (28)", {6, "stall", 200, "", 3, 0}, false, {{0, 0}, {1, 0}, {4, 1}, {5, 0}}, false},
+        {"up sync: time-out (28) while a stop is asked", {6, "stall", 200, "", 3, 0}, true, {{0, 0}, {1, 0}}, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbManager::closeThreadConnection();
+        Sql("DELETE FROM Files");
+        Row(data() + "/Work", "", true);
+        CloudSetup setup;
+        setup.items["K-remote"] = {R"({"name":"remote.kvx"})", false, 1800000000000};
+        setup.faults = {c.fault};
+        Setup(setup);
+
+        received.clear();
+        ASSERT_TRUE(connector.StartSync());
+        bool stopAsked = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (connector.IsSyncing() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            // The stalled request has reached the server: the run waits in it.
+            if (c.stopDuringIt && !stopAsked &&
+                cloud.Requests().size() >= static_cast<size_t>(c.fault.at)) {
+                connector.RequestStop();
+                stopAsked = true;
+            }
+        }
+        connector.Join();
+        EXPECT_EQ(Stages(received), c.stages);
+        EXPECT_EQ(cloud.Items().size() > 1, c.uploaded);
+        EXPECT_FALSE(connector.agent().isStopSync());
+        EXPECT_FALSE(connector.IsSyncing());
+        EXPECT_TRUE(HandleFree());
+    }
+}
+
+}  // namespace
