@@ -18,6 +18,9 @@ The test writes DIR/control.json; a new "sequence" starts over from it:
                        unanswered; "short" announces more bytes than the body it sends and
                        closes the connection cleanly (a partial transfer)
   "refuse_token_from"  from the Nth request on, the token is refused (status 401)
+  "account"            the account name the sign-in page answers ("user@test")
+The sign-in page, /account/signin, answers the sign-in result (the token, the user id and the
+account name as JSON), as the account service's last page does, for the program run by hand.
 The certificates (a CA and a server certificate for IP 127.0.0.1 signed by it) are made with
 openssl in CERTS when they are not there yet.
 """
@@ -70,6 +73,7 @@ class Cloud:
         self.control = control
         self.token = control.get("token", "")
         self.uid = control.get("uid", "user1")
+        self.account = control.get("account", "user@test")
         self.time = int(control.get("time", 1700000000000))
         self.items = {}
         for key, item in control.get("items", {}).items():
@@ -114,6 +118,10 @@ class Cloud:
         url = urllib.parse.urlsplit(target)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         path = urllib.parse.unquote(url.path)
+        if path == "/account/signin":
+            return self.json({"access_token": self.token, "userId": self.uid,
+                              "signedInUserID": self.account, "token_type": "bearer",
+                              "staySignedIn": "true"})
         if not self.token_ok(query):
             return 401, "application/json", b'{"error_code": 401, "rmsg": "invalid token"}'
         if path == "/auth/oauth2/getuserinfo":
