@@ -11,6 +11,8 @@
 #include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <memory>
 #include <sstream>
@@ -73,6 +75,23 @@ X509Ptr ToX509(const QSslCertificate& certificate) {
     return X509Ptr(d2i_X509(nullptr, &data, der.size()));
 }
 
+// A click on the page's "ButtonOK" or "ButtonCancel" sets the address's fragment, which the
+// dialog watches.
+constexpr const char* kOkFragment = "kavel-signin-ok";
+constexpr const char* kCancelFragment = "kavel-signin-cancel";
+constexpr const char* kButtonScript = R"(
+(function () {
+    [['ButtonOK', 'kavel-signin-ok'], ['ButtonCancel', 'kavel-signin-cancel']].forEach(
+        function (pair) {
+            var element = document.getElementById(pair[0]);
+            if (!element) return;
+            element.addEventListener('click', function (event) {
+                event.preventDefault();
+                window.location.hash = pair[1];
+            });
+        });
+})();)";
+
 }  // namespace
 
 CSignInHtmlDlg::CSignInHtmlDlg(QWidget* frame, QString profileFile)
@@ -88,12 +107,23 @@ CSignInHtmlDlg::CSignInHtmlDlg(QWidget* frame, QString profileFile)
     // A profile of its own, in memory: no cookie, cache or history of the sign-in outlives it.
     m_profile = new QWebEngineProfile(this);
     m_page = new QWebEnginePage(m_profile, this);
+    QWebEngineScript buttons;
+    buttons.setName(QStringLiteral("buttons"));
+    buttons.setSourceCode(QLatin1String(kButtonScript));
+    buttons.setInjectionPoint(QWebEngineScript::DocumentReady);
+    buttons.setWorldId(QWebEngineScript::ApplicationWorld);
+    buttons.setRunsOnSubFrames(false);
+    m_page->scripts().insert(buttons);
     m_view = new QWebEngineView(this);
     m_view->setPage(m_page);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     connect(m_page, &QWebEnginePage::loadFinished, this, &CSignInHtmlDlg::OnLoadFinished);
+    connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (url.fragment() == QLatin1String(kOkFragment)) OnButton(true);
+        if (url.fragment() == QLatin1String(kCancelFragment)) OnButton(false);
+    });
     connect(m_page, &QWebEnginePage::certificateError, this, &CSignInHtmlDlg::OnCertificateError);
     if (m_address.isValid()) {
         m_page->load(m_address);
@@ -200,11 +230,22 @@ void CSignInHtmlDlg::OnLoadFinished(bool ok) {
     });
 }
 
+bool CSignInHtmlDlg::IsSignInOrigin(const QUrl& page) const {
+    return page.scheme() == QLatin1String("https") && page.host() == m_address.host() &&
+           page.port(443) == m_address.port(443);
+}
+
+void CSignInHtmlDlg::OnButton(bool ok) {
+    // Only the account service's own pages end the dialog.
+    if (m_ended || !IsSignInOrigin(m_page->url())) return;
+    ORVI_LOG(0, kLogPrefix, ok ? "OnButtonOK()" : "OnButtonCancel()");
+    m_ended = true;
+    done(ok ? IDOK : IDCANCEL);
+}
+
 int CSignInHtmlDlg::OnPageText(const QUrl& page, const QString& text) {
     int outcome = kNotAResult;
-    const bool sameOrigin = page.scheme() == QLatin1String("https") &&
-                            page.host() == m_address.host() &&
-                            page.port(443) == m_address.port(443);
+    const bool sameOrigin = IsSignInOrigin(page);
     if (m_ended) {
         return outcome;
     } else if (!sameOrigin) {

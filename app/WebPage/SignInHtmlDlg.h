@@ -6,6 +6,8 @@
 // Only a page of the sign-in address's own host and port over https is read; a certificate the
 // browser refuses is taken only when its chain verifies to a certificate of "Cloud/CaFile".
 // The token goes straight to the account rows (the keychain); nothing of it is logged or kept.
+// A click on an element "ButtonOK" or "ButtonCancel" of such a page ends the dialog with OK or
+// Cancel.
 
 #include <QList>
 #include <QLocale>
@@ -74,6 +76,10 @@ private:
     void OnLoadFinished(bool ok);
     void OnCertificateError(const QWebEngineCertificateError& error);
     void ShowNotStored();
+    // A click on the page's "ButtonOK" (ok) or "ButtonCancel".
+    void OnButton(bool ok);
+    // Whether the page is of the sign-in address's scheme, host and port.
+    bool IsSignInOrigin(const QUrl& page) const;
 
     QString m_profileFile;
     QPointer<QWidget> m_frame;

@@ -387,3 +387,27 @@ TEST_F(SignInHtmlDlgTest, AKeychainThatRefusesTheTokenEndsWithCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignInHtmlDlgTest, ThePagesButtonsEndTheDialog) {
+    m_https.Serve("/account/signin", kHtml,
+                  "<html><body><button id=ButtonOK>OK</button>"
+                  "<button id=ButtonCancel>Cancel</button></body></html>");
+    struct Case {
+        const char* button;
+        int result;
+    };
+    for (const Case& c : {Case{"ButtonOK", IDOK}, Case{"ButtonCancel", IDCANCEL}}) {
+        SCOPED_TRACE(c.button);
+        auto dialog = Run(CSignInHtmlDlg::kNotAResult);
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        dialog->GetView()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('%1').click()").arg(c.button));
+        ASSERT_TRUE(finished.wait(kWaitMs));
+        EXPECT_EQ(finished.first().first().toInt(), c.result);
+        EXPECT_FALSE(HasAccount());
+    }
+}
+
+}  // namespace
