@@ -1,20 +1,26 @@
 #include "Common/MapiSession.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QMetaObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelDialog.h"
@@ -31,6 +37,44 @@ constexpr int kExitFileMissing = 2;
 constexpr int kExitFileUnreadable = 5;
 // The mail program hands the message over and returns; one that hangs is ended.
 constexpr int kMailProgramTimeoutMs = 60000;
+// RunMailProgram's answer when the program could not be started or did not end in time.
+constexpr int kSpawnFailed = -2;
+
+// Runs the program with the arguments and waits for it, at most kMailProgramTimeoutMs (then it
+// is killed): its exit code, -1 when a signal ended it, kSpawnFailed when it did not start or
+// did not end.
+int RunMailProgram(const QString& program, const QStringList& arguments) {
+    const std::string path = QFile::encodeName(program).toStdString();
+    std::vector<std::string> words{path};
+    for (const QString& a : arguments) words.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return kSpawnFailed;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return kSpawnFailed;
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kMailProgramTimeoutMs);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return kSpawnFailed;
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return kSpawnFailed;
+        }
+        const timespec pause{0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 constexpr int kReceiptFlag = 2;
 
 // Copies the regular file at source to target, which must not exist yet (links are not
@@ -138,23 +182,14 @@ bool CMapiSession::Send(const CMapiMessage& message) {
         m_lastError = kMapiLoginFailure;
         return false;
     }
-    QProcess process;
-    process.setProgram(m_program);
-    process.setArguments(SendArguments(message));
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start();
-    if (!process.waitForStarted()) {
+    // Started with posix_spawn from this (worker) thread, its standard input on /dev/null and its
+    // output the program's: no fork of the whole process, which the sanitizers and the other
+    // threads' locks do not survive well.
+    const int code = RunMailProgram(m_program, SendArguments(message));
+    if (code == kSpawnFailed) {
         m_lastError = kMapiFailure;
         return false;
     }
-    if (!process.waitForFinished(kMailProgramTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        m_lastError = kMapiFailure;
-        return false;
-    }
-    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     if (code == 0)
         m_lastError = kMapiSuccess;
     else if (code == kExitFileMissing || code == kExitFileUnreadable)

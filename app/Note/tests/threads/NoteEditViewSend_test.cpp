@@ -20,12 +20,6 @@
 #include "orvi/OrviView.h"
 #include "orvi/PageDoc.h"
 
-// The mail program starts from the worker through fork and exec; ThreadSanitizer would end the
-// child that Qt's process launcher makes there (it starts a thread before the exec).
-extern "C" __attribute__((visibility("default"), used)) const char* __tsan_default_options() {
-    return "die_after_fork=0";
-}
-
 namespace {
 
 namespace fs = std::filesystem;
