@@ -10,6 +10,7 @@
 #include "Common/KavelMessage.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteToolDlg.h"
+#include "Note/NoteToolFormSelection.h"
 #include "RegisteredWindow.h"
 #include "orvi/Log.h"
 
@@ -88,6 +89,10 @@ CNoteToolPane::CNoteToolPane(QWidget* parent, std::shared_ptr<INoteInsertDialogs
     SubscribeWindowMessage(this, UM_TEXT_OBJECT_STATE);
     SubscribeWindowMessage(m_dialog, CNoteToolDlg::UM_REFRESH_UNDO_REDO);
     SubscribeWindowMessage(m_dialog, CNoteToolDlg::UM_REPLAY_STATE);
+    // The property panes show the selection's colours in the selection form.
+    QWidget* selection = m_dialog->GetForm(CNoteEditModeBar::kSelection);
+    SubscribeWindowMessage(selection, CNoteToolFormSelection::UM_SELECTION_LINE_COLOR);
+    SubscribeWindowMessage(selection, CNoteToolFormSelection::UM_SELECTION_FILL_COLOR);
 }
 
 CNoteToolPane::~CNoteToolPane() = default;

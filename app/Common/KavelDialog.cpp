@@ -366,6 +366,24 @@ QString KavelString(int id) {
                 "File names cannot contain the following characters :\n\\ / : * ? \" <> |");
         case 59457:
             return QCoreApplication::translate("Kavel", "Done");
+        case 59465:
+            return QCoreApplication::translate("Kavel", "Thickness");
+        case 59500:
+            return QCoreApplication::translate("Kavel", "Clear all");
+        case 59501:
+            return QCoreApplication::translate("Kavel", "Erase line by line");
+        case 32944:
+            return QCoreApplication::translate("Kavel", "Lasso");
+        case 32945:
+            return QCoreApplication::translate("Kavel", "Rectangle");
+        case 32946:
+            return QCoreApplication::translate("Kavel", "Shape fill");
+        case 32947:
+            return QCoreApplication::translate("Kavel", "Shape outline");
+        case 32948:
+            return QCoreApplication::translate("Kavel", "Bring to front");
+        case 32949:
+            return QCoreApplication::translate("Kavel", "Send to back");
         case 59477:
             return QCoreApplication::translate("Kavel", "Left");
         case 59479:

@@ -7,6 +7,8 @@
 #include "Common/KavelMessage.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteEditDocument.h"
+#include "Note/NoteToolFormEraser.h"
+#include "Note/NoteToolFormSelection.h"
 #include "Note/NoteUndoRedoBar.h"
 #include "NoteHelper/NoteHelper.h"
 #include "orvi/Log.h"
@@ -48,7 +50,14 @@ CNoteToolDlg::CNoteToolDlg(QWidget* parent, std::shared_ptr<INoteInsertDialogs> 
     m_modeBar->setGeometry(kModeBarRect);
     // The forms come as placeholders at their rectangles until the forms themselves exist.
     for (int mode = 0; mode < 4; ++mode) {
-        auto* form = new QWidget(this);
+        QWidget* form = nullptr;
+        if (mode == CNoteEditModeBar::kEraser) {
+            form = new CNoteToolFormEraser(this);
+        } else if (mode == CNoteEditModeBar::kSelection) {
+            form = new CNoteToolFormSelection(this);
+        } else {
+            form = new QWidget(this);
+        }
         form->setObjectName(QLatin1String(kFormNames[mode]));
         form->setGeometry(kLayouts[mode].form);
         form->hide();
