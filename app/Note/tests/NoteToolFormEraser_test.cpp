@@ -113,6 +113,13 @@ TEST_F(EraserFormTest, TheDialogHoldsTheFormAtItsPlaceWithItsControls) {
     EXPECT_EQ(form->GetEraseByStrokeBox()->text(), QStringLiteral("Erase line by line"));
     EXPECT_EQ(form->GetThicknessLabel()->text(), QStringLiteral("Thickness"));
     EXPECT_EQ(form->GetClearAllButton()->GetText(), QStringLiteral("Clear all"));
+    // Its four pictures are the program's own.
+    for (int slot : {CSelectButton::kSlotNormal, CSelectButton::kSlotPressed,
+                     CSelectButton::kSlotHover, CSelectButton::kSlotDisabled}) {
+        const QImage* picture = form->GetClearAllButton()->Picture(slot);
+        ASSERT_NE(picture, nullptr) << slot;
+        EXPECT_EQ(picture->size(), QSize(168, 29)) << slot;
+    }
 }
 
 TEST_F(EraserFormTest, TheBoxSwitchesTheEraserTypeAndTheSizeControls) {

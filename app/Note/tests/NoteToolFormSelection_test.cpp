@@ -138,6 +138,14 @@ TEST_F(SelectionFormTest, TheDialogHoldsTheFormWithItsButtonsInPlace) {
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->geometry(), row.place);
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(row.tip));
+        if (CSelectButton* select = Form()->GetButton(row.id)) {
+            for (int slot : {CSelectButton::kSlotNormal, CSelectButton::kSlotPressed,
+                             CSelectButton::kSlotHover, CSelectButton::kSlotDisabled}) {
+                const QImage* picture = select->Picture(slot);
+                ASSERT_NE(picture, nullptr) << slot;
+                EXPECT_EQ(picture->size(), row.place.size()) << slot;
+            }
+        }
     }
 }
 
