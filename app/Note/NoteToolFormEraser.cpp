@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>

@@ -7,6 +7,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
