@@ -11,6 +11,7 @@
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteToolDlg.h"
 #include "Note/NoteToolFormSelection.h"
+#include "Note/NoteToolFormText.h"
 #include "RegisteredWindow.h"
 #include "orvi/Log.h"
 
@@ -93,6 +94,11 @@ CNoteToolPane::CNoteToolPane(QWidget* parent, std::shared_ptr<INoteInsertDialogs
     QWidget* selection = m_dialog->GetForm(CNoteEditModeBar::kSelection);
     SubscribeWindowMessage(selection, CNoteToolFormSelection::UM_SELECTION_LINE_COLOR);
     SubscribeWindowMessage(selection, CNoteToolFormSelection::UM_SELECTION_FILL_COLOR);
+    // The text form hears the editor's style keys and the property panes' text values.
+    if (QObject* text = m_dialog->GetForm(CNoteEditModeBar::kText)) {
+        for (int message : CNoteToolFormText::kSubscribedMessages)
+            SubscribeWindowMessage(text, message);
+    }
 }
 
 CNoteToolPane::~CNoteToolPane() = default;

@@ -9,6 +9,7 @@
 #include "Note/NoteEditDocument.h"
 #include "Note/NoteToolFormEraser.h"
 #include "Note/NoteToolFormSelection.h"
+#include "Note/NoteToolFormText.h"
 #include "Note/NoteUndoRedoBar.h"
 #include "NoteHelper/NoteHelper.h"
 #include "orvi/Log.h"
@@ -55,6 +56,8 @@ CNoteToolDlg::CNoteToolDlg(QWidget* parent, std::shared_ptr<INoteInsertDialogs> 
             form = new CNoteToolFormEraser(this);
         } else if (mode == CNoteEditModeBar::kSelection) {
             form = new CNoteToolFormSelection(this);
+        } else if (mode == CNoteEditModeBar::kText) {
+            form = new CNoteToolFormText(this);
         } else {
             form = new QWidget(this);
         }

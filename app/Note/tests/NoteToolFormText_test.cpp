@@ -1,0 +1,386 @@
+// The text form of the Toolbox over a real note: the size box from the canvas's text setting,
+// typed and chosen sizes, styles, alignment, the states that route changes to the selected
+// object's connector or to the canvas, the colour reports, the display messages and closing the
+// pop-ups.
+
+#include "Note/NoteToolFormText.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "CanvasHelper/CanvasHelper.h"
+#include "Common/ColorButton.h"
+#include "Common/ComboBoxEdit.h"
+#include "Common/SelectButton.h"
+#include "Note/NoteTextObjectConnector.h"
+#include "NoteHelper/NoteHelper.h"
+#include "RegisteredWindow.h"
+#include "ToolPaneTestRig.h"
+#include "orvi/String.h"
+
+namespace {
+
+using tool_pane_test::ToolPaneTest;
+
+// Records every call; answers the line colour and size it is given.
+class FakeConnector : public INoteTextObjectConnector {
+public:
+    void setFontName(const QString& name) override {
+        calls.push_back("name " + name.toStdString());
+    }
+    void setFontSize(float size) override { calls.push_back("size " + std::to_string(size)); }
+    void setFontStyle(int bit, bool on) override {
+        calls.push_back("style " + std::to_string(bit) + (on ? " on" : " off"));
+    }
+    void setFontAlign(int align) override { calls.push_back("align " + std::to_string(align)); }
+    void setFontColor(int argb) override { calls.push_back("color " + std::to_string(argb)); }
+    void setFillColor(int argb) override { calls.push_back("fill " + std::to_string(argb)); }
+    void setLineColor(int argb) override { calls.push_back("line " + std::to_string(argb)); }
+    int getLineColor() override { return lineColor; }
+    void setLineSize(int size) override { calls.push_back("linesize " + std::to_string(size)); }
+    int getLineSize() override { return 4; }
+    void setBringToFront() override { calls.push_back("front"); }
+    void setSendToBack() override { calls.push_back("back"); }
+
+    std::vector<std::string> calls;
+    int lineColor = 0x00123456;
+};
+
+class TextFormTest : public ToolPaneTest {
+protected:
+    void SetUp() override {
+        ToolPaneTest::SetUp();
+        ASSERT_NE(Open("text.kvx", 1), nullptr);
+        ASSERT_EQ(Dialog()->OnEditModeRequest(0, CNoteEditModeBar::kText), 1);
+        form_ = qobject_cast<CNoteToolFormText*>(Dialog()->GetForm(CNoteEditModeBar::kText));
+        ASSERT_NE(form_, nullptr);
+        canvas_ = CNoteActiveNote::GetActiveCanvasHelper();
+        ASSERT_NE(canvas_, nullptr);
+    }
+    void TearDown() override {
+        CNoteTextObjectConnector::SetLookup({});
+        ToolPaneTest::TearDown();
+    }
+    Orvi::OrviSettingTextInfo Canvas() {
+        Orvi::OrviSettingTextInfo info;
+        canvas_->getTextSettingInfo(info);
+        return info;
+    }
+    void SetCanvas(void (*change)(Orvi::OrviSettingTextInfo&)) {
+        Orvi::OrviSettingTextInfo info = Canvas();
+        change(info);
+        canvas_->setTextSettingInfo(info);
+    }
+    void SetCanvasSize(float size) {
+        Orvi::OrviSettingTextInfo info = Canvas();
+        info.size = size;
+        canvas_->setTextSettingInfo(info);
+    }
+    QString SizeText() const { return form_->GetSizeBox()->GetEditPart().GetEdit()->text(); }
+    void Type(const QString& text) {
+        form_->GetSizeBox()->GetEditPart().GetEdit()->setText(text);
+        form_->GetSizeBox()->CommitTypedText();
+    }
+    void Press(int id) { form_->OnCommand(id); }
+    int Checked(int id) const {
+        return static_cast<CPictureButton*>(form_->GetControl(id))->m_bChecked;
+    }
+    void UseConnector() {
+        CNoteTextObjectConnector::SetLookup([this] { return &connector_; });
+    }
+
+    CNoteToolFormText* form_ = nullptr;
+    ControlCore::CanvasHelper* canvas_ = nullptr;
+    FakeConnector connector_;
+};
+
+TEST_F(TextFormTest, TheSizeBoxShowsTheCanvasSizeAtTheScale) {
+    EXPECT_FLOAT_EQ(form_->GetSizeScale(), 3.0f);
+    struct Row {
+        float canvas;
+        const char* shown;
+    };
+    // 25 is not a list entry but shown; beyond the box's range it is clamped.
+    const Row rows[] = {{75, "25"}, {300, "64"}, {12, "8"}, {36, "12"}, {1e9f, "64"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.canvas);
+        SetCanvasSize(row.canvas);
+        form_->RefreshControls();
+        EXPECT_EQ(SizeText(), QLatin1String(row.shown));
+        EXPECT_FLOAT_EQ(Canvas().size, row.canvas);
+    }
+    // Sizes the canvas itself refuses reach the form as the property panes' display message,
+    // which shows them as the refresh does. A size that is 0 in display points leaves the box.
+    const float before = Canvas().size;
+    for (float zero : {0.0f, 2.0f, -1.0f}) {
+        SCOPED_TRACE(zero);
+        SendKavelMessage(form_, CNoteToolFormText::UM_SHOW_FONT_SIZE, 0, 0, QVariant(zero));
+        EXPECT_EQ(SizeText(), QLatin1String("64"));
+        EXPECT_FLOAT_EQ(Canvas().size, before);
+    }
+    // A negative display size is reset to 10 in the canvas.
+    SendKavelMessage(form_, CNoteToolFormText::UM_SHOW_FONT_SIZE, 0, 0, QVariant(-3.0));
+    EXPECT_FLOAT_EQ(Canvas().size, 10.0f);
+    EXPECT_FLOAT_EQ(form_->GetSetting().size, 10.0f);
+}
+
+TEST_F(TextFormTest, OnlyAWholeSizeTheBoxCanShowIsApplied) {
+    SetCanvasSize(30);
+    form_->RefreshControls();
+    ASSERT_EQ(SizeText(), QLatin1String("10"));
+    // Typed on the way to 12: nothing yet.
+    for (const char* typed : {"1", "", "0", "007", "99999999999", "65"}) {
+        SCOPED_TRACE(typed);
+        Type(QString::fromLatin1(typed));
+        EXPECT_FLOAT_EQ(Canvas().size, 30.0f);
+        // Leaving the box shows the size in force.
+        EXPECT_EQ(SizeText(), QLatin1String("10"));
+    }
+    Type(QStringLiteral("12"));
+    EXPECT_FLOAT_EQ(Canvas().size, 36.0f);
+    EXPECT_EQ(SizeText(), QLatin1String("12"));
+}
+
+TEST_F(TextFormTest, AChosenSizeIsTheEntrysValue) {
+    CSkinCombo* box = form_->GetSizeBox();
+    // The 15th entry is 24.
+    box->SelectIndex(14);
+    EXPECT_FLOAT_EQ(Canvas().size, 72.0f);
+    EXPECT_EQ(box->GetText().trimmed(), QLatin1String("24"));
+    // Switching modes and back shows it again.
+    ASSERT_EQ(Dialog()->OnEditModeRequest(0, CNoteEditModeBar::kPen), 1);
+    ASSERT_EQ(Dialog()->OnEditModeRequest(0, CNoteEditModeBar::kText), 1);
+    form_->RefreshControls();
+    EXPECT_EQ(SizeText(), QLatin1String("24"));
+}
+
+TEST_F(TextFormTest, StylesToggleIntoTheCanvasAndFromTheEditorsKeys) {
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.style = 0; });
+    form_->RefreshControls();
+    Press(CNoteToolFormText::IDC_BOLD);
+    EXPECT_EQ(Canvas().style, 1);
+    EXPECT_EQ(Checked(CNoteToolFormText::IDC_BOLD), 1);
+    Press(CNoteToolFormText::IDC_UNDERLINE);
+    EXPECT_EQ(Canvas().style, 5);
+    Press(CNoteToolFormText::IDC_BOLD);
+    EXPECT_EQ(Canvas().style, 4);
+    EXPECT_EQ(Checked(CNoteToolFormText::IDC_BOLD), 0);
+    // The editor's key through the subscription toggles italic; other values nothing.
+    SendToSubscribedWindows(CNoteToolFormText::UM_TOGGLE_STYLE, 2, 1);
+    EXPECT_EQ(Canvas().style, 6);
+    SendToSubscribedWindows(CNoteToolFormText::UM_TOGGLE_STYLE, 8, 1);
+    EXPECT_EQ(Canvas().style, 6);
+}
+
+TEST_F(TextFormTest, AnAlignmentAlreadyCheckedDoesNothing) {
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.align = 0; });
+    form_->RefreshControls();
+    EXPECT_EQ(Checked(CNoteToolFormText::IDC_ALIGN_LEFT), 1);
+    struct Row {
+        int id;
+        int align;
+    };
+    const Row rows[] = {{CNoteToolFormText::IDC_ALIGN_CENTER, 2},
+                        {CNoteToolFormText::IDC_ALIGN_RIGHT, 1},
+                        {CNoteToolFormText::IDC_ALIGN_JUSTIFY, 3},
+                        {CNoteToolFormText::IDC_ALIGN_LEFT, 0}};
+    for (const Row& row : rows) {
+        Press(row.id);
+        EXPECT_EQ(Canvas().align, row.align);
+        EXPECT_EQ(Checked(row.id), 1);
+    }
+    // The canvas changed behind the form: pressing the checked button writes nothing.
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.align = 3; });
+    Press(CNoteToolFormText::IDC_ALIGN_LEFT);
+    EXPECT_EQ(Canvas().align, 3);
+}
+
+TEST_F(TextFormTest, OnlyASelectedTextBoxEnablesFillLineAndOrder) {
+    const int ids[] = {CNoteToolFormText::IDC_FILL_COLOR, CNoteToolFormText::IDC_LINE_COLOR,
+                       CNoteToolFormText::IDC_BRING_FRONT, CNoteToolFormText::IDC_SEND_BACK};
+    for (int state : {1, 0, 2, 1}) {
+        SCOPED_TRACE(state);
+        SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, state, 0);
+        EXPECT_EQ(form_->GetTextObjectState(), state);
+        for (int id : ids) EXPECT_EQ(form_->GetControl(id)->isEnabled(), state == 1);
+    }
+}
+
+TEST_F(TextFormTest, ASelectedTextBoxGetsEveryChangeThroughTheConnector) {
+    UseConnector();
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) {
+        t.style = 0;
+        t.align = 0;
+        t.size = 30;
+    });
+    form_->RefreshControls();
+    SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, 1, 0);
+    const Orvi::OrviSettingTextInfo before = Canvas();
+    Press(CNoteToolFormText::IDC_BOLD);
+    Press(CNoteToolFormText::IDC_ALIGN_CENTER);
+    form_->GetSizeBox()->SelectIndex(4);
+    Type(QStringLiteral("20"));
+    Press(CNoteToolFormText::IDC_BRING_FRONT);
+    Press(CNoteToolFormText::IDC_SEND_BACK);
+    Press(CNoteToolFormText::IDC_TEXT_COLOR);
+    form_->OnPaletteColorChanged(0xFF0000FFu);
+    Press(CNoteToolFormText::IDC_FILL_COLOR);
+    form_->OnPaletteColorChanged(0);
+    Press(CNoteToolFormText::IDC_LINE_COLOR);
+    form_->OnPaletteColorChanged(0xFF00FF00u);
+    form_->OnPaletteSizeChanged(7);
+    const std::vector<std::string> expected = {
+        "style 1 on",
+        "align 2",
+        "size " + std::to_string(36.0f),
+        "size " + std::to_string(60.0f),
+        "front",
+        "back",
+        "color " + std::to_string(static_cast<int>(0xFFFF0000u)),
+        "fill 0",
+        "line " + std::to_string(static_cast<int>(0xFF00FF00u)),
+        "linesize 7"};
+    EXPECT_EQ(connector_.calls, expected);
+    const Orvi::OrviSettingTextInfo after = Canvas();
+    EXPECT_EQ(after.style, before.style);
+    EXPECT_EQ(after.align, before.align);
+    EXPECT_FLOAT_EQ(after.size, before.size);
+    EXPECT_EQ(after.color, before.color);
+}
+
+TEST_F(TextFormTest, WithoutASelectedBoxTheCanvasTakesTheColours) {
+    UseConnector();
+    for (int state : {0, 2}) {
+        SCOPED_TRACE(state);
+        connector_.calls.clear();
+        SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, state, 0);
+        Press(CNoteToolFormText::IDC_TEXT_COLOR);
+        EXPECT_EQ(form_->GetColorTarget(), 1);
+        // Palette words hold red in the low byte.
+        form_->OnPaletteColorChanged(0xFF0000FFu | (static_cast<unsigned>(state) << 16));
+        EXPECT_EQ(Canvas().color, static_cast<int>(0xFFFF0000u | static_cast<unsigned>(state)));
+        Press(CNoteToolFormText::IDC_FILL_COLOR);
+        form_->OnPaletteColorChanged(0x80FF0000u);
+        EXPECT_EQ(Canvas().backgroundColor, static_cast<int>(0x800000FFu));
+        Press(CNoteToolFormText::IDC_BOLD);
+        EXPECT_TRUE(connector_.calls.empty());
+    }
+}
+
+TEST_F(TextFormTest, ALineColourWithoutAConnectorOnlyEnablesItsButton) {
+    SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, 0, 0);
+    QWidget* line = form_->GetControl(CNoteToolFormText::IDC_LINE_COLOR);
+    ASSERT_FALSE(line->isEnabled());
+    const auto* button = static_cast<CColorButton*>(line);
+    const int swatch = button->m_clrSwatch;
+    const Orvi::OrviSettingTextInfo before = Canvas();
+    Press(CNoteToolFormText::IDC_LINE_COLOR);
+    EXPECT_EQ(form_->GetColorTarget(), 3);
+    form_->OnPaletteColorChanged(0xFF00FF00u);
+    EXPECT_TRUE(line->isEnabled());
+    EXPECT_EQ(button->m_clrSwatch, swatch);
+    EXPECT_EQ(Canvas().color, before.color);
+    EXPECT_EQ(Canvas().backgroundColor, before.backgroundColor);
+}
+
+TEST_F(TextFormTest, TheDisplayMessagesChangeNoSetting) {
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) {
+        t.style = 0;
+        t.align = 0;
+        t.size = 30;
+        t.color = static_cast<int>(0xFF000000u);
+    });
+    form_->RefreshControls();
+    const Orvi::OrviSettingTextInfo before = Canvas();
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_STYLE, 1, 1);
+    EXPECT_EQ(Checked(CNoteToolFormText::IDC_BOLD), 1);
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_STYLE, 1, 0);
+    EXPECT_EQ(Checked(CNoteToolFormText::IDC_BOLD), 0);
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_STYLE, 8, 1);
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_ALIGN, 2, 0);
+    EXPECT_EQ(Checked(CNoteToolFormText::IDC_ALIGN_CENTER), 1);
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_ALIGN, 7, 0);
+    EXPECT_EQ(Checked(CNoteToolFormText::IDC_ALIGN_CENTER), 1);
+    for (QObject* target : {static_cast<QObject*>(form_)}) {
+        SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_SIZE, 0, 0, QVariant(75.0));
+        EXPECT_EQ(SizeText(), QLatin1String("25"));
+        SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_SIZE, 0, 0,
+                         QVariant(std::nan("")));
+        EXPECT_EQ(SizeText(), QLatin1String("25"));
+        SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_NAME, 0, 0,
+                         QVariant(QStringLiteral("no such font")));
+        SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_NAME, 0, 0,
+                         QVariant(QString(10240, QLatin1Char('x'))));
+        EXPECT_TRUE(form_->GetFontBox()->GetText().isEmpty());
+    }
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_TEXT_COLOR, 0xFFFF0000, 0);
+    EXPECT_EQ(static_cast<CColorButton*>(form_->GetControl(CNoteToolFormText::IDC_TEXT_COLOR))
+                  ->m_clrSwatch,
+              0xFF0000);
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_FILL_COLOR, 0xFF00FF00, 0);
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_LINE_COLOR, 0xFF0000FF, 0);
+    const Orvi::OrviSettingTextInfo after = Canvas();
+    EXPECT_EQ(after.style, before.style);
+    EXPECT_EQ(after.align, before.align);
+    EXPECT_FLOAT_EQ(after.size, before.size);
+    EXPECT_EQ(after.color, before.color);
+    EXPECT_EQ(after.backgroundColor, before.backgroundColor);
+}
+
+TEST_F(TextFormTest, ClosingWithTheLineSpacingPopupHiddenClosesOnlyTheLists) {
+    CSkinCombo* box = form_->GetFontBox();
+    box->ToggleList();
+    ASSERT_TRUE(box->GetPopup().isVisible());
+    ASSERT_FALSE(form_->GetLineSpaceDlg()->isVisible());
+    form_->GetLineSpaceDlg()->SetListOpen(1);
+    SendKavelMessage(form_, CNoteToolFormText::UM_CLOSE_POPUPS, 0, 0);
+    EXPECT_FALSE(box->GetPopup().isVisible());
+    EXPECT_EQ(box->m_nOpen, 0);
+    EXPECT_FALSE(form_->GetLineSpaceDlg()->isVisible());
+    // The hidden pop-up was left alone.
+    EXPECT_EQ(form_->GetLineSpaceDlg()->GetListOpen(), 1);
+}
+
+TEST_F(TextFormTest, TheLineSpacingPopupTakesAndGivesDisplayValues) {
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) {
+        t.size = 36;
+        t.lineSpacingType = 0;
+        t.lineSpacing = 72;
+    });
+    form_->RefreshControls();
+    Press(CNoteToolFormText::IDC_LINE_SPACE);
+    CNoteLineSpaceDlg* dlg = form_->GetLineSpaceDlg();
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->GetType(), 0);
+    EXPECT_FLOAT_EQ(dlg->GetValue(), 24.0f);
+    EXPECT_FLOAT_EQ(dlg->GetFontSize(), 12.0f);
+    QWidget* button = form_->GetControl(CNoteToolFormText::IDC_LINE_SPACE);
+    const QPoint corner = button->mapToGlobal(QPoint(0, button->height() + 1));
+    EXPECT_EQ(dlg->geometry().size(), QSize(149, 54));
+    EXPECT_EQ(dlg->geometry().top(), corner.y());
+    // Switching to magnification reports 2.0, which the canvas takes unscaled.
+    dlg->OnClickedLineSpaceMagnificationBtn();
+    EXPECT_EQ(Canvas().lineSpacingType, 1);
+    EXPECT_FLOAT_EQ(Canvas().lineSpacing, 2.0f);
+    // A fixed choice is scaled.
+    form_->OnLineSpaceChanged(0, 6);
+    EXPECT_EQ(Canvas().lineSpacingType, 0);
+    EXPECT_FLOAT_EQ(Canvas().lineSpacing, 18.0f);
+    // Pressed again it hides.
+    Press(CNoteToolFormText::IDC_LINE_SPACE);
+    EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST(TextFormColours, PaletteWordsAndArgbConvertBothWays) {
+    EXPECT_EQ(CNoteToolFormText::WordToArgb(0x80332211u), static_cast<int>(0x80112233u));
+    EXPECT_EQ(CNoteToolFormText::ArgbToWord(static_cast<int>(0x80112233u)), 0x80332211u);
+    EXPECT_EQ(CNoteToolFormText::WordToArgb(0), 0);
+}
+
+}  // namespace
