@@ -267,9 +267,12 @@ void CNoteToolFormText::RefreshSizeScale() {
     m_fSizeScale = kDefaultScale;
     ControlCore::CanvasHelper* canvas = ConstructedCanvas();
     if (canvas == nullptr || canvas->getSettingView() == nullptr) return;
-    const float density = canvas->getSettingView()->getDensity();
-    // A density that would divide by nothing counts as the default.
-    if (std::isfinite(density) && density >= 1.0f) m_fSizeScale = density;
+    m_fSizeScale = SizeScaleOf(canvas->getSettingView()->getDensity());
+}
+
+float CNoteToolFormText::SizeScaleOf(float density) {
+    // The sizes are divided by the truncated scale: below 1 it would divide by nothing.
+    return std::isfinite(density) && density >= 1.0f ? density : kDefaultScale;
 }
 
 void CNoteToolFormText::ReadSetting() {

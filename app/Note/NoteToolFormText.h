@@ -100,6 +100,9 @@ public:
     QWidget* GetControl(int id) const;
     CNoteLineSpaceDlg* GetLineSpaceDlg() const { return m_lineSpaceDlg; }
 
+    // The size scale of a setting density: one that is not finite or below 1 counts as the
+    // default.
+    static float SizeScaleOf(float density);
     // Palette word and ARGB, both ways.
     static int WordToArgb(unsigned word);
     static unsigned ArgbToWord(int argb);

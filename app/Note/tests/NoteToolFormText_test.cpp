@@ -10,10 +10,13 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "AppFont/AppFont.h"
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/ColorButton.h"
 #include "Common/ComboBoxEdit.h"
@@ -21,7 +24,11 @@
 #include "Note/NoteTextObjectConnector.h"
 #include "NoteHelper/NoteHelper.h"
 #include "RegisteredWindow.h"
+#include "StringConversions/StringConversions.h"
 #include "ToolPaneTestRig.h"
+#include "kavel_test/TempDir.h"
+#include "orvi/List.h"
+#include "orvi/OrviFont.h"
 #include "orvi/String.h"
 
 namespace {
@@ -375,6 +382,72 @@ TEST_F(TextFormTest, TheLineSpacingPopupTakesAndGivesDisplayValues) {
     // Pressed again it hides.
     Press(CNoteToolFormText::IDC_LINE_SPACE);
     EXPECT_FALSE(dlg->isVisible());
+}
+
+TEST_F(TextFormTest, FontsComeFromTheRegistry) {
+    // A registry of one font (a DejaVu face standing in for it), read by a form made now.
+    const std::filesystem::path sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    ASSERT_TRUE(std::filesystem::exists(sans));
+    kavel_test::TempDir fonts;
+    const std::string sdk = fonts.path() + "/OrviFonts";
+    std::filesystem::create_directories(sdk);
+    std::filesystem::create_directories(fonts.path() + "/fonts");
+    std::filesystem::copy_file(sans, sdk + "/Arial.ttf");
+    Orvi::OrviFont::SetSdkFontFolder(sdk.c_str());
+    Orvi::OrviFont::SetApplicationFontFolder((fonts.path() + "/fonts").c_str());
+    struct Restore {
+        ~Restore() {
+            Orvi::OrviFont::SetSdkFontFolder(nullptr);
+            Orvi::OrviFont::SetApplicationFontFolder(nullptr);
+            AppFont::construct();
+        }
+    } restore;
+    CNoteToolFormText own;
+    form_ = &own;
+    UseConnector();
+    CSkinCombo* box = form_->GetFontBox();
+    Orvi::List* registry = AppFont::getFontList();
+    ASSERT_NE(registry, nullptr);
+    ASSERT_EQ(box->GetList().count(), registry->GetCount());
+    ASSERT_GT(box->GetList().count(), 0);
+    const QString key = stringToCString(AppFont::getFontName(0));
+    const QString display = box->GetList().item(0)->text();
+    // States 0 and 2 write the canvas font name; state 1 gives the connector the display name.
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.font->Set("no such font"); });
+    box->SelectIndex(0);
+    EXPECT_EQ(stringToCString(Canvas().font), key);
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.font->Set("no such font"); });
+    form_->SetTextObjectState(1);
+    box->SelectIndex(0);
+    EXPECT_EQ(connector_.calls, std::vector<std::string>{"name " + display.toStdString()});
+    EXPECT_EQ(stringToCString(Canvas().font), QLatin1String("no such font"));
+    // The box shows the display name of a known font and nothing for any other.
+    SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.font->Set(""); });
+    form_->RefreshControls();
+    EXPECT_TRUE(box->GetText().isEmpty());
+    canvas_->setTextSettingInfo([&] {
+        Orvi::OrviSettingTextInfo info = Canvas();
+        info.font->Set(key.toUtf8().constData());
+        return info;
+    }());
+    form_->RefreshControls();
+    EXPECT_EQ(box->GetText(), display);
+    const std::string longName(10240, 'x');
+    Orvi::OrviSettingTextInfo info = Canvas();
+    info.font->Set(longName.c_str());
+    canvas_->setTextSettingInfo(info);
+    form_->RefreshControls();
+    EXPECT_TRUE(box->GetText().isEmpty());
+    form_ = nullptr;
+}
+
+TEST(TextFormScale, ADensityThatWouldDivideByNothingCountsAsTheDefault) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> rows[] = {{0, 3},  {0.5f, 3}, {nan, 3},     {inf, 3},
+                                            {-2, 3}, {1, 1},    {2.5f, 2.5f}, {3, 3}};
+    for (const auto& [density, scale] : rows)
+        EXPECT_FLOAT_EQ(CNoteToolFormText::SizeScaleOf(density), scale) << density;
 }
 
 TEST(TextFormColours, PaletteWordsAndArgbConvertBothWays) {
