@@ -21,13 +21,17 @@
 #include "Common/ColorButton.h"
 #include "Common/ComboBoxEdit.h"
 #include "Common/SelectButton.h"
+#include "Note/NoteEditView.h"
+#include "Note/NoteEditViewListeners.h"
 #include "Note/NoteTextObjectConnector.h"
 #include "NoteHelper/NoteHelper.h"
+#include "ObjectManager/ObjectManager.h"
 #include "RegisteredWindow.h"
 #include "StringConversions/StringConversions.h"
 #include "ToolPaneTestRig.h"
 #include "kavel_test/TempDir.h"
 #include "orvi/List.h"
+#include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviFont.h"
 #include "orvi/String.h"
 
@@ -63,7 +67,8 @@ class TextFormTest : public ToolPaneTest {
 protected:
     void SetUp() override {
         ToolPaneTest::SetUp();
-        ASSERT_NE(Open("text.kvx", 1), nullptr);
+        view_ = Open("text.kvx", 1);
+        ASSERT_NE(view_, nullptr);
         ASSERT_EQ(Dialog()->OnEditModeRequest(0, CNoteEditModeBar::kText), 1);
         form_ = qobject_cast<CNoteToolFormText*>(Dialog()->GetForm(CNoteEditModeBar::kText));
         ASSERT_NE(form_, nullptr);
@@ -102,6 +107,7 @@ protected:
         CNoteTextObjectConnector::SetLookup([this] { return &connector_; });
     }
 
+    CNoteEditView* view_ = nullptr;
     CNoteToolFormText* form_ = nullptr;
     ControlCore::CanvasHelper* canvas_ = nullptr;
     FakeConnector connector_;
@@ -278,6 +284,30 @@ TEST_F(TextFormTest, WithoutASelectedBoxTheCanvasTakesTheColours) {
         Press(CNoteToolFormText::IDC_BOLD);
         EXPECT_TRUE(connector_.calls.empty());
     }
+}
+
+TEST_F(TextFormTest, AChangeWhileEditingGivesTheFocusBackToTheTextBox) {
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    view_->Listeners().objectManager->openMainTextBox();
+    Orvi::OrviControlTextBox* box = view_->GetCurrentTextBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetTextBox(), nullptr);
+    QLineEdit* sizeEdit = form_->GetSizeBox()->GetEditPart().GetEdit();
+    // Editing: a change from the form returns the focus to the box.
+    form_->SetTextObjectState(2);
+    sizeEdit->setFocus();
+    ASSERT_TRUE(sizeEdit->hasFocus());
+    Press(CNoteToolFormText::IDC_BOLD);
+    EXPECT_TRUE(box->GetTextBox()->hasFocus());
+    // A colour change (focus 0) and any change in state 0 leave the focus where it is.
+    sizeEdit->setFocus();
+    Press(CNoteToolFormText::IDC_TEXT_COLOR);
+    form_->OnPaletteColorChanged(0xFF0000FFu);
+    EXPECT_TRUE(sizeEdit->hasFocus());
+    form_->SetTextObjectState(0);
+    Press(CNoteToolFormText::IDC_ITALIC);
+    EXPECT_TRUE(sizeEdit->hasFocus());
 }
 
 TEST_F(TextFormTest, ALineColourWithoutAConnectorOnlyEnablesItsButton) {
