@@ -307,7 +307,7 @@ void CNoteToolFormText::ShowFontName(const QString& canvasName) {
 void CNoteToolFormText::ShowCanvasSize(float size) {
     // Integer division of the truncated size by the truncated scale; a size that is not a
     // number counts as negative.
-    const double n = std::trunc(std::trunc(double(size)) / static_cast<int>(m_fSizeScale));
+    const double n = std::trunc(std::trunc(double(size)) / std::trunc(double(m_fSizeScale)));
     if (std::isnan(n) || n < 0) {
         m_setting.size = kResetCanvasSize;
         ApplySetting(1);
