@@ -384,6 +384,19 @@ TEST_F(TextFormTest, ClosingWithTheLineSpacingPopupHiddenClosesOnlyTheLists) {
     EXPECT_EQ(form_->GetLineSpaceDlg()->GetListOpen(), 1);
 }
 
+TEST_F(TextFormTest, ClosingWithTheLineSpacingPopupShownClosesItAndItsLists) {
+    Press(CNoteToolFormText::IDC_LINE_SPACE);
+    CNoteLineSpaceDlg* dlg = form_->GetLineSpaceDlg();
+    ASSERT_TRUE(dlg->isVisible());
+    dlg->OnClickedLineSpaceFixedBtn();
+    ASSERT_TRUE(dlg->GetFixedList().isVisible());
+    SendKavelMessage(form_, CNoteToolFormText::UM_CLOSE_POPUPS, 0, 0);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(dlg->GetFixedList().isVisible());
+    EXPECT_FALSE(dlg->GetMagnificationList().isVisible());
+    EXPECT_EQ(dlg->GetListOpen(), 0);
+}
+
 TEST_F(TextFormTest, TheLineSpacingPopupTakesAndGivesDisplayValues) {
     SetCanvas([](Orvi::OrviSettingTextInfo& t) {
         t.size = 36;
