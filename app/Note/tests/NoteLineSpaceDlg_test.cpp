@@ -180,6 +180,25 @@ TEST_F(LineSpaceDlgTest, APressOnTheOtherButtonWhileAListIsOpenSwitchesType) {
     EXPECT_EQ(dlg_->GetListOpen(), 0);
 }
 
+TEST_F(LineSpaceDlgTest, ThePopupLosingTheFocusHidesUnlessItStillMatters) {
+    const QPoint inside = dlg_->mapToGlobal(QPoint(10, 10));
+    // A list meant to be open and the pointer on the pop-up: it stays.
+    dlg_->Init(0, 12, 12);
+    dlg_->show();
+    dlg_->OnDeactivate(inside);
+    EXPECT_TRUE(dlg_->isVisible());
+    // No list shown and the pointer elsewhere: it hides.
+    dlg_->OnDeactivate(QPoint(5000, 5000));
+    EXPECT_FALSE(dlg_->isVisible());
+    // Nothing meant to be open: it hides with its lists wherever the pointer is.
+    dlg_->show();
+    dlg_->OnClickedLineSpaceFixedBtn();
+    dlg_->SetListOpen(0);
+    dlg_->OnDeactivate(inside);
+    EXPECT_FALSE(dlg_->isVisible());
+    EXPECT_FALSE(dlg_->GetFixedList().isVisible());
+}
+
 TEST_F(LineSpaceDlgTest, ReturnAndSpaceNeverPressAButton) {
     dlg_->show();
     CLineSpaceButton& button = dlg_->GetFixedButton();
