@@ -310,6 +310,37 @@ TEST_F(TextFormTest, AChangeWhileEditingGivesTheFocusBackToTheTextBox) {
     EXPECT_TRUE(sizeEdit->hasFocus());
 }
 
+TEST_F(TextFormTest, EachColourButtonOpensThePaletteForItsTarget) {
+    struct Run {
+        int target;
+        QPoint at;
+        int lineSize;
+    };
+    std::vector<Run> runs;
+    CNoteToolFormText::SetPaletteRunner(
+        [&runs](CNoteToolFormText&, int target, QPoint at, int lineSize) {
+            runs.push_back({target, at, lineSize});
+        });
+    UseConnector();
+    Press(CNoteToolFormText::IDC_TEXT_COLOR);
+    Press(CNoteToolFormText::IDC_FILL_COLOR);
+    Press(CNoteToolFormText::IDC_LINE_COLOR);
+    CNoteTextObjectConnector::SetLookup({});
+    Press(CNoteToolFormText::IDC_LINE_COLOR);
+    CNoteToolFormText::SetPaletteRunner({});
+    ASSERT_EQ(runs.size(), 4u);
+    const int targets[] = {1, 2, 3, 3};
+    // Only the line palette starts its slider at the connector's line size (0 without one).
+    const int sizes[] = {0, 0, 4, 0};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].target, targets[i]);
+        EXPECT_EQ(runs[i].lineSize, sizes[i]);
+    }
+    QWidget* text = form_->GetControl(CNoteToolFormText::IDC_TEXT_COLOR);
+    // Docked: at the button's left edge, three pixels above its bottom edge.
+    EXPECT_EQ(runs[0].at, text->mapToGlobal(QPoint(0, text->height() - 3)));
+}
+
 TEST_F(TextFormTest, ALineColourWithoutAConnectorOnlyEnablesItsButton) {
     SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, 0, 0);
     QWidget* line = form_->GetControl(CNoteToolFormText::IDC_LINE_COLOR);
