@@ -418,8 +418,6 @@ QString KavelString(int id) {
         // The Scriblet window's texts.
         case 2183:
             return QCoreApplication::translate("Kavel", "Do you want to save changes?");
-        case 59500:
-            return QCoreApplication::translate("Kavel", "Clear all");
         case 59601:
             return QCoreApplication::translate("Kavel", "Pen colors");
         case 59602:

@@ -163,6 +163,8 @@ void DrawMark(QPainter& p, const QRectF& area) {
     }
 }
 
+// The fill, outline and order buttons (759-760, 769-770, 780-787, 1855-1858) are the selection
+// form's pictures, which the text form shares.
 const Picture kTextFormPictures[] = {
     {"kavel", "PNG", "748", 30, 32, DrawButton<kBold, kNormal>},
     {"kavel", "PNG", "771", 30, 32, DrawButton<kBold, kPressed>},
@@ -191,22 +193,6 @@ const Picture kTextFormPictures[] = {
     {"kavel", "PNG", "758", 39, 32, DrawButton<kLineSpace, kNormal>},
     {"kavel", "PNG", "779", 39, 32, DrawButton<kLineSpace, kPressed>},
     {"kavel", "PNG", "768", 39, 32, DrawButton<kLineSpace, kHover>},
-    {"kavel", "PNG", "759", 41, 32, DrawButton<kFill, kNormal>},
-    {"kavel", "PNG", "780", 41, 32, DrawButton<kFill, kPressed>},
-    {"kavel", "PNG", "769", 41, 32, DrawButton<kFill, kHover>},
-    {"kavel", "PNG", "1855", 41, 32, DrawButton<kFill, kDisabled>},
-    {"kavel", "PNG", "760", 41, 32, DrawButton<kOutline, kNormal>},
-    {"kavel", "PNG", "781", 41, 32, DrawButton<kOutline, kPressed>},
-    {"kavel", "PNG", "770", 41, 32, DrawButton<kOutline, kHover>},
-    {"kavel", "PNG", "1856", 41, 32, DrawButton<kOutline, kDisabled>},
-    {"kavel", "PNG", "782", 30, 32, DrawButton<kFront, kNormal>},
-    {"kavel", "PNG", "784", 30, 32, DrawButton<kFront, kPressed>},
-    {"kavel", "PNG", "783", 30, 32, DrawButton<kFront, kHover>},
-    {"kavel", "PNG", "1857", 30, 32, DrawButton<kFront, kDisabled>},
-    {"kavel", "PNG", "785", 30, 32, DrawButton<kBack, kNormal>},
-    {"kavel", "PNG", "787", 30, 32, DrawButton<kBack, kPressed>},
-    {"kavel", "PNG", "786", 30, 32, DrawButton<kBack, kHover>},
-    {"kavel", "PNG", "1858", 30, 32, DrawButton<kBack, kDisabled>},
     {"kavel", "PNG", "846", 103, 32, DrawComboFace<kNormal>},
     {"kavel", "PNG", "847", 103, 32, DrawComboFace<kHover>},
     {"kavel", "PNG", "848", 103, 32, DrawComboFace<kPressed>},
