@@ -338,6 +338,34 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Add page");
         case 59552:
             return QCoreApplication::translate("Kavel", "Select all");
+        // The pen form.
+        case 3359:
+            return QCoreApplication::translate("Kavel", "Pen already exists");
+        case 59465:
+            return QCoreApplication::translate("Kavel", "Thickness");
+        case 59518:
+            return QCoreApplication::translate("Kavel", "Pencil");
+        case 59519:
+            return QCoreApplication::translate("Kavel", "Art brush");
+        case 59520:
+            return QCoreApplication::translate("Kavel", "Calligraphy brush");
+        case 59521:
+            return QCoreApplication::translate("Kavel", "Pen");
+        case 59522:
+            return QCoreApplication::translate("Kavel", "Highlighter pen");
+        case 59523:
+            return QCoreApplication::translate("Kavel", "Correction pen");
+        case 59526:
+            return QCoreApplication::translate("Kavel", "Preset");
+        case 59545:
+            return QCoreApplication::translate("Kavel",
+                                               "Maximum number of preset pens (%d) reached");
+        case 59583:
+            return QCoreApplication::translate("Kavel", "Transparency");
+        case 59608:
+            return QCoreApplication::translate("Kavel", "Fountain pen");
+        case 59609:
+            return QCoreApplication::translate("Kavel", "Calligraphy pen");
         case 59441:
             return QCoreApplication::translate("Kavel", "OK");
         case 59442:

@@ -8,6 +8,7 @@
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteEditDocument.h"
 #include "Note/NoteToolFormEraser.h"
+#include "Note/NoteToolFormPen.h"
 #include "Note/NoteToolFormSelection.h"
 #include "Note/NoteToolFormText.h"
 #include "Note/NoteUndoRedoBar.h"
@@ -49,10 +50,12 @@ CNoteToolDlg::CNoteToolDlg(QWidget* parent, std::shared_ptr<INoteInsertDialogs> 
     setAutoFillBackground(false);
     m_modeBar = new CNoteEditModeBar(this, this);
     m_modeBar->setGeometry(kModeBarRect);
-    // The forms come as placeholders at their rectangles until the forms themselves exist.
+    // The forms not built yet come as placeholders at their rectangles.
     for (int mode = 0; mode < 4; ++mode) {
         QWidget* form = nullptr;
-        if (mode == CNoteEditModeBar::kEraser) {
+        if (mode == CNoteEditModeBar::kPen) {
+            form = new CNoteToolFormPen(this);
+        } else if (mode == CNoteEditModeBar::kEraser) {
             form = new CNoteToolFormEraser(this);
         } else if (mode == CNoteEditModeBar::kSelection) {
             form = new CNoteToolFormSelection(this);

@@ -1,5 +1,6 @@
 // The tool pane's undo, redo and insert buttons: a rounded face in the pane's button grey with
-// the button's glyph, in the normal, hover, pressed and disabled shades.
+// the button's glyph, in the normal, hover, pressed and disabled shades; the pen form's pen
+// buttons, preview, badge and add mark.
 #include <QPainterPath>
 
 #include "Pictures.h"
@@ -87,6 +88,68 @@ void DrawZoomPicture(QPainter& p, const QRectF& area) {
     }
 }
 
+// The pen form's pen buttons: the pen drawn slanting across the face, its nib in the pen's ink.
+template <int Pen, int S>
+void DrawPenFace(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    static const QColor fills[3] = {QColor(231, 231, 231), QColor(242, 242, 242),
+                                    QColor(200, 222, 244)};
+    static const QColor frames[3] = {QColor(200, 200, 200), QColor(150, 150, 150),
+                                     QColor(70, 130, 200)};
+    // Fountain, oblique, ink, pencil, marker, Chinese brush, correction, art brush.
+    static const QColor nibs[8] = {QColor(30, 30, 30),    QColor(60, 40, 20),  QColor(20, 60, 160),
+                                   QColor(90, 90, 90),    QColor(250, 210, 0), QColor(10, 10, 10),
+                                   QColor(255, 255, 255), QColor(200, 40, 40)};
+    static const qreal widths[8] = {3, 4, 2.5, 2, 6, 5, 5, 4.5};
+    p.setPen(frames[S]);
+    p.setBrush(fills[S]);
+    p.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    const QPointF c = area.center();
+    const QPointF tip(c.x() - 9, c.y() + 6);
+    const QPointF end(c.x() + 9, c.y() - 6);
+    p.setPen(QPen(QColor(70, 70, 70), widths[Pen] + 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(tip, end);
+    p.setPen(QPen(nibs[Pen], widths[Pen], Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(tip, QPointF(tip.x() + 4, tip.y() - 2.7));
+}
+
+// The preview's face: a white well with a thin frame; pressed and hover frames are stronger.
+template <int S>
+void DrawPreviewFace(QPainter& p, const QRectF& area) {
+    static const QColor frames[3] = {QColor(200, 200, 200), QColor(150, 150, 150),
+                                     QColor(70, 130, 200)};
+    p.setPen(frames[S]);
+    p.setBrush(QColor(231, 231, 231));
+    p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+// The preview's add mark: a plus in a blue disc.
+void DrawAddMark(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 130, 210));
+    p.drawEllipse(area.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setPen(QPen(Qt::white, 1.6));
+    const QPointF c = area.center();
+    p.drawLine(QPointF(c.x() - 3.5, c.y()), QPointF(c.x() + 3.5, c.y()));
+    p.drawLine(QPointF(c.x(), c.y() - 3.5), QPointF(c.x(), c.y() + 3.5));
+}
+
+// The size-level badge: a dark rounded tab under the white level.
+void DrawSizeBadge(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 90, 90));
+    p.drawRoundedRect(area, 2, 2);
+}
+
+// The correction pen's preview: a white band the height of the pen's size.
+void DrawCorrectionBand(QPainter& p, const QRectF& area) {
+    p.setPen(QColor(180, 180, 180));
+    p.setBrush(Qt::white);
+    p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
 const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "3538", 4, 2, DrawZoomPicture<kTrack, 0>},
     {"kavel", "PNG", "3539", 19, 20, DrawZoomPicture<kPlus, 0>},
@@ -115,6 +178,36 @@ const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "3636", 56, 27, DrawBarButton<kInsert, kNormal>},
     {"kavel", "PNG", "3649", 56, 27, DrawBarButton<kInsert, kHover>},
     {"kavel", "PNG", "3650", 56, 27, DrawBarButton<kInsert, kPressed>},
+    {"kavel", "PNG", "3633", 42, 27, DrawPenFace<0, 0>},
+    {"kavel", "PNG", "3634", 42, 27, DrawPenFace<0, 1>},
+    {"kavel", "PNG", "3635", 42, 27, DrawPenFace<0, 2>},
+    {"kavel", "PNG", "3637", 42, 27, DrawPenFace<1, 0>},
+    {"kavel", "PNG", "3638", 42, 27, DrawPenFace<1, 1>},
+    {"kavel", "PNG", "3639", 42, 27, DrawPenFace<1, 2>},
+    {"kavel", "PNG", "3640", 42, 27, DrawPenFace<2, 0>},
+    {"kavel", "PNG", "3641", 42, 27, DrawPenFace<2, 1>},
+    {"kavel", "PNG", "3642", 42, 27, DrawPenFace<2, 2>},
+    {"kavel", "PNG", "3643", 42, 27, DrawPenFace<3, 0>},
+    {"kavel", "PNG", "3644", 42, 27, DrawPenFace<3, 1>},
+    {"kavel", "PNG", "3645", 42, 27, DrawPenFace<3, 2>},
+    {"kavel", "PNG", "3646", 42, 27, DrawPenFace<4, 0>},
+    {"kavel", "PNG", "3647", 42, 27, DrawPenFace<4, 1>},
+    {"kavel", "PNG", "3648", 42, 27, DrawPenFace<4, 2>},
+    {"kavel", "PNG", "3864", 42, 27, DrawPenFace<5, 0>},
+    {"kavel", "PNG", "3863", 42, 27, DrawPenFace<5, 1>},
+    {"kavel", "PNG", "3862", 42, 27, DrawPenFace<5, 2>},
+    {"kavel", "PNG", "3859", 42, 27, DrawPenFace<6, 0>},
+    {"kavel", "PNG", "3856", 42, 27, DrawPenFace<6, 1>},
+    {"kavel", "PNG", "3855", 42, 27, DrawPenFace<6, 2>},
+    {"kavel", "PNG", "3858", 42, 27, DrawPenFace<7, 0>},
+    {"kavel", "PNG", "3857", 42, 27, DrawPenFace<7, 1>},
+    {"kavel", "PNG", "3854", 42, 27, DrawPenFace<7, 2>},
+    {"kavel", "PNG", "3730", 168, 40, DrawPreviewFace<0>},
+    {"kavel", "PNG", "3729", 168, 40, DrawPreviewFace<1>},
+    {"kavel", "PNG", "3728", 168, 40, DrawPreviewFace<2>},
+    {"kavel", "PNG", "1745", 13, 13, DrawAddMark},
+    {"kavel", "PNG", "1973", 20, 14, DrawSizeBadge},
+    {"kavel", "PNG", "1815", 150, 40, DrawCorrectionBand},
 };
 
 const PictureTable kToolPaneTable(kToolPanePictures);

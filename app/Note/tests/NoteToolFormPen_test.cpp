@@ -1,0 +1,445 @@
+// The pen form over real notes and the real pen modules: choosing pens, colours, sizes and
+// alphas, the pens without a module, the preview's cache and presets, and the neutral answers
+// without a note.
+
+#include "Note/NoteToolFormPen.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "CanvasHelper/CanvasHelper.h"
+#include "Note/NotePaletteColor.h"
+#include "NoteHelper/NoteHelper.h"
+#include "ToolPaneTestRig.h"
+
+namespace {
+
+using tool_pane_test::MessageLog;
+using tool_pane_test::ToolPaneTest;
+
+class RecordingPresets : public INotePresetPopup {
+public:
+    void SetPresetCount(int count) override { counts.push_back(count); }
+    void ShowAt(const QPoint& topLeft) override {
+        shownAt.push_back(topLeft);
+        visible = true;
+    }
+    void Hide() override {
+        ++hides;
+        visible = false;
+    }
+    bool IsVisible() const override { return visible; }
+
+    std::vector<int> counts;
+    std::vector<QPoint> shownAt;
+    int hides = 0;
+    bool visible = false;
+};
+
+class RecordingPrompts : public INotePenFormPrompts {
+public:
+    void ShowLimit(QWidget*, const QString& title, const QString& message,
+                   const QString& button) override {
+        log << QStringLiteral("limit|%1|%2|%3").arg(title, message, button);
+    }
+    void ShowExists(QWidget*, const QString& title, const QString& message) override {
+        log << QStringLiteral("exists|%1|%2").arg(title, message);
+    }
+    QStringList log;
+};
+
+// Counts the preview's stroke paints and passes them on to the form.
+class CountingPreview : public CNotePenButton::INotePenButtonListener {
+public:
+    explicit CountingPreview(CNoteToolFormPen* form) : m_form(form) {}
+    QString GetCurrentPenName() override { return m_form->GetCurrentPenName(); }
+    float GetCurrentPenSize() override { return m_form->GetCurrentPenSize(); }
+    int GetCurrentPenColor() override { return m_form->GetCurrentPenColor(); }
+    int GetCurrentPenAlpha() override { return m_form->GetCurrentPenAlpha(); }
+    int GetCurrentPenSizeLevel() override { return m_form->GetCurrentPenSizeLevel(); }
+    void DrawPenPreview(QPainter* painter, int left, int top, int right, int bottom) override {
+        ++draws;
+        m_form->DrawPenPreview(painter, left, top, right, bottom);
+    }
+    int draws = 0;
+
+private:
+    CNoteToolFormPen* m_form;
+};
+
+class PenFormTest : public ToolPaneTest {
+protected:
+    CNoteToolFormPen* Form() const {
+        return qobject_cast<CNoteToolFormPen*>(Dialog()->GetForm(CNoteEditModeBar::kPen));
+    }
+    // A stand-alone form under the test's dialog with recording presets and prompts.
+    CNoteToolFormPen* MakeForm() {
+        presets_ = std::make_shared<RecordingPresets>();
+        prompts_ = std::make_shared<RecordingPrompts>();
+        auto* form = new CNoteToolFormPen(Dialog(), presets_, prompts_);
+        form->show();
+        return form;
+    }
+    ControlCore::CanvasHelper* Canvas(CNoteEditView* view) const {
+        return view->GetNoteHelper()->getCanvasHelper();
+    }
+    static void ClickAt(QWidget* w, QPoint press, QPoint release) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, press);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, release);
+    }
+
+    std::shared_ptr<RecordingPresets> presets_;
+    std::shared_ptr<RecordingPrompts> prompts_;
+};
+
+TEST_F(PenFormTest, TheToolDialogHoldsThePenFormWithItsButtonsInPlace) {
+    CNoteToolFormPen* form = Form();
+    ASSERT_NE(form, nullptr);
+    const QPoint places[8] = {{17, 47}, {59, 47}, {101, 47}, {143, 47},
+                              {17, 79}, {59, 79}, {101, 79}, {143, 79}};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        CNotePenButton* button = form->GetPenButton(i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), QRect(places[i], QSize(42, 27)));
+        EXPECT_EQ(button->GetCtrlId(), 32912 + i);
+        EXPECT_EQ(button->GetPenName(), CNoteToolFormPen::PenNameOf(i));
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        // The art brush's button is never shown.
+        EXPECT_EQ(button->isVisibleTo(form), i != CNoteToolFormPen::kBrush);
+    }
+    EXPECT_EQ(form->GetPenButton(8), nullptr);
+    EXPECT_EQ(form->GetPenButton(-1), nullptr);
+    EXPECT_EQ(form->GetPenButton(3)->toolTip(), QStringLiteral("Pencil"));
+    EXPECT_EQ(form->GetPreviewButton()->geometry(), QRect(17, 0, 168, 40));
+    EXPECT_EQ(form->GetPreviewButton()->toolTip(), QStringLiteral("Preset"));
+    EXPECT_EQ(form->GetPalette()->geometry(), QRect(0, 111, 202, 94));
+}
+
+TEST(PenFormTable, PenNamesGiveTheirIndexAndAnyOtherGivesZero) {
+    const struct {
+        QString name;
+        int index;
+    } cases[] = {
+        {"FountainPen", 0}, {"ObliquePen", 1}, {"InkPen", 2},
+        {"Pencil", 3},      {"Marker", 4},     {"ChineseBrush", 5},
+        {"MagicPen", 6},    {"Brush", 7},      {"", 0},
+        {"inkpen", 0},      {"Unknown", 0},    {QString(10240, QChar('x')), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.left(20).toStdString());
+        EXPECT_EQ(CNoteToolFormPen::GetPenNumFromName(c.name), c.index);
+    }
+    EXPECT_EQ(CNoteToolFormPen::PenNameOf(-1), QString());
+    EXPECT_EQ(CNoteToolFormPen::PenNameOf(8), QString());
+}
+
+TEST(PenFormTable, SizeLevelsAndSizes) {
+    EXPECT_FLOAT_EQ(CNoteToolFormPen::SizeOfLevel(10), 3.0f);
+    EXPECT_FLOAT_EQ(CNoteToolFormPen::SizeOfLevel(0), 0.0f);
+    EXPECT_FLOAT_EQ(CNoteToolFormPen::SizeOfLevel(-5), -1.5f);
+    const struct {
+        float size;
+        int level;
+    } cases[] = {
+        {4.5f, 15},
+        {3.0f, 10},
+        {0.0f, 0},
+        {-1.0f, -3},
+        {1.0e9f, 1000000000},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(CNoteToolFormPen::SizeLevelOf(c.size), c.level);
+    }
+}
+
+TEST(PenFormTable, PaletteWordsAndArgb) {
+    const struct {
+        uint32_t word;
+        int alpha;
+        uint32_t argb;
+    } cases[] = {
+        {0x000000FFu, 0x80, 0x80FF0000u},  // red in the low byte
+        {0x00FF0000u, 0xFF, 0xFF0000FFu},  // blue in the third byte
+        {0x0000FF00u, 0x10, 0x1000FF00u},
+        {0u, 0xFF, 0xFF000000u},
+        {0xFFFFFFFFu, 0x00, 0x00FFFFFFu},
+        {0x12345678u, 0x300, 0x00785634u},  // only the alpha's low byte counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(static_cast<uint32_t>(NotePaletteColor::WordToArgbWithAlpha(c.word, c.alpha)),
+                  c.argb);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(NotePaletteColor::WordToArgb(0x7F0000FFu)), 0x7FFF0000u);
+    EXPECT_EQ(NotePaletteColor::ArgbToWord(0x7FFF0000u), 0x7F0000FFu);
+    EXPECT_EQ(NotePaletteColor::ArgbToWord(0xFF123456u), 0xFF563412u);
+}
+
+TEST_F(PenFormTest, WithoutANoteEveryQueryIsNeutralAndNothingIsSent) {
+    CNoteToolFormPen* form = Form();
+    MessageLog log;
+    form->OnClickedPen(32915);
+    EXPECT_EQ(form->GetCurrentPenName(), QString());
+    EXPECT_EQ(form->GetCurrentPenSize(), 0.0f);
+    EXPECT_EQ(form->GetCurrentPenColor(), 0);
+    EXPECT_EQ(form->GetCurrentPenAlpha(), 0);
+    EXPECT_EQ(form->GetCurrentPenSizeLevel(), -1);
+    EXPECT_EQ(form->GetPresetPenSize(0), -1.0f);
+    EXPECT_EQ(form->GetPresetPenAlpha(0), -1);
+    EXPECT_EQ(form->GetPresetPenName(0), QString());
+    EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_COLOR_CHANGED, 1, 0xFF), 0);
+    EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_PEN_SIZE_CHANGED, 0, 10), -1);
+    EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_PEN_ALPHA_CHANGED, 0, 10), -1);
+    form->SyncFromCanvas();
+    form->OnClickedPenPreview();
+    EXPECT_TRUE(log.Of(CNoteToolDlg::UM_PEN_CHANGED).empty());
+}
+
+TEST_F(PenFormTest, ChoosingAPenSetsTheCanvasPenAndTellsTheModeBar) {
+    CNoteEditView* view = Open("pens.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = Form();
+    form->SyncFromCanvas();
+    MessageLog log;
+    QTest::mouseClick(form->GetPenButton(3), Qt::LeftButton);
+    EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("Pencil"));
+    EXPECT_EQ(form->GetClickedPen(), 3);
+    const auto sent = log.To(Dialog());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().message, CNoteToolDlg::UM_PEN_CHANGED);
+    EXPECT_EQ(sent.back().lParam, 3);
+    EXPECT_TRUE(form->GetPalette()->isEnabled());
+    EXPECT_EQ(form->GetCurrentPenName(), QStringLiteral("Pencil"));
+
+    // The correction pen greys the palette; the next pen brings it back.
+    QTest::mouseClick(form->GetPenButton(CNoteToolFormPen::kMagicPen), Qt::LeftButton);
+    EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("MagicPen"));
+    EXPECT_FALSE(form->GetPalette()->isEnabled());
+    QTest::mouseClick(form->GetPenButton(2), Qt::LeftButton);
+    EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("InkPen"));
+    EXPECT_TRUE(form->GetPalette()->isEnabled());
+    // An id outside the pens changes nothing.
+    form->OnClickedPen(32912 + 8);
+    form->OnClickedPen(32911);
+    EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("InkPen"));
+}
+
+TEST_F(PenFormTest, PensWithoutAModuleAreDisabled) {
+    CNoteEditView* view = Open("modules.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = Form();
+    QTest::mouseClick(form->GetPenButton(6), Qt::LeftButton);
+    form->SyncFromCanvas();
+    // This system's modules: ink pen, pencil, Chinese brush, correction pen and art brush.
+    const bool loaded[8] = {false, false, true, true, false, true, true, true};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(form->GetPenButton(i)->isEnabled(), loaded[i]);
+        EXPECT_FALSE(form->GetPenButton(i)->toolTip().isEmpty());
+    }
+    ASSERT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("MagicPen"));
+    ASSERT_FALSE(form->GetPalette()->isEnabled());
+    MessageLog log;
+    // A click on a disabled pen changes nothing.
+    QTest::mouseClick(form->GetPenButton(4), Qt::LeftButton);
+    EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("MagicPen"));
+    EXPECT_FALSE(form->GetPalette()->isEnabled());
+    EXPECT_TRUE(log.Of(CNoteToolDlg::UM_PEN_CHANGED).empty());
+}
+
+TEST_F(PenFormTest, OnlyAFinalColourChangesThePenAndItKeepsThePensAlpha) {
+    CNoteEditView* view = Open("colour.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = Form();
+    form->OnClickedPen(32912 + 3);
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    canvas->setSettingPenColor(static_cast<int>(0x90102030u));
+    const struct {
+        uint32_t word;
+        uint32_t argb;
+    } cases[] = {
+        {0x000000FFu, 0x90FF0000u},
+        {0x00FF0000u, 0x900000FFu},
+        {0u, 0x90000000u},
+        {0xFFFFFFFFu, 0x90FFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        const uint32_t before = static_cast<uint32_t>(canvas->getSettingPenColor());
+        // A provisional pick changes nothing.
+        EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_COLOR_CHANGED, 0,
+                                   static_cast<intptr_t>(c.word ^ 0x00ABCDEFu)),
+                  1);
+        EXPECT_EQ(static_cast<uint32_t>(canvas->getSettingPenColor()), before);
+        EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_COLOR_CHANGED, 1,
+                                   static_cast<intptr_t>(c.word)),
+                  1);
+        EXPECT_EQ(static_cast<uint32_t>(canvas->getSettingPenColor()), c.argb);
+    }
+    // A negative word (as a sign-extended message argument) is the same word.
+    EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_COLOR_CHANGED, 1, -1), 1);
+    EXPECT_EQ(static_cast<uint32_t>(canvas->getSettingPenColor()), 0x90FFFFFFu);
+}
+
+TEST_F(PenFormTest, SizeLevelsAndAlphasReachTheCanvas) {
+    CNoteEditView* view = Open("size.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = Form();
+    form->OnClickedPen(32912 + 3);
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_PEN_SIZE_CHANGED, 0, 10), 0);
+    EXPECT_FLOAT_EQ(canvas->getSettingPenSize(), 3.0f);
+    canvas->setSettingPenSize(4.5f);
+    EXPECT_EQ(form->GetCurrentPenSizeLevel(), 15);
+    const struct {
+        intptr_t alpha;
+        int stored;
+    } alphas[] = {{128, 128}, {-1, 0}, {256, 255}, {INT_MAX, 255}, {0, 0}, {255, 255}};
+    for (const auto& a : alphas) {
+        SCOPED_TRACE(a.alpha);
+        EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_PEN_ALPHA_CHANGED, 0, a.alpha), 0);
+        EXPECT_EQ(canvas->getSettingPenAlpha(), a.stored);
+        EXPECT_EQ(form->GetCurrentPenAlpha(), a.stored);
+    }
+    // Levels out of any pen's range reach the canvas without harm.
+    for (intptr_t level : {intptr_t(-5), intptr_t(0), intptr_t(1000)})
+        EXPECT_EQ(SendKavelMessage(form, CNoteToolFormPen::UM_PEN_SIZE_CHANGED, 0, level), 0);
+}
+
+TEST_F(PenFormTest, ThePreviewIsDrawnOncePerInvalidation) {
+    CNoteEditView* view = Open("preview.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Dialog()->ShowFormForMode();
+    CNoteToolFormPen* form = Form();
+    ASSERT_TRUE(form->isVisible());
+    form->OnClickedPen(32912 + 2);
+    CountingPreview counting(form);
+    form->SetPenButtonListener(&counting);
+    CNotePenButton* preview = form->GetPreviewButton();
+    for (int i = 0; i < 10; ++i) preview->repaint();
+    EXPECT_EQ(counting.draws, 1);
+    EXPECT_TRUE(preview->HasCachedPreview());
+    // A size change draws it again, once.
+    SendKavelMessage(form, CNoteToolFormPen::UM_PEN_SIZE_CHANGED, 0, 12);
+    EXPECT_FALSE(preview->HasCachedPreview());
+    for (int i = 0; i < 10; ++i) preview->repaint();
+    EXPECT_EQ(counting.draws, 2);
+    // The correction pen is shown by its picture, not the engine's stroke.
+    form->OnClickedPen(32912 + 6);
+    preview->repaint();
+    EXPECT_EQ(counting.draws, 2);
+    form->SetPenButtonListener(nullptr);
+}
+
+TEST_F(PenFormTest, ThePreviewOpensThePresetsAndItsMarkAddsThePenFirst) {
+    CNoteEditView* view = Open("presets.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = MakeForm();
+    form->setGeometry(Dialog()->GetForm(0)->geometry());
+    form->OnClickedPen(32912 + 3);
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    CNotePenButton* preview = form->GetPreviewButton();
+    const QPoint mark = preview->AddMarkRect().center();
+    const QPoint elsewhere(20, 20);
+    const int start = canvas->getPresetCount();
+
+    // Outside the mark, or a press and release of which only one is on it: only the list opens.
+    const struct {
+        QPoint press;
+        QPoint release;
+    } plain[] = {{elsewhere, elsewhere}, {mark, elsewhere}, {elsewhere, mark}};
+    for (const auto& c : plain) {
+        ClickAt(preview, c.press, c.release);
+        EXPECT_EQ(canvas->getPresetCount(), start);
+    }
+    EXPECT_EQ(presets_->shownAt.size(), 3u);
+    EXPECT_TRUE(prompts_->log.isEmpty());
+    EXPECT_EQ(presets_->shownAt.back(), preview->mapToGlobal(QPoint(-2, 39)));
+
+    // On the mark: a new preset, then the list with the new count.
+    canvas->setSettingPenSize(CNoteToolFormPen::SizeOfLevel(17));
+    ClickAt(preview, mark, mark);
+    EXPECT_EQ(canvas->getPresetCount(), start + 1);
+    EXPECT_EQ(presets_->counts.back(), start + 1);
+    EXPECT_EQ(presets_->shownAt.size(), 4u);
+    EXPECT_EQ(form->GetPresetPenName(0), QStringLiteral("Pencil"));
+
+    // The same pen again: "Pen already exists" and no list.
+    ClickAt(preview, mark, mark);
+    EXPECT_EQ(canvas->getPresetCount(), start + 1);
+    EXPECT_EQ(presets_->shownAt.size(), 4u);
+    ASSERT_EQ(prompts_->log.size(), 1);
+    EXPECT_TRUE(prompts_->log.back().endsWith(QStringLiteral("|Pen already exists")));
+
+    // Up to the limit; then the mark gives the limit's message and still opens the list.
+    for (int level = 20; canvas->getPresetCount() < CNoteToolFormPen::kMaxPresets; ++level) {
+        canvas->setSettingPenSize(CNoteToolFormPen::SizeOfLevel(level));
+        ASSERT_FALSE(canvas->addPreset());
+        ASSERT_LT(level, 200);
+    }
+    prompts_->log.clear();
+    canvas->setSettingPenSize(CNoteToolFormPen::SizeOfLevel(5));
+    ClickAt(preview, mark, mark);
+    EXPECT_EQ(canvas->getPresetCount(), CNoteToolFormPen::kMaxPresets);
+    ASSERT_EQ(prompts_->log.size(), 1);
+    EXPECT_TRUE(prompts_->log.back().startsWith(QStringLiteral("limit|")));
+    EXPECT_TRUE(prompts_->log.back().contains(
+        QStringLiteral("Maximum number of preset pens (36) reached|OK")));
+    EXPECT_EQ(presets_->shownAt.size(), 5u);
+    EXPECT_EQ(presets_->counts.back(), CNoteToolFormPen::kMaxPresets);
+
+    // The pane's close request hides the list.
+    SendKavelMessage(form, CNoteToolDlg::UM_CLOSE_POPUPS, 0, 0);
+    EXPECT_FALSE(presets_->visible);
+    for (int i = canvas->getPresetCount() - 1; i >= 0; --i) form->DeletePresetByIndex(i);
+    EXPECT_EQ(canvas->getPresetCount(), 0);
+    delete form;
+}
+
+TEST_F(PenFormTest, APresetChosenBecomesThePenAndTheModeBarShowsIt) {
+    CNoteEditView* view = Open("choose.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = Form();
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    form->OnClickedPen(32912 + 6);
+    canvas->setSettingPenSize(CNoteToolFormPen::SizeOfLevel(30));
+    canvas->setSettingPenAlpha(77);
+    ASSERT_FALSE(canvas->addPreset());
+    form->OnClickedPen(32912 + 3);
+    ASSERT_TRUE(form->GetPalette()->isEnabled());
+    MessageLog log;
+    form->SelectPresetByIndex(0);
+    EXPECT_EQ(canvas->getSettingPenName(), QStringLiteral("MagicPen"));
+    EXPECT_FALSE(form->GetPalette()->isEnabled());
+    const auto sent = log.Of(CNoteToolDlg::UM_PEN_CHANGED);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].lParam, CNoteToolFormPen::kMagicPen);
+    EXPECT_EQ(form->GetPresetPenAlpha(0), 77);
+    EXPECT_FLOAT_EQ(form->GetPresetPenSize(0), CNoteToolFormPen::SizeOfLevel(30));
+    EXPECT_EQ(form->GetPresetPenAlpha(canvas->getPresetCount()), -1);
+    form->DeletePresetByIndex(0);
+    form->DeletePresetByIndex(5);
+}
+
+TEST_F(PenFormTest, ThePenListenerFollowsTheNoteTheFormShows) {
+    CNoteEditView* first = Open("first.kvx", 1);
+    ASSERT_NE(first, nullptr);
+    CNoteToolFormPen* form = Form();
+    Dialog()->ShowFormForMode();
+    EXPECT_TRUE(form->ListensTo(Canvas(first)));
+    CNoteEditView* second = Open("second.kvx", 1);
+    ASSERT_NE(second, nullptr);
+    Dialog()->ShowFormForMode();
+    EXPECT_TRUE(form->ListensTo(Canvas(second)));
+    EXPECT_FALSE(form->ListensTo(Canvas(first)));
+}
+
+}  // namespace
