@@ -36,6 +36,7 @@ const PenRow kPens[CNotePenButton::kPenCount] = {
 
 const QRect kPaletteRect(0, 111, 202, 94);
 const QRect kPreviewRect(17, 0, 168, 40);
+const QRect kSizeDialogRect(17, 205, 180, 111);
 
 // The preset-list stand-in used until the program gives one: it keeps what it was told.
 class QuietPresetPopup : public INotePresetPopup {
@@ -97,6 +98,17 @@ private:
     CNoteToolFormPen* m_form;
 };
 
+class CNoteToolFormPen::PenSizeDlgListener : public CNotePenSizeDlg::INotePenSizeDlgListener {
+public:
+    explicit PenSizeDlgListener(CNoteToolFormPen* form) : m_form(form) {}
+    QString GetCurrentPenName() override { return m_form->GetCurrentPenName(); }
+    float GetCurrentPenSize() override { return m_form->GetCurrentPenSize(); }
+    int GetCurrentPenAlpha() override { return m_form->GetCurrentPenAlpha(); }
+
+private:
+    CNoteToolFormPen* m_form;
+};
+
 CNoteToolFormPen::CNoteToolFormPen(QWidget* parent, std::shared_ptr<INotePresetPopup> presets,
                                    std::shared_ptr<INotePenFormPrompts> prompts)
     : CNoteToolForm(parent), m_presets(std::move(presets)), m_prompts(std::move(prompts)) {
@@ -109,6 +121,7 @@ CNoteToolFormPen::CNoteToolFormPen(QWidget* parent, std::shared_ptr<INotePresetP
 CNoteToolFormPen::~CNoteToolFormPen() {
     m_previewButton->SetListener(nullptr);
     for (CNotePenButton* button : m_penButtons) button->SetListener(nullptr);
+    m_sizeDialog->SetListener(nullptr);
     m_penChangeRegistration.reset();
 }
 
@@ -140,6 +153,13 @@ void CNoteToolFormPen::Initialise() {
     m_previewButton->setToolTip(KavelString(59526));
     connect(m_previewButton, &CPictureButton::commandIssued, this,
             [this] { OnClickedPenPreview(); });
+
+    m_penSizeDlgListener = std::make_unique<PenSizeDlgListener>(this);
+    m_sizeDialog = new CNotePenSizeDlg(this);
+    m_sizeDialog->SetOwner(this);
+    m_sizeDialog->SetListener(m_penSizeDlgListener.get());
+    m_sizeDialog->setGeometry(kSizeDialogRect);
+    m_sizeDialog->hide();
 
     // Report the current pen when it is one of the buttons'.
     if (ControlCore::NoteHelper* note = GetActiveNoteHelper()) {

@@ -13,6 +13,7 @@
 
 #include "CanvasHelper/CanvasListenerRegistration.h"
 #include "Note/NotePenButton.h"
+#include "Note/NotePenSizeDlg.h"
 #include "Note/NoteToolForm.h"
 
 namespace ControlCore {
@@ -93,6 +94,7 @@ public:
     CNotePenButton* GetPenButton(int index) const;
     CNotePenButton* GetPreviewButton() const { return m_previewButton; }
     QWidget* GetPalette() const { return m_palette; }
+    CNotePenSizeDlg* GetSizeDialog() const { return m_sizeDialog; }
     int GetClickedPen() const { return m_clickedPen; }
     // The preview's stroke painter the buttons ask; tests put a counting one in its place.
     void SetPenButtonListener(CNotePenButton::INotePenButtonListener* listener);
@@ -111,6 +113,7 @@ protected:
 private:
     class PenChangeListener;
     class PenButtonListener;
+    class PenSizeDlgListener;
 
     void Initialise();
     // The palette follows the pen: disabled for the correction pen.
@@ -127,13 +130,14 @@ private:
 
     std::unique_ptr<PenChangeListener> m_penChangeListener;
     std::unique_ptr<PenButtonListener> m_penButtonListener;
+    std::unique_ptr<PenSizeDlgListener> m_penSizeDlgListener;
     ControlCore::CanvasListenerRegistration m_penChangeRegistration;
     const ControlCore::CanvasHelper* m_listenedCanvas = nullptr;
     std::array<CNotePenButton*, CNotePenButton::kPenCount> m_penButtons = {};
     CNotePenButton* m_previewButton = nullptr;
     int m_clickedPen = 0;
     QWidget* m_palette = nullptr;
-    QWidget* m_sizeDialog = nullptr;
+    CNotePenSizeDlg* m_sizeDialog = nullptr;
     std::shared_ptr<INotePresetPopup> m_presets;
     std::shared_ptr<INotePenFormPrompts> m_prompts;
 };

@@ -443,3 +443,156 @@ TEST_F(PenFormTest, ThePenListenerFollowsTheNoteTheFormShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size panel's questions answered by the test.
+class FakeSizeListener : public CNotePenSizeDlg::INotePenSizeDlgListener {
+public:
+    QString GetCurrentPenName() override { return name; }
+    float GetCurrentPenSize() override { return size; }
+    int GetCurrentPenAlpha() override { return alpha; }
+    QString name = QStringLiteral("InkPen");
+    float size = 3.0f;
+    int alpha = 255;
+};
+
+class PenSizeDlgTest : public PenFormTest {
+protected:
+    // A panel of its own with the fake listener, its messages going to owner_.
+    void MakePanel() {
+        owner_ = std::make_unique<QWidget>();
+        panel_ = std::make_unique<CNotePenSizeDlg>(owner_.get());
+        panel_->SetListener(&listener_);
+        panel_->show();
+    }
+    FakeSizeListener listener_;
+    std::unique_ptr<QWidget> owner_;
+    std::unique_ptr<CNotePenSizeDlg> panel_;
+};
+
+TEST(PenSizeTexts, AlphaTextsArePercentages) {
+    const struct {
+        int alpha;
+        const char* text;
+    } cases[] = {{128, "50%"},  {255, "100%"},     {0, "0%"}, {-1, "0%"},
+                 {256, "100%"}, {INT_MAX, "100%"}, {3, "1%"}};
+    for (const auto& c : cases) EXPECT_EQ(CNotePenSizeDlg::AlphaText(c.alpha), c.text);
+}
+
+TEST_F(PenSizeDlgTest, OnlyTheMarkerAndTheCorrectionPenTakeATransparency) {
+    ASSERT_NE(Open("alpha.kvx", 1), nullptr);
+    MakePanel();
+    listener_.alpha = 128;
+    const struct {
+        const char* pen;
+        bool alpha;
+        const char* text;
+    } cases[] = {{"InkPen", false, "0%"},
+                 {"Marker", true, "50%"},
+                 {"Pencil", false, "0%"},
+                 {"MagicPen", true, "50%"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pen);
+        listener_.name = QLatin1String(c.pen);
+        panel_->Reload();
+        EXPECT_EQ(panel_->GetAlphaSlider()->isEnabled(), c.alpha);
+        EXPECT_EQ(panel_->GetAlphaValueLabel()->isEnabled(), c.alpha);
+        EXPECT_EQ(panel_->GetTransparencyLabel()->isEnabled(), c.alpha);
+        EXPECT_EQ(panel_->GetAlphaText(), QLatin1String(c.text));
+        EXPECT_EQ(panel_->GetAlphaSlider()->value(), c.alpha ? 128 : 0);
+    }
+    EXPECT_EQ(panel_->size(), QSize(180, 111));
+}
+
+TEST_F(PenSizeDlgTest, TheThumbStaysInsideThePensRange) {
+    CNoteEditView* view = Open("range.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    MakePanel();
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    listener_.name = QStringLiteral("InkPen");
+    const int minLevel = static_cast<int>(canvas->getPenMinSettingValue(listener_.name) * 10.0f);
+    const int maxLevel = static_cast<int>(canvas->getPenMaxSettingValue(listener_.name) * 10.0f);
+    ASSERT_LE(minLevel, maxLevel);
+    const struct {
+        float size;
+        int level;
+    } cases[] = {
+        {1.0e9f, maxLevel},
+        {-1.0f, minLevel},
+        {std::numeric_limits<float>::quiet_NaN(), minLevel},
+        {CNoteToolFormPen::SizeOfLevel(minLevel + 1), minLevel + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        listener_.size = c.size;
+        panel_->Reload();
+        EXPECT_EQ(panel_->GetSizeSlider()->minimum(), minLevel);
+        EXPECT_EQ(panel_->GetSizeSlider()->maximum(), maxLevel);
+        EXPECT_EQ(panel_->GetSizeSlider()->value(), c.level);
+        EXPECT_EQ(panel_->GetSizeText(), QString::number(c.level));
+    }
+    // A pen without a module has no limits: the panel keeps its whole range.
+    listener_.name = QStringLiteral("Marker");
+    listener_.size = 3.0f;
+    panel_->Reload();
+    EXPECT_EQ(panel_->GetSizeSlider()->minimum(), 1);
+    EXPECT_EQ(panel_->GetSizeSlider()->maximum(), 100);
+    EXPECT_EQ(panel_->GetSizeSlider()->value(), 10);
+}
+
+TEST_F(PenSizeDlgTest, AThicknessMoveSendsOnlyTheSizeAndKeepsTheInkPenVisible) {
+    CNoteEditView* view = Open("thick.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Dialog()->ShowFormForMode();
+    CNoteToolFormPen* form = Form();
+    form->OnClickedPen(32912 + 2);
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    canvas->setSettingPenAlpha(255);
+    CNotePenSizeDlg* panel = form->GetSizeDialog();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->geometry(), QRect(17, 205, 180, 111));
+    ASSERT_FALSE(panel->GetAlphaSlider()->isEnabled());
+    MessageLog log;
+    const int level = panel->GetSizeSlider()->minimum() + 1;
+    panel->GetSizeSlider()->setValue(level);
+    EXPECT_EQ(log.IdsTo(form, {1194, 1195}), std::vector<int>{1194});
+    EXPECT_EQ(canvas->getSettingPenAlpha(), 255);
+    EXPECT_FLOAT_EQ(canvas->getSettingPenSize(), CNoteToolFormPen::SizeOfLevel(level));
+    EXPECT_EQ(panel->GetSizeText(), QString::number(level));
+}
+
+TEST_F(PenSizeDlgTest, TheArrowKeysMoveTheSliderLastClicked) {
+    ASSERT_NE(Open("keys.kvx", 1), nullptr);
+    MakePanel();
+    listener_.name = QStringLiteral("MagicPen");
+    listener_.alpha = 100;
+    panel_->Reload();
+    MessageLog log;
+    QSlider* size = panel_->GetSizeSlider();
+    QSlider* alpha = panel_->GetAlphaSlider();
+    const int start = size->value();
+    // Before any click the keys move the thickness.
+    QTest::keyClick(panel_.get(), Qt::Key_Right);
+    EXPECT_EQ(size->value(), start + 1);
+    QTest::mouseClick(alpha, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
+    EXPECT_EQ(panel_->GetKeyTarget(), 1);
+    const int alphaStart = alpha->value();
+    log.entries.clear();
+    QTest::keyClick(panel_.get(), Qt::Key_Left);
+    EXPECT_EQ(alpha->value(), alphaStart - 1);
+    EXPECT_EQ(log.IdsTo(owner_.get(), {1194, 1195}), std::vector<int>{1195});
+    EXPECT_EQ(size->value(), start + 1);
+    // The thickness stops at the pen's smallest level.
+    QTest::mouseClick(size, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
+    EXPECT_EQ(panel_->GetKeyTarget(), 0);
+    for (int i = 0; i < 300; ++i) QTest::keyClick(panel_.get(), Qt::Key_Left);
+    EXPECT_EQ(size->value(), size->minimum());
+    // The transparency stops at 0.
+    QTest::mouseClick(alpha, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
+    for (int i = 0; i < 300; ++i) QTest::keyClick(panel_.get(), Qt::Key_Left);
+    EXPECT_EQ(alpha->value(), 0);
+    EXPECT_EQ(panel_->GetAlphaText(), QStringLiteral("0%"));
+}
+
+}  // namespace
