@@ -355,6 +355,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Highlighter pen");
         case 59523:
             return QCoreApplication::translate("Kavel", "Correction pen");
+        case 59525:
+            return QCoreApplication::translate("Kavel", "Color");
         case 59526:
             return QCoreApplication::translate("Kavel", "Preset");
         case 59545:

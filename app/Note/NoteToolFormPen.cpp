@@ -141,8 +141,8 @@ void CNoteToolFormPen::Initialise() {
     }
     m_penButtons[kBrush]->hide();
 
-    m_palette = new QWidget(this);
-    m_palette->setObjectName(QStringLiteral("ColorPalette"));
+    m_palette = new CNoteColorPalette(this);
+    m_palette->SetOwner(this);
     m_palette->setGeometry(kPaletteRect);
     m_palette->show();
 
@@ -231,8 +231,8 @@ void CNoteToolFormPen::EnablePaletteFor(const QString& penName) {
     if (enable) m_palette->update();
 }
 
-void CNoteToolFormPen::OnCanvasPenColor(int) {
-    m_palette->update();
+void CNoteToolFormPen::OnCanvasPenColor(int argb) {
+    m_palette->SelectMatchingSwatch(argb);
 }
 
 void CNoteToolFormPen::ReportPen(int index) {
@@ -283,8 +283,11 @@ int CNoteToolFormPen::OnColorChanged(int final, uint32_t word) {
     ControlCore::CanvasHelper* canvas = note->getCanvasHelper();
     const int alpha = canvas->getSettingPenAlpha();
     if (final != 0) {
-        // The pen keeps its own transparency; the palette gives only the colour.
-        canvas->setSettingPenColor(NotePaletteColor::WordToArgbWithAlpha(word, alpha));
+        // The pen keeps its own transparency; the palette gives only the colour. The colour the
+        // pen has already is not set again, so that the palette's own echo of it ends here.
+        const int argb = NotePaletteColor::WordToArgbWithAlpha(word, alpha);
+        if (argb == canvas->getSettingPenColor()) return 1;
+        canvas->setSettingPenColor(argb);
         InvalidatePreview();
     }
     return 1;

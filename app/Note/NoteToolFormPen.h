@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "CanvasHelper/CanvasListenerRegistration.h"
+#include "Note/NoteColorPalette.h"
 #include "Note/NotePenButton.h"
 #include "Note/NotePenSizeDlg.h"
 #include "Note/NoteToolForm.h"
@@ -93,7 +94,7 @@ public:
 
     CNotePenButton* GetPenButton(int index) const;
     CNotePenButton* GetPreviewButton() const { return m_previewButton; }
-    QWidget* GetPalette() const { return m_palette; }
+    CNoteColorPalette* GetPalette() const { return m_palette; }
     CNotePenSizeDlg* GetSizeDialog() const { return m_sizeDialog; }
     int GetClickedPen() const { return m_clickedPen; }
     // The preview's stroke painter the buttons ask; tests put a counting one in its place.
@@ -136,7 +137,7 @@ private:
     std::array<CNotePenButton*, CNotePenButton::kPenCount> m_penButtons = {};
     CNotePenButton* m_previewButton = nullptr;
     int m_clickedPen = 0;
-    QWidget* m_palette = nullptr;
+    CNoteColorPalette* m_palette = nullptr;
     CNotePenSizeDlg* m_sizeDialog = nullptr;
     std::shared_ptr<INotePresetPopup> m_presets;
     std::shared_ptr<INotePenFormPrompts> m_prompts;

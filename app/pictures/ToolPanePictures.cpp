@@ -1,6 +1,7 @@
 // The tool pane's undo, redo and insert buttons: a rounded face in the pane's button grey with
 // the button's glyph, in the normal, hover, pressed and disabled shades; the pen form's pen
 // buttons, preview, badge and add mark.
+#include <QLinearGradient>
 #include <QPainterPath>
 
 #include "Pictures.h"
@@ -150,6 +151,69 @@ void DrawCorrectionBand(QPainter& p, const QRectF& area) {
     p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
+// The palettes: the empty custom swatch's spectrum, the swatch overlays, the eyedropper's faces,
+// the page arrows and the eyedropper cursor.
+void DrawSwatchSpectrum(QPainter& p, const QRectF& area) {
+    QLinearGradient hues(area.topLeft(), area.topRight());
+    const QColor stops[7] = {Qt::red,  Qt::yellow,  Qt::green, Qt::cyan,
+                             Qt::blue, Qt::magenta, Qt::red};
+    for (int i = 0; i < 7; ++i) hues.setColorAt(i / 6.0, stops[i]);
+    p.fillRect(area, hues);
+    QLinearGradient shade(area.topLeft(), area.bottomLeft());
+    shade.setColorAt(0, QColor(255, 255, 255, 0));
+    shade.setColorAt(1, QColor(255, 255, 255, 200));
+    p.fillRect(area, shade);
+}
+
+template <bool Strong>
+void DrawSwatchOverlay(QPainter& p, const QRectF& area) {
+    if (Strong) {
+        p.setPen(QPen(Qt::black, 1));
+        p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setPen(QPen(Qt::white, 1));
+        p.drawRect(area.adjusted(1.5, 1.5, -1.5, -1.5));
+    } else {
+        p.setPen(QPen(QColor(0, 0, 0, 60), 1));
+        p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+}
+
+template <int S>
+void DrawEyedropperFace(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    static const QColor frames[3] = {QColor(0, 0, 0, 60), QColor(40, 40, 40), QColor(30, 80, 150)};
+    p.setPen(QPen(frames[S], 1));
+    p.setBrush(S == 2 ? QColor(200, 222, 244) : QColor(250, 250, 250));
+    p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QPointF c = area.center();
+    p.setPen(QPen(QColor(60, 60, 60), 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(c.x() - 5, c.y() + 5), QPointF(c.x() + 3, c.y() - 3));
+    p.setBrush(QColor(60, 60, 60));
+    p.drawEllipse(QPointF(c.x() + 4, c.y() - 4), 2.5, 2.5);
+}
+
+template <bool Next, int S>
+void DrawPageArrow(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    static const QColor inks[4] = {QColor(120, 120, 120), QColor(30, 80, 150), QColor(60, 60, 60),
+                                   QColor(210, 210, 210)};
+    const QPointF c = area.center();
+    const qreal d = Next ? 1 : -1;
+    p.setPen(QPen(inks[S], 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(QPointF(c.x() - 2 * d, c.y() - 5), QPointF(c.x() + 2 * d, c.y()));
+    p.drawLine(QPointF(c.x() + 2 * d, c.y()), QPointF(c.x() - 2 * d, c.y() + 5));
+}
+
+void DrawEyedropperCursor(QPainter& p, const QRectF&) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 28), QPointF(20, 11));
+    p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(3, 28), QPointF(20, 11));
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(23, 8), 5, 5);
+}
+
 const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "3538", 4, 2, DrawZoomPicture<kTrack, 0>},
     {"kavel", "PNG", "3539", 19, 20, DrawZoomPicture<kPlus, 0>},
@@ -208,6 +272,21 @@ const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "1745", 13, 13, DrawAddMark},
     {"kavel", "PNG", "1973", 20, 14, DrawSizeBadge},
     {"kavel", "PNG", "1815", 150, 40, DrawCorrectionBand},
+    {"kavel", "PNG", "372", 75, 75, DrawSwatchSpectrum},
+    {"kavel", "PNG", "853", 23, 23, DrawSwatchOverlay<false>},
+    {"kavel", "PNG", "854", 23, 23, DrawSwatchOverlay<true>},
+    {"kavel", "PNG", "855", 23, 23, DrawEyedropperFace<0>},
+    {"kavel", "PNG", "856", 23, 23, DrawEyedropperFace<1>},
+    {"kavel", "PNG", "857", 23, 23, DrawEyedropperFace<2>},
+    {"kavel", "PNG", "3669", 32, 32, DrawEyedropperCursor},
+    {"kavel", "PNG", "1817", 15, 47, DrawPageArrow<false, 0>},
+    {"kavel", "PNG", "1818", 15, 47, DrawPageArrow<false, 1>},
+    {"kavel", "PNG", "1819", 15, 47, DrawPageArrow<false, 2>},
+    {"kavel", "PNG", "1816", 15, 47, DrawPageArrow<false, 3>},
+    {"kavel", "PNG", "1821", 15, 47, DrawPageArrow<true, 0>},
+    {"kavel", "PNG", "1822", 15, 47, DrawPageArrow<true, 1>},
+    {"kavel", "PNG", "1823", 15, 47, DrawPageArrow<true, 2>},
+    {"kavel", "PNG", "1820", 15, 47, DrawPageArrow<true, 3>},
 };
 
 const PictureTable kToolPaneTable(kToolPanePictures);

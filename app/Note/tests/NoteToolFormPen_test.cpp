@@ -596,3 +596,32 @@ TEST_F(PenSizeDlgTest, TheArrowKeysMoveTheSliderLastClicked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PenFormTest, APaletteSwatchColoursThePenAndThePensColourChecksItsSwatch) {
+    CNoteEditView* view = Open("swatch.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Dialog()->ShowFormForMode();
+    CNoteToolFormPen* form = Form();
+    form->OnClickedPen(32912 + 3);
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    canvas->setSettingPenAlpha(200);
+    CNoteColorPalette* palette = form->GetPalette();
+    ASSERT_EQ(palette->GetPage(), 1);
+    QTest::mouseClick(palette->GetSwatch(0), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents();
+    // Word 0xFFD03803: red 0x03, green 0x38, blue 0xD0; the pen keeps its alpha.
+    EXPECT_EQ(static_cast<uint32_t>(canvas->getSettingPenColor()), 0xC80338D0u);
+    // The canvas's own colour change checks the matching swatch of the panel.
+    canvas->setSettingPenColor(
+        NotePaletteColor::WordToArgbWithAlpha(CNoteColorPalette::kColorTable[1][5], 200));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(palette->GetSelectedSwatch(), 5);
+    EXPECT_EQ(palette->GetSwatch(5)->m_bChecked, 1);
+    EXPECT_EQ(static_cast<uint32_t>(canvas->getSettingPenColor()),
+              static_cast<uint32_t>(NotePaletteColor::WordToArgbWithAlpha(
+                  CNoteColorPalette::kColorTable[1][5], 200)));
+}
+
+}  // namespace
