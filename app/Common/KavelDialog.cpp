@@ -343,6 +343,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Pen already exists");
         case 59465:
             return QCoreApplication::translate("Kavel", "Thickness");
+        case 59493:
+            return QCoreApplication::translate("Kavel", "No fill");
         case 59518:
             return QCoreApplication::translate("Kavel", "Pencil");
         case 59519:

@@ -214,6 +214,18 @@ void DrawEyedropperCursor(QPainter& p, const QRectF&) {
     p.drawEllipse(QPointF(23, 8), 5, 5);
 }
 
+// The colour pop-up's frame tiles: a grey border line on the tile's outer sides.
+template <bool Left, bool Top, bool Right, bool Bottom>
+void DrawFrameTile(QPainter& p, const QRectF& area) {
+    p.fillRect(area, Qt::white);
+    p.setPen(QPen(QColor(154, 154, 154), 1));
+    const QRectF r = area.adjusted(0.5, 0.5, -0.5, -0.5);
+    if (Left) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (Top) p.drawLine(r.topLeft(), r.topRight());
+    if (Right) p.drawLine(r.topRight(), r.bottomRight());
+    if (Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
 const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "3538", 4, 2, DrawZoomPicture<kTrack, 0>},
     {"kavel", "PNG", "3539", 19, 20, DrawZoomPicture<kPlus, 0>},
@@ -279,6 +291,14 @@ const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "856", 23, 23, DrawEyedropperFace<1>},
     {"kavel", "PNG", "857", 23, 23, DrawEyedropperFace<2>},
     {"kavel", "PNG", "3669", 32, 32, DrawEyedropperCursor},
+    {"kavel", "PNG", "833", 8, 8, DrawFrameTile<true, true, false, false>},
+    {"kavel", "PNG", "834", 8, 8, DrawFrameTile<false, true, false, false>},
+    {"kavel", "PNG", "835", 8, 8, DrawFrameTile<false, true, true, false>},
+    {"kavel", "PNG", "836", 8, 8, DrawFrameTile<true, false, false, false>},
+    {"kavel", "PNG", "838", 8, 8, DrawFrameTile<false, false, true, false>},
+    {"kavel", "PNG", "839", 8, 8, DrawFrameTile<true, false, false, true>},
+    {"kavel", "PNG", "840", 8, 8, DrawFrameTile<false, false, false, true>},
+    {"kavel", "PNG", "841", 8, 8, DrawFrameTile<false, false, true, true>},
     {"kavel", "PNG", "1817", 15, 47, DrawPageArrow<false, 0>},
     {"kavel", "PNG", "1818", 15, 47, DrawPageArrow<false, 1>},
     {"kavel", "PNG", "1819", 15, 47, DrawPageArrow<false, 2>},
