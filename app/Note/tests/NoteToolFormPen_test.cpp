@@ -625,3 +625,26 @@ TEST_F(PenFormTest, APaletteSwatchColoursThePenAndThePensColourChecksItsSwatch) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PenSizeDlgTest, TheReplayMessageLeavesTheSlidersOfAStillNoteUsable) {
+    CNoteEditView* view = Open("replay.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Dialog()->ShowFormForMode();
+    CNoteToolFormPen* form = Form();
+    form->OnClickedPen(32912 + 2);
+    CNotePenSizeDlg* panel = form->GetSizeDialog();
+    ASSERT_EQ(view->GetNoteHelper()->getReplayState(), 0);
+    SendKavelMessage(Dialog(), CNoteToolDlg::UM_REPLAY_STATE, 0, 0);
+    EXPECT_TRUE(panel->GetSizeSlider()->isEnabled());
+    EXPECT_TRUE(panel->GetThicknessLabel()->isEnabled());
+    // The ink pen's transparency stays off.
+    EXPECT_FALSE(panel->GetAlphaSlider()->isEnabled());
+    EXPECT_EQ(panel->GetAlphaText(), QStringLiteral("0%"));
+    form->OnClickedPen(32912 + 6);
+    SendKavelMessage(Dialog(), CNoteToolDlg::UM_REPLAY_STATE, 0, 0);
+    EXPECT_TRUE(panel->GetAlphaSlider()->isEnabled());
+}
+
+}  // namespace
