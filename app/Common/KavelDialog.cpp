@@ -398,8 +398,6 @@ QString KavelString(int id) {
                 "File names cannot contain the following characters :\n\\ / : * ? \" <> |");
         case 59457:
             return QCoreApplication::translate("Kavel", "Done");
-        case 59465:
-            return QCoreApplication::translate("Kavel", "Thickness");
         case 59500:
             return QCoreApplication::translate("Kavel", "Clear all");
         case 59501:

@@ -20,7 +20,7 @@ int64_t& SharedPopupCustom() {
     return custom;
 }
 
-uint32_t WordOfRgb(uint32_t rgb) {
+uint32_t PopupWordOfRgb(uint32_t rgb) {
     return 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
 }
 
@@ -287,7 +287,7 @@ void CNoteColorPaletteDlg::mousePressEvent(QMouseEvent* event) {
     const std::optional<uint32_t> pixel = m_pixelReader ? m_pixelReader(global) : std::nullopt;
     if (!pixel) return;
     // The custom swatch takes the colour; the user applies it with a click on the swatch.
-    m_currentColor = WordOfRgb(*pixel);
+    m_currentColor = PopupWordOfRgb(*pixel);
     SharedPopupCustom() = m_currentColor;
     m_colorChosen = true;
     m_custom->SetColor(m_currentColor);

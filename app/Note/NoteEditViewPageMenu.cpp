@@ -3,6 +3,7 @@
 // thumbnails.
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QPointer>
