@@ -15,6 +15,7 @@
 #include "FileInfo/FileInfo.h"
 #include "FileManager/EnterLock.h"
 #include "FileManager/FileSearchedListView.h"
+#include "FileManager/GridSelectionCommands.h"
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/KVXListModel.h"
@@ -50,14 +51,6 @@ bool ResultsPrintCommand(int id) {
 bool ResultsExportCommand(int id) {
     return id == ID_FOLDER_EXPORT || id == ID_NOTE_EXPORT || id == ID_MEMO_EXPORT ||
            id == ID_MEMOS_EXPORT;
-}
-
-void ShowResultsBox(QWidget* owner, const QString& text) {
-    COneButtonDialog box(owner);
-    box.SetTitle(QStringLiteral("Kavel"));
-    box.SetMessage(text);
-    box.m_strButtonText = KavelString(59441).isEmpty() ? QObject::tr("OK") : KavelString(59441);
-    box.DoModal();
 }
 
 }  // namespace
@@ -390,54 +383,13 @@ void CFileSearchedListView::Rename() {
 
 void CFileSearchedListView::OnAddFavorites() {
     ORVI_LOG(0, kResultsCmdLog, "OnAddFavorites()");
-    const std::vector<int> rows = m_pList->SelectedRows();
-    if (rows.empty() || m_pList->isItemFolder(rows.front())) return;
-    const QStringList paths = m_pList->GetCopyList();
-    if (paths.isEmpty()) return;
-    bool add = false;
-    if (paths.size() == 1) {
-        const LibraryItemData* r = m_pList->listModel()->record(rows.front());
-        add = r == nullptr || !r->isFavorite;
-    } else {
-        for (const QString& path : paths)
-            if (!FileInfo::isFavorite(path.toStdString())) add = true;
-    }
-    SendMessageToFrameWindow(LibraryMsg::kFileOperationsKey, UM_FM_FAVORITE,
-                             reinterpret_cast<intptr_t>(&paths), add ? 1 : 0);
+    GridSelectionCommands::ToggleFavorites(*m_pList);
 }
 
 void CFileSearchedListView::OnNoteLock() {
     ORVI_LOG(0, kResultsCmdLog, "OnNoteLock()");
-    QStringList lockList;
-    for (int row : m_pList->SelectedRows())
-        if (!m_pList->isItemFolder(row)) lockList << m_pList->getItemFullPath(row);
-    if (lockList.isEmpty()) return;
-    if (lockList.size() == 1 && FileInfo::isLocked(lockList.front().toStdString())) {
-        const QString path = lockList.front();
-        SendMessageToMainFrame(UM_SET_SELECTED_NOTE_PATH, 0, reinterpret_cast<intptr_t>(&path));
-        for (;;) {
-            CEnterUnlock dialog(window());
-            if (dialog.DoModal() != IDOK || dialog.m_bResult) return;
-        }
-    }
-    // Open notes and notes locked already are left out, and named.
-    QStringList left;
-    QStringList kept;
-    for (const QString& path : lockList) {
-        if (NoteIsOpen(path) || FileInfo::isLocked(path.toStdString()))
-            left << QFileInfo(path).completeBaseName();
-        else
-            kept << path;
-    }
-    if (!left.isEmpty())
-        ShowResultsBox(window(), tr("These notes are open or locked already and are left out:") +
-                                     QLatin1Char('\n') + left.join(QStringLiteral(", ")));
-    if (kept.isEmpty()) return;
-    for (;;) {
-        CEnterLock dialog(window());
-        dialog.m_paths = kept;
-        if (dialog.DoModal() != IDOK || dialog.m_bResult) return;
-    }
+    GridSelectionCommands::LockSelection(*m_pList, window(),
+                                         [this](const QString& path) { return NoteIsOpen(path); });
 }
 
 void CFileSearchedListView::UpdateItemImage() {

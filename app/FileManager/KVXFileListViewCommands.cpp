@@ -16,6 +16,7 @@
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/EnterLock.h"
+#include "FileManager/GridSelectionCommands.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/LibraryMenu.h"
@@ -35,14 +36,6 @@ constexpr int kViewScriblet = 13;
 
 bool IsFavoritesList(int type) {
     return type == 3 || type == 4 || type == 5;
-}
-
-void ShowCommandBox(QWidget* owner, const QString& text) {
-    COneButtonDialog box(owner);
-    box.SetTitle(QStringLiteral("Kavel"));
-    box.SetMessage(text);
-    box.m_strButtonText = KavelString(59441).isEmpty() ? QObject::tr("OK") : KavelString(59441);
-    box.DoModal();
 }
 
 bool IsDeleteCommand(int id) {
@@ -438,52 +431,11 @@ void CKVXFileListView::OnCommonNewfolder() {
 
 void CKVXFileListView::OnAddFavorites() {
     ORVI_LOG(0, kCmdLog, "OnAddFavorites()");
-    const std::vector<int> rows = m_list->SelectedRows();
-    if (rows.empty() || m_list->isItemFolder(rows.front())) return;
-    const QStringList paths = m_list->GetCopyList();
-    if (paths.isEmpty()) return;
-    bool add = false;
-    if (paths.size() == 1) {
-        const LibraryItemData* r = m_list->listModel()->record(rows.front());
-        add = r == nullptr || !r->isFavorite;
-    } else {
-        for (const QString& path : paths)
-            if (!FileInfo::isFavorite(path.toStdString())) add = true;
-    }
-    SendMessageToFrameWindow(LibraryMsg::kFileOperationsKey, UM_FM_FAVORITE,
-                             reinterpret_cast<intptr_t>(&paths), add ? 1 : 0);
+    GridSelectionCommands::ToggleFavorites(*m_list);
 }
 
 void CKVXFileListView::OnNoteLock() {
     ORVI_LOG(0, kCmdLog, "OnNoteLock()");
-    QStringList lockList;
-    for (int row : m_list->SelectedRows())
-        if (!m_list->isItemFolder(row)) lockList << m_list->getItemFullPath(row);
-    if (lockList.isEmpty()) return;
-    if (lockList.size() == 1 && FileInfo::isLocked(lockList.front().toStdString())) {
-        const QString path = lockList.front();
-        SendMessageToMainFrame(UM_SET_SELECTED_NOTE_PATH, 0, reinterpret_cast<intptr_t>(&path));
-        for (;;) {
-            CEnterUnlock dialog(window());
-            if (dialog.DoModal() != IDOK || dialog.m_bResult) return;
-        }
-    }
-    // Open notes and notes locked already are left out, and named.
-    QStringList left;
-    QStringList kept;
-    for (const QString& path : lockList) {
-        if (NoteIsOpen(path) || FileInfo::isLocked(path.toStdString()))
-            left << QFileInfo(path).completeBaseName();
-        else
-            kept << path;
-    }
-    if (!left.isEmpty())
-        ShowCommandBox(window(), tr("These notes are open or locked already and are left out:") +
-                                     QLatin1Char('\n') + left.join(QStringLiteral(", ")));
-    if (kept.isEmpty()) return;
-    for (;;) {
-        CEnterLock dialog(window());
-        dialog.m_paths = kept;
-        if (dialog.DoModal() != IDOK || dialog.m_bResult) return;
-    }
+    GridSelectionCommands::LockSelection(*m_list, window(),
+                                         [this](const QString& path) { return NoteIsOpen(path); });
 }

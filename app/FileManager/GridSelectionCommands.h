@@ -1,0 +1,25 @@
+#pragma once
+
+// The commands the note list and the search results run alike over their grid's selection.
+
+#include <QString>
+#include <functional>
+
+class CKVXListCtrl;
+class QWidget;
+
+namespace GridSelectionCommands {
+
+// The program's one-button box over the owner, with the text and OK.
+void ShowBox(QWidget* owner, const QString& text);
+
+// Favourites for the selected notes (nothing when the first selected row is a folder): added
+// when one of them is not a favourite (a single note: by its row), else removed.
+void ToggleFavorites(CKVXListCtrl& list);
+
+// Lock for the selected notes: a single locked note asks for its password to unlock; otherwise
+// open notes and notes locked already are left out and named, and the rest are locked.
+void LockSelection(CKVXListCtrl& list, QWidget* owner,
+                   const std::function<bool(const QString&)>& noteIsOpen);
+
+}  // namespace GridSelectionCommands
