@@ -31,28 +31,6 @@ namespace {
 
 constexpr const char* kResultsCmdLog = "[APP] ";
 
-bool ResultsDeleteCommand(int id) {
-    return id == ID_NOTE_DELETE || id == ID_FOLDER_DELETE || id == ID_NOTES_DELETE ||
-           id == ID_FOLDERS_DELETE || id == ID_MIXED_DELETE || id == ID_MEMO_DELETE ||
-           id == ID_MEMOS_DELETE;
-}
-bool ResultsCutCommand(int id) {
-    return id == ID_NOTE_CUT || id == ID_FOLDER_CUT || id == ID_FOLDERS_CUT || id == ID_MIXED_CUT ||
-           id == ID_NOTES_CUT;
-}
-bool ResultsCopyCommand(int id) {
-    return id == ID_NOTE_COPY || id == ID_FOLDER_COPY || id == ID_FOLDERS_COPY ||
-           id == ID_MIXED_COPY || id == ID_NOTES_COPY;
-}
-bool ResultsPrintCommand(int id) {
-    return id == ID_NOTE_PRINT || id == ID_NOTES_PRINT || id == ID_MEMO_PRINT ||
-           id == ID_MEMOS_PRINT;
-}
-bool ResultsExportCommand(int id) {
-    return id == ID_FOLDER_EXPORT || id == ID_NOTE_EXPORT || id == ID_MEMO_EXPORT ||
-           id == ID_MEMOS_EXPORT;
-}
-
 }  // namespace
 
 void CFileSearchedListView::SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder) {
@@ -212,8 +190,8 @@ std::unique_ptr<QMenu> CFileSearchedListView::PrepareContextMenu(const QPoint& v
     if (!m_printReady || !m_exportReady) {
         for (QAction* action : menu->findChildren<QAction*>()) {
             const int id = CommandOf(action);
-            if ((!m_printReady && ResultsPrintCommand(id)) ||
-                (!m_exportReady && ResultsExportCommand(id)))
+            if ((!m_printReady && GridSelectionCommands::IsPrintCommand(id)) ||
+                (!m_exportReady && GridSelectionCommands::IsExportCommand(id)))
                 action->setEnabled(false);
         }
     }
@@ -248,7 +226,7 @@ void CFileSearchedListView::OnCommand(int id) {
     const std::vector<int> rows = m_pList->SelectedRows();
     const QString first = rows.empty() ? QString() : m_pList->getItemFullPath(rows.front());
     const bool firstIsFolder = !rows.empty() && m_pList->isItemFolder(rows.front());
-    if (ResultsDeleteCommand(id)) {
+    if (GridSelectionCommands::IsDeleteCommand(id)) {
         // What a search of the bin found is removed for good; anything else goes to the bin.
         const QStringList paths = m_pList->GetAllCopyList();
         SendMessageToFrameWindow(LibraryMsg::kFileOperationsKey,
@@ -256,12 +234,12 @@ void CFileSearchedListView::OnCommand(int id) {
                                  reinterpret_cast<intptr_t>(&paths));
         return;
     }
-    if (ResultsCutCommand(id) || ResultsCopyCommand(id)) {
-        Copy(ResultsCutCommand(id));
+    if (GridSelectionCommands::IsCutCommand(id) || GridSelectionCommands::IsCopyCommand(id)) {
+        Copy(GridSelectionCommands::IsCutCommand(id));
         return;
     }
-    if (ResultsPrintCommand(id)) return;
-    if (ResultsExportCommand(id)) {
+    if (GridSelectionCommands::IsPrintCommand(id)) return;
+    if (GridSelectionCommands::IsExportCommand(id)) {
         SendMessageToFrameWindow(LibraryMsg::kImportExportKey, LibraryMsg::kRequestExport, 0, 0);
         return;
     }

@@ -14,9 +14,34 @@
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/KVXListModel.h"
 #include "FileManager/LibraryItemData.h"
+#include "FileManager/LibraryMenu.h"
 #include "FileManager/LibraryMessages.h"
 
 namespace GridSelectionCommands {
+
+using namespace LibraryMenu;
+
+bool IsDeleteCommand(int id) {
+    return id == ID_NOTE_DELETE || id == ID_FOLDER_DELETE || id == ID_NOTES_DELETE ||
+           id == ID_FOLDERS_DELETE || id == ID_MIXED_DELETE || id == ID_MEMO_DELETE ||
+           id == ID_MEMOS_DELETE;
+}
+bool IsCutCommand(int id) {
+    return id == ID_NOTE_CUT || id == ID_FOLDER_CUT || id == ID_FOLDERS_CUT || id == ID_MIXED_CUT ||
+           id == ID_NOTES_CUT;
+}
+bool IsCopyCommand(int id) {
+    return id == ID_NOTE_COPY || id == ID_FOLDER_COPY || id == ID_FOLDERS_COPY ||
+           id == ID_MIXED_COPY || id == ID_NOTES_COPY;
+}
+bool IsPrintCommand(int id) {
+    return id == ID_NOTE_PRINT || id == ID_NOTES_PRINT || id == ID_MEMO_PRINT ||
+           id == ID_MEMOS_PRINT;
+}
+bool IsExportCommand(int id) {
+    return id == ID_FOLDER_EXPORT || id == ID_NOTE_EXPORT || id == ID_MEMO_EXPORT ||
+           id == ID_MEMOS_EXPORT;
+}
 
 void ShowBox(QWidget* owner, const QString& text) {
     COneButtonDialog box(owner);

@@ -10,6 +10,13 @@ class QWidget;
 
 namespace GridSelectionCommands {
 
+// The menu commands of each kind, whatever the selection they were offered for.
+bool IsDeleteCommand(int id);
+bool IsCutCommand(int id);
+bool IsCopyCommand(int id);
+bool IsPrintCommand(int id);
+bool IsExportCommand(int id);
+
 // The program's one-button box over the owner, with the text and OK.
 void ShowBox(QWidget* owner, const QString& text);
 

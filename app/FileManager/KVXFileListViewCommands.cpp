@@ -38,28 +38,6 @@ bool IsFavoritesList(int type) {
     return type == 3 || type == 4 || type == 5;
 }
 
-bool IsDeleteCommand(int id) {
-    return id == ID_NOTE_DELETE || id == ID_FOLDER_DELETE || id == ID_NOTES_DELETE ||
-           id == ID_FOLDERS_DELETE || id == ID_MIXED_DELETE || id == ID_MEMO_DELETE ||
-           id == ID_MEMOS_DELETE;
-}
-bool IsCutCommand(int id) {
-    return id == ID_NOTE_CUT || id == ID_FOLDER_CUT || id == ID_FOLDERS_CUT || id == ID_MIXED_CUT ||
-           id == ID_NOTES_CUT;
-}
-bool IsCopyCommand(int id) {
-    return id == ID_NOTE_COPY || id == ID_FOLDER_COPY || id == ID_FOLDERS_COPY ||
-           id == ID_MIXED_COPY || id == ID_NOTES_COPY;
-}
-bool IsPrintCommand(int id) {
-    return id == ID_NOTE_PRINT || id == ID_NOTES_PRINT || id == ID_MEMO_PRINT ||
-           id == ID_MEMOS_PRINT;
-}
-bool IsExportCommand(int id) {
-    return id == ID_FOLDER_EXPORT || id == ID_NOTE_EXPORT || id == ID_MEMO_EXPORT ||
-           id == ID_MEMOS_EXPORT;
-}
-
 }  // namespace
 
 void CKVXFileListView::SetOpenNoteChecks(PathTest noteIsOpen, PathTest hasOpenNoteInFolder) {
@@ -213,7 +191,8 @@ std::unique_ptr<QMenu> CKVXFileListView::PrepareContextMenu(const QPoint& screen
     if (!m_printReady || !m_exportReady) {
         for (QAction* action : menu->findChildren<QAction*>()) {
             const int id = CommandOf(action);
-            if ((!m_printReady && IsPrintCommand(id)) || (!m_exportReady && IsExportCommand(id)))
+            if ((!m_printReady && GridSelectionCommands::IsPrintCommand(id)) ||
+                (!m_exportReady && GridSelectionCommands::IsExportCommand(id)))
                 action->setEnabled(false);
         }
     }
@@ -247,22 +226,22 @@ void CKVXFileListView::OnCommand(int id) {
     ORVI_LOG(0, kCmdLog, "OnCommand()");
     const std::vector<int> rows = m_list->SelectedRows();
     const QString first = rows.empty() ? QString() : m_list->getItemFullPath(rows.front());
-    if (IsDeleteCommand(id)) {
+    if (GridSelectionCommands::IsDeleteCommand(id)) {
         const QStringList paths = m_list->GetAllCopyList();
         SendMessageToFrameWindow(LibraryMsg::kFileOperationsKey, kDeleteMessage, 0,
                                  reinterpret_cast<intptr_t>(&paths));
         return;
     }
-    if (IsCutCommand(id)) {
+    if (GridSelectionCommands::IsCutCommand(id)) {
         Copy(true);
         return;
     }
-    if (IsCopyCommand(id)) {
+    if (GridSelectionCommands::IsCopyCommand(id)) {
         Copy(false);
         return;
     }
-    if (IsPrintCommand(id) || IsExportCommand(id)) {
-        if (IsExportCommand(id))
+    if (GridSelectionCommands::IsPrintCommand(id) || GridSelectionCommands::IsExportCommand(id)) {
+        if (GridSelectionCommands::IsExportCommand(id))
             SendMessageToFrameWindow(LibraryMsg::kImportExportKey, LibraryMsg::kRequestExport, 0,
                                      0);
         return;
