@@ -73,7 +73,13 @@ protected:
         recorder.Watch(&mainFrame);
         SetMainFrameWindow(&mainFrame);
     }
-    void TearDown() override { SetMainFrameWindow(nullptr); }
+    void TearDown() override {
+        // Qt keeps the window that took the last drag enter as its drag target until a leave or
+        // a drop: a test that ends inside a drag leaves, so that the next test's events never
+        // reach this test's window once it is gone.
+        Leave();
+        SetMainFrameWindow(nullptr);
+    }
 
     // The drag's events as the window gets them; the answer's action (IgnoreAction: refused).
     Qt::DropAction Enter(const QMimeData& data, QPoint at, Qt::KeyboardModifiers keys = {}) {
