@@ -188,26 +188,11 @@ void CNoteToolPane::focusInEvent(QFocusEvent* event) {
 }
 
 void CNoteToolPane::OnVScroll(int code, int trackPosition) {
-    int position = m_scrollBar->value();
-    switch (code) {
-        case SB_LINEUP:
-            position -= 1;
-            break;
-        case SB_LINEDOWN:
-            position += 1;
-            break;
-        case SB_PAGEUP:
-            position -= 10;
-            break;
-        case SB_PAGEDOWN:
-            position += 10;
-            break;
-        case SB_THUMBTRACK:
-            position = trackPosition;
-            break;
-        default:
-            return;
-    }
+    // The ends are no codes of the pane's bar.
+    const std::optional<int> asked =
+        ScrolledPosition(m_scrollBar->value(), code, trackPosition, false, m_scrollBar->maximum());
+    if (!asked) return;
+    int position = *asked;
     ORVI_LOG(2, kToolPaneLogPrefix, "CNoteToolPane::OnVScroll() - %d", code);
     // The bar keeps the position inside its range.
     m_scrollBar->setValue(position);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "KavelDockablePane.h"
+#include "Note/ScrollCodes.h"
 
 class CNoteToolDlg;
 class INoteInsertChoosers;
@@ -34,11 +35,11 @@ public:
     };
     // Scroll codes of the pane's bar.
     enum ScrollCode : int {
-        SB_LINEUP = 0,
-        SB_LINEDOWN = 1,
-        SB_PAGEUP = 2,
-        SB_PAGEDOWN = 3,
-        SB_THUMBTRACK = 5,
+        SB_LINEUP = ::SB_LINEUP,
+        SB_LINEDOWN = ::SB_LINEDOWN,
+        SB_PAGEUP = ::SB_PAGEUP,
+        SB_PAGEDOWN = ::SB_PAGEDOWN,
+        SB_THUMBTRACK = ::SB_THUMBTRACK,
     };
 
     explicit CNoteToolPane(QWidget* parent = nullptr,

@@ -105,36 +105,9 @@ std::unique_ptr<QMenu> CFileSearchedListView::PrepareContextMenu(const QPoint& v
     const bool keyboard = viewPoint.x() < 1 && viewPoint.y() < 1;
     QPoint point = mapToGlobal(viewPoint);
     if (keyboard && kind != 0) point = KeyboardPoint(rows.front());
-    int menuId = 0;
-    switch (kind) {
-        case 1:
-            menuId = kMenuFolder;
-            break;
-        case 2:
-        case 10:
-            menuId = kMenuNote;
-            break;
-        case 3:
-            menuId = kMenuScribletFolder;
-            break;
-        case 4:
-            menuId = kMenuMemo;
-            break;
-        case 5:
-            menuId = kMenuFolders;
-            break;
-        case 6:
-            menuId = kMenuNotes;
-            break;
-        case 7:
-            menuId = kMenuMemos;
-            break;
-        case 8:
-            menuId = kMenuMixed;
-            break;
-        default:  // nothing selected, or memos mixed with others
-            return nullptr;
-    }
+    // Nothing selected, or memos mixed with others: no menu.
+    const int menuId = GridSelectionCommands::SelectionMenu(kind);
+    if (menuId == 0) return nullptr;
     std::unique_ptr<QMenu> menu = Build(menuId, this);
     if (menu == nullptr) return nullptr;
     const QString first = m_pList->getItemFullPath(rows.front());

@@ -43,6 +43,30 @@ bool IsExportCommand(int id) {
            id == ID_MEMOS_EXPORT;
 }
 
+int SelectionMenu(int kind) {
+    switch (kind) {
+        case 1:
+            return kMenuFolder;
+        case 2:
+        case 10:
+            return kMenuNote;
+        case 3:
+            return kMenuScribletFolder;
+        case 4:
+            return kMenuMemo;
+        case 5:
+            return kMenuFolders;
+        case 6:
+            return kMenuNotes;
+        case 7:
+            return kMenuMemos;
+        case 8:
+            return kMenuMixed;
+        default:
+            return 0;
+    }
+}
+
 void ShowBox(QWidget* owner, const QString& text) {
     COneButtonDialog box(owner);
     box.SetTitle(QStringLiteral("Kavel"));

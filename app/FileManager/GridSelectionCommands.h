@@ -17,6 +17,10 @@ bool IsCopyCommand(int id);
 bool IsPrintCommand(int id);
 bool IsExportCommand(int id);
 
+// The context menu for a selection kind (1 to 8 and 10, as the views' CheckSeletedItem answers);
+// 0 for a kind with no menu of its own.
+int SelectionMenu(int kind);
+
 // The program's one-button box over the owner, with the text and OK.
 void ShowBox(QWidget* owner, const QString& text);
 

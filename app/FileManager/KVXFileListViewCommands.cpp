@@ -92,40 +92,12 @@ std::unique_ptr<QMenu> CKVXFileListView::PrepareContextMenu(const QPoint& screen
         const QRect cell = m_list->visualRect(first);
         point = m_list->viewport()->mapToGlobal(cell.center()) - QPoint(20, 10);
     }
-    int menuId = 0;
-    switch (kind) {
-        case 0:
-            if (IsFavoritesList(m_listType)) return nullptr;
-            menuId = m_listType == kListScriblet ? kMenuScribletEmpty : kMenuEmpty;
-            break;
-        case 1:
-            menuId = kMenuFolder;
-            break;
-        case 2:
-        case 10:
-            menuId = kMenuNote;
-            break;
-        case 3:
-            menuId = kMenuScribletFolder;
-            break;
-        case 4:
-            menuId = kMenuMemo;
-            break;
-        case 5:
-            menuId = kMenuFolders;
-            break;
-        case 6:
-            menuId = kMenuNotes;
-            break;
-        case 7:
-            menuId = kMenuMemos;
-            break;
-        case 8:
-            menuId = kMenuMixed;
-            break;
-        default:
-            return nullptr;
+    int menuId = GridSelectionCommands::SelectionMenu(kind);
+    if (kind == 0) {
+        if (IsFavoritesList(m_listType)) return nullptr;
+        menuId = m_listType == kListScriblet ? kMenuScribletEmpty : kMenuEmpty;
     }
+    if (menuId == 0) return nullptr;
     std::unique_ptr<QMenu> menu = Build(menuId, this);
     if (menu == nullptr) return nullptr;
     const QString first = rows.empty() ? QString() : m_list->getItemFullPath(rows.front());

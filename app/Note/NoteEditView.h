@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "Note/ScrollCodes.h"
+
 class CKavelMessageEvent;
 class CNoteObjectClipboard;
 class QLabel;
@@ -147,19 +149,6 @@ enum NoteTextMenuItem : int {
     ID_TEXT_MENU_DELETE = 59402,
     ID_TEXT_MENU_PASTE = 59405,
     ID_TEXT_MENU_SELECT_ALL = 59552,
-};
-
-// Scroll codes of the view's bars.
-enum NoteScrollCode : int {
-    SB_LINEUP = 0,
-    SB_LINEDOWN = 1,
-    SB_PAGEUP = 2,
-    SB_PAGEDOWN = 3,
-    SB_THUMBPOSITION = 4,
-    SB_THUMBTRACK = 5,
-    SB_TOP = 6,
-    SB_BOTTOM = 7,
-    SB_ENDSCROLL = 8,
 };
 
 // Messages of the editor view, by their ids.

@@ -346,32 +346,8 @@ void CNoteEditView::ScrollTo(Qt::Orientation orientation, int code, int trackPos
     if (!IsNoteOpen()) return;
     QScrollBar* bar = orientation == Qt::Vertical ? m_impl->vBar.data() : m_impl->hBar.data();
     if (bar == nullptr) return;
-    int position = bar->value();
-    switch (code) {
-        case SB_LINEUP:
-            position -= 1;
-            break;
-        case SB_LINEDOWN:
-            position += 1;
-            break;
-        case SB_PAGEUP:
-            position -= 10;
-            break;
-        case SB_PAGEDOWN:
-            position += 10;
-            break;
-        case SB_THUMBTRACK:
-            position = trackPosition;
-            break;
-        case SB_TOP:
-            position = 0;
-            break;
-        case SB_BOTTOM:
-            position = kScrollRange;
-            break;
-        default:
-            break;
-    }
+    int position = ScrolledPosition(bar->value(), code, trackPosition, true, kScrollRange)
+                       .value_or(bar->value());
     position = std::clamp(position, 0, kScrollRange);
     m_impl->settingBars = true;
     bar->setValue(position);
