@@ -34,10 +34,21 @@
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/NoteDoc.h"
+#include "orvi/OrviView.h"
 
 namespace editor_test {
 
 using kavel_frame_fakes::FakeParts;
+
+// Starts the note's replay at its slowest and pauses it on its way. A test thread held off the
+// processor for the whole replay (a loaded machine, a sanitizer) finds it ended: it starts again.
+inline void StartPausedReplay(ControlCore::CanvasHelper* note) {
+    note->getView()->SetReplaySpeed(0);
+    for (int attempt = 0; attempt < 50 && note->getReplayState() == 0; ++attempt) {
+        note->startReplay();
+        note->getView()->PauseReplay();
+    }
+}
 
 // The program's one application object, with its XDG folders in a scratch folder.
 class EditorEnvironment : public ::testing::Environment {

@@ -483,7 +483,7 @@ TEST_F(TemplatesTest, ThePageMenuShowsWhatCanBeDoneAndActsOnTheChoice) {
     PenStroke(note->getView(), QPointF(40, 40), QPointF(220, 190), 60);
     QCoreApplication::sendPostedEvents();
     note->stopRecord();
-    note->startReplay();
+    editor_test::StartPausedReplay(note);
     ASSERT_NE(note->getReplayState(), 0);
     EXPECT_FALSE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_PASTE));
     note->stopReplay();

@@ -25,6 +25,7 @@
 
 namespace {
 
+using editor_test::StartPausedReplay;
 using tool_pane_test::MessageLog;
 using tool_pane_test::ToolPaneTest;
 
@@ -76,11 +77,6 @@ protected:
     }
     CNoteToolFormEraser* Form() const {
         return dynamic_cast<CNoteToolFormEraser*>(Dialog()->GetForm(CNoteEditModeBar::kEraser));
-    }
-    static void StartPausedReplay(ControlCore::NoteHelper* note) {
-        note->getView()->SetReplaySpeed(0);
-        note->startReplay();
-        note->getView()->PauseReplay();
     }
     bool SizeControlsEnabled() const {
         return Form()->GetSizeSlider()->isEnabled() && Form()->GetSizeLabel()->isEnabled() &&

@@ -75,9 +75,7 @@ TEST_F(UndoRedoBarTest, TheButtonsFollowTheHistoryAndAReplayDisablesBoth) {
         if (step == "after undo") Bar()->OnUndo();
         if (step == "after redo") Bar()->OnRedo();
         if (step == "during a replay") {
-            note->getView()->SetReplaySpeed(0);
-            note->startReplay();
-            note->getView()->PauseReplay();
+            editor_test::StartPausedReplay(note);
             ASSERT_NE(note->getReplayState(), 0);
         }
         QCoreApplication::sendPostedEvents();

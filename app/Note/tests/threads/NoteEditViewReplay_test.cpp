@@ -43,16 +43,8 @@ TEST_F(ReplayTest, APasteDuringAReplayChangesNothing) {
     PenStroke(canvas, QPointF(200, 300), QPointF(400, 400), 1500);
     ASSERT_EQ(objects(), 2);
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
-    auto* orvi = dynamic_cast<Orvi::OrviView*>(canvas);
-    ASSERT_NE(orvi, nullptr);
-    // Paused on its way, so that it is still running when the paste comes. A thread held off the
-    // processor for the whole replay (a loaded machine, ThreadSanitizer) finds it ended: it
-    // starts again.
-    orvi->SetReplaySpeed(0);
-    for (int attempt = 0; attempt < 50 && note->getReplayState() == 0; ++attempt) {
-        note->startReplay();
-        orvi->PauseReplay();
-    }
+    // Paused on its way, so that it is still running when the paste comes.
+    editor_test::StartPausedReplay(note);
     ASSERT_NE(note->getReplayState(), 0);
     EXPECT_EQ(SendKavelMessage(view, UM_NOTE_PASTE_OBJECT, 0, 0), 0);
     EXPECT_EQ(objects(), 2);

@@ -21,9 +21,12 @@ TEST(CanvasHelperThreadsTest, TurningAPageDuringAReplayStopsItAndKeepsThePansY) 
     rig.helper.setPan({120, 90});
     const Orvi::PointF pan = rig.helper.getPan();
     ASSERT_GT(pan.y, 0);
+    // Paused on its way; a thread held off the processor for the whole replay starts it again.
     rig.view()->SetReplaySpeed(0);
-    rig.helper.startReplay();
-    rig.view()->PauseReplay();
+    for (int attempt = 0; attempt < 50 && rig.helper.getReplayState() == 0; ++attempt) {
+        rig.helper.startReplay();
+        rig.view()->PauseReplay();
+    }
     ASSERT_NE(rig.helper.getReplayState(), 0);
     rig.helper.setCurrentPageDoc(rig.note.pages[1]);
     rig.helper.setPageDoc(2, 1);
