@@ -95,7 +95,7 @@ TEST(ProgramStart, MakesItsFoldersAndEndsInOrderOnSigterm) {
 
     const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
 
     EXPECT_FALSE(kavel_test::Exists(data + "/Kavel_Data/Scriblet/temp.dummy"));
@@ -128,7 +128,7 @@ TEST(ProgramStart, TheFirstRunIsDoneOnlyOnceItsWelcomeIsAnswered) {
     EXPECT_EQ(Setting(program, "General/IsFirstRun"), QString());
     EXPECT_EQ(program.output().find(kStarted), std::string::npos);
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_EQ(Setting(program, "General/IsFirstRun"), "1");
     EXPECT_EQ(Setting(program, "Settings/DefaultCoverName"), "0\\");
 
@@ -136,7 +136,7 @@ TEST(ProgramStart, TheFirstRunIsDoneOnlyOnceItsWelcomeIsAnswered) {
     ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
     EXPECT_EQ(program.output().find(kWelcomeShown), std::string::npos);
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 // While the user has not chosen to stay signed in, each start asks for the sync service before
@@ -148,7 +148,7 @@ TEST(ProgramStart, TheSyncServiceIsAskedUntilTheUserStaysSignedIn) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kSyncServiceAsked)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), CApplicationApp::kStartupFailed) << program.output();
+    EXPECT_EQ(program.wait(), CApplicationApp::kStartupFailed) << program.output();
     EXPECT_EQ(program.output().find(kStarted), std::string::npos);
 
     // Staying signed in with the local drive, the start goes through without asking.
@@ -157,7 +157,7 @@ TEST(ProgramStart, TheSyncServiceIsAskedUntilTheUserStaysSignedIn) {
     ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
     EXPECT_EQ(program.output().find(kSyncServiceAsked), std::string::npos);
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 TEST(ProgramStart, WritesNoLogFilesUnlessTheSwitchIsZero) {
@@ -171,7 +171,7 @@ TEST(ProgramStart, WritesNoLogFilesUnlessTheSwitchIsZero) {
         ASSERT_TRUE(program.start());
         ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
         ASSERT_TRUE(program.signal(SIGTERM));
-        EXPECT_EQ(program.wait(5000), 0) << program.output();
+        EXPECT_EQ(program.wait(), 0) << program.output();
         const std::string logs = program.stateHome() + "/Kavel/logs";
         EXPECT_EQ(fs::exists(logs), c.logs) << (c.value ? c.value : "unset");
         if (c.logs) {
@@ -188,7 +188,7 @@ TEST(ProgramStart, AFirstRunMovesTheLibraryDatabaseAside) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(5000), 0) << program.output();
+    ASSERT_EQ(program.wait(), 0) << program.output();
     EXPECT_EQ(kavel_test::ReadFile(db + ".old"), "old library");
     // The start-up refresh has built the library afresh from the notes.
     const std::string rebuilt = kavel_test::ReadFile(db);
@@ -198,7 +198,7 @@ TEST(ProgramStart, AFirstRunMovesTheLibraryDatabaseAside) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(5000), 0) << program.output();
+    ASSERT_EQ(program.wait(), 0) << program.output();
     EXPECT_EQ(kavel_test::ReadFile(db).rfind("SQLite format 3", 0), 0u);
     EXPECT_EQ(kavel_test::ReadFile(db + ".old"), "old library");
 }
@@ -230,7 +230,7 @@ TEST(ProgramStart, BadSettingsStartWithDefaults) {
                                                         : "the library folder cannot be read"))
             << c.name << program.output();
         ASSERT_TRUE(program.signal(SIGTERM));
-        EXPECT_EQ(program.wait(5000), 0) << c.name << program.output();
+        EXPECT_EQ(program.wait(), 0) << c.name << program.output();
         const QString folder = Setting(program, "Settings/LocalFolderPath");
         if (c.defaultData) {
             EXPECT_EQ(folder, QString::fromStdString(program.dataFolder() + "/Kavel_Data"))
@@ -248,7 +248,7 @@ TEST(ProgramStart, BadSettingsStartWithDefaults) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(5000), 0) << program.output();
+    ASSERT_EQ(program.wait(), 0) << program.output();
     EXPECT_EQ(program.output().find(kSyncServiceAsked), std::string::npos);
 }
 
@@ -257,7 +257,7 @@ TEST(ProgramStart, AFailedSdkSetUpEndsTheStartWithAnError) {
     // A file where the cache root belongs: the SDK's cache folder cannot be made.
     kavel_test::WriteFile(program.cacheFolder(), "not a folder");
     ASSERT_TRUE(program.start());
-    EXPECT_EQ(program.wait(30000), 1) << program.output();
+    EXPECT_EQ(program.wait(), 1) << program.output();
     EXPECT_NE(program.output().find("Initialize Fail"), std::string::npos);
     EXPECT_EQ(program.output().find(kStarted), std::string::npos);
     EXPECT_EQ(kavel_test::ReadFile(program.cacheFolder()), "not a folder");
@@ -268,7 +268,7 @@ TEST(ProgramStart, RegistersTheNoteTypeForTheUser) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(5000), 0) << program.output();
+    ASSERT_EQ(program.wait(), 0) << program.output();
 
     using kavel_test::Q;
     const std::string launcher = program.dataHome() + "/applications/kavel.desktop";
@@ -296,7 +296,7 @@ TEST(ProgramStart, RegistersTheNoteTypeForTheUser) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(kStarted)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(5000), 0) << program.output();
+    ASSERT_EQ(program.wait(), 0) << program.output();
     EXPECT_EQ(fs::last_write_time(program.dataHome() + "/mime/mime.cache"), written);
 }
 

@@ -55,7 +55,7 @@ TEST(CloudSignInProgram, WithoutAKeychainTheSignInStoresNothingAndTheLocalDriveG
         asked |= r.target.rfind("/account/signin?serviceID=ab12cd34ef&actionID=Start", 0) == 0;
     EXPECT_TRUE(asked);
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(30000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
 
     QSettings s(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
     EXPECT_EQ(s.value("Settings/SyncType").toString(), "0");

@@ -61,7 +61,7 @@ TEST_F(FolderWatcherProgramTest, ANoteCopiedInFromAShellAppearsWhileTheProgramRu
     ASSERT_TRUE(program.waitForOutput("CFolderWatcher: the library changed")) << program.output();
     EXPECT_TRUE(HasLiveRow(program.dataFolder() + "/Kavel.db", note));
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(10000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 }  // namespace

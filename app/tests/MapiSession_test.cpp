@@ -246,7 +246,7 @@ TEST(MailCopies, AreGoneAtTheNextStart) {
     ASSERT_TRUE(program.waitForOutput("CApplicationApp::InitInstance() done")) << program.output();
     EXPECT_FALSE(Exists(copies));
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 }  // namespace

@@ -496,7 +496,7 @@ TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
     // A first run: the files are written before the welcome shows; ending there answers it.
     ASSERT_TRUE(program.waitForOutput(program_starts::kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
     for (const char* file :
          {"/Template/hidden/carvell/template_portrait/Blank note.kvx",
           "/Template/template_landscape/landscape_schedule.kvx",
@@ -515,7 +515,7 @@ TEST(ProgramStart, WritesTheBuiltInFilesBesideTheProgram) {
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(program_starts::kStarted)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_TRUE(fs::is_regular_file(background));
     EXPECT_FALSE(fs::exists(clipArt));
 }

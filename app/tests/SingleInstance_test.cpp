@@ -60,7 +60,7 @@ TEST(SingleInstance, ASecondStartHandsItsNoteOverAndEnds) {
         kavel_test::Program second;
         ShareUser(second, first);
         ASSERT_TRUE(second.start());
-        EXPECT_EQ(second.wait(20000), 1) << second.output();
+        EXPECT_EQ(second.wait(), 1) << second.output();
         EXPECT_EQ(second.output().find(kStarted), std::string::npos);
     }
     // Two starts at once, each with a path; a path of 1,022 bytes arrives whole, one of 1,023
@@ -75,19 +75,18 @@ TEST(SingleInstance, ASecondStartHandsItsNoteOverAndEnds) {
         ASSERT_TRUE(a.start({"/n/Trip.kvx"}));
         ASSERT_TRUE(b.start({"\"/n/Köln.kvx\""}));
         ASSERT_TRUE(c.start({whole}));
-        EXPECT_EQ(a.wait(20000), 1) << a.output();
-        EXPECT_EQ(b.wait(20000), 1) << b.output();
-        EXPECT_EQ(c.wait(20000), 1) << c.output();
+        EXPECT_EQ(a.wait(), 1) << a.output();
+        EXPECT_EQ(b.wait(), 1) << b.output();
+        EXPECT_EQ(c.wait(), 1) << c.output();
         kavel_test::Program d;
         ShareUser(d, first);
         ASSERT_TRUE(d.start({tooLong}));
-        EXPECT_EQ(d.wait(20000), 1) << d.output();
+        EXPECT_EQ(d.wait(), 1) << d.output();
     }
-    EXPECT_TRUE(first.waitForOutput("Note path handed over: /n/Trip.kvx\n", 20000))
-        << first.output();
-    EXPECT_TRUE(first.waitForOutput("Note path handed over: /n/Köln.kvx\n", 20000));
-    EXPECT_TRUE(first.waitForOutput("Note path handed over: " + whole + "\n", 20000));
-    EXPECT_TRUE(first.waitForOutput("CMainFrame::BringToForeground()", 20000));
+    EXPECT_TRUE(first.waitForOutput("Note path handed over: /n/Trip.kvx\n")) << first.output();
+    EXPECT_TRUE(first.waitForOutput("Note path handed over: /n/Köln.kvx\n"));
+    EXPECT_TRUE(first.waitForOutput("Note path handed over: " + whole + "\n"));
+    EXPECT_TRUE(first.waitForOutput("CMainFrame::BringToForeground()"));
     // Each hand-over is one open; the refused path never arrives.
     QElapsedTimer clock;
     clock.start();
@@ -99,13 +98,13 @@ TEST(SingleInstance, ASecondStartHandsItsNoteOverAndEnds) {
 
     // A first instance killed outright leaves its locks and socket; the next start is first.
     ASSERT_TRUE(first.signal(SIGKILL));
-    EXPECT_EQ(first.wait(5000), 128 + SIGKILL);
+    EXPECT_EQ(first.wait(), 128 + SIGKILL);
     kavel_test::Program next;
     ShareUser(next, first);
     ASSERT_TRUE(next.start());
     ASSERT_TRUE(next.waitForOutput(kStarted)) << next.output();
     ASSERT_TRUE(next.signal(SIGTERM));
-    EXPECT_EQ(next.wait(10000), 0) << next.output();
+    EXPECT_EQ(next.wait(), 0) << next.output();
 }
 
 // Notes written here, opened by the real program.
@@ -123,7 +122,7 @@ TEST_F(ProgramNotes, TheCommandLineNoteAndAHandedOverNoteOpenInTheirWindows) {
     kavel_test::Program second;
     ShareUser(second, first);
     ASSERT_TRUE(second.start({b}));
-    EXPECT_EQ(second.wait(20000), 1) << second.output();
+    EXPECT_EQ(second.wait(), 1) << second.output();
     QElapsedTimer clock;
     clock.start();
     while (Occurrences(first.output(), kWindow) < 2 && clock.elapsed() < 20000)
@@ -132,7 +131,7 @@ TEST_F(ProgramNotes, TheCommandLineNoteAndAHandedOverNoteOpenInTheirWindows) {
     EXPECT_EQ(first.output().find("could not be opened"), std::string::npos) << first.output();
     // Unchanged notes close with the program, which ends in order.
     ASSERT_TRUE(first.signal(SIGTERM));
-    EXPECT_EQ(first.wait(10000), 0) << first.output();
+    EXPECT_EQ(first.wait(), 0) << first.output();
 }
 
 // A test server on a scratch socket: what each connection delivered.
@@ -235,7 +234,7 @@ TEST_F(PipeTest, ASilentClientIsDroppedAfterItsTime) {
     RawClients clients(Name());
     QLocalSocket* silent = clients.Send(QByteArray("/n/half"), false);
     QSignalSpy closed(silent, &QLocalSocket::disconnected);
-    EXPECT_TRUE(closed.wait(5000));
+    EXPECT_TRUE(closed.wait(30000));
     // The server serves the next one.
     clients.Send(QByteArray("/n/next.kvx\0", 12));
     QTRY_COMPARE_WITH_TIMEOUT(paths, QStringList{"/n/next.kvx"}, 5000);

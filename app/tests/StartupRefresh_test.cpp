@@ -74,7 +74,7 @@ TEST_F(StartupRefreshTest, CopiedNotesGetRowsAndADamagedOneIsNamed) {
     EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"), notes);
     // Asked to end while the dialog is up, the program closes it and ends.
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 TEST_F(StartupRefreshTest, AGoneDataFolderKeepsEveryRow) {
@@ -84,7 +84,7 @@ TEST_F(StartupRefreshTest, AGoneDataFolderKeepsEveryRow) {
     // A first run: the library is refreshed before the welcome shows.
     ASSERT_TRUE(program.waitForOutput(program_starts::kWelcomeShown)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(5000), 0) << program.output();
+    ASSERT_EQ(program.wait(), 0) << program.output();
     const std::string database = program.dataFolder() + "/Kavel.db";
     ASSERT_EQ(LiveNotes(database), notes);
 
@@ -96,7 +96,7 @@ TEST_F(StartupRefreshTest, AGoneDataFolderKeepsEveryRow) {
     EXPECT_EQ(LiveNotes(database), notes);
     EXPECT_FALSE(fs::exists(data));
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
     EXPECT_EQ(LiveNotes(database), notes);
 }
 

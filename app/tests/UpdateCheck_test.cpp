@@ -362,7 +362,7 @@ TEST(ProgramStart, AsksTheUpdateServerAndFindsTheDownloadedPackages) {
         << program.output();
     EXPECT_EQ(server.Request().rfind("GET /download/kavel/update-check HTTP/1.1\r\n", 0), 0u);
     ASSERT_TRUE(program.signal(SIGTERM));
-    EXPECT_EQ(program.wait(5000), 0) << program.output();
+    EXPECT_EQ(program.wait(), 0) << program.output();
 }
 
 }  // namespace
