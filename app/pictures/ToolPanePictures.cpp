@@ -145,10 +145,11 @@ void DrawSizeBadge(QPainter& p, const QRectF& area) {
 }
 
 // The correction pen's preview: a white band the height of the pen's size.
+// The correction pen's stand-in stroke: a light grey strip with darker dots along it.
 void DrawCorrectionBand(QPainter& p, const QRectF& area) {
-    p.setPen(QColor(180, 180, 180));
-    p.setBrush(Qt::white);
-    p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.fillRect(area, QColor(214, 214, 214));
+    for (qreal x = area.left() + 1; x + 2 <= area.right(); x += 4)
+        p.fillRect(QRectF(x, area.top() + 2, 2, 2), QColor(150, 150, 150));
 }
 
 // The palettes: the empty custom swatch's spectrum, the swatch overlays, the eyedropper's faces,
@@ -226,6 +227,25 @@ void DrawFrameTile(QPainter& p, const QRectF& area) {
     if (Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
+// The preset popup's scroll track (a light groove with rounded ends) and handle (a darker bar),
+// 3 x 2 pieces: End picks the top (1), middle (0) or bottom (2) piece.
+template <bool Handle, int End>
+void DrawScrollPiece(QPainter& p, const QRectF& area) {
+    const QColor fill = Handle ? QColor(160, 160, 160) : QColor(226, 226, 226);
+    const QColor edge = Handle ? QColor(190, 190, 190) : QColor(240, 240, 240);
+    p.fillRect(area, fill);
+    if (End == 1) p.fillRect(QRectF(area.left(), area.top(), area.width(), 1), edge);
+    if (End == 2) p.fillRect(QRectF(area.left(), area.bottom() - 1, area.width(), 1), edge);
+}
+
+// A preset entry's delete box: a minus sign in a grey box.
+void DrawPresetDeleteBox(QPainter& p, const QRectF& area) {
+    p.fillRect(area, Qt::white);
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    p.drawRect(area.adjusted(0.5, 0.5, -1.5, -1.5));
+    p.fillRect(QRectF(area.left() + 3, area.top() + 6, area.width() - 7, 1), QColor(90, 90, 90));
+}
+
 const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "3538", 4, 2, DrawZoomPicture<kTrack, 0>},
     {"kavel", "PNG", "3539", 19, 20, DrawZoomPicture<kPlus, 0>},
@@ -283,7 +303,14 @@ const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "3728", 168, 40, DrawPreviewFace<2>},
     {"kavel", "PNG", "1745", 13, 13, DrawAddMark},
     {"kavel", "PNG", "1973", 20, 14, DrawSizeBadge},
-    {"kavel", "PNG", "1815", 150, 40, DrawCorrectionBand},
+    {"kavel", "PNG", "1815", 88, 6, DrawCorrectionBand},
+    {"kavel", "PNG", "861", 3, 2, DrawScrollPiece<false, 1>},
+    {"kavel", "PNG", "862", 3, 2, DrawScrollPiece<false, 0>},
+    {"kavel", "PNG", "863", 3, 2, DrawScrollPiece<false, 2>},
+    {"kavel", "PNG", "864", 3, 2, DrawScrollPiece<true, 1>},
+    {"kavel", "PNG", "865", 3, 2, DrawScrollPiece<true, 0>},
+    {"kavel", "PNG", "866", 3, 2, DrawScrollPiece<true, 2>},
+    {"kavel", "PNG", "869", 13, 13, DrawPresetDeleteBox},
     {"kavel", "PNG", "372", 75, 75, DrawSwatchSpectrum},
     {"kavel", "PNG", "853", 23, 23, DrawSwatchOverlay<false>},
     {"kavel", "PNG", "854", 23, 23, DrawSwatchOverlay<true>},
