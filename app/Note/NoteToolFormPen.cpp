@@ -10,6 +10,7 @@
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "Note/NotePaletteColor.h"
+#include "Note/NotePresetPopup.h"
 #include "NoteHelper/NoteHelper.h"
 #include "StringConversions/StringConversions.h"
 #include "orvi/Log.h"
@@ -37,19 +38,6 @@ const PenRow kPens[CNotePenButton::kPenCount] = {
 const QRect kPaletteRect(0, 111, 202, 94);
 const QRect kPreviewRect(17, 0, 168, 40);
 const QRect kSizeDialogRect(17, 205, 180, 111);
-
-// The preset-list stand-in used until the program gives one: it keeps what it was told.
-class QuietPresetPopup : public INotePresetPopup {
-public:
-    void SetPresetCount(int count) override { m_count = count; }
-    void ShowAt(const QPoint&) override { m_visible = true; }
-    void Hide() override { m_visible = false; }
-    bool IsVisible() const override { return m_visible; }
-
-private:
-    int m_count = 0;
-    bool m_visible = false;
-};
 
 class BoxPrompts : public INotePenFormPrompts {
 public:
@@ -112,13 +100,18 @@ private:
 CNoteToolFormPen::CNoteToolFormPen(QWidget* parent, std::shared_ptr<INotePresetPopup> presets,
                                    std::shared_ptr<INotePenFormPrompts> prompts)
     : CNoteToolForm(parent), m_presets(std::move(presets)), m_prompts(std::move(prompts)) {
-    if (!m_presets) m_presets = std::make_shared<QuietPresetPopup>();
+    if (!m_presets) {
+        auto popup = std::make_shared<CNotePresetPopup>(this);
+        m_ownPresets = popup.get();
+        m_presets = std::move(popup);
+    }
     if (!m_prompts) m_prompts = std::make_shared<BoxPrompts>();
     setObjectName(QStringLiteral("PenForm"));
     Initialise();
 }
 
 CNoteToolFormPen::~CNoteToolFormPen() {
+    if (m_ownPresets != nullptr) m_ownPresets->ForgetForm();
     m_previewButton->SetListener(nullptr);
     for (CNotePenButton* button : m_penButtons) button->SetListener(nullptr);
     m_sizeDialog->SetListener(nullptr);
@@ -368,6 +361,9 @@ void CNoteToolFormPen::SelectPresetByIndex(int index) {
     ControlCore::NoteHelper* note = AvailableNote("SelectPresetByIndex()");
     if (note == nullptr) return;
     ControlCore::CanvasHelper* canvas = note->getCanvasHelper();
+    // A position past the stored presets (the list's answer for an entry it no longer has)
+    // chooses nothing.
+    if (index < 0 || index >= canvas->getPresetCount()) return;
     canvas->setPresetToCanvas(index);
     const QString name = canvas->getSettingPenName();
     ReportPen(GetPenNumFromName(name));
@@ -378,7 +374,9 @@ void CNoteToolFormPen::SelectPresetByIndex(int index) {
 
 void CNoteToolFormPen::DeletePresetByIndex(int index) {
     ControlCore::NoteHelper* note = AvailableNote("DeletePresetByIndex()");
-    if (note != nullptr) note->getCanvasHelper()->deletePreset(index);
+    if (note == nullptr) return;
+    ControlCore::CanvasHelper* canvas = note->getCanvasHelper();
+    if (index >= 0 && index < canvas->getPresetCount()) canvas->deletePreset(index);
 }
 
 QString CNoteToolFormPen::GetPresetPenName(int index) {

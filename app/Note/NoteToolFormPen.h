@@ -20,8 +20,9 @@
 namespace ControlCore {
 class CanvasHelper;
 }
+class CNotePresetPopup;
 
-// The list of saved pens the preview opens (a recording stand-in until the list exists).
+// The list of saved pens the preview opens (the program's is the preset popup).
 class INotePresetPopup {
 public:
     virtual ~INotePresetPopup() = default;
@@ -140,5 +141,7 @@ private:
     CNoteColorPalette* m_palette = nullptr;
     CNotePenSizeDlg* m_sizeDialog = nullptr;
     std::shared_ptr<INotePresetPopup> m_presets;
+    // The popup the form made itself when it was given none.
+    CNotePresetPopup* m_ownPresets = nullptr;
     std::shared_ptr<INotePenFormPrompts> m_prompts;
 };

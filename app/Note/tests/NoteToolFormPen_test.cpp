@@ -13,6 +13,9 @@
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "Note/NotePaletteColor.h"
+#include "Note/PresetList.h"
+#include "Note/PresetListDialog.h"
+#include "Note/PresetListItem.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ToolPaneTestRig.h"
 
@@ -427,6 +430,86 @@ TEST_F(PenFormTest, APresetChosenBecomesThePenAndTheModeBarShowsIt) {
     EXPECT_EQ(form->GetPresetPenAlpha(canvas->getPresetCount()), -1);
     form->DeletePresetByIndex(0);
     form->DeletePresetByIndex(5);
+}
+
+TEST_F(PenFormTest, ThePresetPopupSavesAPenAndGivesItBack) {
+    CNoteEditView* view = Open("popup.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = Form();
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    CPresetListDialog* popup = form->findChild<CPresetListDialog*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->isVisible());
+    CPresetList* list = popup->GetList();
+    const int start = canvas->getPresetCount();
+
+    // The pencil at level 17, saved with the preview's mark: the popup opens below the preview
+    // and lists it first, with its stroke.
+    form->OnClickedPen(32912 + 3);
+    canvas->setSettingPenSize(CNoteToolFormPen::SizeOfLevel(17));
+    const int colour = canvas->getSettingPenColor();
+    CNotePenButton* preview = form->GetPreviewButton();
+    const QPoint mark = preview->AddMarkRect().center();
+    ClickAt(preview, mark, mark);
+    ASSERT_EQ(canvas->getPresetCount(), start + 1);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->pos(), preview->mapToGlobal(QPoint(-2, 39)));
+    ASSERT_EQ(list->GetItemCount(), start + 1);
+    list->GetItem(0)->Compose();
+    const QImage stroke = list->GetItem(0)->CachedPreview();
+    int inked = 0;
+    for (int y = 0; y < stroke.height(); ++y)
+        for (int x = 0; x < stroke.width(); ++x) inked += qAlpha(stroke.pixel(x, y)) != 0;
+    EXPECT_GT(inked, 20);
+
+    // Another pen; the popup again, then the preset: the pencil comes back and the popup hides.
+    popup->hide();
+    form->OnClickedPen(32912 + 2);
+    canvas->setSettingPenSize(CNoteToolFormPen::SizeOfLevel(4));
+    ASSERT_EQ(canvas->getSettingPenName(), QStringLiteral("InkPen"));
+    ClickAt(preview, QPoint(20, 20), QPoint(20, 20));
+    ASSERT_TRUE(popup->isVisible());
+    MessageLog log;
+    QTest::mouseClick(list->GetItem(0), Qt::LeftButton, {}, QPoint(60, 20));
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(canvas->getSettingPenName(), QStringLiteral("Pencil"));
+    EXPECT_FLOAT_EQ(canvas->getSettingPenSize(), CNoteToolFormPen::SizeOfLevel(17));
+    EXPECT_EQ(canvas->getSettingPenColor(), colour);
+    const auto sent = log.Of(CNoteToolDlg::UM_PEN_CHANGED);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].lParam, 3);
+
+    // Its delete box removes it from the store.
+    ClickAt(preview, QPoint(20, 20), QPoint(20, 20));
+    QTest::mouseClick(list->GetItem(0)->GetDeleteButton(), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_EQ(canvas->getPresetCount(), start);
+    EXPECT_EQ(list->GetItemCount(), start);
+    EXPECT_TRUE(popup->isVisible());
+
+    // The pane's close request hides the popup.
+    SendKavelMessage(form, CNoteToolDlg::UM_CLOSE_POPUPS, 0, 0);
+    EXPECT_FALSE(popup->isVisible());
+}
+
+TEST_F(PenFormTest, APositionPastTheStoredPresetsChoosesAndDeletesNothing) {
+    CNoteEditView* view = Open("past.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CNoteToolFormPen* form = Form();
+    ControlCore::CanvasHelper* canvas = Canvas(view);
+    form->OnClickedPen(32912 + 4);
+    ASSERT_FALSE(canvas->addPreset());
+    form->OnClickedPen(32912 + 3);
+    const int count = canvas->getPresetCount();
+    MessageLog log;
+    for (int index : {count, count + 1, -1, INT_MAX, INT_MIN}) {
+        form->SelectPresetByIndex(index);
+        form->DeletePresetByIndex(index);
+    }
+    EXPECT_TRUE(log.Of(CNoteToolDlg::UM_PEN_CHANGED).empty());
+    EXPECT_EQ(canvas->getSettingPenName(), QStringLiteral("Pencil"));
+    EXPECT_EQ(canvas->getPresetCount(), count);
+    for (int i = canvas->getPresetCount() - 1; i >= 0; --i) form->DeletePresetByIndex(i);
+    EXPECT_EQ(canvas->getPresetCount(), 0);
 }
 
 TEST_F(PenFormTest, ThePenListenerFollowsTheNoteTheFormShows) {
