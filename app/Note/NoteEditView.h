@@ -329,6 +329,8 @@ public:
     // Replaces (when untouched) or follows the current page with a page of a chosen template;
     // false when the chosen template's file is missing.
     bool OnPageOptionTemplate();
+    // The tag dialog for the current page, run modally.
+    void OnNotePageOptionTags();
     // The relative path of the orientation's blank template; "" (with the missing-file box)
     // when it is not installed.
     QString BlankTemplateOf(bool landscape);

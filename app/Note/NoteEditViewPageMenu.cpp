@@ -18,6 +18,7 @@
 #include "Note/NoteEditViewImpl.h"
 #include "Note/NoteEditViewListeners.h"
 #include "Note/NotePageBoxes.h"
+#include "Note/TagDlg.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "NoteRows/NoteRows.h"
@@ -75,9 +76,10 @@ bool CNoteEditView::IsPageMenuItemEnabled(int command) {
             return open && m_impl->templateChooser != nullptr &&
                    !FileInfo::hasFixedCover(MenuUtf8(note->getCurrentNoteFullPath()));
         case ID_PAGE_MENU_RECORD:
+        case ID_PAGE_MENU_TAGS:
             return open;
         default:
-            // Deleting pages, tags, backgrounds and the grid are not handled here yet.
+            // Deleting pages, backgrounds and the grid are not handled here yet.
             return false;
     }
 }
@@ -118,6 +120,9 @@ void CNoteEditView::OnPageMenuCommand(int command) {
         case ID_PAGE_MENU_TEMPLATE:
             OnPageOptionTemplate();
             break;
+        case ID_PAGE_MENU_TAGS:
+            OnNotePageOptionTags();
+            break;
         case ID_PAGE_MENU_RECORD:
             ORVI_LOG(1, kPageMenuLog, "OnNotePageOptionSketchRecording()");
             SendToChildFrame(kShowRecordBar, 0, 0);
@@ -125,6 +130,13 @@ void CNoteEditView::OnPageMenuCommand(int command) {
         default:
             break;
     }
+}
+
+void CNoteEditView::OnNotePageOptionTags() {
+    ORVI_LOG(1, kPageMenuLog, "OnNotePageOptionTags()");
+    if (!IsNoteOpen()) return;
+    CTagDlg dialog(this);
+    dialog.DoModal();
 }
 
 void CNoteEditView::SetPageIndexBox(IPageIndexBox* box) {

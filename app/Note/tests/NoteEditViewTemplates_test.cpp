@@ -520,7 +520,7 @@ TEST_F(TemplatesTest, ThePageMenuShowsWhatCanBeDoneAndActsOnTheChoice) {
     EXPECT_EQ(texts, QStringList({"Paste", "Add page", "Delete page", "Edit tags", "Index page",
                                   "Add template", "Background", "Show Grid", "Record sketching"}));
     EXPECT_EQ(enabled,
-              (std::vector<bool>{true, true, false, false, false, true, false, false, true}));
+              (std::vector<bool>{true, true, false, true, false, true, false, false, true}));
     EXPECT_EQ(Count(view), 3);
     EXPECT_EQ(Current(view), 1);
 
