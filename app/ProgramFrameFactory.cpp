@@ -30,6 +30,8 @@
 #include "LibraryBar.h"
 #include "MainFrm.h"
 #include "Note/NoteActiveNote.h"
+#include "Note/NoteTagInStatusBar.h"
+#include "Note/NoteTagStore.h"
 #include "Note/NoteUndoRedoBar.h"
 #include "Note/NoteZoomInStatusBar.h"
 #include "NoteOpener.h"
@@ -219,7 +221,37 @@ public:
     void EnableControls(bool enable) override { CNoteZoomInStatusBar::EnableControls(enable); }
 };
 
+// The status bar's tag strip as the frame holds it.
+class CFrameTagBar : public CNoteTagInStatusBar, public ITagBar {
+public:
+    using CNoteTagInStatusBar::CNoteTagInStatusBar;
+    int RowCount() const override { return CNoteTagInStatusBar::RowCount(); }
+    void ReloadTags() override { CNoteTagInStatusBar::ReloadTags(); }
+    bool IsEditActive() const override { return CNoteTagInStatusBar::IsEditActive(); }
+};
+
 }  // namespace
+
+QWidget* MakeNoteTagBar(CMainFrame& frame, QWidget* parent) {
+    QPointer<CMainFrame> owner(&frame);
+    CNoteActiveNote::SetActiveChildLookup(
+        [owner]() -> QWidget* { return owner.isNull() ? nullptr : owner->GetActiveChild(); });
+    auto* bar = new CFrameTagBar(parent != nullptr ? parent : &frame);
+    bar->SetFrameLayout([owner] {
+        if (!owner.isNull()) owner->RecalcStatusBarTools();
+    });
+    return bar;
+}
+
+QWidget* CProgramFrameFactory::CreateTagBar(CMainFrame& frame, QWidget* parent) {
+    CApplicationApp* app = &m_app;
+    CNoteTagStore::SetOpenTagsLookup([app] {
+        QStringList tags;
+        if (CNoteOpener* opener = app->GetNoteOpener()) opener->CollectOpenNoteTags(tags);
+        return tags;
+    });
+    return MakeNoteTagBar(frame, parent);
+}
 
 QWidget* CProgramFrameFactory::CreateZoomBar(CMainFrame& frame, QWidget* parent) {
     auto* bar = new CFrameZoomBar;

@@ -18,12 +18,17 @@ CNoteToolPane* MakeNoteToolPane(CMainFrame& frame,
                                 std::shared_ptr<INoteInsertDialogs> dialogs = nullptr,
                                 std::shared_ptr<INoteInsertChoosers> choosers = nullptr);
 
+// The status bar's tag strip of the frame: its lookups of the active note go to the frame's active
+// note window, and it has the frame lay it out again when its rows change.
+QWidget* MakeNoteTagBar(CMainFrame& frame, QWidget* parent);
+
 class CProgramFrameFactory : public CMainFrameFactory {
 public:
     explicit CProgramFrameFactory(CApplicationApp& app) : m_app(app) {}
 
     QDockWidget* CreateLibraryBar(CMainFrame& frame) override;
     QDockWidget* CreateToolPane(CMainFrame& frame) override;
+    QWidget* CreateTagBar(CMainFrame& frame, QWidget* parent) override;
     QWidget* CreateZoomBar(CMainFrame& frame, QWidget* parent) override;
     QObject* CreateFileManager(CMainFrame& frame) override;
     QObject* CreateImportExport(CMainFrame& frame) override;

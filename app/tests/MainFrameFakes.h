@@ -186,6 +186,8 @@ struct FakeParts {
     bool toast = true;
     bool toolPane = true;
     int openResult = 1;
+    // Makes the tag strip instead of the fake one when set.
+    std::function<QWidget*(CMainFrame&, QWidget*)> makeTagBar;
     QPointer<FakeLibraryBar> libraryBar;
     QPointer<FakeToolBar> toolBar;
     QPointer<FakeTagBar> tagBar;
@@ -213,8 +215,9 @@ public:
         m_parts.libraryBar = new FakeLibraryBar;
         return m_parts.libraryBar;
     }
-    QWidget* CreateTagBar(CMainFrame&, QWidget* parent) override {
+    QWidget* CreateTagBar(CMainFrame& frame, QWidget* parent) override {
         if (!m_parts.tagBars) return nullptr;
+        if (m_parts.makeTagBar) return m_parts.makeTagBar(frame, parent);
         auto* bar = new FakeTagBar;
         bar->setParent(parent);
         m_parts.tagBar = bar;
