@@ -239,28 +239,40 @@ TEST_F(TagStripTest, TwoHundredTagsFlowIntoRows) {
 TEST_F(TagStripTest, AChipStoresIntoThePageItWasOpenedFor) {
     TestEditView* first = nullptr;
     ASSERT_NE(OpenWithTags("first.kvx", {}, &first), nullptr);
-    QMdiSubWindow* firstChild = child_;
+    QPointer<QMdiSubWindow> firstChild = child_.data();
     TestEditView* second = nullptr;
     ASSERT_NE(OpenWithTags("second.kvx", {"other"}, &second), nullptr);
-    QMdiSubWindow* secondChild = child_;
-    frame_->GetMdiClient()->setActiveSubWindow(firstChild);
-    QCoreApplication::processEvents();
-    Activate();
+    QPointer<QMdiSubWindow> secondChild = child_.data();
+    // Which note is active is the test's to say.
+    QPointer<QMdiSubWindow> active = firstChild;
+    CNoteActiveNote::SetActiveChildLookup([&active]() -> QWidget* { return active.data(); });
     SendKavelMessage(frame_.get(), UM_RELOAD_TAG_BAR, 0, 0);
     CNoteTagInStatusBar* strip = Strip();
     ASSERT_NE(strip, nullptr);
     ASSERT_TRUE(strip->GetTagTexts().isEmpty());
     CACEdit* chip = Type(*strip, QStringLiteral("mine"));
     ASSERT_NE(chip, nullptr);
-    // Confirmed as Return confirms it, the input ends as the other note's window activates.
-    chip->m_bCommit = 1;
-    frame_->GetMdiClient()->setActiveSubWindow(secondChild);
-    secondChild->widget()->setFocus();
-    QCoreApplication::processEvents();
+    // The user switches notes before the input ends.
+    active = secondChild;
+    QTest::keyClick(chip, Qt::Key_Return);
     EXPECT_FALSE(strip->IsEditActive());
     EXPECT_EQ(PageTags(first, 0), QStringList{"mine"});
     EXPECT_EQ(PageTags(second, 0), QStringList{"other"});
+    // The strip shows the active note's tags again.
     EXPECT_EQ(strip->GetTagTexts(), QStringList{"other"});
+
+    // A chip whose note closed before its input ended stores nothing.
+    active = secondChild;
+    chip = Type(*strip, QStringLiteral("late"));
+    ASSERT_NE(chip, nullptr);
+    child_ = qobject_cast<CChildFrame*>(secondChild.data());
+    second->GetNoteHelper()->setNoteChanged(false);
+    active = firstChild;
+    ASSERT_TRUE(CloseNote());
+    if (strip->IsEditActive()) QTest::keyClick(strip->GetTagEdits().last(), Qt::Key_Return);
+    EXPECT_FALSE(strip->IsEditActive());
+    EXPECT_EQ(PageTags(first, 0), QStringList{"mine"});
+    EXPECT_FALSE(LibraryTags().contains(QStringLiteral("late")));
 }
 
 TEST_F(TagStripTest, RemovingATagForgetsItOnlyWhenNothingElseUsesIt) {
