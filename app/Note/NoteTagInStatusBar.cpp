@@ -143,7 +143,10 @@ void CNoteTagInStatusBar::LoadNoteTag() {
     ControlCore::NoteHelper* note = nullptr;
     Orvi::PageDoc* page = nullptr;
     if (!NoteTagTarget::Active().Resolve(&note, &page)) return;
-    for (const QString& tag : CNoteTagStore::PageTags(page)) AddTag(tag);
+    const QStringList tags = CNoteTagStore::PageTags(page);
+    for (const QString& tag : tags) AddTag(tag);
+    ORVI_LOG(1, kLogPrefix, "CNoteTagInStatusBar::LoadNoteTag() - %d tags",
+             static_cast<int>(tags.size()));
 }
 
 void CNoteTagInStatusBar::AddTag(const QString& tag) {
