@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -166,6 +168,34 @@ TEST_F(TagStripTest, ABlankTagOrEscapeDropsTheNewChip) {
         EXPECT_FALSE(Title().endsWith('*')) << key;
     }
     EXPECT_FALSE(LibraryTags().contains(QStringLiteral("gone")));
+}
+
+TEST_F(TagStripTest, AChipTakesAtMost64CharactersAndNoneOfTheRefusedOnes) {
+    TestEditView* view = nullptr;
+    CNoteTagInStatusBar* strip =
+        OpenWithTags("limits.kvx", {QString(1024, QLatin1Char('k'))}, &view);
+    ASSERT_NE(strip, nullptr);
+    // A page's longest tag is shown shortened and kept whole.
+    EXPECT_EQ(Shown(*strip), QStringList{QString(20, QLatin1Char('k')) + "..."});
+    EXPECT_EQ(strip->GetTagTexts(), QStringList{QString(1024, QLatin1Char('k'))});
+
+    CACEdit* chip = Type(*strip, QString());
+    ASSERT_NE(chip, nullptr);
+    QGuiApplication::clipboard()->setText(QString(65, QLatin1Char('p')));
+    chip->paste();
+    EXPECT_EQ(chip->text(), QString(64, QLatin1Char('p')));
+    chip->clear();
+    const QStringList boxes = ClosingBoxes([&] {
+        QGuiApplication::clipboard()->setText(QStringLiteral("a/b"));
+        chip->paste();
+    });
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(chip->text().contains('/'));
+    chip->setText(QStringLiteral("ab"));
+    Activate();
+    chip->setFocus();
+    QTest::keyClick(chip, Qt::Key_Return);
+    EXPECT_EQ(PageTags(view, 0), (QStringList{QString(1024, QLatin1Char('k')), "ab"}));
 }
 
 TEST_F(TagStripTest, ADuplicateShowsTheBoxAndTheChipStaysEditable) {
