@@ -151,6 +151,18 @@ TEST_F(TagStripTest, ATypedTagIsStoredTrimmedOnThePageAndInTheLibrary) {
     EXPECT_EQ(PageTags(view, 0), QStringList{"project"});
     EXPECT_TRUE(Title().endsWith('*'));
     EXPECT_TRUE(LibraryTags().contains(QStringLiteral("project")));
+
+    // Saved and opened again, the page carries it.
+    view->OnSaveNote();
+    EXPECT_FALSE(Title().endsWith('*'));
+    const std::string path = view->GetNoteHelper()->getCurrentNoteFullPath().toStdString();
+    CloseAll();
+    Orvi::NoteDoc note;
+    ASSERT_TRUE(note.Construct(kavel_test::Str(cache()).get(), kavel_test::Str(path).get(), nullptr,
+                               1080, Orvi::NoteDoc::MODE_READ_ONLY, false));
+    EXPECT_EQ(CNoteTagStore::PageTags(note.GetPage(0)), QStringList{"project"});
+    EXPECT_TRUE(note.Close(false));
+    EXPECT_TRUE(LibraryTags().contains(QStringLiteral("project")));
 }
 
 TEST_F(TagStripTest, ABlankTagOrEscapeDropsTheNewChip) {
