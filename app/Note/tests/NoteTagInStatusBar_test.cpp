@@ -332,18 +332,17 @@ TEST_F(TagStripTest, RemovingATagForgetsItOnlyWhenNothingElseUsesIt) {
 }
 
 TEST_F(TagStripTest, WithoutANoteTheAddButtonOpensNoChip) {
-    TestEditView* view = Open("gone.kvx", 1);
-    ASSERT_NE(view, nullptr);
-    QCoreApplication::sendPostedEvents();
-    CNoteTagInStatusBar* strip = Strip();
+    CNoteTagInStatusBar* strip = OpenWithTags("gone.kvx", {"kept"});
     ASSERT_NE(strip, nullptr);
-    QPointer<CNoteTagInStatusBar> alive(strip);
-    CloseAll();
-    if (alive.isNull()) return;  // the frame took the strip away with the last note
+    ASSERT_EQ(strip->GetTagTexts(), QStringList{"kept"});
+    // No note window is active any more.
+    CNoteActiveNote::SetActiveChildLookup(nullptr);
     strip->OnClickedTagPlusBtn();
     EXPECT_FALSE(strip->IsEditActive());
+    EXPECT_EQ(strip->GetTagEdits().size(), 1);
     strip->ReloadTags();
     EXPECT_TRUE(strip->GetTagEdits().isEmpty());
+    EXPECT_TRUE(strip->GetIconButton()->isVisible());
 }
 
 }  // namespace
