@@ -7,8 +7,7 @@
 #include <memory>
 
 #include "Note/NoteToolFormPen.h"
-
-class CPresetListDialog;
+#include "Note/PresetListDialog.h"
 
 class CNotePresetPopup : public INotePresetPopup {
 public:
