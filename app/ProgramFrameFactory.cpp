@@ -25,6 +25,8 @@
 #include "FileManager/NoSearchView.h"
 #include "FileManager/NoTagView.h"
 #include "FileManager/NoTimeView.h"
+#include "FileManager/TagView.h"
+#include "FileManager/TimeView.h"
 #include "FileSearch/FileSearch.h"
 #include "FrameImportExport.h"
 #include "LibraryBar.h"
@@ -174,6 +176,17 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     });
     bar->SetEmptyView(8, noTag);
     bar->SetEmptyView(9, new CNoTimeView(bar));
+    // The pages by tag and by month; "Edit tags" as on the empty tag page.
+    auto* tagView = new CTagView(bar);
+    tagView->hide();
+    tagView->SetTagEditor([app, mainFrame] {
+        CEditTags dialog(app->m_openNotes, mainFrame);
+        dialog.DoModal();
+    });
+    bar->SetTagView(tagView);
+    auto* timeView = new CTimeView(bar);
+    timeView->hide();
+    bar->SetTimeView(timeView);
     auto* results = new CFileSearchedListView(bar);
     results->listCtrl()->SetOpenNoteCheck([app](const QString& path) {
         CNoteOpener* opener = app->GetNoteOpener();

@@ -167,6 +167,17 @@ void DrawTick(QPainter& p, const QRectF&) {
     p.drawPolyline(tick, 3);
 }
 
+// The grouped pages' header arrow, 12 x 12, white: pointing right (collapsed group) or down.
+template <int Collapsed>
+void DrawHeaderArrow(QPainter& p, const QRectF&) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    const QPointF right[3] = {QPointF(3, 1), QPointF(10, 6), QPointF(3, 11)};
+    const QPointF down[3] = {QPointF(1, 3), QPointF(11, 3), QPointF(6, 10)};
+    p.drawPolygon(Collapsed ? right : down, 3);
+}
+
 const Picture kLibraryPictures[] = {
     {"kavel", "PNG", "572", 769, 505, DrawListBackground},
     {"kavel", "PNG", "937", 1, 36, DrawBandTop},
@@ -198,6 +209,8 @@ const Picture kLibraryPictures[] = {
     {"kavel", "PNG", "1510", 21, 23, DrawMenuArrow<0x30>},
     {"kavel", "PNG", "1521", 21, 23, DrawMenuArrow<0xC8>},
     {"kavel", "PNG", "881", 22, 22, DrawTick},
+    {"kavel", "PNG", "1436", 12, 12, DrawHeaderArrow<1>},
+    {"kavel", "PNG", "1437", 12, 12, DrawHeaderArrow<0>},
 };
 
 const PictureTable kLibraryTable(kLibraryPictures);

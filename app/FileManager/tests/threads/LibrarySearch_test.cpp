@@ -6,6 +6,7 @@
 #include <QTest>
 #include <memory>
 
+#include "Common/KavelMessage.h"
 #include "DbManager/DbManager.h"
 #include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXListCtrl.h"

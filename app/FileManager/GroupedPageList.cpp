@@ -1,0 +1,923 @@
+#include "FileManager/GroupedPageList.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QThread>
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "Common/CommonUtil.h"
+#include "Common/KavelMessage.h"
+#include "Common/ThreadName.h"
+#include "FileDbOperationQt.h"
+#include "LibraryCoreQt.h"
+#include "ThreadWake/ThreadWake.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kListLog = "[APP] ";
+// Pictures: the page frames and the header arrows (collapsed, expanded).
+constexpr unsigned kPortraitFrame = 810;
+constexpr unsigned kLandscapeFrame = 1448;
+constexpr unsigned kArrowCollapsed = 1436;
+constexpr unsigned kArrowExpanded = 1437;
+// A thumbnail larger than this is not decoded (the files are the library's own small pictures).
+constexpr qint64 kMaxThumbnailPixels = 4096ll * 4096ll;
+
+QImage Picture(unsigned id, int width, int height) {
+    QImage image = LoadPngResourceImage(id);
+    if (image.isNull()) {
+        image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage ReadThumbnail(const QString& file) {
+    if (file.isEmpty()) return QImage();
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() ||
+        static_cast<qint64>(size.width()) * size.height() > kMaxThumbnailPixels)
+        return QImage();
+    QImage image;
+    if (!reader.read(&image)) return QImage();
+    return image;
+}
+
+}  // namespace
+
+// One load on its own thread. It reads the database (the thread's own connection), makes the
+// tiles and queues them with the headers; it ends at its next check once asked to stop.
+class CGroupedPageList::LoadThread : public QThread {
+public:
+    LoadThread(std::shared_ptr<Shared> shared, ControlCore::ThreadWake* wake, LoadKind kind,
+               QString folder, QString filter, QImage portraitFrame, QImage landscapeFrame)
+        : m_shared(std::move(shared)),
+          m_wake(wake),
+          m_kind(kind),
+          m_folder(std::move(folder)),
+          m_filter(std::move(filter)),
+          m_portraitFrame(std::move(portraitFrame)),
+          m_landscapeFrame(std::move(landscapeFrame)) {}
+
+protected:
+    void run() override {
+        switch (m_kind) {
+            case LoadKind::kAllTags:
+                SetDebuggerThreadName("TagThumbnailLoadThread");
+                if (!Stopped()) AllTags();
+                break;
+            case LoadKind::kOneTag:
+                SetDebuggerThreadName("TagSubThumbnailLoadThread");
+                if (!Stopped()) OneGroup(getTaggedRows(), 30);
+                break;
+            case LoadKind::kAllMonths:
+                SetDebuggerThreadName("TimeThumbnailLoadThread");
+                AllMonths();
+                break;
+            case LoadKind::kOneMonth:
+                SetDebuggerThreadName("TimeSubThumbnailLoadThread");
+                OneGroup(getMonthRows(m_filter), 35);
+                break;
+        }
+        Post done;
+        done.kind = Post::kDone;
+        Send(std::move(done));
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->threadEnded = true;
+        m_shared->ended.notify_all();
+    }
+
+private:
+    using Rows = std::vector<std::pair<QString, int>>;
+
+    bool Stopped() const { return m_shared->stop.load(std::memory_order_acquire); }
+
+    void Send(Post post) {
+        bool wasEmpty = false;
+        {
+            std::lock_guard<std::mutex> lock(m_shared->mutex);
+            wasEmpty = m_shared->posts.empty();
+            m_shared->posts.push_back(std::move(post));
+        }
+        if (wasEmpty) m_wake->Wake();
+    }
+
+    Rows getTaggedRows() const { return TaggedRows(m_filter); }
+    Rows TaggedRows(const QString& tag) const {
+        std::vector<TagInfoRecord> records;
+        Rows rows;
+        if (!getTaggedNoteList(records, tag, m_folder)) return rows;
+        rows.reserve(records.size());
+        for (const TagInfoRecord& r : records)
+            rows.emplace_back(QString::fromUtf8(r.path.c_str()), r.pageIndex);
+        return rows;
+    }
+    Rows getMonthRows(const QString& month) const {
+        std::vector<PageInfoRecord> records;
+        Rows rows;
+        if (!getPageListInMonth(records, month, m_folder)) return rows;
+        rows.reserve(records.size());
+        for (const PageInfoRecord& r : records)
+            rows.emplace_back(QString::fromUtf8(r.path.c_str()), r.pageIndex);
+        return rows;
+    }
+
+    // Queues the tile of a page as item `index` of the group (-1: none).
+    void SendTile(const std::pair<QString, int>& row, int index, int groupId, int landscapeTop) {
+        Post item;
+        item.kind = Post::kItem;
+        item.index = index;
+        item.groupId = groupId;
+        item.data.path = row.first;
+        item.data.pageIndex = row.second;
+        const QString file = NoteRows::makePageThumbnail(row.first, row.second, false);
+        item.tile =
+            MakeTile(file, landscapeTop, m_portraitFrame, m_landscapeFrame, &item.data.portrait);
+        if (m_kind == LoadKind::kAllMonths || m_kind == LoadKind::kOneMonth)
+            item.tile = item.tile.copy(0, 0, kTimeTileSize, kTimeTileSize);
+        Send(std::move(item));
+    }
+
+    static QString Title(const QString& name, size_t count) {
+        return QStringLiteral(" %1 (%2)").arg(name, QString::number(count));
+    }
+
+    void AllTags() {
+        QStringList tags;
+        listFolderTagNames(tags, m_folder);
+        int c = 0;
+        for (int i = 0; i < tags.size() && !Stopped(); ++i) {
+            const Rows rows = TaggedRows(tags.at(i));
+            Post header;
+            header.kind = Post::kHeader;
+            header.index = i;
+            header.groupId = i;
+            header.title = Title(tags.at(i), rows.size());
+            header.firstItem = static_cast<unsigned>(c);
+            Send(std::move(header));
+            for (const auto& row : rows) {
+                if (Stopped()) return;
+                SendTile(row, c, i, 35);
+                ++c;
+            }
+        }
+    }
+
+    void AllMonths() {
+        QStringList months;
+        getFolderMonthList(months, m_folder);
+        int c = 0;
+        for (int k = 0; k < months.size(); ++k) {
+            const Rows rows = getMonthRows(months.at(k));
+            Post header;
+            header.kind = Post::kHeader;
+            header.index = k;
+            header.groupId = k;
+            header.title = Title(months.at(k), rows.size());
+            header.firstItem = static_cast<unsigned>(c);
+            // The header shows with the month's first page; a month without pages has none.
+            header.insert = false;
+            Send(header);
+            bool pending = true;
+            for (const auto& row : rows) {
+                if (Stopped()) return;
+                if (pending) {
+                    Post shown = header;
+                    shown.insert = true;
+                    shown.addFirstItem = false;
+                    Send(std::move(shown));
+                    pending = false;
+                }
+                SendTile(row, c, k, 35);
+                ++c;
+            }
+        }
+    }
+
+    void OneGroup(const Rows& rows, int landscapeTop) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (Stopped()) return;
+            SendTile(rows[i], static_cast<int>(i), -1, landscapeTop);
+        }
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    ControlCore::ThreadWake* m_wake;
+    const LoadKind m_kind;
+    const QString m_folder, m_filter;
+    const QImage m_portraitFrame, m_landscapeFrame;
+};
+
+CGroupedPageList::CGroupedPageList(bool timeList, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_timeList(timeList),
+      m_wake(new ControlCore::ThreadWake([this] { TakePosts(); }, this)) {
+    setObjectName(timeList ? QStringLiteral("TimeViewListCtrl")
+                           : QStringLiteral("TagViewListCtrl"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::Box);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_headerFont = QApplication::font();
+    m_headerFont.setPixelSize(16);
+    m_headerFont.setWeight(QFont::Medium);
+    m_portraitFrame = Picture(kPortraitFrame, 98, 137);
+    m_landscapeFrame = Picture(kLandscapeFrame, 137, 98);
+    m_arrowCollapsed = Picture(kArrowCollapsed, 12, 12);
+    m_arrowExpanded = Picture(kArrowExpanded, 12, 12);
+}
+
+CGroupedPageList::~CGroupedPageList() {
+    StopThumbnailLoad();
+    ClearItemData();
+}
+
+QString CGroupedPageList::AllGroupsMarker() const {
+    return m_timeList ? QStringLiteral("Time") : QStringLiteral("Tags");
+}
+
+QSize CGroupedPageList::ImageSize() const {
+    const int side = m_timeList ? kTimeTileSize : kTileSize;
+    return QSize(side, side);
+}
+
+QImage CGroupedPageList::MakeTile(const QString& thumbnailFile, int landscapeTop,
+                                  const QImage& portraitFrame, const QImage& landscapeFrame,
+                                  bool* portrait) {
+    const QImage thumbnail = ReadThumbnail(thumbnailFile);
+    const bool tall = !thumbnail.isNull() && thumbnail.width() < thumbnail.height();
+    if (portrait != nullptr) *portrait = tall;
+    QImage canvas(kTileSize, kTileSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    if (tall) {
+        painter.drawImage(QRect(25, 5, 98, 137), portraitFrame);
+        painter.drawImage(QRect(25, 12, 90, 129), thumbnail);
+    } else {
+        painter.drawImage(QRect(5, landscapeTop, 137, 98), landscapeFrame);
+        if (!thumbnail.isNull()) painter.drawImage(QRect(5, landscapeTop, 129, 90), thumbnail);
+    }
+    painter.end();
+    return canvas;
+}
+
+bool CGroupedPageList::StartThumbnailLoad(const QString& folder, const QString& filter) {
+    m_folder = folder;
+    m_filter = filter;
+    StopThumbnailLoad();
+    ClearItemData();
+    ClearAll();
+    const bool allGroups = filter == AllGroupsMarker();
+    LoadKind kind;
+    if (m_timeList)
+        kind = allGroups ? LoadKind::kAllMonths : LoadKind::kOneMonth;
+    else
+        kind = allGroups ? LoadKind::kAllTags : LoadKind::kOneTag;
+    if (kind == LoadKind::kAllTags) m_spacing = QSize(162, 167);
+    // A single group shows its tiles without a header.
+    m_groupView = allGroups;
+    m_loading = true;
+    ++m_loadSerial;
+    m_shared = std::make_shared<Shared>();
+    m_thread = std::make_unique<LoadThread>(m_shared, m_wake, kind, folder, filter, m_portraitFrame,
+                                            m_landscapeFrame);
+    m_thread->start();
+    if (!m_thread->isRunning() && !m_thread->isFinished()) {
+        m_thread.reset();
+        m_shared.reset();
+        m_loading = false;
+        return false;
+    }
+    return true;
+}
+
+void CGroupedPageList::StopThumbnailLoad() {
+    if (!m_thread || m_stopping) return;
+    m_stopping = true;
+    m_shared->stop.store(true, std::memory_order_release);
+    {
+        std::unique_lock<std::mutex> lock(m_shared->mutex);
+        m_shared->ended.wait(lock, [this] { return m_shared->threadEnded; });
+    }
+    m_thread->wait();
+    m_thread.reset();
+    // What the thread made before it ended stays.
+    TakePosts();
+    m_loading = false;
+    m_stopping = false;
+}
+
+void CGroupedPageList::TakePosts() {
+    if (!m_shared) return;
+    std::deque<Post> posts;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        posts.swap(m_shared->posts);
+    }
+    if (posts.empty()) return;
+    bool done = false;
+    for (Post& post : posts) {
+        if (post.kind == Post::kDone)
+            done = true;
+        else
+            Apply(post);
+    }
+    m_layoutDirty = true;
+    Relayout();
+    viewport()->update();
+    if (done) {
+        // The thread has queued its last post: it ends without waiting for anything.
+        if (m_thread) {
+            {
+                std::unique_lock<std::mutex> lock(m_shared->mutex);
+                m_shared->ended.wait(lock, [this] { return m_shared->threadEnded; });
+            }
+            m_thread->wait();
+            m_thread.reset();
+        }
+        m_loading = false;
+        emit loadFinished();
+    }
+}
+
+void CGroupedPageList::Apply(Post& post) {
+    if (post.kind == Post::kHeader) {
+        if (post.addFirstItem) m_groupFirstItems.push_back(post.firstItem);
+        if (post.insert) InsertGroupHeader(post.index, post.groupId, post.title);
+        return;
+    }
+    Item item;
+    item.image = std::move(post.tile);
+    item.data = std::move(post.data);
+    item.groupId = post.groupId;
+    const size_t at =
+        std::min<size_t>(static_cast<size_t>(std::max(0, post.index)), m_items.size());
+    m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+}
+
+void CGroupedPageList::ClearAll() {
+    m_items.clear();
+    m_groups.clear();
+    m_groupFirstItems.clear();
+    m_groupTitles.clear();
+    m_selected = m_focused = m_mark = m_hot = m_selectedGroup = -1;
+    m_deselectPending = false;
+    m_layoutDirty = true;
+    Relayout();
+    viewport()->update();
+}
+
+void CGroupedPageList::ClearItemData() {
+    for (Item& item : m_items) item.data = PageTileData();
+}
+
+QString CGroupedPageList::MakeBlankHeaderText(const QString& title) {
+    const QFontMetrics metrics(m_headerFont);
+    const int width = metrics.horizontalAdvance(title);
+    const int blank = std::max(1, metrics.horizontalAdvance(QLatin1Char(' ')));
+    // The fewest blanks wider than the title.
+    return QString(width / blank + 1, QLatin1Char(' '));
+}
+
+int CGroupedPageList::InsertGroupHeader(int index, int groupId, const QString& title) {
+    if (groupId < 0) return -1;
+    while (m_groupTitles.size() <= groupId) m_groupTitles.append(QString());
+    m_groupTitles[groupId] = title;
+    Group group;
+    group.id = groupId;
+    group.headerText = MakeBlankHeaderText(title);
+    const int at = std::clamp(index, 0, GroupCount());
+    m_groups.insert(m_groups.begin() + at, std::move(group));
+    m_layoutDirty = true;
+    return at;
+}
+
+int CGroupedPageList::GroupByColumn() {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    m_groups.clear();
+    m_groupView = true;
+    m_layoutDirty = true;
+    Relayout();
+    viewport()->update();
+    QGuiApplication::restoreOverrideCursor();
+    return 0;
+}
+
+const CGroupedPageList::Group* CGroupedPageList::FindGroup(int groupId) const {
+    for (const Group& g : m_groups)
+        if (g.id == groupId) return &g;
+    return nullptr;
+}
+
+CGroupedPageList::Group* CGroupedPageList::FindGroup(int groupId) {
+    for (Group& g : m_groups)
+        if (g.id == groupId) return &g;
+    return nullptr;
+}
+
+int CGroupedPageList::GetRowGroupId(int item) const {
+    return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].groupId : -1;
+}
+
+bool CGroupedPageList::HasGroupState(int groupId) const {
+    return FindGroup(groupId) != nullptr;
+}
+
+bool CGroupedPageList::IsGroupCollapsed(int groupId) const {
+    const Group* g = FindGroup(groupId);
+    return g != nullptr && g->collapsed;
+}
+
+bool CGroupedPageList::SetGroupState(bool collapsed, int groupId) {
+    if (!IsGroupStateEnabled()) return false;
+    Group* g = FindGroup(groupId);
+    if (g == nullptr) return false;
+    g->collapsed = collapsed;
+    if (!collapsed) g->selected = false;
+    m_layoutDirty = true;
+    Relayout();
+    viewport()->update();
+    return true;
+}
+
+QString CGroupedPageList::getItemFullPath(int item) const {
+    return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].data.path
+                                              : QString();
+}
+
+bool CGroupedPageList::getItemOrientation(int item) const {
+    if (item < 0 || item >= GetItemCount()) return true;
+    const PageTileData& data = m_items[static_cast<size_t>(item)].data;
+    return data.path.isEmpty() ? true : data.portrait;
+}
+
+int CGroupedPageList::getItemPageIndex(int item) const {
+    return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].data.pageIndex
+                                              : 0;
+}
+
+QImage CGroupedPageList::ItemImage(int item) const {
+    return item >= 0 && item < GetItemCount() ? m_items[static_cast<size_t>(item)].image : QImage();
+}
+
+// ---- Layout --------------------------------------------------------------------------------
+
+void CGroupedPageList::EnsureLayout() const {
+    if (!m_layoutDirty) return;
+    m_layoutDirty = false;
+    m_lines.clear();
+    m_itemRects.assign(m_items.size(), QRect());
+    const QSize image = ImageSize();
+    const int columns = std::max(1, viewport()->width() / std::max(1, m_spacing.width()));
+    int y = 0;
+    auto flow = [&](const std::vector<int>& items) {
+        for (size_t k = 0; k < items.size(); k += static_cast<size_t>(columns)) {
+            Line line;
+            line.top = y;
+            line.height = m_spacing.height();
+            for (size_t c = 0; c < static_cast<size_t>(columns) && k + c < items.size(); ++c) {
+                const int item = items[k + c];
+                line.items.push_back(item);
+                const int x = static_cast<int>(c) * m_spacing.width() +
+                              (m_spacing.width() - image.width()) / 2;
+                m_itemRects[static_cast<size_t>(item)] = QRect(QPoint(x, y + 2), image);
+            }
+            m_lines.push_back(std::move(line));
+            y += m_spacing.height();
+        }
+    };
+    if (m_groupView && !m_groups.empty()) {
+        std::map<int, std::vector<int>> byGroup;
+        for (size_t i = 0; i < m_items.size(); ++i)
+            byGroup[m_items[i].groupId].push_back(static_cast<int>(i));
+        for (const Group& g : m_groups) {
+            Line header;
+            header.top = y;
+            header.height = kHeaderHeight;
+            header.groupId = g.id;
+            m_lines.push_back(std::move(header));
+            y += kHeaderHeight;
+            if (!g.collapsed) {
+                auto it = byGroup.find(g.id);
+                if (it != byGroup.end()) flow(it->second);
+            }
+        }
+    } else if (!m_groupView) {
+        std::vector<int> all(m_items.size());
+        for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+        flow(all);
+    }
+    m_contentHeight = y;
+}
+
+void CGroupedPageList::Relayout() {
+    EnsureLayout();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(std::max(1, viewport()->height()));
+    bar->setSingleStep(std::max(1, m_spacing.height() / 4));
+    bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+}
+
+QPoint CGroupedPageList::Offset() const {
+    return QPoint(0, verticalScrollBar()->value());
+}
+
+QRect CGroupedPageList::ItemIconRect(int item) const {
+    EnsureLayout();
+    if (item < 0 || item >= GetItemCount()) return QRect();
+    const QRect r = m_itemRects[static_cast<size_t>(item)];
+    return r.isNull() ? QRect() : r.translated(-Offset());
+}
+
+QRect CGroupedPageList::GroupHeaderRect(int groupId) const {
+    EnsureLayout();
+    for (const Line& line : m_lines)
+        if (line.groupId == groupId && groupId >= 0)
+            return QRect(0, line.top, viewport()->width(), line.height).translated(-Offset());
+    return QRect();
+}
+
+int CGroupedPageList::ItemAt(const QPoint& point) const {
+    EnsureLayout();
+    const QPoint p = point + Offset();
+    for (const Line& line : m_lines) {
+        if (p.y() < line.top || p.y() >= line.top + line.height) continue;
+        for (int item : line.items)
+            if (m_itemRects[static_cast<size_t>(item)].contains(p)) return item;
+        return -1;
+    }
+    return -1;
+}
+
+int CGroupedPageList::GroupHitTest(const QPoint& point) const {
+    if (!IsGroupStateEnabled() || ItemAt(point) >= 0) return -1;
+    EnsureLayout();
+    const QPoint p = point + Offset();
+    for (const Line& line : m_lines)
+        if (line.groupId >= 0 && p.y() >= line.top && p.y() < line.top + line.height &&
+            p.x() >= 0 && p.x() < viewport()->width())
+            return line.groupId;
+    return -1;
+}
+
+bool CGroupedPageList::IsOnGroupButton(const QPoint& point) const {
+    const int group = GroupHitTest(point);
+    if (group < 0) return false;
+    const QRect header = GroupHeaderRect(group);
+    return QRect(header.topLeft(), QSize(kGroupButton, kGroupButton)).contains(point);
+}
+
+void CGroupedPageList::ScrollToItem(int item) {
+    EnsureLayout();
+    if (item < 0 || item >= GetItemCount()) return;
+    const QRect r = m_itemRects[static_cast<size_t>(item)];
+    if (r.isNull()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = r.top() - 2;
+    const int bottom = top + m_spacing.height();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewport()->height())
+        bar->setValue(bottom - viewport()->height());
+}
+
+// ---- Selection -----------------------------------------------------------------------------
+
+void CGroupedPageList::SelectItem(int item) {
+    if (item < 0 || item >= GetItemCount()) return;
+    for (Group& g : m_groups) g.selected = false;
+    m_selectedGroup = -1;
+    m_selected = m_focused = item;
+    m_mark = item;
+    m_deselectPending = false;
+    ScrollToItem(item);
+    viewport()->update();
+}
+
+void CGroupedPageList::ClearSelection() {
+    m_selected = m_focused = -1;
+    for (Group& g : m_groups) g.selected = false;
+    m_selectedGroup = -1;
+    viewport()->update();
+}
+
+int CGroupedPageList::SetSelectionMark(int item) {
+    const int previous = m_mark;
+    m_mark = item;
+    return previous;
+}
+
+void CGroupedPageList::SetHot(int item) {
+    if (item == m_hot) return;
+    m_hot = item;
+    viewport()->update();
+}
+
+void CGroupedPageList::OpenItem(int item) {
+    ORVI_LOG(0, kListLog, "OnNMDblclk()");
+    StopThumbnailLoad();
+    const QString path = getItemFullPath(item);
+    if (path.isEmpty()) return;
+    const int page = getItemPageIndex(item);
+    if (GetMainFrameWindow() == nullptr) return;
+    SendMessageToMainFrame(UM_SET_SELECTED_NOTE_PATH, 0, reinterpret_cast<intptr_t>(&path));
+    RequestOpenNote(path, page, 0, 0, 0);
+}
+
+void CGroupedPageList::ExpandSelectedGroups() {
+    std::vector<int> ids;
+    for (const Group& g : m_groups)
+        if (g.collapsed && g.selected) ids.push_back(g.id);
+    for (int id : ids) SetGroupState(false, id);
+}
+
+// Up and Down move by lines: a row of tiles keeps the column; the header of a collapsed group
+// takes the selection (it then opens), an open group's header is passed over.
+void CGroupedPageList::MoveVertically(bool down) {
+    EnsureLayout();
+    if (m_lines.empty()) return;
+    int current = -1;
+    int column = 0;
+    for (size_t i = 0; i < m_lines.size() && current < 0; ++i) {
+        const Line& line = m_lines[i];
+        if (m_selectedGroup >= 0 && line.groupId == m_selectedGroup) {
+            current = static_cast<int>(i);
+        } else if (m_selectedGroup < 0 && m_focused >= 0) {
+            auto it = std::find(line.items.begin(), line.items.end(), m_focused);
+            if (it != line.items.end()) {
+                current = static_cast<int>(i);
+                column = static_cast<int>(it - line.items.begin());
+            }
+        }
+    }
+    const int step = current < 0 ? 1 : (down ? 1 : -1);
+    for (int next = current < 0 ? 0 : current + step;
+         next >= 0 && next < static_cast<int>(m_lines.size()); next += step) {
+        const Line& line = m_lines[static_cast<size_t>(next)];
+        if (line.groupId < 0) {
+            if (line.items.empty()) return;
+            SelectItem(line.items[std::min(static_cast<size_t>(column), line.items.size() - 1)]);
+            return;
+        }
+        Group* g = FindGroup(line.groupId);
+        if (g != nullptr && g->collapsed) {
+            m_selected = m_focused = -1;
+            for (Group& other : m_groups) other.selected = false;
+            g->selected = true;
+            m_selectedGroup = g->id;
+            viewport()->update();
+            return;
+        }
+    }
+}
+
+// ---- Events --------------------------------------------------------------------------------
+
+void CGroupedPageList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    m_layoutDirty = true;
+    Relayout();
+}
+
+void CGroupedPageList::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+bool CGroupedPageList::viewportEvent(QEvent* event) {
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CGroupedPageList::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CGroupedPageList::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CGroupedPageList::paintEvent(QPaintEvent* event) {
+    EnsureLayout();
+    QPainter painter(viewport());
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, kBackground);
+    const int offset = verticalScrollBar()->value();
+    const int width = viewport()->width();
+    // Only the lines that cross the exposed band.
+    auto first =
+        std::lower_bound(m_lines.begin(), m_lines.end(), exposed.top() + offset,
+                         [](const Line& line, int y) { return line.top + line.height <= y; });
+    for (auto it = first; it != m_lines.end() && it->top - offset <= exposed.bottom(); ++it) {
+        if (it->groupId >= 0) {
+            PaintHeader(painter, QRect(0, it->top - offset, width, it->height), it->groupId);
+            continue;
+        }
+        for (int item : it->items) PaintItem(painter, item);
+    }
+}
+
+void CGroupedPageList::PaintHeader(QPainter& painter, const QRect& rect, int groupId) const {
+    const Group* g = FindGroup(groupId);
+    const bool collapsed = g != nullptr && g->collapsed;
+    painter.drawImage(QRect(rect.left() + 1, rect.top() + 4, 12, 12),
+                      collapsed ? m_arrowCollapsed : m_arrowExpanded);
+    const QString title =
+        groupId >= 0 && groupId < m_groupTitles.size() ? m_groupTitles.at(groupId) : QString();
+    const QRect textRect = rect.adjusted(0, -1, 0, 0);
+    int textWidth = 0;
+    painter.setFont(m_headerFont);
+    painter.setPen(Qt::white);
+    if (!title.isEmpty()) {
+        const QString text = QStringLiteral("    ") + title;
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        textWidth = QFontMetrics(m_headerFont).horizontalAdvance(text);
+    }
+    const int x1 = textRect.left() + textWidth + 5;
+    const int x2 = textRect.right() - 11;
+    if (x1 < x2) painter.drawLine(x1, textRect.top() + 10, x2, textRect.top() + 10);
+}
+
+void CGroupedPageList::PaintItem(QPainter& painter, int item) const {
+    const QRect icon = ItemIconRect(item);
+    if (icon.isEmpty()) return;
+    const QImage& image = m_items[static_cast<size_t>(item)].image;
+    if (IsItemSelected(item) && hasFocus()) {
+        painter.drawImage(icon.topLeft(), image);
+        painter.setPen(QPen(kSelectionColour, 5));
+        painter.setBrush(Qt::NoBrush);
+        if (getItemOrientation(item))
+            painter.drawRect(
+                QRect(QPoint(icon.left() + 20, icon.top() + 7),
+                      QPoint(icon.left() + 118, icon.top() + (m_timeList ? 139 : 144))));
+        else
+            painter.drawRect(QRect(QPoint(icon.left(), icon.top() + 30),
+                                   QPoint(icon.left() + 137, icon.top() + 128)));
+        return;
+    }
+    if (item == m_hot) {
+        QImage blended = image;
+        QPainter tint(&blended);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        QColor highlight = palette().color(QPalette::Highlight);
+        highlight.setAlpha(64);
+        tint.fillRect(blended.rect(), highlight);
+        tint.end();
+        painter.drawImage(icon.topLeft(), blended);
+        return;
+    }
+    painter.drawImage(icon.topLeft(), image);
+}
+
+void CGroupedPageList::mouseMoveEvent(QMouseEvent* event) {
+    SetHot(ItemAt(event->position().toPoint()));
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void CGroupedPageList::leaveEvent(QEvent* event) {
+    SetHot(-1);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void CGroupedPageList::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    setFocus(Qt::MouseFocusReason);
+    // A header is handled when the button comes up.
+    if (GroupHitTest(point) >= 0) {
+        if (event->button() == Qt::RightButton) ClearSelection();
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) return;
+    const int item = ItemAt(point);
+    if (item >= 0)
+        SelectItem(item);
+    else
+        ClearSelection();
+    event->accept();
+}
+
+void CGroupedPageList::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        if (IsOnGroupButton(point)) {
+            const int group = GroupHitTest(point);
+            SetGroupState(!IsGroupCollapsed(group), group);
+        }
+        if (GroupHitTest(point) >= 0) {
+            ClearSelection();
+            m_deselectPending = true;
+        }
+    }
+    event->accept();
+}
+
+void CGroupedPageList::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || IsOnGroupButton(point)) {
+        event->accept();
+        return;
+    }
+    const int group = GroupHitTest(point);
+    if (group >= 0) {
+        ClearSelection();
+        SetGroupState(!IsGroupCollapsed(group), group);
+    } else {
+        const int item = ItemAt(point);
+        if (item >= 0)
+            SelectItem(item);
+        else
+            ClearSelection();
+    }
+    if (SelectedCount() == 1) OpenItem(FirstSelected());
+    event->accept();
+}
+
+bool CGroupedPageList::event(QEvent* event) {
+    // Tab stays in the list: it clears the selection.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)) {
+            ClearSelection();
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void CGroupedPageList::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const int key = event->key();
+    const int count = GetItemCount();
+    if (mods & Qt::ShiftModifier) {
+        if (key == Qt::Key_F10 || key == Qt::Key_Menu) {
+            ContextMenuAt(QPoint(0, 0));
+            return;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            const int f = m_focused;
+            const int next = key == Qt::Key_Left ? f - 1 : f + 1;
+            if ((key == Qt::Key_Left && f <= 0) || (key == Qt::Key_Right && next == count)) return;
+            SelectItem(next);
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if ((mods & Qt::ControlModifier) && (key == Qt::Key_Left || key == Qt::Key_Right)) return;
+    switch (key) {
+        case Qt::Key_Left: {
+            const int s = m_selected;
+            if (s == 0) return;
+            ClearSelection();
+            if (s > 0) SelectItem(s - 1);
+            return;
+        }
+        case Qt::Key_Right: {
+            const int s = m_selected;
+            if (s + 1 == count) return;
+            ClearSelection();
+            SelectItem(s + 1);
+            return;
+        }
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            // The header the key reaches opens once the key has been handled.
+            QMetaObject::invokeMethod(
+                this, [this] { ExpandSelectedGroups(); }, Qt::QueuedConnection);
+            MoveVertically(key == Qt::Key_Down);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (isVisible() && m_selected >= 0) OpenItem(m_selected);
+            return;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void CGroupedPageList::contextMenuEvent(QContextMenuEvent* event) {
+    ContextMenuAt(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QPoint(0, 0));
+    event->accept();
+}
+
+void CGroupedPageList::ContextMenuAt(const QPoint& global) {
+    if (m_contextMenu) m_contextMenu(global);
+}
