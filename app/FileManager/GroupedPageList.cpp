@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -102,7 +104,13 @@ protected:
     }
 
 private:
-    using Rows = std::vector<std::pair<QString, int>>;
+    // A page: its note, its index and, for page rows, the stored thumbnail file.
+    struct Row {
+        QString path;
+        int pageIndex = 0;
+        QString thumbnail;
+    };
+    using Rows = std::vector<Row>;
 
     bool Stopped() const { return m_shared->stop.load(std::memory_order_acquire); }
 
@@ -123,7 +131,7 @@ private:
         if (!getTaggedNoteList(records, tag, m_folder)) return rows;
         rows.reserve(records.size());
         for (const TagInfoRecord& r : records)
-            rows.emplace_back(QString::fromUtf8(r.path.c_str()), r.pageIndex);
+            rows.push_back({QString::fromUtf8(r.path.c_str()), r.pageIndex, QString()});
         return rows;
     }
     Rows getMonthRows(const QString& month) const {
@@ -132,19 +140,24 @@ private:
         if (!getPageListInMonth(records, month, m_folder)) return rows;
         rows.reserve(records.size());
         for (const PageInfoRecord& r : records)
-            rows.emplace_back(QString::fromUtf8(r.path.c_str()), r.pageIndex);
+            rows.push_back({QString::fromUtf8(r.path.c_str()), r.pageIndex,
+                            QString::fromUtf8(r.thumbnailPath.c_str())});
         return rows;
     }
 
     // Queues the tile of a page as item `index` of the group (-1: none).
-    void SendTile(const std::pair<QString, int>& row, int index, int groupId, int landscapeTop) {
+    void SendTile(const Row& row, int index, int groupId, int landscapeTop) {
         Post item;
         item.kind = Post::kItem;
         item.index = index;
         item.groupId = groupId;
-        item.data.path = row.first;
-        item.data.pageIndex = row.second;
-        const QString file = NoteRows::makePageThumbnail(row.first, row.second, false);
+        item.data.path = row.path;
+        item.data.pageIndex = row.pageIndex;
+        // A page row's thumbnail file that holds something is the one the library would give;
+        // otherwise the library draws it when it can.
+        QString file = row.thumbnail;
+        if (file.isEmpty() || QFileInfo(file).size() <= 0)
+            file = NoteRows::makePageThumbnail(row.path, row.pageIndex, false);
         item.tile =
             MakeTile(file, landscapeTop, m_portraitFrame, m_landscapeFrame, &item.data.portrait);
         if (m_kind == LoadKind::kAllMonths || m_kind == LoadKind::kOneMonth)
@@ -332,15 +345,22 @@ void CGroupedPageList::TakePosts() {
     }
     if (posts.empty()) return;
     bool done = false;
+    m_changedTop = std::numeric_limits<int>::max();
     for (Post& post : posts) {
         if (post.kind == Post::kDone)
             done = true;
         else
             Apply(post);
     }
-    m_layoutDirty = true;
-    Relayout();
-    viewport()->update();
+    // Appended tiles and headers were placed as they came; only what shows is painted again.
+    if (m_layoutDirty) {
+        Relayout();
+        viewport()->update();
+    } else {
+        UpdateScrollRange();
+        if (m_changedTop < verticalScrollBar()->value() + viewport()->height())
+            viewport()->update();
+    }
     if (done) {
         // The thread has queued its last post: it ends without waiting for anything.
         if (m_thread) {
@@ -368,7 +388,47 @@ void CGroupedPageList::Apply(Post& post) {
     item.groupId = post.groupId;
     const size_t at =
         std::min<size_t>(static_cast<size_t>(std::max(0, post.index)), m_items.size());
+    const bool atEnd = at == m_items.size();
     m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
+    if (atEnd)
+        PlaceAppended(static_cast<int>(at));
+    else
+        m_layoutDirty = true;
+}
+
+// Places the item just appended at the end of the layout when it goes there: in the last group
+// (or with no groups), after the last row.
+void CGroupedPageList::PlaceAppended(int item) {
+    if (m_layoutDirty) return;
+    if (m_itemRects.size() + 1 != m_items.size()) {
+        m_layoutDirty = true;
+        return;
+    }
+    m_itemRects.emplace_back();
+    if (m_groupView) {
+        if (m_groups.empty()) return;  // not shown
+        if (m_groups.back().id != m_items[static_cast<size_t>(item)].groupId) {
+            m_layoutDirty = true;
+            return;
+        }
+        if (m_groups.back().collapsed) return;
+    }
+    Line* last = m_lines.empty() ? nullptr : &m_lines.back();
+    if (last == nullptr || last->groupId >= 0 ||
+        static_cast<int>(last->items.size()) >= m_columns) {
+        Line row;
+        row.top = m_contentHeight;
+        row.height = m_spacing.height();
+        m_lines.push_back(std::move(row));
+        m_contentHeight += m_spacing.height();
+        last = &m_lines.back();
+    }
+    const int column = static_cast<int>(last->items.size());
+    const QSize image = ImageSize();
+    const int x = column * m_spacing.width() + (m_spacing.width() - image.width()) / 2;
+    m_itemRects.back() = QRect(QPoint(x, last->top + 2), image);
+    last->items.push_back(item);
+    m_changedTop = std::min(m_changedTop, last->top);
 }
 
 void CGroupedPageList::ClearAll() {
@@ -403,8 +463,21 @@ int CGroupedPageList::InsertGroupHeader(int index, int groupId, const QString& t
     group.id = groupId;
     group.headerText = MakeBlankHeaderText(title);
     const int at = std::clamp(index, 0, GroupCount());
+    // A header after the last group goes under the layout; anything else lays out again.
+    const bool append = !m_layoutDirty && m_groupView && at == GroupCount() &&
+                        (!m_groups.empty() || m_items.empty());
     m_groups.insert(m_groups.begin() + at, std::move(group));
-    m_layoutDirty = true;
+    if (append) {
+        Line header;
+        header.top = m_contentHeight;
+        header.height = kHeaderHeight;
+        header.groupId = groupId;
+        m_lines.push_back(std::move(header));
+        m_changedTop = std::min(m_changedTop, m_contentHeight);
+        m_contentHeight += kHeaderHeight;
+    } else {
+        m_layoutDirty = true;
+    }
     return at;
 }
 
@@ -485,6 +558,7 @@ void CGroupedPageList::EnsureLayout() const {
     m_itemRects.assign(m_items.size(), QRect());
     const QSize image = ImageSize();
     const int columns = std::max(1, viewport()->width() / std::max(1, m_spacing.width()));
+    m_columns = columns;
     int y = 0;
     auto flow = [&](const std::vector<int>& items) {
         for (size_t k = 0; k < items.size(); k += static_cast<size_t>(columns)) {
@@ -528,6 +602,10 @@ void CGroupedPageList::EnsureLayout() const {
 
 void CGroupedPageList::Relayout() {
     EnsureLayout();
+    UpdateScrollRange();
+}
+
+void CGroupedPageList::UpdateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(1, viewport()->height()));
     bar->setSingleStep(std::max(1, m_spacing.height() / 4));

@@ -196,6 +196,8 @@ private:
     Group* FindGroup(int groupId);
     void EnsureLayout() const;
     void Relayout();
+    void UpdateScrollRange();
+    void PlaceAppended(int item);
     QPoint Offset() const;
     void ScrollToItem(int item);
     void MoveVertically(bool down);
@@ -235,4 +237,6 @@ private:
     mutable std::vector<Line> m_lines;
     mutable std::vector<QRect> m_itemRects;  // content coordinates; empty when hidden
     mutable int m_contentHeight = 0;
+    mutable int m_columns = 1;
+    int m_changedTop = 0;  // the top of what the posts being taken added
 };

@@ -203,6 +203,14 @@ TEST_F(GroupedViewsTest, TheTimeViewShowsEveryPageByMonthNewestFirst) {
     for (int i = 0; i < list.GetItemCount(); ++i)
         EXPECT_EQ(list.ItemImage(i).size(), QSize(137, 137)) << i;
     EXPECT_EQ(list.IconSpacing(), QSize(162, 162));
+    // The tiles placed as they came lie where a new layout puts them.
+    std::vector<QRect> placed;
+    for (int i = 0; i < list.GetItemCount(); ++i) placed.push_back(list.ItemIconRect(i));
+    EXPECT_FALSE(placed[0].isEmpty());
+    const QSize size = list.size();
+    list.resize(size + QSize(1, 0));
+    list.resize(size);
+    for (int i = 0; i < list.GetItemCount(); ++i) EXPECT_EQ(list.ItemIconRect(i), placed[i]) << i;
 }
 
 TEST_F(GroupedViewsTest, TitlesKeepWhatTheTagsHold) {
