@@ -13,10 +13,11 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
-#include <QThread>
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "Common/CommonUtil.h"
@@ -63,7 +64,7 @@ QImage ReadThumbnail(const QString& file) {
 
 // One load on its own thread. It reads the database (the thread's own connection), makes the
 // tiles and queues them with the headers; it ends at its next check once asked to stop.
-class CGroupedPageList::LoadThread : public QThread {
+class CGroupedPageList::LoadThread {
 public:
     LoadThread(std::shared_ptr<Shared> shared, ControlCore::ThreadWake* wake, LoadKind kind,
                QString folder, QString filter, QImage portraitFrame, QImage landscapeFrame)
@@ -75,8 +76,7 @@ public:
           m_portraitFrame(std::move(portraitFrame)),
           m_landscapeFrame(std::move(landscapeFrame)) {}
 
-protected:
-    void run() override {
+    void run() {
         switch (m_kind) {
             case LoadKind::kAllTags:
                 SetDebuggerThreadName("TagThumbnailLoadThread");
@@ -98,9 +98,6 @@ protected:
         Post done;
         done.kind = Post::kDone;
         Send(std::move(done));
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        m_shared->threadEnded = true;
-        m_shared->ended.notify_all();
     }
 
 private:
@@ -308,11 +305,11 @@ bool CGroupedPageList::StartThumbnailLoad(const QString& folder, const QString& 
     m_loading = true;
     ++m_loadSerial;
     m_shared = std::make_shared<Shared>();
-    m_thread = std::make_unique<LoadThread>(m_shared, m_wake, kind, folder, filter, m_portraitFrame,
-                                            m_landscapeFrame);
-    m_thread->start();
-    if (!m_thread->isRunning() && !m_thread->isFinished()) {
-        m_thread.reset();
+    try {
+        m_thread = std::thread([loader = std::make_shared<LoadThread>(
+                                    m_shared, m_wake, kind, folder, filter, m_portraitFrame,
+                                    m_landscapeFrame)] { loader->run(); });
+    } catch (const std::system_error&) {
         m_shared.reset();
         m_loading = false;
         return false;
@@ -321,15 +318,10 @@ bool CGroupedPageList::StartThumbnailLoad(const QString& folder, const QString& 
 }
 
 void CGroupedPageList::StopThumbnailLoad() {
-    if (!m_thread || m_stopping) return;
+    if (!m_thread.joinable() || m_stopping) return;
     m_stopping = true;
     m_shared->stop.store(true, std::memory_order_release);
-    {
-        std::unique_lock<std::mutex> lock(m_shared->mutex);
-        m_shared->ended.wait(lock, [this] { return m_shared->threadEnded; });
-    }
-    m_thread->wait();
-    m_thread.reset();
+    m_thread.join();
     // What the thread made before it ended stays.
     TakePosts();
     m_loading = false;
@@ -363,14 +355,7 @@ void CGroupedPageList::TakePosts() {
     }
     if (done) {
         // The thread has queued its last post: it ends without waiting for anything.
-        if (m_thread) {
-            {
-                std::unique_lock<std::mutex> lock(m_shared->mutex);
-                m_shared->ended.wait(lock, [this] { return m_shared->threadEnded; });
-            }
-            m_thread->wait();
-            m_thread.reset();
-        }
+        if (m_thread.joinable()) m_thread.join();
         m_loading = false;
         emit loadFinished();
     }

@@ -5,11 +5,12 @@
 // header's 14 x 14 corner collapses and expands its group. The list lays out its headers and
 // tiles itself and paints only what is visible.
 //
-// A load runs on a thread of its own: it reads the library database, makes each tile at its final
-// size and hands it over by value through a locked queue; the UI thread inserts what waits when
-// the thread's wake-up arrives. Stopping a load asks the thread to end and waits for it; the
-// thread never waits for the UI thread, and nothing is handled inside the wait. What a stopped
-// load made stays in the list until the next load clears it.
+// A load runs on a thread of its own (a std::thread, whose start and join ThreadSanitizer sees): it
+// reads the library database, makes each tile at its final size and hands it over by value through
+// a locked queue; the UI thread inserts what waits when the thread's wake-up arrives. Stopping a
+// load asks the thread to end and waits for it; the thread never waits for the UI thread, and
+// nothing is handled inside the wait. What a stopped load made stays in the list until the next
+// load clears it.
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -17,14 +18,12 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
-
-class QThread;
 
 namespace ControlCore {
 class ThreadWake;
@@ -165,9 +164,7 @@ private:
     // What a load and the UI thread share; a new one for every load.
     struct Shared {
         std::mutex mutex;
-        std::condition_variable ended;
         std::deque<Post> posts;
-        bool threadEnded = false;
         std::atomic<bool> stop{false};
     };
     struct Group {
@@ -212,7 +209,7 @@ private:
     QImage m_portraitFrame, m_landscapeFrame, m_arrowCollapsed, m_arrowExpanded;
     ControlCore::ThreadWake* m_wake = nullptr;
     std::shared_ptr<Shared> m_shared;
-    std::unique_ptr<QThread> m_thread;
+    std::thread m_thread;
     bool m_loading = false;
     bool m_stopping = false;
     int m_loadSerial = 0;
