@@ -499,4 +499,65 @@ TEST_F(GroupedViewsTest, TheTagViewMenuRunsTheTagEditorAndTheTimeViewHasNone) {
     EXPECT_EQ(view->MenuPoint(origin + QPoint(5000, 20)), origin);
 }
 
+TEST_F(GroupedViewsTest, LoadsStoppedAndStartedAgainInAnyOrderEndWithTheWholeList) {
+    std::vector<Page> pages;
+    for (int i = 0; i < 60; ++i)
+        pages.push_back({i % 2 ? "May 2026" : "June 2026",
+                         100 + i,
+                         i % 3 ? kWide : kTall,
+                         {i % 2 ? "odd" : "even"}});
+    AddNote("A.kvx", pages);
+    auto tags = Shown<CTagView>();
+    auto time = Shown<CTimeView>();
+    const QString root = Q(data());
+    // Switching between the two views many times, with a little of each load taken in between.
+    for (int round = 0; round < 50; ++round) {
+        const bool showTags = round % 2 == 0;
+        (showTags ? static_cast<QWidget*>(time.get()) : tags.get())->hide();
+        if (showTags) {
+            tags->show();
+            tags->RedrawList(root, round % 4 == 0 ? 6 : 7, QStringLiteral("Tags"));
+        } else {
+            time->show();
+            time->RedrawList(root, round % 4 == 1 ? 10 : 11, QStringLiteral("Time"));
+        }
+        if (round % 3 == 0) QCoreApplication::processEvents();
+        if (round % 5 == 0) tags->listCtrl()->StopThumbnailLoad();
+    }
+    // A last load of each runs to its end.
+    tags->show();
+    tags->RedrawList(root, 6, QStringLiteral("Tags"));
+    WaitIdle(*tags->listCtrl());
+    time->RedrawList(root, 11, QStringLiteral("Time"));
+    WaitIdle(*time->listCtrl());
+    EXPECT_EQ(tags->GetItemCount(), 60);
+    EXPECT_EQ(time->GetItemCount(), 60);
+    EXPECT_EQ(tags->listCtrl()->GroupTitles(),
+              (QStringList{QStringLiteral(" even (30)"), QStringLiteral(" odd (30)")}));
+}
+
+TEST_F(GroupedViewsTest, AListDestroyedOrANoteDeletedDuringALoadIsNoFault) {
+    std::vector<Page> pages(200, Page{"May 2026", 1, kTall, {"a"}});
+    const QString a = AddNote("A.kvx", pages);
+    AddNote("B.kvx", {{"May 2026", 2, kWide, {"a"}}});
+    for (int i = 0; i < 5; ++i) {
+        auto view = Shown<CTimeView>();
+        view->RedrawList(Q(data()), 10, QStringLiteral("Time"));
+        if (i % 2) QCoreApplication::processEvents();
+    }
+    // The note's rows go while its tiles are made: the load ends with what it read.
+    auto view = Shown<CTagView>();
+    view->RedrawList(Q(data()), 6, QStringLiteral("Tags"));
+    ASSERT_TRUE(DbManager::deleteFile(a.toStdString()));
+    ASSERT_TRUE(DbManager::deletePageInfo(a.toStdString()));
+    ASSERT_TRUE(DbManager::deleteTagsOfPath(a.toStdString()));
+    WaitIdle(*view->listCtrl());
+    EXPECT_LE(view->GetItemCount(), 201);
+    // A new load sees only the note that is left.
+    view->RedrawList(Q(data()), 6, QStringLiteral("Tags"));
+    WaitIdle(*view->listCtrl());
+    EXPECT_EQ(view->GetItemCount(), 1);
+    EXPECT_EQ(view->listCtrl()->GroupTitles(), QStringList{QStringLiteral(" a (1)")});
+}
+
 }  // namespace
