@@ -20,6 +20,7 @@
 #include "FileManager/TagView.h"
 #include "FileManager/TimeView.h"
 #include "FileManagerTestSupport.h"
+#include "LibraryBar.h"
 
 namespace {
 
@@ -558,6 +559,39 @@ TEST_F(GroupedViewsTest, AListDestroyedOrANoteDeletedDuringALoadIsNoFault) {
     WaitIdle(*view->listCtrl());
     EXPECT_EQ(view->GetItemCount(), 1);
     EXPECT_EQ(view->listCtrl()->GroupTitles(), QStringList{QStringLiteral(" a (1)")});
+}
+
+TEST_F(GroupedViewsTest, TheLibraryPaneShowsThePagesByTagAndByMonth) {
+    AddNote("A.kvx", {{"May 2026", 5, kTall, {"work"}}, {"April 2026", 4, kWide, {}}});
+    CLibraryBar bar;
+    bar.CreateViews();
+    bar.RebuildTree();
+    auto* tags = new CTagView;
+    auto* time = new CTimeView;
+    QWidget noTags, noTime;
+    bar.SetTagView(tags);
+    bar.SetTimeView(time);
+    bar.SetEmptyView(8, &noTags);
+    bar.SetEmptyView(9, &noTime);
+    bar.resize(700, 600);
+    bar.show();
+    SendKavelMessage(&bar, UM_LIB_SHOW_VIEW, kViewTags, 0);
+    EXPECT_TRUE(tags->isVisible());
+    WaitIdle(*tags->listCtrl());
+    EXPECT_EQ(tags->listCtrl()->GroupTitles(), QStringList{QStringLiteral(" work (1)")});
+    // A renamed tag: the pane's refresh loads the view again and the header follows.
+    ASSERT_TRUE(DbManager::renameTag("work", "job"));
+    SendKavelMessage(&bar, UM_LIB_FILE_CHANGED, 0, 0);
+    WaitIdle(*tags->listCtrl());
+    EXPECT_EQ(tags->listCtrl()->GroupTitles(), QStringList{QStringLiteral(" job (1)")});
+    SendKavelMessage(&bar, UM_LIB_SHOW_VIEW, kViewTime, 0);
+    EXPECT_FALSE(tags->isVisible());
+    EXPECT_TRUE(time->isVisible());
+    WaitIdle(*time->listCtrl());
+    EXPECT_EQ(time->listCtrl()->GroupTitles(),
+              (QStringList{QStringLiteral(" May 2026 (1)"), QStringLiteral(" April 2026 (1)")}));
+    bar.SetEmptyView(8, nullptr);
+    bar.SetEmptyView(9, nullptr);
 }
 
 }  // namespace
