@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -242,6 +243,12 @@ CGroupedPageList::CGroupedPageList(bool timeList, QWidget* parent)
     setFrameShape(QFrame::Box);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
+    // Without an event counter the list looks for what waits a few times a second.
+    if (!m_wake->isValid()) {
+        m_poll = new QTimer(this);
+        m_poll->setInterval(15);
+        connect(m_poll, &QTimer::timeout, this, [this] { TakePosts(); });
+    }
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_headerFont = QApplication::font();
     m_headerFont.setPixelSize(16);
@@ -314,6 +321,7 @@ bool CGroupedPageList::StartThumbnailLoad(const QString& folder, const QString& 
         m_loading = false;
         return false;
     }
+    if (m_poll != nullptr) m_poll->start();
     return true;
 }
 
@@ -324,8 +332,11 @@ void CGroupedPageList::StopThumbnailLoad() {
     m_thread.join();
     // What the thread made before it ended stays.
     TakePosts();
+    if (m_poll != nullptr) m_poll->stop();
     m_loading = false;
     m_stopping = false;
+    // Told only now, so that nothing a listener does runs inside the stop.
+    emit loadFinished();
 }
 
 void CGroupedPageList::TakePosts() {
@@ -353,9 +364,10 @@ void CGroupedPageList::TakePosts() {
         if (m_changedTop < verticalScrollBar()->value() + viewport()->height())
             viewport()->update();
     }
-    if (done) {
+    if (done && !m_stopping) {
         // The thread has queued its last post: it ends without waiting for anything.
         if (m_thread.joinable()) m_thread.join();
+        if (m_poll != nullptr) m_poll->stop();
         m_loading = false;
         emit loadFinished();
     }

@@ -28,6 +28,7 @@
 namespace ControlCore {
 class ThreadWake;
 }
+class QTimer;
 
 // What each tile stands for.
 struct PageTileData {
@@ -208,6 +209,7 @@ private:
     QFont m_headerFont;
     QImage m_portraitFrame, m_landscapeFrame, m_arrowCollapsed, m_arrowExpanded;
     ControlCore::ThreadWake* m_wake = nullptr;
+    QTimer* m_poll = nullptr;
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
     bool m_loading = false;

@@ -594,4 +594,27 @@ TEST_F(GroupedViewsTest, TheLibraryPaneShowsThePagesByTagAndByMonth) {
     bar.SetEmptyView(9, nullptr);
 }
 
+TEST_F(GroupedViewsTest, ALoadAskedForWhenAStopEndsRunsAfterTheStop) {
+    std::vector<Page> pages(100, Page{"May 2026", 1, kTall, {"a"}});
+    AddNote("A.kvx", pages);
+    auto view = Shown<CTimeView>();
+    CTimeViewListCtrl& list = *view->listCtrl();
+    int again = 0;
+    // A listener that starts over once when a load ends.
+    QObject::connect(&list, &CGroupedPageList::loadFinished, &list, [&] {
+        if (again++ == 0) view->RedrawList(Q(data()), 11, QStringLiteral("Time"));
+    });
+    view->RedrawList(Q(data()), 10, QStringLiteral("Time"));
+    const int first = list.LoadSerial();
+    view->StopLoading();
+    // The stop is over when the new load starts: it runs, and runs to its end.
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(list.LoadSerial(), first + 1);
+    EXPECT_TRUE(list.IsLoading());
+    EXPECT_EQ(list.GetItemCount(), 0);
+    WaitIdle(list);
+    EXPECT_EQ(list.GetItemCount(), 100);
+    EXPECT_EQ(view->GetViewType(), 11);
+}
+
 }  // namespace
