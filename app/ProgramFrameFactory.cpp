@@ -26,6 +26,7 @@
 #include "FileManager/NoTagView.h"
 #include "FileManager/NoTimeView.h"
 #include "FileManager/TagView.h"
+#include "FileManager/TagsDelete.h"
 #include "FileManager/TimeView.h"
 #include "FileSearch/FileSearch.h"
 #include "FrameImportExport.h"
@@ -181,6 +182,11 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     tagView->hide();
     tagView->SetTagEditor([app, mainFrame] {
         CEditTags dialog(app->m_openNotes, mainFrame);
+        dialog.DoModal();
+    });
+    // Its delete command only asks; the answer changes nothing.
+    tagView->SetTagDeleter([mainFrame] {
+        CTagsDelete dialog(mainFrame);
         dialog.DoModal();
     });
     bar->SetTagView(tagView);
