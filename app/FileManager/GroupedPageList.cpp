@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <map>
 #include <system_error>
@@ -112,15 +114,32 @@ private:
 
     bool Stopped() const { return m_shared->stop.load(std::memory_order_acquire); }
 
+    // Queues a post. The UI thread is woken at once for the first screen's worth of posts and
+    // for the last; after that at most every few milliseconds, so that it takes tiles in batches.
     void Send(Post post) {
+        const bool last = post.kind == Post::kDone;
         bool wasEmpty = false;
         {
             std::lock_guard<std::mutex> lock(m_shared->mutex);
             wasEmpty = m_shared->posts.empty();
             m_shared->posts.push_back(std::move(post));
         }
-        if (wasEmpty) m_wake->Wake();
+        // The UI thread took everything before: a wake-up is owed.
+        if (wasEmpty) m_wakeOwed = true;
+        if (!m_wakeOwed) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (last || m_sent < kPromptPosts || now - m_lastWake >= kWakeInterval) {
+            m_wake->Wake();
+            m_wakeOwed = false;
+            m_lastWake = now;
+        }
+        ++m_sent;
     }
+    static constexpr int kPromptPosts = 48;
+    static constexpr std::chrono::milliseconds kWakeInterval{8};
+    bool m_wakeOwed = false;
+    int m_sent = 0;
+    std::chrono::steady_clock::time_point m_lastWake{};
 
     Rows getTaggedRows() const { return TaggedRows(m_filter); }
     Rows TaggedRows(const QString& tag) const {
@@ -188,12 +207,57 @@ private:
         }
     }
 
+    // Reads the page rows of the months on a thread of its own, one month ahead of the tiles or
+    // more, so that the loader does not wait for the database between months.
+    class MonthReader {
+    public:
+        MonthReader(const LoadThread& loader, const QStringList& months)
+            : m_rows(static_cast<size_t>(months.size())) {
+            m_thread = std::thread([this, &loader, months] {
+                SetDebuggerThreadName("TimeMonthReader");
+                for (int k = 0; k < months.size(); ++k) {
+                    if (loader.Stopped() || m_quit.load()) break;
+                    Rows rows = loader.getMonthRows(months.at(k));
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_rows[static_cast<size_t>(k)] = std::move(rows);
+                    m_read = k + 1;
+                    m_changed.notify_all();
+                }
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_ended = true;
+                m_changed.notify_all();
+            });
+        }
+        ~MonthReader() {
+            m_quit.store(true);
+            m_thread.join();
+        }
+        // The rows of month k; empty when the reader stopped before it.
+        Rows Take(int k) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_read > k || m_ended; });
+            if (m_read <= k) return Rows();
+            return std::move(m_rows[static_cast<size_t>(k)]);
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_changed;
+        std::vector<Rows> m_rows;
+        int m_read = 0;
+        bool m_ended = false;
+        std::atomic<bool> m_quit{false};
+        std::thread m_thread;
+    };
+
     void AllMonths() {
         QStringList months;
         getFolderMonthList(months, m_folder);
         int c = 0;
+        MonthReader reader(*this, months);
         for (int k = 0; k < months.size(); ++k) {
-            const Rows rows = getMonthRows(months.at(k));
+            if (Stopped()) return;
+            const Rows rows = reader.Take(k);
             Post header;
             header.kind = Post::kHeader;
             header.index = k;
