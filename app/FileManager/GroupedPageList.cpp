@@ -498,7 +498,6 @@ void CGroupedPageList::ClearAll() {
     m_groupFirstItems.clear();
     m_groupTitles.clear();
     m_selected = m_focused = m_mark = m_hot = m_selectedGroup = -1;
-    m_deselectPending = false;
     m_layoutDirty = true;
     Relayout();
     viewport()->update();
@@ -744,7 +743,6 @@ void CGroupedPageList::SelectItem(int item) {
     m_selectedGroup = -1;
     m_selected = m_focused = item;
     m_mark = item;
-    m_deselectPending = false;
     ScrollToItem(item);
     viewport()->update();
 }
@@ -836,10 +834,6 @@ void CGroupedPageList::resizeEvent(QResizeEvent* event) {
 
 void CGroupedPageList::scrollContentsBy(int, int) {
     viewport()->update();
-}
-
-bool CGroupedPageList::viewportEvent(QEvent* event) {
-    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void CGroupedPageList::focusInEvent(QFocusEvent* event) {
@@ -959,10 +953,8 @@ void CGroupedPageList::mouseReleaseEvent(QMouseEvent* event) {
             const int group = GroupHitTest(point);
             SetGroupState(!IsGroupCollapsed(group), group);
         }
-        if (GroupHitTest(point) >= 0) {
-            ClearSelection();
-            m_deselectPending = true;
-        }
+        // A click on a header takes the selection away.
+        if (GroupHitTest(point) >= 0) ClearSelection();
     }
     event->accept();
 }

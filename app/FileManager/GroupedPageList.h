@@ -145,7 +145,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -229,7 +228,6 @@ private:
     int m_mark = -1;
     int m_hot = -1;
     int m_selectedGroup = -1;
-    bool m_deselectPending = false;
     std::function<void(const QPoint&)> m_contextMenu;
 
     mutable bool m_layoutDirty = true;

@@ -5,7 +5,6 @@
 #include <QHideEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <memory>
 
 #include "FileManager/LibraryTreeView.h"
@@ -93,7 +92,6 @@ QPoint CTagView::MenuPoint(const QPoint& global) const {
 void CTagView::ShowContextMenu(const QPoint& global) {
     ORVI_LOG(0, kTagViewLog, "OnContextMenu()");
     std::unique_ptr<QMenu> menu = BuildContextMenu();
-    QPointer<CTagView> self(this);
     menu->exec(MenuPoint(global));
 }
 
