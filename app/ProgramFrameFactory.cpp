@@ -16,15 +16,18 @@
 #include "FileManager/DeletedFileListView.h"
 #include "FileManager/EditTags.h"
 #include "FileManager/FileSearchedListView.h"
+#include "FileManager/GridSelectionCommands.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/LibraryMenu.h"
+#include "FileManager/LibraryPrint.h"
 #include "FileManager/LibraryTreeView.h"
 #include "FileManager/NoFavoriteView.h"
 #include "FileManager/NoFileView.h"
 #include "FileManager/NoSearchView.h"
 #include "FileManager/NoTagView.h"
 #include "FileManager/NoTimeView.h"
+#include "FileManager/PagePreview.h"
 #include "FileManager/TagView.h"
 #include "FileManager/TagsDelete.h"
 #include "FileManager/TimeView.h"
@@ -37,8 +40,10 @@
 #include "Note/NoteTagStore.h"
 #include "Note/NoteUndoRedoBar.h"
 #include "Note/NoteZoomInStatusBar.h"
+#include "NoteHelper/NoteHelper.h"
 #include "NoteOpener.h"
 #include "NoteToolPane.h"
+#include "ToolBar/SearchPopup.h"
 #include "sync/SyncStatusDialogs.h"
 
 QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
@@ -73,7 +78,7 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
             if (ControlCore::FileSearch* search = treeFrame->GetFileSearch())
                 search->setSearchFolder(folder.toStdString(), favouritesOnly);
         };
-        host.command = [app, treeFrame](int id, const QString& path) {
+        host.command = [app, treeFrame, bar](int id, const QString& path) {
             switch (id) {
                 case LibraryMenu::ID_COMMON_NEWNOTE:
                     app->CreateNewNote(path, -1);
@@ -95,6 +100,8 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
                     if (CNoteOpener* opener = app->GetNoteOpener();
                         opener != nullptr && opener->ActivateOpenNote(path))
                         SendMessageToMainFrame(UM_FORWARD_TO_CHILD, 0, 0);
+                    else
+                        bar->PrintSelection();
                     break;
                 default:
                     break;
@@ -126,7 +133,11 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     list->SetExportAvailable(true);
     CMainFrame* mainFrame = &frame;
     // The note list's and the search results' application commands.
-    auto commands = [app, mainFrame](int id, const QString& path) {
+    auto commands = [app, mainFrame, bar](int id, const QString& path) {
+        if (GridSelectionCommands::IsPrintCommand(id)) {
+            bar->PrintSelection();
+            return;
+        }
         switch (id) {
             case LibraryMenu::ID_COMMON_NEWNOTE:
                 app->CreateNewNote(path, -1);
@@ -149,6 +160,7 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
         }
     };
     list->SetCommandHandler(commands);
+    list->SetPrintAvailable(true);
     bar->SetFileListView(list);
     bar->SetRecycleBinView(new CDeletedFileListView(bar));
     auto* noFile = new CNoFileView(bar);
@@ -200,6 +212,7 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     });
     results->SetOpenNoteChecks(noteIsOpen, holdsOpenNote);
     results->SetCommandHandler(commands);
+    results->SetPrintAvailable(true);
     results->SetExportAvailable(true);
     ControlCore::FileSearch* search = frame.GetFileSearch();
     results->listCtrl()->SetSearchInTrashCheck([search] {
@@ -211,6 +224,25 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     });
     bar->SetSearchView(results);
     bar->SetEmptyView(10, new CNoSearchView(bar));
+    // Printing from the library: the tree's note, or the list's selection (several notes print
+    // whole); an open note is printed by its editor.
+    bar->SetPrintHandler([app, mainFrame](int viewType, const QStringList& paths) {
+        const int kind = viewType == 2 || paths.size() <= 1 ? CLibraryPrinter::kKindOneNote
+                                                            : CLibraryPrinter::kKindNotes;
+        CLibraryPrinter printer(nullptr, mainFrame);
+        printer.SetActivateOpenNote([app](const QString& path) {
+            CNoteOpener* opener = app->GetNoteOpener();
+            return opener != nullptr && opener->ActivateOpenNote(path);
+        });
+        printer.SetNotice([mainFrame](const QString& title, const QString& text) {
+            CSearchPopup popup(mainFrame);
+            popup.SetTitle(title);
+            popup.SetMessage(text);
+            popup.Prepare();
+            popup.DoModal();
+        });
+        printer.Print(kind, paths, QString());
+    });
     return bar;
 }
 
@@ -328,6 +360,32 @@ public:
 
 QWidget* CProgramFrameFactory::CreateSyncToast(CMainFrame& frame) {
     return new CFrameSyncToast(&frame);
+}
+
+QWidget* CProgramFrameFactory::CreatePagePreview(CMainFrame& frame, const QString& path,
+                                                 const QRect& rect) {
+    CApplicationApp* app = &m_app;
+    CPagePreviewHost host;
+    host.noteIsOpen = [app](const QString& note) {
+        CNoteOpener* opener = app->GetNoteOpener();
+        return opener != nullptr && opener->NoteIsOpen(note);
+    };
+    // The open note's page thumbnails are shared copies: the loader never reads the document.
+    host.openNotePages = [app](const QString& note, std::vector<QImage>& pictures,
+                               std::vector<int>& colours) {
+        CNoteOpener* opener = app->GetNoteOpener();
+        CApplicationDoc* doc = opener != nullptr ? opener->FindOpenDocument(note) : nullptr;
+        if (doc == nullptr) return false;
+        ControlCore::NoteHelper* helper = opener->FindOpenNoteHelper(note);
+        const int count = doc->GetPageThumbnailCount();
+        for (int i = 0; i < count; ++i) {
+            const CNoteThumbnailObject* thumbnail = doc->GetPageThumbnail(i);
+            pictures.push_back(thumbnail != nullptr ? thumbnail->Info().image : QImage());
+            colours.push_back(helper != nullptr ? helper->getPageIndexColor(i) : 0);
+        }
+        return true;
+    };
+    return new CPagePreview(path, rect, std::move(host), &frame);
 }
 
 std::shared_ptr<ControlCore::EditPageHelper> CProgramFrameFactory::CreateEditPageHelper(

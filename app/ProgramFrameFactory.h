@@ -33,6 +33,7 @@ public:
     QObject* CreateFileManager(CMainFrame& frame) override;
     QObject* CreateImportExport(CMainFrame& frame) override;
     QWidget* CreateSyncToast(CMainFrame& frame) override;
+    QWidget* CreatePagePreview(CMainFrame& frame, const QString& path, const QRect& rect) override;
     std::shared_ptr<ControlCore::EditPageHelper> CreateEditPageHelper(CMainFrame& frame) override;
     int OpenNote(const QString& path, int pageIndex, int addPage, int discard) override;
     INoteDocument* FindOpenDocument(const QString& path) override;

@@ -211,7 +211,11 @@ void CFileSearchedListView::OnCommand(int id) {
         Copy(GridSelectionCommands::IsCutCommand(id));
         return;
     }
-    if (GridSelectionCommands::IsPrintCommand(id)) return;
+    if (GridSelectionCommands::IsPrintCommand(id)) {
+        // The program prints the selection (or hands an open note to its editor).
+        if (m_handler) m_handler(id, first);
+        return;
+    }
     if (GridSelectionCommands::IsExportCommand(id)) {
         SendMessageToFrameWindow(LibraryMsg::kImportExportKey, LibraryMsg::kRequestExport, 0, 0);
         return;

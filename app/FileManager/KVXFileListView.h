@@ -81,8 +81,8 @@ public:
     bool CanDeleteSelection();
     bool CanCutSelection();
 
-    // The application's commands (new notes, Scriblet memos, the frame's cover editing): the
-    // command id and the folder or note it is for.
+    // The application's commands (new notes, Scriblet memos, the frame's cover editing,
+    // printing): the command id and the folder or note it is for.
     using CommandHandler = std::function<void(int id, const QString& path)>;
     void SetCommandHandler(CommandHandler handler) { m_handler = std::move(handler); }
     // Whether the path is a note open in an editor, and whether the folder holds one.

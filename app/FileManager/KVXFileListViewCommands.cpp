@@ -212,10 +212,13 @@ void CKVXFileListView::OnCommand(int id) {
         Copy(false);
         return;
     }
-    if (GridSelectionCommands::IsPrintCommand(id) || GridSelectionCommands::IsExportCommand(id)) {
-        if (GridSelectionCommands::IsExportCommand(id))
-            SendMessageToFrameWindow(LibraryMsg::kImportExportKey, LibraryMsg::kRequestExport, 0,
-                                     0);
+    if (GridSelectionCommands::IsPrintCommand(id)) {
+        // The program prints the selection (or hands an open note to its editor).
+        if (m_handler) m_handler(id, first);
+        return;
+    }
+    if (GridSelectionCommands::IsExportCommand(id)) {
+        SendMessageToFrameWindow(LibraryMsg::kImportExportKey, LibraryMsg::kRequestExport, 0, 0);
         return;
     }
     switch (id) {

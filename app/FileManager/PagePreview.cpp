@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <algorithm>
 
 #include "Common/CommonUtil.h"
@@ -124,6 +125,13 @@ void CPagePreview::closeEvent(QCloseEvent* event) {
         SendToLibraryBar(UM_LIBRARY_NOTIFY_ITEM, 0, reinterpret_cast<intptr_t>(&m_path));
     }
     QDialog::closeEvent(event);
+}
+
+void CPagePreview::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Shown active, so that a click elsewhere takes the activation away and closes it.
+    activateWindow();
+    m_list->setFocus();
 }
 
 void CPagePreview::paintEvent(QPaintEvent*) {

@@ -1,0 +1,120 @@
+// The page preview as the program puts it together (the frame and the library its factory makes,
+// the real database): one click on a note tile shows the note's pages beside it once the click's
+// timer has run; the pop-up's loader fills them in, and losing activation closes it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Application.h"
+#include "DbManager/DbManager.h"
+#include "FileManager/KVXFileListView.h"
+#include "FileManager/KVXListCtrl.h"
+#include "FileManager/KVXListModel.h"
+#include "FileManager/PagePreViewListCtl.h"
+#include "FileManager/PagePreview.h"
+#include "LibraryBar.h"
+#include "LibraryContext/LibraryContext.h"
+#include "LibraryContext/ProgramPaths.h"
+#include "MainFrm.h"
+#include "ProgramFrameFactory.h"
+#include "RowRefresh/RowRefresh.h"
+#include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
+#include "orvi/NoteDoc.h"
+#include "orvi/System.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PagePreviewProgramPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+        ASSERT_NE(app, nullptr);
+        const std::string root = dir.path();
+        ProgramPaths paths = ProgramPaths::defaults(root + "/Data");
+        paths.cacheFolder = root + "/cache";
+        paths.thumbnailCache = root + "/cache/Thumbnail_Cache";
+        paths.assetFolder = root + "/share";
+        context.setPaths(paths);
+        context.setDatabasePath(root + "/Kavel.db");
+        before = LibraryContext::install(&context);
+        library = paths.dataRoot;
+        fs::create_directories(paths.cacheFolder + "/OrviSDK30");
+        fs::create_directories(library);
+        const char* sdk = Orvi::System::GetSDKCacheDirectoryPath();
+        sdkCache = sdk ? sdk : "";
+        ASSERT_TRUE(Orvi::System::SetSDKCacheDirectoryPath((cache() + "/OrviSDK30").c_str()));
+        Orvi::System::SetScreenSize(1080, 1920);
+    }
+    void TearDown() override {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Orvi::System::SetSDKCacheDirectoryPath(sdkCache.c_str());
+        DbManager::closeThreadConnection();
+        LibraryContext::install(before);
+    }
+    std::string cache() const { return dir.path() + "/cache"; }
+    // A note of the pages and its rows.
+    std::string Note(const std::string& path, int pages) {
+        using kavel_test::Str;
+        Orvi::NoteDoc note;
+        EXPECT_TRUE(note.Construct(Str(cache()).get(), 1080, 1920));
+        for (int i = 0; i < pages; ++i) EXPECT_NE(note.AppendPage(), nullptr);
+        EXPECT_TRUE(note.Save(Str(path).get()));
+        note.Close(true);
+        EXPECT_GT(RowRefresh::refreshFileRecord(path), 0) << path;
+        return path;
+    }
+
+    kavel_test::TempDir dir;
+    LibraryContext context;
+    LibraryContext* before = nullptr;
+    std::string sdkCache;
+    std::string library;
+    CApplicationApp* app = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(PagePreviewProgramPathTest, OneClickOnANoteTileShowsItsPagesBesideIt) {
+    const std::string note = Note(library + "/Trip.kvx", 4);
+    frame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*app));
+    frame->resize(1200, 900);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    auto* list = frame->findChild<CKVXFileListView*>();
+    ASSERT_NE(list, nullptr);
+    auto* bar = frame->findChild<CLibraryBar*>();
+    ASSERT_NE(bar, nullptr);
+    list->ReceiveFileInfo(QString::fromStdString(library), 0);
+    CKVXListCtrl& grid = *list->listCtrl();
+    const int row = grid.listModel()->findRow(QString::fromStdString(note));
+    ASSERT_GE(row, 0);
+    const QRect cell = grid.visualRect(grid.listModel()->index(row));
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+    // Not at once: the click's timer first.
+    EXPECT_EQ(qobject_cast<CPagePreview*>(frame->GetPagePreview()), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<CPagePreview*>(frame->GetPagePreview()) != nullptr; }, 5000));
+    auto* preview = qobject_cast<CPagePreview*>(frame->GetPagePreview());
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->NotePath(), QString::fromStdString(note));
+    EXPECT_EQ(preview->PageCount(), 4);
+    // Beside the tile: its left edge plus the offset.
+    const QPoint tileAt = grid.viewport()->mapToGlobal(cell.topLeft());
+    EXPECT_EQ(preview->x(), tileAt.x() + CPagePreview::kOffsetX);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->PageList()->ShownCount() == 5; }, 10000));
+    // Losing activation closes it.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(preview, &deactivate);
+    EXPECT_FALSE(preview->isVisible());
+}
+
+}  // namespace
