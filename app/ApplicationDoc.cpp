@@ -8,6 +8,9 @@
 #include <QFileInfo>
 
 #include "ChildFrm.h"
+#include "Common/CommonUtil.h"
+#include "FileManager/PagePreViewListCtl.h"
+#include "FileManager/PagePreview.h"
 #include "KavelMultiDocTemplate.h"
 #include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
@@ -168,6 +171,11 @@ void CApplicationDoc::InsertPageThumbnail(int index, QImage image) {
 
 void CApplicationDoc::SetPageThumbnailImage(QImage image, int index, int loaded) {
     if (index >= 0 && index < GetPageThumbnailCount()) {
+        // A page preview of the note shown meanwhile did not wait for the picture: it takes it.
+        if (auto* frame = qobject_cast<CMainFrame*>(GetMainFrameWindow()); frame && !image.isNull())
+            if (auto* preview = qobject_cast<CPagePreview*>(frame->GetPagePreview());
+                preview != nullptr && preview->IsOpenNote() && preview->NotePath() == m_pathName)
+                preview->PageList()->SetPagePicture(index, image);
         m_record.thumbnails[static_cast<size_t>(index)]->Info().image = std::move(image);
     } else {
         AddPageThumbnail(std::move(image));

@@ -301,6 +301,7 @@ void CPagePreViewListCtl::Construct(const QString& path, bool open, bool landsca
         m_loaderDone = false;
     }
     m_model->Clear();
+    m_latePictures.clear();
     m_path = path;
     m_open = open;
     m_landscape = landscape;
@@ -387,7 +388,13 @@ void CPagePreViewListCtl::TakeMade() {
               [](const Made& a, const Made& b) { return a.index < b.index; });
     for (Made& m : made) {
         if (m.index != m_model->rowCount()) continue;
-        m_model->Append(m.tile);
+        const auto late = m_latePictures.find(m.index);
+        if (late != m_latePictures.end() && m.index < m_pageCount) {
+            m_model->Append(PageTile(m.index, late->second, ColourOf(m.index)));
+            m_latePictures.erase(late);
+        } else {
+            m_model->Append(m.tile);
+        }
     }
     if (done) {
         {
@@ -399,13 +406,19 @@ void CPagePreViewListCtl::TakeMade() {
     }
 }
 
+int CPagePreViewListCtl::ColourOf(int pageIndex) const {
+    return pageIndex >= 0 && pageIndex < static_cast<int>(m_colours.size())
+               ? m_colours[static_cast<size_t>(pageIndex)]
+               : 0;
+}
+
 void CPagePreViewListCtl::SetPagePicture(int pageIndex, const QImage& picture) {
     if (m_locked || pageIndex < 0 || pageIndex >= m_pageCount) return;
-    if (pageIndex >= m_model->rowCount()) return;
-    const int colour = pageIndex < static_cast<int>(m_colours.size())
-                           ? m_colours[static_cast<size_t>(pageIndex)]
-                           : 0;
-    m_model->Replace(pageIndex, PageTile(pageIndex, picture, colour));
+    if (pageIndex >= m_model->rowCount()) {
+        m_latePictures[pageIndex] = picture;
+        return;
+    }
+    m_model->Replace(pageIndex, PageTile(pageIndex, picture, ColourOf(pageIndex)));
 }
 
 void CPagePreViewListCtl::mouseMoveEvent(QMouseEvent* event) {

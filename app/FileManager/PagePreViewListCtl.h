@@ -15,6 +15,7 @@
 #include <QSize>
 #include <QString>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -73,8 +74,8 @@ public:
     // The number of tiles shown.
     int ShownCount() const;
     QImage TileAt(int row) const;
-    // The tile at the row drawn again with the page picture that came later (an open note's page
-    // whose picture the editor had not made yet).
+    // The page's tile drawn again with the page picture that came later (an open note's page
+    // whose picture the editor had not made yet); a tile not shown yet takes it when it comes.
     void SetPagePicture(int pageIndex, const QImage& picture);
 
     // While the loader may run.
@@ -100,6 +101,8 @@ private:
     void Run(std::vector<QImage> pictures, std::vector<int> colours);
     void TakeMade();
     QImage PageTile(int pageIndex, const QImage& picture, int colour) const;
+    // An open note's page index colour (0 for a closed note).
+    int ColourOf(int pageIndex) const;
 
     CPagePreviewTileModel* m_model = nullptr;
     ControlCore::ThreadWake* m_wake = nullptr;
@@ -110,6 +113,8 @@ private:
     bool m_locked = false;
     bool m_open = false;
     std::vector<int> m_colours;
+    // Pictures given for pages whose tiles the loader has not handed over yet (UI thread).
+    std::map<int, QImage> m_latePictures;
     std::atomic<bool> m_loading{false};
     std::mutex m_mutex;
     std::vector<Made> m_made;   // under m_mutex

@@ -505,8 +505,12 @@ TEST_F(PagePreviewTest, AnOpenNoteShowsTheEditorsPicturesWithoutWaiting) {
         pages = 3;  // more pages in the editor than the file has
         CPagePreview& p = Open(path, host);
         EXPECT_EQ(p.PageCount(), 3);
+        // The last page's picture comes while the loader runs: its tile shows it.
+        p.PageList()->SetPagePicture(2, Filled(QSize(92, 129), Qt::green));
         ASSERT_EQ(WaitShown(p, 4), 4);
         EXPECT_EQ(p.PageList()->TileAt(1).pixelColor(40, 60).rgb(), QColor(Qt::blue).rgb());
+        EXPECT_EQ(p.PageList()->TileAt(2).pixelColor(40, 60).rgb(), QColor(Qt::green).rgb());
+        EXPECT_EQ(p.PageList()->TileAt(0).pixelColor(93, 80).rgb(), QColor(99, 181, 39).rgb());
     }
     {
         found = false;
