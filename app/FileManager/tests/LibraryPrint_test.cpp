@@ -101,7 +101,8 @@ protected:
         NotesLibraryTest::TearDown();
     }
 
-    // A note of pages filled with one background colour (0xAARRGGBB), with its rows.
+    // A note of pages filled with one background colour (0xAARRGGBB), with its rows; a long
+    // note has only its last two pages coloured.
     QString MakeNote(const std::string& name, int pages, unsigned long colour,
                      bool landscape = false, const std::string& password = {}) {
         const std::string path = data() + "/" + name;
@@ -110,7 +111,8 @@ protected:
         spec.landscape = landscape;
         EXPECT_TRUE(real_notes::WriteNote(cache_, path, spec));
         EXPECT_TRUE(real_notes::EditNote(cache_, path, [&](Orvi::NoteDoc& note) {
-            for (int i = 0; i < note.GetPageCount(); ++i)
+            const int count = note.GetPageCount();
+            for (int i = count > 10 ? count - 2 : 0; i < count; ++i)
                 if (!note.GetPage(i)->SetBackgroundColor(colour)) return false;
             return true;
         }));
@@ -191,6 +193,23 @@ TEST_F(LibraryPrintTest, SeveralNotesPrintWholeInPrintListOrder) {
         EXPECT_FALSE(chooser_->offeredRange);
         EXPECT_EQ(Kinds(), c.sheets);
     }
+    // A range the printer was left with does not cut several notes short.
+    chooser_->from = 2;
+    chooser_->to = 2;
+    QPrinter printer(QPrinter::ScreenResolution);
+    EXPECT_EQ(printer_->Print(CLibraryPrinter::kKindNotes, {red, blue}, {}, printer), 5);
+    EXPECT_EQ(Kinds(), "rrrbb");
+}
+
+// The last pages of a note of the page limit.
+TEST_F(LibraryPrintTest, TheLastPagesOfANoteOf500Pages) {
+    const QString full = MakeNote("full.kvx", 500, kBlue);
+    chooser_->from = 499;
+    chooser_->to = 500;
+    QPrinter printer(QPrinter::ScreenResolution);
+    EXPECT_EQ(printer_->Print(CLibraryPrinter::kKindOneNote, {}, full, printer), 2);
+    EXPECT_EQ(chooser_->offeredPages, 500);
+    EXPECT_EQ(Kinds(), "bb");
 }
 
 // One note offers the range 1 to its page count and prints the range chosen.
