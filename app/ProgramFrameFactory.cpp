@@ -1,9 +1,12 @@
 #include "ProgramFrameFactory.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Application.h"
 #include "ApplicationDoc.h"

@@ -7,11 +7,15 @@
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPen>
 #include <QPixmap>
 #include <QStyledItemDelegate>
+#include <QVariant>
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
