@@ -1,11 +1,15 @@
-// The page preview as the program puts it together (the frame and the library its factory makes,
-// the real database): one click on a note tile shows the note's pages beside it once the click's
-// timer has run; the pop-up's loader fills them in, and losing activation closes it.
+// The page preview and printing as the program puts them together (the frame and the library its
+// factory makes, the real database): one click on a note tile shows the note's pages beside it
+// once the click's timer has run, the pop-up's loader fills them in and losing activation closes
+// it; the grid's Print item brings up the print dialog for the note without opening it.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,12 +19,14 @@
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/KVXListModel.h"
+#include "FileManager/LibraryMenu.h"
 #include "FileManager/PagePreViewListCtl.h"
 #include "FileManager/PagePreview.h"
 #include "LibraryBar.h"
 #include "LibraryContext/LibraryContext.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "MainFrm.h"
+#include "NoteOpener.h"
 #include "ProgramFrameFactory.h"
 #include "RowRefresh/RowRefresh.h"
 #include "kavel_test/TempDir.h"
@@ -82,6 +88,30 @@ protected:
     std::unique_ptr<CMainFrame> frame;
 };
 
+// Cancels the first print dialog that shows, noting its page range.
+class PrintDialogAnswer : public QObject {
+public:
+    PrintDialogAnswer() {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || shown) return;
+            shown = true;
+            from = dialog->minPage();
+            to = dialog->maxPage();
+            QPointer<QPrintDialog> target = dialog;
+            QTimer::singleShot(0, this, [target] {
+                if (target) target->reject();
+            });
+        });
+        m_timer.start(0);
+    }
+    bool shown = false;
+    int from = 0, to = 0;
+
+private:
+    QTimer m_timer;
+};
+
 TEST_F(PagePreviewProgramPathTest, OneClickOnANoteTileShowsItsPagesBesideIt) {
     const std::string note = Note(library + "/Trip.kvx", 4);
     frame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*app));
@@ -115,6 +145,34 @@ TEST_F(PagePreviewProgramPathTest, OneClickOnANoteTileShowsItsPagesBesideIt) {
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(preview, &deactivate);
     EXPECT_FALSE(preview->isVisible());
+}
+
+TEST_F(PagePreviewProgramPathTest, ThePrintItemOffersTheNotesPagesWithoutOpeningIt) {
+    const std::string note = Note(library + "/Trip.kvx", 3);
+    frame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*app));
+    frame->resize(1200, 900);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    auto* bar = frame->findChild<CLibraryBar*>();
+    ASSERT_NE(bar, nullptr);
+    // The library's folder shown as a grid.
+    bar->SwitchView(6, QString::fromStdString(library));
+    auto* list = frame->findChild<CKVXFileListView*>();
+    ASSERT_NE(list, nullptr);
+    CKVXListCtrl& grid = *list->listCtrl();
+    const int row = grid.listModel()->findRow(QString::fromStdString(note));
+    ASSERT_GE(row, 0);
+    grid.deselectAll();
+    grid.selectionModel()->select(grid.listModel()->index(row), QItemSelectionModel::Select);
+    EXPECT_EQ(bar->GetViewType(), 6);
+    EXPECT_EQ(bar->CanPrint(), 1);
+    PrintDialogAnswer answer;
+    list->OnCommand(LibraryMenu::ID_NOTE_PRINT);
+    EXPECT_TRUE(answer.shown);
+    EXPECT_EQ(answer.from, 1);
+    EXPECT_EQ(answer.to, 3);
+    EXPECT_FALSE(app->GetNoteOpener() != nullptr &&
+                 app->GetNoteOpener()->NoteIsOpen(QString::fromStdString(note)));
 }
 
 }  // namespace
