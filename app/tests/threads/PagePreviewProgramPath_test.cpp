@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Application.h"
+#include "Common/KavelMessage.h"
 #include "DbManager/DbManager.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXListCtrl.h"
@@ -173,6 +175,57 @@ TEST_F(PagePreviewProgramPathTest, ThePrintItemOffersTheNotesPagesWithoutOpening
     EXPECT_EQ(answer.to, 3);
     EXPECT_FALSE(app->GetNoteOpener() != nullptr &&
                  app->GetNoteOpener()->NoteIsOpen(QString::fromStdString(note)));
+}
+
+// The program's parts with its open-note operation recorded instead of run.
+class OpenRecordingFactory : public CProgramFrameFactory {
+public:
+    struct Open {
+        QString path;
+        int page, addPage;
+    };
+    OpenRecordingFactory(CApplicationApp& app, std::vector<Open>& opened)
+        : CProgramFrameFactory(app), m_opened(opened) {}
+    int OpenNote(const QString& path, int pageIndex, int addPage, int) override {
+        m_opened.push_back({path, pageIndex, addPage});
+        return 1;
+    }
+
+private:
+    std::vector<Open>& m_opened;
+};
+
+// A click on page 3 opens the note there; the plus tile opens its last page with a new one.
+TEST_F(PagePreviewProgramPathTest, AClickOnAPageOpensTheNoteThere) {
+    const std::string note = Note(library + "/Trip.kvx", 4);
+    std::vector<OpenRecordingFactory::Open> opened;
+    frame = std::make_unique<CMainFrame>(std::make_unique<OpenRecordingFactory>(*app, opened));
+    frame->resize(1200, 900);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    const QString path = QString::fromStdString(note);
+    const QRect tile(100, 100, 124, 165);
+    struct Case {
+        int item, page, addPage;
+    };
+    for (const Case& c : {Case{2, 2, 0}, Case{4, 3, 1}}) {
+        SCOPED_TRACE(c.item);
+        opened.clear();
+        SendKavelMessage(frame.get(), UM_SHOW_PAGE_PREVIEW, reinterpret_cast<intptr_t>(&path),
+                         reinterpret_cast<intptr_t>(&tile));
+        auto* preview = qobject_cast<CPagePreview*>(frame->GetPagePreview());
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return preview->PageList()->ShownCount() == 5; }, 10000));
+        CPagePreViewListCtl& pages = *preview->PageList();
+        const QRect cell = pages.visualRect(pages.model()->index(c.item, 0));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(pages.viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+        EXPECT_EQ(opened[0].path, path);
+        EXPECT_EQ(opened[0].page, c.page);
+        EXPECT_EQ(opened[0].addPage, c.addPage);
+        EXPECT_FALSE(preview->isVisible());
+    }
 }
 
 }  // namespace
