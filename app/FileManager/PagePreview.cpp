@@ -111,6 +111,13 @@ void CPagePreview::ChooseItem(int item) {
 }
 
 bool CPagePreview::event(QEvent* event) {
+    if (event->type() == CKavelMessageEvent::EventType()) {
+        auto& message = static_cast<CKavelMessageEvent&>(*event);
+        message.result = 0;
+        if (message.message == kSetLoaderRunning && message.wParam != 1) m_list->RequestStop();
+        if (message.message == kIsLoaderRunning) message.result = m_list->IsLoading() ? 1 : 0;
+        return true;
+    }
     if (event->type() == QEvent::WindowDeactivate) {
         ORVI_LOG(0, kPreviewLog, "OnActivate()");
         m_list->RequestStop();

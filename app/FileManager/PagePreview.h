@@ -35,6 +35,10 @@ public:
     static constexpr int kViewSearchTags = 11;
     // The offset of the pop-up from the tile's left edge.
     static constexpr int kOffsetX = 121;
+    // Its messages for stopping the loader from outside: 1177 with wParam 0 asks the loader to
+    // stop (a stopped loader is not started again), 1178 answers 1 while it may run.
+    static constexpr int kSetLoaderRunning = 1177;
+    static constexpr int kIsLoaderRunning = 1178;
 
     // The note and the tile's rectangle on the screen.
     CPagePreview(const QString& path, const QRect& tileRect, CPagePreviewHost host = {},

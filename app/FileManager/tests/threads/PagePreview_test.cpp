@@ -547,3 +547,17 @@ TEST_F(PagePreviewTest, TwentyPopupsInARowEachReplacingTheLast) {
     ASSERT_TRUE(Loaded(*preview));
     EXPECT_EQ(WaitShown(*preview, 41), 41);
 }
+
+// The loader's stop from outside: 1178 tells whether it runs, 1177 with 0 stops it.
+TEST_F(PagePreviewTest, TheLoaderStopsOnItsMessage) {
+    const QString path = MakeNote("stop.kvx", Blank(200), false);
+    CPagePreview& p = Open(path);
+    const intptr_t running = SendKavelMessage(&p, CPagePreview::kIsLoaderRunning, 0, 0);
+    EXPECT_EQ(running, p.PageList()->IsLoading() ? 1 : 0);
+    SendKavelMessage(&p, CPagePreview::kSetLoaderRunning, 0, 0);
+    ASSERT_TRUE(Loaded(p));
+    EXPECT_EQ(SendKavelMessage(&p, CPagePreview::kIsLoaderRunning, 0, 0), 0);
+    QCoreApplication::processEvents();
+    // Stopped before its last tiles: the plus tile never comes.
+    EXPECT_LT(p.PageList()->ShownCount(), 201);
+}
