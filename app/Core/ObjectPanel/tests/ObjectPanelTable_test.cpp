@@ -81,6 +81,39 @@ TEST(ObjectPanelTable, TwoOrMoreObjectsGetTheListPanelWhateverTheirTypes) {
     EXPECT_EQ(panelEntryForRequest(nullptr, 3).panelClass, PanelClass::None);
 }
 
+TEST(ObjectPanelTable, AKindSpecificPanelNeedsItsKindOfObject) {
+    struct Case {
+        int kind, type;
+        PanelClass panelClass;
+    };
+    const Case cases[] = {
+        {3, 1, PanelClass::ImageBasic},
+        {1, 26, PanelClass::Stroke},
+        {1, 24, PanelClass::Stroke},
+        {2, 17, PanelClass::TextBasic},
+        {4, 23, PanelClass::ContainerVoiceTag},
+        // An image typed as a stroke, a stroke typed as a crop frame, a text typed as a video.
+        {3, 24, PanelClass::ListUnsupportedObject},
+        {3, 26, PanelClass::ListUnsupportedObject},
+        {1, 28, PanelClass::ListUnsupportedObject},
+        {2, 12, PanelClass::ListUnsupportedObject},
+        {4, 1, PanelClass::ListUnsupportedObject},
+        // The unsupported panel takes any kind; Types without a panel stay without one.
+        {1, 0, PanelClass::ListUnsupportedObject},
+        {3, 0, PanelClass::ListUnsupportedObject},
+        {3, 4, PanelClass::None},
+        {3, 34, PanelClass::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " type " << c.type);
+        const PanelEntry entry = panelEntryForObject(c.kind, c.type);
+        EXPECT_EQ(entry.panelClass, c.panelClass);
+        if (c.panelClass == PanelClass::ListUnsupportedObject) {
+            EXPECT_EQ(entry.style, kStyleFrameOnly);
+        }
+    }
+}
+
 using B = MenuBuilder;
 
 TEST(ObjectPanelTable, MenusBySelection) {

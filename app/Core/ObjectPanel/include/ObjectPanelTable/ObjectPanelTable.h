@@ -92,6 +92,12 @@ PanelEntry panelEntryForType(int type);
 // The multi-selection panel's entry (style 0, the canvas window).
 PanelEntry listPanelEntry();
 PanelKind kindOfClass(PanelClass panelClass);
+// The engine kind of object (Orvi::ObjectBase::GetType: 1 stroke, 2 text box, 3 image,
+// 4 container) a class's panel edits; 0 for the list panels, which take any.
+int engineKindOfClass(PanelClass panelClass);
+// The entry a single object of that engine kind and Type gets: its Type's entry when the kind
+// matches the class, else the unsupported-object panel (an image typed 24 is no stroke).
+PanelEntry panelEntryForObject(int engineKind, int type);
 const char* className(PanelClass panelClass);
 
 // The panel a request of these Types (one per selected object, in order) gets: none for an empty

@@ -100,6 +100,29 @@ PanelKind kindOfClass(PanelClass panelClass) {
     return PanelKind::None;
 }
 
+int engineKindOfClass(PanelClass panelClass) {
+    if (panelClass == C::StrokePaste) return 1;
+    switch (kindOfClass(panelClass)) {
+        case PanelKind::Image:
+            return 3;
+        case PanelKind::Text:
+            return 2;
+        case PanelKind::Stroke:
+            return 1;
+        case PanelKind::Container:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+PanelEntry panelEntryForObject(int engineKind, int type) {
+    const PanelEntry entry = panelEntryForType(type);
+    const int wanted = engineKindOfClass(entry.panelClass);
+    if (entry.panelClass == C::None || wanted == 0 || wanted == engineKind) return entry;
+    return kEntries[0];
+}
+
 const char* className(PanelClass panelClass) {
     switch (panelClass) {
         case C::None:

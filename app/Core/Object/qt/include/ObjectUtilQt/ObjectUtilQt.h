@@ -85,6 +85,8 @@ void updateShapeBitmap(Orvi::ObjectBase* object, float strokeWeight, int strokeC
 // shape is rendered again at its size with its stored stroke, colours and flip. False for a null
 // object.
 bool refreshShapeObject(Orvi::ObjectBase* object, float previousLeft, float previousTop);
+// The same with the shape's rect before the transform.
+bool updateShapeAfterTransform(Orvi::ObjectBase* shape, Orvi::RectF before);
 // For a line shape with a picture: its stored ends go to the rectangle less the line margin,
 // scaled from picture to rectangle, keeping their direction.
 void fitLineEndsToRect(Orvi::ObjectBase* object);

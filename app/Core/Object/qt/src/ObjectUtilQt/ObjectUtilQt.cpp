@@ -319,6 +319,11 @@ bool refreshShapeObject(Orvi::ObjectBase* object, float previousLeft, float prev
     return true;
 }
 
+bool updateShapeAfterTransform(Orvi::ObjectBase* shape, Orvi::RectF before) {
+    OBJECT_TRACE("updateShapeAfterTransform() shape=%p", static_cast<void*>(shape));
+    return refreshShapeObject(shape, before.left, before.top);
+}
+
 void fitLineEndsToRect(Orvi::ObjectBase* object) {
     OBJECT_TRACE("fitLineEndsToRect() object=%p", static_cast<void*>(object));
     Orvi::ObjectImage* image = asImage(object);

@@ -1,0 +1,78 @@
+#pragma once
+
+// The object panel of a selection of two or more page objects of any kinds: the engine's
+// multi-object control (in group mode) that reports its menu choices and size changes to the
+// panel manager, shows the corner handles only (and moves on an edge handle) while the selection
+// holds an object that keeps its proportions, keeps vector shapes right after a move, resize or
+// flip, and scales the whole selection to a given size. ObjectPanelListUnsupportedObject is the
+// same panel for a single object of a kind without a panel of its own (Type 0).
+//
+// Made by the panel generator, which owns it. UI thread only.
+
+#include <memory>
+
+#include "ObjectPanelListener/ObjectPanelListener.h"
+#include "orvi/Geometry.h"
+#include "orvi/OrviControlList.h"
+
+class QWidget;
+
+namespace Orvi {
+class ObjectList;
+class PageDoc;
+}  // namespace Orvi
+
+namespace ControlCore {
+
+class NoteHelper;
+
+class ObjectPanelList : public Orvi::OrviControlList, public ObjectPanelBinding {
+public:
+    // canvasWindow: the canvas view, for the pen-size lookups; not owned.
+    ObjectPanelList(Orvi::PageDoc* pageDoc, NoteHelper* note, QWidget* canvasWindow);
+    ~ObjectPanelList() override;
+
+    void OnCheckTouchPosition(const Orvi::RectF* rect, int x, int y, const Orvi::ObjectBase* object,
+                              CTouchState* state) override;
+    void OnDrawBorder(QPainter* painter, Orvi::RectF* rect, const Orvi::ObjectBase* object,
+                      bool cornersOnly) override;
+    void OnFlip(int flags, Orvi::ObjectBase* object) override;
+    void OnSizeChanged(int w, int h, int oldw, int oldh) override;
+    bool Construct() override;
+    void OnMenuSelected(int itemId) override;
+    void OnObjectChanged() override;
+    bool OnTouchEvent(Orvi::MotionEvent* event) override;
+    // Only while touch is enabled.
+    void Close() override;
+    void SetControlObject(Orvi::ObjectList* objects) override;
+
+    void setOnMenuSelected(ObjectPanelListener::OnMenuSelected* listener) override;
+    void setOnControlSizeChanged(ObjectPanelListener::OnControlSizeChanged* listener) override;
+
+    NoteHelper* getNote() const;
+    QWidget* getCanvasWindow() const;
+    // The objects last given to SetControlObject, in selection order (the panel's own list).
+    Orvi::ObjectList* getPanelObjects() const;
+    // The union of the objects' rects, remembered; the remembered one without objects.
+    Orvi::RectF getListRect();
+    // Scales every object about the remembered list rect's centre to width x height, then
+    // remembers the new union. Nothing for a size of 0 or less or a remembered rect that does
+    // not scale to finite edges.
+    void setListRect(int width, int height);
+    // 0 without shape images, 2 once a line shape is met, else 1.
+    int isIncludeShapeObject() const;
+    bool findKeepRatioObject() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+class ObjectPanelListUnsupportedObject : public ObjectPanelList {
+public:
+    ObjectPanelListUnsupportedObject(Orvi::PageDoc* pageDoc, NoteHelper* note,
+                                     QWidget* canvasWindow);
+    ~ObjectPanelListUnsupportedObject() override;
+};
+
+}  // namespace ControlCore
