@@ -32,6 +32,7 @@
 #include "Logging.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
+#include "Object/ObjectPanelConnector.h"
 #include "OperationJournal/OperationJournal.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "ProgramFrameFactory.h"
@@ -132,6 +133,7 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     setDesktopFileName(QStringLiteral("kavel"));
     m_template = std::make_unique<ControlCore::Template>();
     InstallCoverSources();
+    CObjectPanelConnector::Install();
     RegisterNewNoteCommands();
     RegisterApplicationCommands();
     InstallTerminationHandlers();

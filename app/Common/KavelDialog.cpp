@@ -321,6 +321,43 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Delete");
         case 59405:
             return QCoreApplication::translate("Kavel", "Paste");
+        // The object context menus.
+        case 59406:
+            return QCoreApplication::translate("Kavel", "Take picture");
+        case 59408:
+            return QCoreApplication::translate("Kavel", "Play");
+        case 59411:
+            return QCoreApplication::translate("Kavel", "Set date");
+        case 59412:
+            return QCoreApplication::translate("Kavel", "Set end time");
+        case 59413:
+            return QCoreApplication::translate("Kavel", "Set start time");
+        case 59416:
+        case 59417:
+            return QCoreApplication::translate("Kavel", "Bring to front");
+        case 59418:
+            return QCoreApplication::translate("Kavel", "Bring forwards");
+        case 59419:
+        case 59420:
+            return QCoreApplication::translate("Kavel", "Send to back");
+        case 59421:
+            return QCoreApplication::translate("Kavel", "Send backwards");
+        case 59430:
+            return QCoreApplication::translate("Kavel", "Crop");
+        case 59437:
+            return QCoreApplication::translate("Kavel", "Insert image");
+        case 59459:
+            return QCoreApplication::translate("Kavel", "Properties");
+        case 59491:
+            return QCoreApplication::translate("Kavel", "Rename");
+        case 59492:
+            return QCoreApplication::translate("Kavel", "Play voice");
+        case 59507:
+            return QCoreApplication::translate("Kavel", "Delete");
+        case 59556:
+            return QCoreApplication::translate("Kavel", "Edit card");
+        case 59557:
+            return QCoreApplication::translate("Kavel", "Edit weather");
         case 59502:
             return QCoreApplication::translate("Kavel",
                                                "Maximum number of characters (%1) exceeded.");

@@ -16,6 +16,7 @@
 #include "GuideLineHelper/GuideLineHelper.h"
 #include "Note/NoteEditDocument.h"
 #include "Note/NoteEditView.h"
+#include "Note/NoteObjectPanelSlot.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "ObjectControlListener/ObjectControlListener.h"
 #include "ObjectManager/ObjectManager.h"
@@ -460,9 +461,12 @@ void CNoteEditView::RegisterListener() {
     };
     l.objectEvent = std::make_unique<ObjectEventInterfaceImpl>(this);
     l.objectManager->setObjectEventInterface(l.objectEvent.get());
-    // The object controls' listener; the object panels are not built, so it asks no panel.
+    // The object controls' listener asks the note's panel connector, when there is one.
+    l.panelConnector = CNoteObjectPanelSlot::Make(this, note, l.objectManager.get());
     l.objectControlListener = std::make_unique<ControlCore::ObjectControlListener>();
-    l.objectControlListener->construct(l.objectManager.get(), nullptr, note);
+    l.objectControlListener->construct(
+        l.objectManager.get(), l.panelConnector ? l.panelConnector->PanelInterface() : nullptr,
+        note);
     note->setObjectControlListener(l.objectControlListener.get());
     l.postZoom = std::make_unique<CanvasHelperPostZoomListenerImpl>(this);
     l.postZoomRegistration = note->setCanvasHelperPostZoomListener(l.postZoom.get());
@@ -534,6 +538,8 @@ void CNoteEditView::UnRegisterNoteListener() {
     if (note != nullptr) note->setObjectControlListener(nullptr);
     if (l.objectControlListener) l.objectControlListener->destruct();
     l.objectControlListener.reset();
+    // Its panel goes off the canvas and out of the object layer before the layer goes.
+    l.panelConnector.reset();
     if (l.objectManager) {
         l.objectManager->setObjectEventInterface(nullptr);
         l.objectManager->destruct();

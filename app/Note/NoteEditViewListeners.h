@@ -20,6 +20,7 @@
 #include "PageIndexManager/PageIndexManager.h"
 
 class CNoteEditView;
+class INoteObjectPanelSlot;
 class QPainter;
 
 namespace Orvi {
@@ -224,6 +225,8 @@ struct NoteEditViewListeners {
     std::unique_ptr<ControlCore::ObjectManager> objectManager;
     // The object layer's side of the canvas's object controls.
     std::unique_ptr<ControlCore::ObjectControlListener> objectControlListener;
+    // The note's object panel connector, when the object panels installed one.
+    std::unique_ptr<INoteObjectPanelSlot> panelConnector;
     EditorObjectHitTests hitTests;
 
     std::unique_ptr<CanvasHelperPostZoomListenerImpl> postZoom;

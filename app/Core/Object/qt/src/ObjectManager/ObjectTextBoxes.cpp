@@ -255,7 +255,10 @@ void ObjectManager::editMainTextBox() {
     chosen->SetCursorPos(length > 0 ? length : chosen->GetCursorPos());
     chosen->SetRotable(false);
 
+    // A control closed by the panel gate (openMainTextBox closes the panel first) stays the
+    // view's until it is replaced: a new one is made.
     Orvi::OrviControlBase* shown = getCurrentControl();
+    if (shown && shown->IsClosed()) shown = nullptr;
     std::unique_ptr<Orvi::OrviControlTextBox> made;
     Orvi::OrviControlTextBox* control = nullptr;
     if (!shown) {

@@ -1,0 +1,141 @@
+#pragma once
+
+// The editor's side of the object panels for one open note: when the object layer asks for the
+// panel of a selection, the connector has the note's panel generator make it, files it with the
+// note's panel manager under the kind of its class, builds its context menu from the string
+// table and carries out the menu commands the panel layer leaves to the UI (clipboard messages
+// to the editor view, the object dialogs through IObjectPanelCommands). It keeps the panels of
+// its own note only. The selection form's stacking commands reach it as the active note's
+// INoteObjectPanelConnector once Install has run.
+//
+// Made per editor view when the view registers its listeners (through the view's panel slot),
+// destroyed when it unregisters them. UI thread only.
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "Note/NoteObjectPanelConnector.h"
+#include "Note/NoteObjectPanelSlot.h"
+#include "ObjectManager/ObjectListener.h"
+#include "ObjectPanelListener/ObjectPanelListener.h"
+#include "ObjectPanelTable/ObjectPanelTable.h"
+
+class IObjectPanelCommands;
+class QWidget;
+
+namespace Orvi {
+class List;
+class OrviContextMenuItemInfo;
+class OrviControlBase;
+class String;
+}  // namespace Orvi
+
+namespace ControlCore {
+class NoteHelper;
+class ObjectManager;
+class ObjectPanelGenerator;
+class ObjectPanelManager;
+}  // namespace ControlCore
+
+class CObjectPanelConnector
+    : public ControlCore::ObjectListener::PanelUiInterface,
+      public ControlCore::ObjectPanelListener::ObjectPanelOnCotrolSizeChanged,
+      public ControlCore::ObjectPanelListener::ObjectPanelOnImageFilePathListener,
+      public ControlCore::ObjectPanelListener::ObjectPanelOnMenuSelected,
+      public INoteObjectPanelConnector,
+      public INoteObjectPanelSlot {
+public:
+    // Editor-view messages.
+    static constexpr int kCopyObject = 1217;
+    static constexpr int kPasteObject = 1219;
+    static constexpr int kCanPasteObject = 1220;
+    static constexpr int kCutObject = 1221;
+    static constexpr int kPanelClosed = 1353;
+    static constexpr int kRatingDialog = 1296;
+    static constexpr int kCheckPopupDialog = 1307;
+    // To the note window: its edit commands follow the selection.
+    static constexpr int kRefreshEditCommands = 1297;
+
+    explicit CObjectPanelConnector(ControlCore::NoteHelper* note);
+    ~CObjectPanelConnector() override;
+    CObjectPanelConnector(const CObjectPanelConnector&) = delete;
+    CObjectPanelConnector& operator=(const CObjectPanelConnector&) = delete;
+
+    // The editor view (its messages) and the note's object layer; makes the generator over the
+    // object layer's canvas view.
+    void bindView(QWidget* editorView, ControlCore::ObjectManager* objectManager);
+    // The object commands' windows (not owned); null: none available.
+    void setCommands(IObjectPanelCommands* commands);
+
+    // ---- The object layer's panel interface
+    // False when a panel was made (the view makes no control of its own), true otherwise.
+    bool showObjectPanel(Orvi::List* typeList, Orvi::List* rectList, int pressType,
+                         ControlCore::ObjectManager* objectManager) override;
+    void closeObjectPanel() override;
+    void resetPlayState() override;
+
+    // ---- The panel layer's listeners
+    void onControlSizeChanged(float left, float top, float right, float bottom) override;
+    QString onImageFilePathRequested() override;
+    void onMenuSelected(int id) override;
+
+    // ---- The tool forms' side
+    bool HasFillableType() override;
+    bool HasOutlinedType() override;
+    int getFillColor() override;
+    int getLineColor() override;
+    void setFillColor(int argb) override;
+    void setLineColor(int argb) override;
+    float getLineSize() override;
+    float getMinLineSize() override;
+    float getMaxLineSize() override;
+    void setLineSize(float size) override;
+    bool isCheckVideoPlayState() override;
+    void StopAndCloseVideoPlayers() override;
+    bool HasPanelManager() override;
+    void setBringToFront() override;
+    void setSendToBack() override;
+
+    ControlCore::ObjectListener::PanelUiInterface* PanelInterface() override;
+
+    ControlCore::ObjectPanelManager* getPanelManager() const;
+    ControlCore::ObjectPanelGenerator* getPanelGenerator() const;
+    // This note's current panel of a kind, null when none.
+    Orvi::OrviControlBase* currentPanel(ObjectPanelTable::PanelKind kind) const;
+    // The menu item records the connector made for the current panel, in menu order.
+    const std::vector<Orvi::OrviContextMenuItemInfo*>& menuItems() const;
+
+    // Installs the view's panel slot (a connector per editor view) and the tool forms' lookup
+    // of the active note's connector.
+    static void Install();
+    // The connector of the focused editor, else the one that last showed a panel; null when
+    // none lives.
+    static CObjectPanelConnector* Active();
+    // The connector of that editor view; null when it has none.
+    static CObjectPanelConnector* ForView(const QWidget* editorView);
+
+private:
+    struct MenuRecord;
+    bool requestPanel(Orvi::List* typeList, Orvi::List* rectList, int pressType);
+    void buildObjectMenu(const std::vector<int>& types, Orvi::OrviControlBase* receiver);
+    Orvi::OrviContextMenuItemInfo* makeItem(const ObjectPanelTable::MenuItemSpec& spec);
+    void registerItem(ObjectPanelTable::MenuBuilder builder, int id,
+                      Orvi::OrviContextMenuItemInfo* item);
+    void deleteMenuItems();
+    void clearCurrentPanels();
+    intptr_t sendToView(int message);
+    void postToView(int message);
+
+    ControlCore::NoteHelper* m_note = nullptr;
+    ControlCore::ObjectManager* m_objectManager = nullptr;
+    QPointer<QWidget> m_editorView;
+    // The generator goes first: releasing its panel asks the manager to forget it.
+    std::unique_ptr<ControlCore::ObjectPanelManager> m_panelManager;
+    std::unique_ptr<ControlCore::ObjectPanelGenerator> m_generator;
+    std::vector<std::unique_ptr<MenuRecord>> m_records;
+    std::vector<Orvi::OrviContextMenuItemInfo*> m_items;
+    Orvi::OrviControlBase* m_current[7] = {};
+    IObjectPanelCommands* m_commands = nullptr;
+};
