@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <vector>
 
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "ObjectUtilQt/ObjectUtilQt.h"
 #include "PanelTestRig.h"
 #include "kavel_test/Floats.h"
 #include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/String.h"
 
@@ -154,6 +160,52 @@ TEST_F(ObjectPanelListTest, ItsMenuChoicesReachTheManagersListDispatcher) {
     panel->setOnMenuSelected(nullptr);
     panel->OnMenuSelected(59403);
     EXPECT_EQ(ui_.ids.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class ObjectPanelListShapeTest : public ObjectPanelListTest {
+protected:
+    void SetUp() override {
+        ObjectPanelListTest::SetUp();
+        std::filesystem::create_directories(ObjectUtil::getShapeFolder());
+        std::ofstream(ObjectUtil::getShapeFolder() + "/panel_shape_icon_02_01_normal.html",
+                      std::ios::binary)
+            << "<v:shape coordsize=\"21600,21600\" path=\"m10800,l,21600r21600,xe\"></v:shape>";
+    }
+    static std::pair<int, int> PictureSize(Orvi::ObjectBase* shape) {
+        const Orvi::Bitmap* picture = static_cast<Orvi::ObjectImage*>(shape)->GetImage();
+        return picture ? std::pair{picture->GetWidth(), picture->GetHeight()} : std::pair{0, 0};
+    }
+};
+
+TEST_F(ObjectPanelListShapeTest, AFigureIsDrawnAgainWhenItsLookChangesOnly) {
+    Orvi::ObjectBase* shape =
+        Shape({0, 0, 100, 100}, "preload/shape/panel_shape_icon_02_01_normal.html", 1, 0);
+    Orvi::ObjectBase* stroke = AddStroke(200, 200);
+    ObjectPanelList* panel = Panel({shape, stroke});
+    ASSERT_NE(panel, nullptr);
+    // A resize draws the figure at its new size.
+    // The control takes up the new rects (as after its own resize), then commits.
+    shape->SetRect({0, 0, 200, 100}, true);
+    panel->Fit();
+    panel->OnObjectChanged();
+    const std::pair<int, int> resized = PictureSize(shape);
+    ASSERT_GT(resized.first, 0);
+    EXPECT_GT(resized.first, resized.second);
+    const Orvi::Bitmap* picture = static_cast<Orvi::ObjectImage*>(shape)->GetImage();
+    // A move keeps the picture.
+    shape->SetRect({50, 50, 250, 150}, true);
+    panel->Fit();
+    panel->OnObjectChanged();
+    EXPECT_EQ(static_cast<Orvi::ObjectImage*>(shape)->GetImage(), picture);
+    // A flip draws it again.
+    panel->OnFlip(2, nullptr);
+    panel->OnObjectChanged();
+    EXPECT_NE(static_cast<Orvi::ObjectImage*>(shape)->GetImage(), picture);
+    EXPECT_EQ(PictureSize(shape), resized);
 }
 
 }  // namespace

@@ -37,6 +37,32 @@ const Orvi::String* flipStateKey() {
     return key.get();
 }
 
+// What a figure's picture is drawn from: its size, flip, line width and colours. A picture drawn
+// from the same values is the same picture.
+struct ShapeLook {
+    const Orvi::ObjectBase* shape = nullptr;
+    float width = 0, height = 0;
+    int flip = 0, weight = 0, strokeColor = 0, fillColor = 0;
+    bool operator==(const ShapeLook& o) const {
+        return width == o.width && height == o.height && flip == o.flip && weight == o.weight &&
+               strokeColor == o.strokeColor && fillColor == o.fillColor;
+    }
+};
+
+ShapeLook lookOf(const Orvi::ObjectBase* shape) {
+    static const Key weight("strokeWeight"), stroke("strokeColor"), fill("fillColor");
+    const Orvi::RectF r = shape->GetRect();
+    ShapeLook look;
+    look.shape = shape;
+    look.width = r.right - r.left;
+    look.height = r.bottom - r.top;
+    look.flip = shape->GetExtraDataInt(flipStateKey());
+    look.weight = shape->GetOorDataInt(weight.get());
+    look.strokeColor = ObjectUtil::colorFromString(shape->GetOorDataString(stroke.get()));
+    look.fillColor = ObjectUtil::colorFromString(shape->GetOorDataString(fill.get()));
+    return look;
+}
+
 G::ObjectTraits traitsOf(const Orvi::ObjectBase* object) {
     G::ObjectTraits traits;
     if (!object) return traits;
@@ -57,11 +83,6 @@ std::vector<G::ObjectTraits> traitsOf(const Orvi::ObjectList* list) {
     return out;
 }
 
-bool isShapeImage(const Orvi::ObjectBase* object) {
-    return object && object->GetType() == Orvi::ObjectBase::TYPE_IMAGE &&
-           getObjectType(object) == OBJECT_TYPE_SHAPE;
-}
-
 }  // namespace
 
 struct ObjectPanelList::State {
@@ -74,6 +95,10 @@ struct ObjectPanelList::State {
     // What the touch and paint overrides ask, worked out once per selection.
     int includeShape = 0;
     bool keepRatio = false;
+    // The shape images of the selection in list order, and the look each figure (a shape that is
+    // no line) was last drawn with.
+    std::vector<Orvi::ObjectBase*> shapes;
+    std::vector<ShapeLook> drawn;
 };
 
 ObjectPanelList::ObjectPanelList(Orvi::PageDoc* pageDoc, NoteHelper* note, QWidget* canvasWindow)
@@ -128,6 +153,14 @@ void ObjectPanelList::SetControlObject(Orvi::ObjectList* objects) {
     const std::vector<G::ObjectTraits> traits = traitsOf(m_state->objects.get());
     m_state->includeShape = G::includeShapeObject(traits.data(), traits.size());
     m_state->keepRatio = G::findKeepRatio(traits.data(), traits.size());
+    m_state->shapes.clear();
+    m_state->drawn.clear();
+    for (size_t i = 0; i < traits.size(); ++i) {
+        if (!G::isShapeImage(traits[i])) continue;
+        Orvi::ObjectBase* shape = m_state->objects->Get(static_cast<int>(i));
+        m_state->shapes.push_back(shape);
+        if (!traits[i].lineShape) m_state->drawn.push_back(lookOf(shape));
+    }
 }
 
 void ObjectPanelList::OnMenuSelected(int itemId) {
@@ -167,11 +200,7 @@ void ObjectPanelList::OnCheckTouchPosition(const Orvi::RectF* rect, int x, int y
 void ObjectPanelList::OnFlip(int flags, Orvi::ObjectBase* object) {
     PANEL_TRACE("OnFlip(flags=%d,object=%p)", flags, static_cast<void*>(object));
     Orvi::OrviControlList::OnFlip(flags, object);
-    Orvi::ObjectList* list = m_state->objects.get();
-    const int count = list ? list->GetCount() : 0;
-    for (int i = 0; i < count; ++i) {
-        Orvi::ObjectBase* shape = list->Get(i);
-        if (!isShapeImage(shape)) continue;
+    for (Orvi::ObjectBase* shape : m_state->shapes) {
         shape->SetExtraDataInt(flipStateKey(),
                                G::flippedState(shape->GetExtraDataInt(flipStateKey()), flags));
     }
@@ -179,19 +208,32 @@ void ObjectPanelList::OnFlip(int flags, Orvi::ObjectBase* object) {
 
 void ObjectPanelList::OnObjectChanged() {
     PANEL_TRACE("OnObjectChanged()");
-    Orvi::ObjectList* list = m_state->objects.get();
-    const int count = list ? list->GetCount() : 0;
     struct Before {
         Orvi::ObjectBase* shape;
         Orvi::RectF rect;
     };
     std::vector<Before> shapes;
-    for (int i = 0; i < count; ++i)
-        if (Orvi::ObjectBase* object = list->Get(i); isShapeImage(object))
-            shapes.push_back({object, object->GetRect()});
+    shapes.reserve(m_state->shapes.size());
+    for (Orvi::ObjectBase* shape : m_state->shapes) shapes.push_back({shape, shape->GetRect()});
     if (isIncludeShapeObject() != 0) applyChange();
-    for (const Before& before : shapes)
+    // Both in list order, the looks without the lines.
+    size_t next = 0;
+    for (const Before& before : shapes) {
+        // A figure whose look did not change (a move) keeps its picture: drawing it again from
+        // its shape file would give the same one.
+        ShapeLook* drawn = nullptr;
+        for (size_t j = next; j < m_state->drawn.size() && !drawn; ++j) {
+            if (m_state->drawn[j].shape != before.shape) continue;
+            drawn = &m_state->drawn[j];
+            next = j + 1;
+        }
+        if (drawn) {
+            const ShapeLook now = lookOf(before.shape);
+            if (now == *drawn) continue;
+            *drawn = now;
+        }
         ObjectUtil::updateShapeAfterTransform(before.shape, before.rect);
+    }
     Orvi::OrviControlList::OnObjectChanged();
 }
 

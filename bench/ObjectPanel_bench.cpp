@@ -1,0 +1,163 @@
+// Object panel commit: the end of a move of 2,000 strokes and 10 figures (shape images) under the
+// multi-selection panel, whose commit writes the tracked rects and draws every figure again from
+// its shape file, against the engine's own list control committing the same selection plus ten
+// renders of the same figures by the shape library, in the same iterations. The goal is a ratio
+// of 1.2 at most.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LibraryContext/LibraryContext.h"
+#include "LibraryContext/ProgramPaths.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "ObjectPanelList/ObjectPanelList.h"
+#include "ObjectUtilQt/ObjectUtilQt.h"
+#include "Vectorix/VectorixIF.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/OrviControlList.h"
+#include "orvi/String.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStrokes = 2000, kFigures = 10;
+constexpr const char* kShapeText =
+    "<v:shape coordsize=\"21600,21600\" path=\"m10800,l,21600r21600,xe\"></v:shape>";
+constexpr const char* kShapeFile = "panel_shape_icon_02_01_normal.html";
+constexpr float kFigureSide = 120;
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "ObjectPanel_bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A program folder of the benchmark's own holding the figures' shape file.
+struct ScratchShapes {
+    ScratchShapes() {
+        root = std::filesystem::temp_directory_path() /
+               ("ObjectPanel_bench." + std::to_string(::getpid()));
+        ProgramPaths paths = ProgramPaths::defaults((root / "Data").string());
+        paths.assetFolder = (root / "share").string();
+        context.setPaths(paths);
+        before = LibraryContext::install(&context);
+        std::filesystem::create_directories(ObjectUtil::getShapeFolder());
+        std::ofstream(ObjectUtil::getShapeFolder() + "/" + kShapeFile, std::ios::binary)
+            << kShapeText;
+    }
+    ~ScratchShapes() {
+        LibraryContext::install(before);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    std::filesystem::path root;
+    LibraryContext context;
+    LibraryContext* before = nullptr;
+};
+
+std::unique_ptr<Orvi::String> Str(const char* text) {
+    auto s = std::make_unique<Orvi::String>();
+    s->Construct(text);
+    return s;
+}
+
+void BM_ListPanelCommit(benchmark::State& state) {
+    App();
+    ScratchShapes shapes;
+    std::vector<Orvi::ObjectBase*> objects;
+    Orvi::ObjectList list;
+    list.Construct();
+    for (int i = 0; i < kStrokes; ++i) {
+        auto* stroke = new Orvi::ObjectStroke();
+        stroke->Construct();
+        const float x = static_cast<float>(i % 50) * 20, y = static_cast<float>(i / 50) * 20;
+        for (int p = 0; p < 8; ++p) stroke->AddPoint({x + 2.0f * p, y + 1.0f * p}, 1, p);
+        stroke->BindInstance();
+        list.Add(stroke);
+        objects.push_back(stroke);
+    }
+    const auto page = Str((std::string("preload/shape/") + kShapeFile).c_str());
+    const auto weight = Str("strokeWeight");
+    for (int i = 0; i < kFigures; ++i) {
+        auto* figure = new Orvi::ObjectImage();
+        figure->Construct();
+        const float x = 100.0f + 130 * i;
+        figure->SetRect({x, 900, x + kFigureSide, 900 + kFigureSide}, true);
+        setObjectType(figure, OBJECT_TYPE_SHAPE);
+        figure->SetExtraDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE),
+                                   page.get());
+        figure->SetOorDataInt(weight.get(), 3000);
+        figure->BindInstance();
+        list.Add(figure);
+        objects.push_back(figure);
+    }
+    {
+        ControlCore::ObjectPanelList panel(nullptr, nullptr, nullptr);
+        panel.SetControlObject(&list);
+        Orvi::OrviControlList engine(nullptr);
+        engine.Construct();
+        engine.SetControlObject(&list);
+        // The first paint forms each control's group, as on the canvas before any move.
+        QWidget window;
+        window.resize(1920, 1080);
+        panel.SetParentWnd(&window);
+        engine.SetParentWnd(&window);
+        QImage view(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&view);
+            panel.OnDraw(&painter);
+            engine.OnDraw(&painter);
+        }
+        VectorixIF renderer;
+        renderer.makeVectorData(const_cast<char*>(kShapeText));
+        renderer.setStrokeSize(3);
+
+        Clock::duration panelTime{}, engineTime{};
+        unsigned round = 0;
+        for (auto _ : state) {
+            // The two in turn, so that neither always runs on the other's warm caches.
+            const bool panelFirst = (++round & 1) != 0;
+            const auto a = Clock::now();
+            if (panelFirst) panel.OnObjectChanged();
+            const auto b = Clock::now();
+            engine.OnObjectChanged();
+            for (int i = 0; i < kFigures; ++i) {
+                renderer.makeBitmap(kFigureSide, kFigureSide, 0);
+                benchmark::DoNotOptimize(renderer.getBitmap());
+            }
+            const auto c = Clock::now();
+            if (!panelFirst) panel.OnObjectChanged();
+            const auto d = Clock::now();
+            panelTime += panelFirst ? b - a : d - c;
+            engineTime += c - b;
+        }
+        const double p = std::chrono::duration<double, std::milli>(panelTime).count();
+        const double q = std::chrono::duration<double, std::milli>(engineTime).count();
+        const double n = static_cast<double>(state.iterations());
+        state.counters["panel_ms"] = p / n;
+        state.counters["engine_ms"] = q / n;
+        state.counters["ratio"] = q > 0 ? p / q : 0;
+    }
+    for (Orvi::ObjectBase* object : objects) object->ReleaseInstance();
+}
+BENCHMARK(BM_ListPanelCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
