@@ -209,3 +209,25 @@ TEST_F(ObjectPanelListShapeTest, AFigureIsDrawnAgainWhenItsLookChangesOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectPanelListShapeTest, FiguresWithoutAPlainShapeFileAreLeftAlone) {
+    // A path out of the shape folder, none at all, and a picture-less line shape.
+    Orvi::ObjectBase* outside = Shape({0, 0, 100, 100}, "../../x", 1, INT_MIN);
+    Orvi::ObjectBase* none = Add(Kind::TYPE_IMAGE, 7, Orvi::RectF{120, 0, 220, 100});
+    Orvi::ObjectBase* line = Shape({240, 0, 340, 100}, "panel_shape_icon_01_01_normal.html", 2, 0);
+    ObjectPanelList* panel = Panel({outside, none, line});
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->isIncludeShapeObject(), 2);
+    for (Orvi::ObjectBase* o : {outside, none, line}) o->SetRect({0, 0, 300, 50}, true);
+    panel->Fit();
+    panel->OnObjectChanged();
+    panel->OnFlip(3, nullptr);
+    panel->OnObjectChanged();
+    EXPECT_EQ(PictureSize(outside), (std::pair{0, 0}));
+    EXPECT_EQ(PictureSize(none), (std::pair{0, 0}));
+    EXPECT_EQ(outside->GetExtraDataInt(FlipKey()), INT_MIN | 3);
+}
+
+}  // namespace
