@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -198,6 +199,51 @@ TEST_F(ObjectPanelManagerTest, PasteAndUnmatchedIdsOnlyReachTheUi) {
     panels_->selectedContainerMenu(T::kMenuDelete);
     panels_->selectedStrokeMenu(T::kMenuSendBackward);
     EXPECT_EQ(ui_.ids.size(), 9u);
+}
+
+// What the editor's players are asked to play.
+struct Players : ControlCore::ObjectListener::OnPlayVideo,
+                 ControlCore::ObjectListener::OnPlayYoutube {
+    std::vector<QString> videos, webVideos;
+    void onPlayVideo(const QString& path, int, int, int, int) override { videos.push_back(path); }
+    void onPlayYoutube(const QString& id, int, int, int, int) override { webVideos.push_back(id); }
+};
+
+TEST_F(ObjectPanelManagerTest, PlayGoesToTheVideoOrTheWebVideoByTheItemRegistered) {
+    const std::string file = data() + "/clip.mp4";
+    std::ofstream(file) << "not really a video";
+    Orvi::ObjectBase* video = Add(Kind::TYPE_IMAGE, 12, Orvi::RectF{10, 10, 110, 70});
+    video->SetExtraDataString(kavel_test::Str("VideoPath").get(), kavel_test::Str(file).get());
+    video->SetExtraDataString(kavel_test::Str("YoutubeID").get(),
+                              kavel_test::Str("dQw4w9WgXcQ").get());
+    Orvi::ObjectBase* other = AddStroke(200, 200);
+    Select({video, other});
+    Types types({12, 26});
+    Orvi::OrviControlBase* panel =
+        generator_->onCreatePanel(&types.list, nullptr, 0, panels_.get(), &manager_);
+    ASSERT_NE(panel, nullptr);
+    // Filed as an image panel: its first object is the video.
+    panels_->setImageObjectPanel(panel);
+    Players players;
+    manager_.setOnPlayVideo(&players);
+    manager_.setOnPlayYoutube(&players);
+    panels_->clearContextaulMenu();
+    panels_->setContextualPlayVideoName(items_.Make(T::kMenuPlay));
+    panels_->selectedImageMenu(T::kMenuPlay);
+    EXPECT_EQ(players.videos.size(), 1u);
+    EXPECT_TRUE(players.webVideos.empty());
+    panels_->clearContextaulMenu();
+    panels_->setContextualPlayYoutubeName(items_.Make(T::kMenuPlay));
+    panels_->selectedImageMenu(T::kMenuPlay);
+    EXPECT_EQ(players.videos.size(), 1u);
+    ASSERT_EQ(players.webVideos.size(), 1u);
+    EXPECT_EQ(players.webVideos[0], QStringLiteral("dQw4w9WgXcQ"));
+    // Neither registered: nothing plays.
+    panels_->clearContextaulMenu();
+    panels_->selectedImageMenu(T::kMenuPlay);
+    EXPECT_EQ(players.videos.size() + players.webVideos.size(), 2u);
+    manager_.setOnPlayVideo(nullptr);
+    manager_.setOnPlayYoutube(nullptr);
 }
 
 TEST_F(ObjectPanelManagerTest, CropRelaysWithoutAnObjectManagerDoNothing) {
