@@ -23,6 +23,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteNavigationBar.h"
 #include "Note/NotePageBoxes.h"
+#include "Note/PageIndexDlg.h"
 #include "Note/ZoomTo.h"
 #include "NoteHelper/NoteHelper.h"
 #include "RegisteredWindow.h"
@@ -116,11 +117,13 @@ public:
         OnCommandId(ID_TEXT_ITALIC, [this](int) { OnTextStyleCommand(2); });
         OnCommandId(ID_TEXT_UNDERLINE, [this](int) { OnTextStyleCommand(4); });
         SetZoomToBox(&m_zoomToBox);
+        SetPageIndexBox(&m_pageIndexBox);
     }
 
 private:
     CSelectCoverTemplateChooser m_chooser;
     CZoomToBox m_zoomToBox;
+    CPageIndexBox m_pageIndexBox;
 };
 
 }  // namespace

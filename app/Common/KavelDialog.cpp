@@ -411,6 +411,17 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "OK");
         case 59442:
             return QCoreApplication::translate("Kavel", "Cancel");
+        // The page bookmark dialog.
+        case 59495:
+            return QCoreApplication::translate("Kavel", "Title");
+        case 59496:
+            return QCoreApplication::translate("Kavel", "No index");
+        case 59497:
+            return QCoreApplication::translate("Kavel", "Index");
+        case 59498:
+            return QCoreApplication::translate("Kavel", "Color");
+        case 59503:
+            return QCoreApplication::translate("Kavel", "Index page");
         case 59582:
             return QCoreApplication::translate("Kavel", "Zoom out");
         case 3417:

@@ -17,6 +17,7 @@
 #include "Note/NoteEditDocument.h"
 #include "Note/NoteEditView.h"
 #include "Note/NoteObjectPanelSlot.h"
+#include "Note/PageIndexView.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "ObjectControlListener/ObjectControlListener.h"
 #include "ObjectManager/ObjectManager.h"
@@ -279,6 +280,17 @@ void CCanvasDrawListenerImpl::onPostDraw(QPainter* painter, float panX, float pa
     if (painter == nullptr || !IsOpen(m_view)) return;
     ControlCore::NoteHelper* note = m_view->GetNoteHelper();
     if (note->getCurrentPageDoc() == nullptr || !note->isCanvasViewAvail()) return;
+    DrawGrid(painter, panX, panY, ratio, frameStartX, frameStartY, rect);
+    // The bookmark tabs lie over the page and its grid.
+    NoteEditViewListeners& l = m_view->Listeners();
+    if (l.pageIndexView && l.pageIndexManager)
+        l.pageIndexView->DrawPageIndexTabs(l.pageIndexManager.get(), ratio, frameStartX,
+                                           frameStartY, panY, note->getWidth(), painter);
+}
+
+void CCanvasDrawListenerImpl::DrawGrid(QPainter* painter, float panX, float panY, float ratio,
+                                       float frameStartX, float frameStartY, Orvi::RectF* rect) {
+    ControlCore::NoteHelper* note = m_view->GetNoteHelper();
     ControlCore::GuideLineHelper* guide = note->getGuideLineHelper();
     if (guide == nullptr) return;
     if (note->getCanvasMode() == 0) return;
@@ -489,6 +501,10 @@ void CNoteEditView::RegisterListener() {
     l.pageIndexManager = std::make_unique<ControlCore::PageIndexManager>();
     l.pageIndexManager->construct(note->getNoteDocHelper());
     l.pageIndex = std::make_unique<CPageIndexListenerImpl>(this);
+    l.pageIndexView = std::make_unique<CPageIndexView>();
+    l.pageIndexView->SetPageIndexListener([listener = l.pageIndex.get()](const std::string& id) {
+        return listener->getPageOffset(id);
+    });
     l.textChange = std::make_unique<CanvasHelperTextChangeListenerImpl>(this);
     l.textChangeRegistration = note->setCanvasHelperTextChangeListener(l.textChange.get());
     l.textMenu = std::make_unique<CanvasHelperTextMenuListenerImpl>(this);
@@ -509,6 +525,7 @@ void CNoteEditView::UnRegisterNoteListener() {
     l.textMenu.reset();
     l.textChangeRegistration.reset();
     l.textChange.reset();
+    l.pageIndexView.reset();
     l.pageIndex.reset();
     if (l.pageIndexManager) l.pageIndexManager->destruct();
     l.pageIndexManager.reset();

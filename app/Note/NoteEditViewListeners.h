@@ -21,6 +21,7 @@
 
 class CNoteEditView;
 class INoteObjectPanelSlot;
+class CPageIndexView;
 class QPainter;
 
 namespace Orvi {
@@ -123,6 +124,9 @@ public:
     float gridSize = 0;
 
 private:
+    void DrawGrid(QPainter* painter, float panX, float panY, float ratio, float frameStartX,
+                  float frameStartY, Orvi::RectF* rect);
+
     CNoteEditView* m_view;
 };
 
@@ -239,6 +243,7 @@ struct NoteEditViewListeners {
     std::unique_ptr<CCanvasDrawListenerImpl> draw;
     ControlCore::CanvasListenerRegistration drawRegistration;
     std::unique_ptr<CPageIndexListenerImpl> pageIndex;
+    std::unique_ptr<CPageIndexView> pageIndexView;
     std::unique_ptr<NoteUpdateListenerImpl> noteUpdate;
     std::unique_ptr<ObjectEventInterfaceImpl> objectEvent;
     std::unique_ptr<CanvasHelperReplayListenerImpl> replay;

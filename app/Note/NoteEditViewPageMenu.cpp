@@ -182,6 +182,7 @@ intptr_t CNoteEditView::OnShowPageIndexDialog(bool given, int pageIndex) {
     QString chosenTitle;
     QString chosenColour;
     QPointer<CNoteEditView> alive(this);
+    m_impl->pageIndexBox->SetPage(index);
     const bool ok =
         m_impl->pageIndexBox->Run(this, editMode, title, colour, &chosenTitle, &chosenColour);
     if (alive.isNull() || !IsNoteOpen()) return 1;

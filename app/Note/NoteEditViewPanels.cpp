@@ -9,13 +9,13 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewImpl.h"
 #include "Note/NoteEditViewListeners.h"
+#include "Note/PageIndexToolTip.h"
 #include "PageIndexManager/PageIndexManager.h"
 #include "orvi/Log.h"
 
 namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
-constexpr int kToolTipFontPixels = 14;
 // The tool tip sits left of the pointer, its text padded by these.
 constexpr int kToolTipGapX = 10;
 constexpr int kToolTipRaiseY = 2;
@@ -27,15 +27,7 @@ constexpr int kToolTipPadHeight = 5;
 // ---- The bookmark tab's tool tip
 
 void CNoteEditView::CreatePageIndexToolTip() {
-    auto* tip = new QLabel(this);
-    tip->setObjectName(QStringLiteral("pageIndexToolTip"));
-    tip->setFrameShape(QFrame::Box);
-    tip->setAlignment(Qt::AlignCenter);
-    tip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont font = tip->font();
-    font.setPixelSize(kToolTipFontPixels);
-    font.setStyleHint(QFont::SansSerif);
-    tip->setFont(font);
+    auto* tip = new CPageIndexToolTip(this);
     tip->setGeometry(0, 0, 10, 10);
     tip->hide();
     m_impl->pageIndexToolTip = tip;
@@ -51,16 +43,13 @@ void CNoteEditView::HidePageIndexToolTip() {
 }
 
 void CNoteEditView::ShowPageIndexToolTip(const QString& title) {
-    QLabel* tip = m_impl->pageIndexToolTip.data();
+    auto* tip = qobject_cast<CPageIndexToolTip*>(m_impl->pageIndexToolTip.data());
     if (tip == nullptr || tip->isVisible()) return;
-    const QString text = title.trimmed();
-    tip->setText(text);
-    const QFontMetrics metrics(tip->font());
-    const int w = metrics.horizontalAdvance(text);
-    const int h = metrics.height();
+    tip->SetToolTipText(title.trimmed());
+    const QSize text = tip->GetTextSize();
     const QPoint cursor = mapFromGlobal(QCursor::pos());
-    tip->setGeometry(cursor.x() - w - kToolTipGapX, cursor.y() - kToolTipRaiseY,
-                     w + kToolTipPadWidth, h + kToolTipPadHeight);
+    tip->setGeometry(cursor.x() - text.width() - kToolTipGapX, cursor.y() - kToolTipRaiseY,
+                     text.width() + kToolTipPadWidth, text.height() + kToolTipPadHeight);
     tip->raise();
     tip->show();
 }

@@ -14,6 +14,8 @@ class QWidget;
 class IPageIndexBox {
 public:
     virtual ~IPageIndexBox() = default;
+    // The page the next run works on (a removal from the dialog acts on it).
+    virtual void SetPage(int page) { (void)page; }
     virtual bool Run(QWidget* parent, bool editMode, const QString& title, const QString& colour,
                      QString* chosenTitle, QString* chosenColour) = 0;
 };
