@@ -23,6 +23,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteNavigationBar.h"
 #include "Note/NotePageBoxes.h"
+#include "Note/NoteThumbnailView.h"
 #include "Note/PageIndexDlg.h"
 #include "Note/ZoomTo.h"
 #include "NoteHelper/NoteHelper.h"
@@ -126,6 +127,48 @@ private:
     CPageIndexBox m_pageIndexBox;
 };
 
+// The thumbnails' side of the note window's document.
+class CThumbnailDocument : public INoteThumbnailDocument {
+public:
+    explicit CThumbnailDocument(CApplicationDoc& document) : m_document(document) {}
+    ControlCore::NoteHelper* GetNoteHelper() const override { return m_document.GetNoteHelper(); }
+    QString GetNotePath() const override {
+        ControlCore::NoteHelper* note = m_document.GetNoteHelper();
+        return note != nullptr ? note->getCurrentNoteFullPath() : m_document.GetPathName();
+    }
+    int GetThumbnailMode() const override { return m_document.Record().viewMode; }
+    void SetThumbnailMode(int mode) override { m_document.Record().viewMode = mode; }
+    bool InitPageThumbnails(int count) override { return m_document.InitPageThumbnails(count); }
+    int GetPageThumbnailCount() const override { return m_document.GetPageThumbnailCount(); }
+    QImage GetPageThumbnailImage(int index) const override {
+        return m_document.GetPageThumbnailImage(index);
+    }
+    int GetPageThumbnailValue(int index) const override {
+        const CNoteThumbnailObject* entry = m_document.GetPageThumbnail(index);
+        return entry != nullptr ? entry->Info().value : 0;
+    }
+    void SetPageThumbnailImage(QImage image, int index, int loaded) override {
+        m_document.SetPageThumbnailImage(std::move(image), index, loaded);
+    }
+    int GetLoadedCount() const override { return m_document.Record().loadedCount; }
+
+private:
+    CApplicationDoc& m_document;
+};
+
+// The thumbnail view answering the route's command-state records.
+class CRoutedThumbnailView : public CNoteThumbnailView {
+public:
+    using CNoteThumbnailView::CNoteThumbnailView;
+
+protected:
+    intptr_t OnCommandState(intptr_t wParam, int id) override {
+        const intptr_t state = CNoteThumbnailView::OnCommandState(wParam, id);
+        if (auto* ui = reinterpret_cast<CCmdUI*>(wParam)) ui->Enable(state != 0);
+        return state;
+    }
+};
+
 }  // namespace
 
 CChildFrameViews::~CChildFrameViews() = default;
@@ -133,10 +176,8 @@ CChildFrameViews::~CChildFrameViews() = default;
 QWidget* CChildFrameViews::CreateEditorView(CChildFrame&, CApplicationDoc& document) {
     return new CRoutedNoteEditView(document);
 }
-QWidget* CChildFrameViews::CreateThumbnailView(CChildFrame&, CApplicationDoc&) {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("NoteThumbnailView"));
-    return view;
+QWidget* CChildFrameViews::CreateThumbnailView(CChildFrame& frame, CApplicationDoc& document) {
+    return new CRoutedThumbnailView(std::make_unique<CThumbnailDocument>(document), &frame);
 }
 QWidget* CChildFrameViews::CreateNavigationBar(CChildFrame&) {
     return new CNoteNavigationBar;

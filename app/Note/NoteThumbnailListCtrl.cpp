@@ -400,6 +400,7 @@ void CNoteThumbnailListCtrl::RebuildThumbnailList() {
     m_tiles.reserve(static_cast<size_t>(items));
     for (int i = 0; i < items; ++i) m_tiles.push_back(QPixmap::fromImage(DrawItem(i)));
     m_model->clear();
+    m_model->setColumnCount(1);
     m_model->setRowCount(items);
     if (pages > 0) {
         const int current = std::clamp(note->getCurrentPageIndex(), 0, pages - 1);

@@ -91,7 +91,17 @@ public:
         last = view;
         return view;
     }
+    // A plain window unless a test asks for the real thumbnails (whose loader then runs).
+    QWidget* CreateThumbnailView(CChildFrame& frame, CApplicationDoc& document) override {
+        QWidget* view =
+            realThumbnails ? CChildFrameViews::CreateThumbnailView(frame, document) : new QWidget;
+        if (!realThumbnails) view->setObjectName(QStringLiteral("NoteThumbnailView"));
+        thumbnails = view;
+        return view;
+    }
     QPointer<TestEditView> last;
+    bool realThumbnails = false;
+    QPointer<QWidget> thumbnails;
 };
 
 // Records the messages of one id a window gets, with the text lParam points to, read while each

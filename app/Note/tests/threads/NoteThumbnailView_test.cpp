@@ -1,0 +1,251 @@
+// The page thumbnails over a real note in a note window: the loader thread filling them, hostile
+// cached files, closing while loading, and what the strip does with clicks, keys and drops.
+
+#include "Note/NoteThumbnailView.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSplitter>
+#include <QTest>
+#include <climits>
+#include <vector>
+
+#include "EditorTestRig.h"
+#include "FileDbOperationQt.h"
+#include "KavelMultiDocTemplate.h"
+#include "Note/NotePageInfo.h"
+#include "NoteHelper/NoteHelper.h"
+
+namespace editor_test {
+namespace {
+
+constexpr int kWaitMs = 60000;
+
+// Records the insertion index of each page paste the note window gets.
+class PasteCapture : public QObject {
+public:
+    explicit PasteCapture(QObject* window) { window->installEventFilter(this); }
+    std::vector<intptr_t> indexes;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != CKavelMessageEvent::EventType()) return false;
+        const auto& m = static_cast<CKavelMessageEvent&>(*event);
+        if (m.message == 1242) indexes.push_back(m.lParam);
+        return false;
+    }
+};
+
+class ThumbnailStripTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        views_->realThumbnails = true;
+    }
+    void TearDown() override {
+        QGuiApplication::clipboard()->clear();
+        EditorTest::TearDown();
+    }
+    CNoteEditView* OpenStrip(const std::string& name, int pages) {
+        CNoteEditView* view = Open(name, pages);
+        if (view == nullptr) return nullptr;
+        thumbs_ = qobject_cast<CNoteThumbnailView*>(views_->thumbnails.data());
+        if (thumbs_ == nullptr) return nullptr;
+        // The strip below the editor.
+        SendKavelMessage(child_.data(), 1139, 1, 1);
+        QCoreApplication::processEvents();
+        return view;
+    }
+    CNoteThumbnailListCtrl* List() const { return thumbs_->GetListCtrl(); }
+    bool WaitLoaded(int pages) {
+        return QTest::qWaitFor([&] { return Document()->Record().loadedCount == pages; }, kWaitMs);
+    }
+    void ClickTile(int item) {
+        const QRect r = List()->visualRect(List()->model()->index(item, 0));
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    QPointer<CNoteThumbnailView> thumbs_;
+};
+
+TEST_F(ThumbnailStripTest, TheLoaderFillsEveryPageAndTheTimerTurnsThemIntoTiles) {
+    CNoteEditView* view = OpenStrip("twenty.kvx", 20);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(20));
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(Document()->GetPageThumbnailImage(i).isNull()) << i;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !List()->IsTimerActive(); }, kWaitMs));
+    EXPECT_EQ(List()->GetLastShownCount(), 20);
+    EXPECT_EQ(List()->GetItemCount(), 21);
+    EXPECT_EQ(List()->GetMode(), 1);
+    EXPECT_FALSE(List()->TileAt(20).isNull());
+    EXPECT_EQ(List()->TileAt(0).height(), List()->GetSizes().tileHeight);
+}
+
+TEST_F(ThumbnailStripTest, HostileCachedFilesAreCapturedInstead) {
+    CNoteEditView* view = OpenStrip("hostile.kvx", 6);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(6));
+    const QString note = view->GetNoteHelper()->getCurrentNoteFullPath();
+    // Page rows with their cached thumbnails, as a saved note has them.
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(view->GetNoteHelper()->savePageInfo(i)) << i;
+    std::vector<QByteArray> paths;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = NoteRows::makePageThumbnail(note, i, true);
+        ASSERT_FALSE(path.isEmpty()) << i;
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        paths.push_back(QFile::encodeName(path));
+    }
+    {
+        QFile truncated(QString::fromUtf8(paths[0]));
+        ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+        truncated.write("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    }
+    {
+        QImage photo(40, 40, QImage::Format_RGB32);
+        photo.fill(Qt::red);
+        ASSERT_TRUE(photo.save(QString::fromUtf8(paths[1]), "JPEG"));
+    }
+    ASSERT_EQ(::mkfifo(paths[2].constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", paths[3].constData()), 0);
+    ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(paths[4])));
+    {
+        QImage wide(5000, 2, QImage::Format_RGB32);
+        wide.fill(Qt::blue);
+        ASSERT_TRUE(wide.save(QString::fromUtf8(paths[5]), "PNG"));
+    }
+    Document()->ClearPageThumbnails();
+    EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1329, 1, 0), 1);
+    ASSERT_TRUE(WaitLoaded(6));
+    for (int i = 0; i < 6; ++i) {
+        const QImage image = Document()->GetPageThumbnailImage(i);
+        EXPECT_EQ(image.size(), QSize(81, 113)) << i;
+    }
+    ::unlink(paths[2].constData());
+    ::unlink(paths[3].constData());
+}
+
+TEST_F(ThumbnailStripTest, ClosingWhileLoadingReturns) {
+    CNoteEditView* view = OpenStrip("closing.kvx", 30);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(List()->IsLoading() || Document()->Record().loadedCount == 30);
+    EXPECT_TRUE(CloseNote());
+}
+
+TEST_F(ThumbnailStripTest, AClickOpensThePageAndKeysSelectAndCopy) {
+    CNoteEditView* view = OpenStrip("clicks.kvx", 8);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(8));
+    ClickTile(6);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->GetNoteHelper()->getCurrentPageIndex(), 6);
+    EXPECT_EQ(List()->GetMode(), 1);
+
+    // Ctrl+A takes the add tile too; a copy leaves it out.
+    List()->setFocus();
+    QTest::keyClick(List(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(List()->SelectedItems().size(), 9);
+    EXPECT_EQ(List()->GetCommandState(57634), 1);
+    EXPECT_EQ(List()->GetCommandState(57637), 0);
+    QTest::keyClick(List(), Qt::Key_C, Qt::ControlModifier);
+    CNotePageInfo payload;
+    ASSERT_TRUE(payload.LoadFrom(QGuiApplication::clipboard()->mimeData()));
+    EXPECT_EQ(payload.GetKind(), CNotePageInfo::kCopy);
+    EXPECT_EQ(payload.GetPageCount(), 8);
+    EXPECT_EQ(payload.GetNotePath(), view->GetNoteHelper()->getCurrentNoteFullPath());
+    EXPECT_EQ(List()->GetCommandState(57637), 1);
+
+    // The add tile alone: copy, cut and delete off; no menu.
+    List()->SelectPage(true, 8);
+    EXPECT_EQ(List()->SelectedItems(), QList<int>{8});
+    for (int id : {57634, 57635, 32801, 33006}) EXPECT_EQ(List()->GetCommandState(id), 0) << id;
+    EXPECT_EQ(List()->GetCommandState(57642), 1);
+    EXPECT_EQ(List()->GetCommandState(9999), 0);
+    bool menu = false;
+    List()->runMenu = [&](QMenu&, QPoint) { menu = true; };
+    List()->ShowContextMenu(QPoint(1, 1), true);
+    EXPECT_FALSE(menu);
+    // One page: its menu.
+    List()->SelectPage(true, 2);
+    List()->ShowContextMenu(QPoint(-1, -1), true);
+    EXPECT_TRUE(menu);
+
+    // Left and Right move the selection, stopping at the ends.
+    List()->SelectPage(true, 0);
+    QTest::keyClick(List(), Qt::Key_Left);
+    EXPECT_EQ(List()->SelectedItems(), QList<int>{0});
+    QTest::keyClick(List(), Qt::Key_Right);
+    EXPECT_EQ(List()->SelectedItems(), QList<int>{1});
+}
+
+TEST_F(ThumbnailStripTest, SearchHitsOutsideThePagesAreIgnored) {
+    CNoteEditView* view = OpenStrip("hits.kvx", 4);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(4));
+    List()->SelectPage(true, 1);
+    const std::vector<int> outside = {-1, 4, 500, INT_MAX};
+    EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1278, reinterpret_cast<intptr_t>(&outside), 0), 0);
+    EXPECT_EQ(List()->SelectedItems(), QList<int>{1});
+    const std::vector<int> mixed = {-1, 3, 2, INT_MAX};
+    EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1278, reinterpret_cast<intptr_t>(&mixed), 0), 1);
+    EXPECT_EQ(List()->SelectedItems(), (QList<int>{2, 3}));
+    EXPECT_TRUE(List()->IsKeepSelectionShown());
+    const std::vector<int> none;
+    EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1278, reinterpret_cast<intptr_t>(&none), 0), 0);
+}
+
+TEST_F(ThumbnailStripTest, DropsRightOfTheLastTileAppendAndOutsidePasteNothing) {
+    CNoteEditView* view = OpenStrip("drops.kvx", 3);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(3));
+    const QRect last = List()->visualRect(List()->model()->index(3, 0));
+    EXPECT_EQ(List()->DropIndexAt(QPoint(last.right() - 2, last.center().y())), 4);
+    EXPECT_EQ(List()->DropIndexAt(QPoint(last.right() + 20, last.center().y())), 4);
+    const QRect first = List()->visualRect(List()->model()->index(0, 0));
+    EXPECT_EQ(List()->DropIndexAt(first.center()), 0);
+    EXPECT_EQ(List()->DropIndexAt(QPoint(-5, -5)), -1);
+    PasteCapture pastes(child_.data());
+    CNotePageInfo payload(QStringLiteral("/nowhere.kvx"), CNotePageInfo::kDrag, {});
+    List()->OnPageDropped(payload, QPoint(-5, -5));
+    EXPECT_TRUE(pastes.indexes.empty());
+    // Over the add tile, or right of it, the index is the page count.
+    List()->OnPageDropped(payload, QPoint(last.left() + 3, last.center().y()));
+    List()->OnPageDropped(payload, QPoint(last.right() + 20, last.center().y()));
+    List()->OnPageDropped(payload, first.center());
+    EXPECT_EQ(pastes.indexes, (std::vector<intptr_t>{3, 3, 0}));
+}
+
+TEST_F(ThumbnailStripTest, TheStripHidesWhenLowAndOpensTheGridWhenHigh) {
+    CNoteEditView* view = OpenStrip("heights.kvx", 3);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(3));
+    ASSERT_EQ(Document()->Record().viewMode, 1);
+    QSplitter* splitter = child_->GetSplitter();
+    const int total = splitter->height();
+    splitter->setSizes({total - 201, 201});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Document()->Record().viewMode, 2);
+    EXPECT_EQ(List()->GetMode(), 2);
+    EXPECT_EQ(List()->GetSizes().tileWidth, 91);
+    // A click in the grid opens the page and closes the grid.
+    ClickTile(2);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->GetNoteHelper()->getCurrentPageIndex(), 2);
+    EXPECT_NE(Document()->Record().viewMode, 2);
+    SendKavelMessage(child_.data(), 1139, 1, 1);
+    QCoreApplication::processEvents();
+    splitter->setSizes({total - 69, 69});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Document()->Record().viewMode, 0);
+}
+
+}  // namespace
+}  // namespace editor_test
