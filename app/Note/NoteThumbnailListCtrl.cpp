@@ -9,6 +9,7 @@
 #include <QDrag>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -224,6 +225,55 @@ bool CNoteThumbnailListCtrl::CalculateSize(const ThumbnailSizeInput& in, Thumbna
     return true;
 }
 
+namespace {
+
+QFont NumberFont() {
+    QFont font = UiLogFont;
+    font.setPixelSize(kThumbNumberPixels);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// The picture over the rectangle: copied when it has the rectangle's size, else scaled.
+void DrawFitted(QPainter& p, const QRect& area, const QImage& picture) {
+    if (picture.size() == area.size())
+        p.drawImage(area.topLeft(), picture);
+    else
+        p.drawImage(area, picture);
+}
+
+}  // namespace
+
+void CNoteThumbnailListCtrl::PrepareTilePictures(const ThumbnailSizes& s,
+                                                 ThumbnailPictures* pictures) {
+    if (pictures == nullptr) return;
+    const int L = s.leftInset;
+    const int T = s.topInset + s.extraTopInset;
+    const QSize body(s.tileWidth - L, s.tileHeight - T);
+    const auto scaled = [&](const QImage& picture) {
+        if (picture.isNull() || body.width() <= 0 || body.height() <= 0) return QImage();
+        return picture.scaled(body, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    pictures->scaledFrame = scaled(pictures->frame);
+    pictures->scaledPlaceholder = scaled(pictures->placeholder);
+    const QFont font = NumberFont();
+    const QFontMetrics metrics(font);
+    pictures->digitHeight = metrics.height();
+    for (int d = 0; d < 10; ++d) {
+        const QString digit = QString::number(d);
+        QImage glyph(std::max(1, metrics.horizontalAdvance(digit)), pictures->digitHeight,
+                     QImage::Format_ARGB32_Premultiplied);
+        glyph.fill(Qt::transparent);
+        QPainter p(&glyph);
+        p.setFont(font);
+        p.setPen(kThumbNumberColour);
+        p.drawText(QRect(QPoint(0, 0), glyph.size()), Qt::AlignLeft | Qt::AlignTop, digit);
+        p.end();
+        pictures->digits[size_t(d)] = glyph;
+    }
+}
+
 QImage CNoteThumbnailListCtrl::DrawPageTile(const ThumbnailSizes& s,
                                             const ThumbnailPictures& pictures, const QImage& page,
                                             int colour, int index) {
@@ -236,22 +286,34 @@ QImage CNoteThumbnailListCtrl::DrawPageTile(const ThumbnailSizes& s,
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const int L = s.leftInset;
     const int T = s.topInset + s.extraTopInset;
-    if (!pictures.frame.isNull()) p.drawImage(QRect(L, T, W - L, H - T), pictures.frame);
-    if (!page.isNull())
-        p.drawImage(QRect(L, T, W - L - 3, H - T - 4), page);
-    else if (!pictures.placeholder.isNull())
-        p.drawImage(QRect(L, T, W - L, H - T), pictures.placeholder);
+    const QRect body(L, T, W - L, H - T);
+    const QImage& frame = pictures.scaledFrame.isNull() ? pictures.frame : pictures.scaledFrame;
+    if (!frame.isNull()) DrawFitted(p, body, frame);
+    if (!page.isNull()) {
+        DrawFitted(p, QRect(L, T, W - L - 3, H - T - 4), page);
+    } else {
+        const QImage& placeholder =
+            pictures.scaledPlaceholder.isNull() ? pictures.placeholder : pictures.scaledPlaceholder;
+        if (!placeholder.isNull()) DrawFitted(p, body, placeholder);
+    }
     if (colour >= 1 && colour <= PageIndexColors::kCount)
         p.fillRect(QRect(W - kThumbBarWidth, T, kThumbBarWidth, H - T - 4),
                    PageIndexColors::FromColorRef(
                        PageIndexColors::kColorRefs[static_cast<size_t>(colour - 1)]));
-    QFont font = UiLogFont;
-    font.setPixelSize(kThumbNumberPixels);
-    font.setWeight(QFont::Normal);
-    p.setFont(font);
-    p.setPen(kThumbNumberColour);
-    p.drawText(QRect(L + 4, T - 15, std::max(1, W - L - 4), 15), Qt::AlignLeft | Qt::AlignTop,
-               QString::number(index + 1));
+    const QString number = QString::number(index + 1);
+    if (pictures.digitHeight > 0) {
+        int x = L + 4;
+        for (QChar c : number) {
+            const QImage& glyph = pictures.digits[size_t(c.unicode() - '0')];
+            p.drawImage(QPoint(x, T - 15), glyph);
+            x += glyph.width();
+        }
+    } else {
+        p.setFont(NumberFont());
+        p.setPen(kThumbNumberColour);
+        p.drawText(QRect(L + 4, T - 15, std::max(1, W - L - 4), 15), Qt::AlignLeft | Qt::AlignTop,
+                   number);
+    }
     return tile;
 }
 
@@ -266,8 +328,9 @@ QImage CNoteThumbnailListCtrl::DrawAddPageTile(const ThumbnailSizes& s,
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const int L = s.leftInset;
     const int T = s.topInset + s.extraTopInset;
-    if (!pictures.placeholder.isNull())
-        p.drawImage(QRect(L, T, W - L, H - T), pictures.placeholder);
+    const QImage& placeholder =
+        pictures.scaledPlaceholder.isNull() ? pictures.placeholder : pictures.scaledPlaceholder;
+    if (!placeholder.isNull()) DrawFitted(p, QRect(L, T, W - L, H - T), placeholder);
     if (!pictures.add.isNull()) {
         const int shrink = W < 40 ? 4 : 0;
         const int x = W / 2 + shrink / 2 + s.leftInset / 2 - 11;
@@ -396,6 +459,7 @@ void CNoteThumbnailListCtrl::RebuildThumbnailList() {
     setVerticalScrollBarPolicy(mode == 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setGridSize(QSize(sizes.spacingX, sizes.spacingY));
     LoadPictures();
+    PrepareTilePictures(m_sizes, &m_pictures);
     m_tiles.clear();
     m_tiles.reserve(static_cast<size_t>(items));
     for (int i = 0; i < items; ++i) m_tiles.push_back(QPixmap::fromImage(DrawItem(i)));

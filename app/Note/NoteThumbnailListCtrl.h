@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -79,11 +80,16 @@ struct ThumbnailSizeInput {
     int scrollBarHeight = 0;
 };
 
-// The three pictures of the tiles.
+// The three pictures of the tiles; PrepareTilePictures adds the frame and the placeholder
+// scaled to one size of tiles and the page numbers' digits, so that a tile only copies them.
 struct ThumbnailPictures {
     QImage frame;
     QImage add;
     QImage placeholder;
+    QImage scaledFrame;
+    QImage scaledPlaceholder;
+    std::array<QImage, 10> digits;
+    int digitHeight = 0;
 };
 
 class CNoteThumbnailListCtrl : public QListView {
@@ -106,6 +112,7 @@ public:
     static QImage DrawPageTile(const ThumbnailSizes& sizes, const ThumbnailPictures& pictures,
                                const QImage& page, int colour, int index);
     static QImage DrawAddPageTile(const ThumbnailSizes& sizes, const ThumbnailPictures& pictures);
+    static void PrepareTilePictures(const ThumbnailSizes& sizes, ThumbnailPictures* pictures);
     // A cached thumbnail file scaled to the tile picture's size: only a regular file of at most
     // kMaxCachedSide pixels a side that reads as PNG; else a null image.
     static QImage ReadCachedThumbnail(const QString& path, bool landscape);

@@ -92,20 +92,26 @@ TEST(NoteThumbnailTiles, APageTileHasItsPictureItsColourBarAndItsNumber) {
         {1, QColor(207, 73, 39)},    {12, QColor(154, 98, 37)},   {0, QColor(200, 200, 200)},
         {-1, QColor(200, 200, 200)}, {13, QColor(200, 200, 200)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.colour);
-        const QImage tile = CNoteThumbnailListCtrl::DrawPageTile(s, Pictures(), page, c.colour, 6);
-        ASSERT_EQ(tile.size(), QSize(74, 109));
-        // Page picture inside the frame, the bar at the right edge (else the frame shows).
-        EXPECT_EQ(QColor(tile.pixel(30, 60)), QColor(0, 160, 0));
-        EXPECT_EQ(QColor(tile.pixel(72, 60)), c.bar);
-        // Nothing left of the frame; the number above it, in near-black.
-        EXPECT_EQ(qAlpha(tile.pixel(2, 60)), 0);
-        bool number = false;
-        for (int y = 3; y < 18; ++y)
-            for (int x = 9; x < 30; ++x) number |= qAlpha(tile.pixel(x, y)) > 128;
-        EXPECT_TRUE(number);
-    }
+    // As drawn from the pictures, and from the pictures a rebuild prepares.
+    ThumbnailPictures prepared = Pictures();
+    CNoteThumbnailListCtrl::PrepareTilePictures(s, &prepared);
+    EXPECT_EQ(prepared.scaledFrame.size(), QSize(69, 91));
+    for (const Case& c : cases)
+        for (const ThumbnailPictures& pictures : {Pictures(), prepared}) {
+            SCOPED_TRACE(c.colour);
+            const QImage tile =
+                CNoteThumbnailListCtrl::DrawPageTile(s, pictures, page, c.colour, 16);
+            ASSERT_EQ(tile.size(), QSize(74, 109));
+            // Page picture inside the frame, the bar at the right edge (else the frame shows).
+            EXPECT_EQ(QColor(tile.pixel(30, 60)), QColor(0, 160, 0));
+            EXPECT_EQ(QColor(tile.pixel(72, 60)), c.bar);
+            // Nothing left of the frame; the number above it, in near-black.
+            EXPECT_EQ(qAlpha(tile.pixel(2, 60)), 0);
+            bool number = false;
+            for (int y = 3; y < 18; ++y)
+                for (int x = 9; x < 30; ++x) number |= qAlpha(tile.pixel(x, y)) > 128;
+            EXPECT_TRUE(number);
+        }
     // Without a picture: the placeholder.
     const QImage empty = CNoteThumbnailListCtrl::DrawPageTile(s, Pictures(), QImage(), 0, 0);
     EXPECT_EQ(QColor(empty.pixel(30, 60)), QColor(250, 250, 250));
