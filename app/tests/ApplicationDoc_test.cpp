@@ -235,6 +235,13 @@ private:
     CKavelMultiDocTemplate*& m_template;
 };
 
+// The program's windows but a plain thumbnail row: the thumbnails' loader thread runs only in
+// the threads programs.
+class PlainThumbnailViews : public CChildFrameViews {
+public:
+    QWidget* CreateThumbnailView(CChildFrame&, CApplicationDoc&) override { return new QWidget; }
+};
+
 class RealNoteTest : public note_test::NoteTest {
 protected:
     void SetUp() override {
@@ -242,7 +249,8 @@ protected:
         frame_ = std::make_unique<CMainFrame>(std::make_unique<TemplateFactory>(template_));
         frame_->resize(1200, 900);
         frame_->show();
-        docTemplate_ = std::make_unique<CKavelMultiDocTemplate>(frame_.get(), openNotes_);
+        docTemplate_ = std::make_unique<CKavelMultiDocTemplate>(
+            frame_.get(), openNotes_, std::make_shared<PlainThumbnailViews>());
         docTemplate_->SetProfileFile(QString::fromStdString(m_dir.path() + "/profile.conf"));
         template_ = docTemplate_.get();
     }

@@ -235,6 +235,8 @@ public:
         last = view;
         return view;
     }
+    // A plain row: the thumbnails' loader thread runs only in the threads program.
+    QWidget* CreateThumbnailView(CChildFrame&, CApplicationDoc&) override { return new QWidget; }
     QPointer<PrintRecordingView> last;
 };
 

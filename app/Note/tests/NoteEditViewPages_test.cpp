@@ -281,12 +281,19 @@ TEST(PageIndicatorText, TheFormatsPlaceholdersAreReplacedAsText) {
 
 namespace {
 
+// The program's windows but a plain thumbnail row: the thumbnails' loader thread runs only in
+// the threads program.
+class ProgramViews : public CChildFrameViews {
+public:
+    QWidget* CreateThumbnailView(CChildFrame&, CApplicationDoc&) override { return new QWidget; }
+};
+
 // The note window as the program makes it (its own editor on the command route and its bar
 // over the editor): three pages added with the bar, saved and reopened, one thumbnail entry per
 // page after every step; the window refreshes the bar after a page change and on activation.
 TEST_F(PagesTest, TheWindowsBarAddsPagesThatAreSavedAndReopened) {
     template_ = std::make_unique<CKavelMultiDocTemplate>(frame_.get(), openNotes_,
-                                                         std::make_shared<CChildFrameViews>());
+                                                         std::make_shared<ProgramViews>());
     template_->SetProfileFile(QString::fromStdString(m_dir.path() + "/profile.conf"));
     const std::string path = WriteNote("bar.kvx", 2);
     const auto open = [&]() -> CNoteEditView* {

@@ -199,6 +199,33 @@ TEST_F(ThumbnailStripTest, SearchHitsOutsideThePagesAreIgnored) {
     EXPECT_TRUE(List()->IsKeepSelectionShown());
     const std::vector<int> none;
     EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1278, reinterpret_cast<intptr_t>(&none), 0), 0);
+    // A tile redraw outside the pages changes nothing; a bookmark colour shows as its bar.
+    const QImage before = List()->TileAt(3).toImage();
+    for (intptr_t page : {intptr_t(-1), intptr_t(4), intptr_t(INT_MAX), intptr_t(INT64_MAX)})
+        EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1332, page, 0), 1);
+    EXPECT_EQ(List()->TileAt(3).toImage(), before);
+    Document()->SetPageThumbnailValue(3, 1);
+    EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1332, 3, 0), 1);
+    const QImage tile = List()->TileAt(3).toImage();
+    EXPECT_EQ(QColor(tile.pixel(tile.width() - 2, tile.height() / 2)), QColor(207, 73, 39));
+}
+
+TEST_F(ThumbnailStripTest, AFullNoteHasNoAddTile) {
+    CNoteEditView* view = OpenStrip("full.kvx", 500);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1334, 0, 0), 1);
+    EXPECT_FALSE(List()->IsLoading());
+    SendKavelMessage(thumbs_.data(), 1331, 0, 0);
+    EXPECT_EQ(List()->GetPageCount(), 500);
+    EXPECT_EQ(List()->GetItemCount(), 500);
+    // The last tile is a page: selected alone it can be copied.
+    List()->SelectPage(true, 499);
+    EXPECT_EQ(List()->GetCommandState(57634), 1);
+    List()->GoToThumbnailPage(499, true);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->GetNoteHelper()->getCurrentPageIndex(), 499);
+    EXPECT_EQ(view->GetNoteHelper()->getTotalPageCount(), 500);
 }
 
 TEST_F(ThumbnailStripTest, DropsRightOfTheLastTileAppendAndOutsidePasteNothing) {
