@@ -21,6 +21,7 @@
 #include "KavelMultiDocTemplate.h"
 #include "Note/NotePageInfo.h"
 #include "NoteHelper/NoteHelper.h"
+#include "orvi/NoteFile.h"
 
 namespace editor_test {
 namespace {
@@ -129,6 +130,29 @@ TEST_F(ThumbnailStripTest, HostileCachedFilesAreCapturedInstead) {
     }
     ::unlink(paths[2].constData());
     ::unlink(paths[3].constData());
+}
+
+TEST_F(ThumbnailStripTest, ALockedNotesPagesAreCapturedWithoutTheLoaderThread) {
+    const std::string path = WriteNote("locked.kvx", 4);
+    ASSERT_TRUE(Orvi::NoteFile::Lock(kavel_test::Str(cache()).get(), kavel_test::Str(path).get(),
+                                     kavel_test::Str("secret").get()));
+    if (!FileInfo::isFileInDb(path)) FileDbOperation::fileCreated(path);
+    NoteOpenInfo request;
+    request.folder = QString::fromStdString(data());
+    request.title = QStringLiteral("locked");
+    request.password = QStringLiteral("secret");
+    template_->SetOpenRequest(request);
+    CApplicationDoc* doc = template_->OpenDocumentFile(QString::fromStdString(path));
+    ASSERT_NE(doc, nullptr);
+    child_ = template_->GetFrameOf(doc);
+    QCoreApplication::processEvents();
+    ASSERT_NE(doc->GetNoteHelper(), nullptr);
+    ASSERT_TRUE(doc->GetNoteHelper()->isNoteLock());
+    thumbs_ = qobject_cast<CNoteThumbnailView*>(views_->thumbnails.data());
+    ASSERT_NE(thumbs_, nullptr);
+    ASSERT_TRUE(WaitLoaded(4));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(doc->GetPageThumbnailImage(i).size(), QSize(81, 113));
+    EXPECT_FALSE(List()->IsLoading());
 }
 
 TEST_F(ThumbnailStripTest, ClosingWhileLoadingReturns) {
