@@ -22,6 +22,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -980,6 +981,20 @@ void CNoteThumbnailListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) return;
     const QModelIndex index = indexAt(at);
     if (index.isValid()) GoToThumbnailPage(index.row(), true);
+}
+
+void CNoteThumbnailListCtrl::wheelEvent(QWheelEvent* event) {
+    // With Ctrl the strip grows or shrinks by a scroll bar's height (the note window keeps it
+    // between its bounds).
+    if (event->modifiers().testFlag(Qt::ControlModifier)) {
+        if (m_document != nullptr && m_document->GetThumbnailMode() == 1) {
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+            SendToFrame(1115, event->angleDelta().y() > 0 ? bar : -bar, 0);
+        }
+        event->accept();
+        return;
+    }
+    QListView::wheelEvent(event);
 }
 
 void CNoteThumbnailListCtrl::focusInEvent(QFocusEvent* event) {

@@ -12,7 +12,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSplitter>
+#include <QStyle>
 #include <QTest>
+#include <QWheelEvent>
 #include <climits>
 #include <vector>
 
@@ -293,6 +295,15 @@ TEST_F(ThumbnailStripTest, TheStripHidesWhenLowAndOpensTheGridWhenHigh) {
     EXPECT_NE(Document()->Record().viewMode, 2);
     SendKavelMessage(child_.data(), 1139, 1, 1);
     QCoreApplication::processEvents();
+    // Ctrl and the wheel over the strip grow it by a scroll bar's height.
+    const int strip = splitter->sizes().at(1);
+    const int bar = thumbs_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, thumbs_);
+    const QPointF at = List()->viewport()->rect().center();
+    QWheelEvent wheel(at, List()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(List()->viewport(), &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(splitter->sizes().at(1), strip + bar);
     splitter->setSizes({total - 69, 69});
     QCoreApplication::processEvents();
     EXPECT_EQ(Document()->Record().viewMode, 0);
