@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
 #include "Note/NoteThumbnailCursor.h"
 #include "NoteHelper/NoteHelper.h"
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
+// The main frame's relay key of the library bar, and its message.
+constexpr int kViewLibraryBarKey = 5;
+constexpr int kViewLibraryInput = 1372;
 
 enum ThumbViewMessage : int {
     kViewModeChange = 1139,
@@ -189,5 +193,8 @@ void CNoteThumbnailView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CNoteThumbnailView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    ORVI_LOG(1, kLogPrefix, "CNoteThumbnailView::OnSetFocus()");
+    // The library bar hears that the note took the input.
+    SendMessageToFrameWindow(kViewLibraryBarKey, kViewLibraryInput, 0, 0);
     m_list->setFocus();
 }
