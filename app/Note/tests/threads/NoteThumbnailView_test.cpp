@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QSplitter>
 #include <QStyle>
 #include <QTest>
@@ -194,14 +195,39 @@ TEST_F(ThumbnailStripTest, AClickOpensThePageAndKeysSelectAndCopy) {
     for (int id : {57634, 57635, 32801, 33006}) EXPECT_EQ(List()->GetCommandState(id), 0) << id;
     EXPECT_EQ(List()->GetCommandState(57642), 1);
     EXPECT_EQ(List()->GetCommandState(9999), 0);
-    bool menu = false;
-    List()->runMenu = [&](QMenu&, QPoint) { menu = true; };
+    // The menu's entries by whether each is enabled: copy, paste, delete, add page, index page.
+    std::vector<bool> shown;
+    List()->runMenu = [&](QMenu& menu, QPoint) {
+        shown.clear();
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator()) shown.push_back(action->isEnabled());
+    };
     List()->ShowContextMenu(QPoint(1, 1), true);
-    EXPECT_FALSE(menu);
-    // One page: its menu.
+    EXPECT_TRUE(shown.empty());
+    // One page: its menu, paste on while pages are on the clipboard.
     List()->SelectPage(true, 2);
     List()->ShowContextMenu(QPoint(-1, -1), true);
-    EXPECT_TRUE(menu);
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true, true}));
+    // With the mouse, only on the selected tile.
+    shown.clear();
+    const QRect second = List()->visualRect(List()->model()->index(2, 0));
+    const QRect third = List()->visualRect(List()->model()->index(3, 0));
+    List()->ShowContextMenu(third.center(), false);
+    EXPECT_TRUE(shown.empty());
+    // Several: add page and index page off.
+    List()->SelectPages({2, 3});
+    List()->ShowContextMenu(third.center(), false);
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, false, false}));
+    // None, with pages on the clipboard: only paste.
+    List()->selectionModel()->clearSelection();
+    shown.clear();
+    List()->ShowContextMenu(second.center(), false);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, false, false}));
+    // None and nothing to paste: no menu.
+    QGuiApplication::clipboard()->clear();
+    shown.clear();
+    List()->ShowContextMenu(second.center(), false);
+    EXPECT_TRUE(shown.empty());
 
     // Left and Right move the selection, stopping at the ends.
     List()->SelectPage(true, 0);
