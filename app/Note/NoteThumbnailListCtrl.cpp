@@ -519,7 +519,8 @@ int CNoteThumbnailListCtrl::StartLoading(bool thread) {
     m_timer.start();
     if (note->isNoteLock()) {
         // A locked note's pages are captured here, one a turn.
-        for (int i = 0; i < pages; ++i) m_arrivals.push_back(Arrival{i, QImage(), true});
+        for (int i = 0; i < pages; ++i)
+            m_arrivals.push_back(Arrival{i, QImage(), true, kThumbLockedScale});
         m_shared.reset();
         ProcessArrivals();
     } else {
@@ -536,7 +537,7 @@ int CNoteThumbnailListCtrl::StartLoading(bool thread) {
                 const QString file = NoteRows::makePageThumbnail(path, i, false);
                 QImage picture = ReadCachedThumbnail(file, landscape);
                 const bool capture = picture.isNull();
-                shared->Push(Arrival{i, std::move(picture), capture});
+                shared->Push(Arrival{i, std::move(picture), capture, kThumbCacheMissScale});
             }
             shared->Finish();
         });
@@ -584,9 +585,7 @@ void CNoteThumbnailListCtrl::ProcessArrivals() {
             StorePicture(a.page, std::move(a.image));
             continue;
         }
-        const bool locked = !m_shared && !m_worker.joinable();
-        StorePicture(a.page,
-                     CapturePage(a.page, locked ? kThumbLockedScale : kThumbCacheMissScale));
+        StorePicture(a.page, CapturePage(a.page, a.scale));
         if (m_nextArrival < m_arrivals.size()) {
             // One capture a turn of the event loop.
             m_processScheduled = true;

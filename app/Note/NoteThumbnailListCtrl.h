@@ -189,6 +189,8 @@ private:
         int page = 0;
         QImage image;
         bool capture = false;
+        // The capture's scale, for a page to capture.
+        float scale = 0.25f;
     };
     class Delegate;
 
