@@ -229,6 +229,21 @@ TEST_F(ThumbnailStripTest, AClickOpensThePageAndKeysSelectAndCopy) {
     List()->ShowContextMenu(second.center(), false);
     EXPECT_TRUE(shown.empty());
 
+    // Through the note window's route while the thumbnails are the active pane.
+    child_->SetActivePane(thumbs_.data());
+    List()->SelectPage(true, 8);
+    EXPECT_FALSE(child_->GetNoteCommandState(57634));
+    EXPECT_TRUE(child_->GetNoteCommandState(57642));
+    List()->SelectPage(true, 1);
+    EXPECT_TRUE(child_->GetNoteCommandState(57634));
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(child_->GetNoteCommandState(57637));
+    child_->RouteNoteCommand(57634);
+    CNotePageInfo routed;
+    ASSERT_TRUE(routed.LoadFrom(QGuiApplication::clipboard()->mimeData()));
+    EXPECT_EQ(routed.GetPageCount(), 1);
+    EXPECT_TRUE(child_->GetNoteCommandState(57637));
+
     // Left and Right move the selection, stopping at the ends.
     List()->SelectPage(true, 0);
     QTest::keyClick(List(), Qt::Key_Left);
