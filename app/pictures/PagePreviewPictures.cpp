@@ -45,19 +45,7 @@ void DrawPageFrame(QPainter& p, const QRectF& a) {
     p.drawRect(sheet.adjusted(0, 0, -1, -1));
 }
 
-// The plus icon, 22 x 22: a grey cross in a circle.
-void DrawPlus(QPainter& p, const QRectF& a) {
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(0x90, 0x98, 0xA0), 1.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(a.adjusted(1, 1, -1, -1));
-    p.setPen(QPen(QColor(0x70, 0x78, 0x80), 2.5, Qt::SolidLine, Qt::RoundCap));
-    const double c = a.width() / 2;
-    p.drawLine(QPointF(c, 6), QPointF(c, a.height() - 6));
-    p.drawLine(QPointF(6, c), QPointF(a.width() - 6, c));
-}
-
-// The lock page, 95 x 134: a grey sheet.
+// The lock page, 95 x 134: a grey sheet (the plus icon, 1598, is the page strip's).
 void DrawLockPage(QPainter& p, const QRectF& a) {
     p.setRenderHint(QPainter::Antialiasing, false);
     const QRectF sheet(0, 0, a.width() - 2, a.height() - 2);
@@ -96,7 +84,6 @@ const Picture kPagePreviewPictures[] = {
     {"kavel", "PNG", "1398", 8, 8, DrawListTile},
     {"kavel", "PNG", "984", 134, 95, DrawPageFrame},
     {"kavel", "PNG", "985", 90, 134, DrawPageFrame},
-    {"kavel", "PNG", "1598", 22, 22, DrawPlus},
     {"kavel", "PNG", "991", 95, 134, DrawLockPage},
     {"kavel", "PNG", "989", 46, 56, DrawLockIcon},
 };
