@@ -39,6 +39,7 @@
 #include "LibraryBar.h"
 #include "MainFrm.h"
 #include "Note/NoteActiveNote.h"
+#include "Note/NoteColorPaletteRunners.h"
 #include "Note/NoteTagInStatusBar.h"
 #include "Note/NoteTagStore.h"
 #include "Note/NoteUndoRedoBar.h"
@@ -254,6 +255,8 @@ CNoteToolPane* MakeNoteToolPane(CMainFrame& frame, std::shared_ptr<INoteInsertDi
     QPointer<CMainFrame> owner(&frame);
     CNoteActiveNote::SetActiveChildLookup(
         [owner]() -> QWidget* { return owner.isNull() ? nullptr : owner->GetActiveChild(); });
+    // The selection and text forms' colour buttons open the colour pop-up.
+    InstallNoteColorPaletteRunners();
     auto* pane = new CNoteToolPane(&frame, std::move(dialogs), std::move(choosers));
     pane->Create(QString(), &frame, QSize(CNoteToolPane::kWidth, CNoteToolPane::kInitialHeight),
                  Qt::RightDockWidgetArea);

@@ -13,6 +13,7 @@
 
 #include "EditorTestRig.h"
 #include "Note/NoteActiveNote.h"
+#include "Note/NoteColorPaletteRunners.h"
 #include "Note/NoteToolDlg.h"
 #include "Note/NoteUndoRedoBar.h"
 #include "NoteToolPane.h"
@@ -193,11 +194,14 @@ protected:
         choosers_ = std::make_shared<RecordingChoosers>();
         pane_ = MakeNoteToolPane(*frame_, dialogs_, choosers_);
         ASSERT_NE(pane_, nullptr);
+        // The colour pop-up runs a loop of its own: only the tests that drive it keep it.
+        if (!keepPalettePopup_) RemoveNoteColorPaletteRunners();
         pane_->show();
         QCoreApplication::sendPostedEvents();
     }
     void TearDown() override {
         delete pane_.data();
+        RemoveNoteColorPaletteRunners();
         CNoteActiveNote::SetActiveChildLookup({});
         EditorTest::TearDown();
     }
@@ -215,6 +219,8 @@ protected:
     std::shared_ptr<ScriptedDialogs> dialogs_;
     std::shared_ptr<RecordingChoosers> choosers_;
     QPointer<CNoteToolPane> pane_;
+    // Set before SetUp: the forms keep the colour pop-up the Toolbox installs.
+    bool keepPalettePopup_ = false;
 };
 
 }  // namespace tool_pane_test
