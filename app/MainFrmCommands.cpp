@@ -45,6 +45,8 @@ std::vector<CCommandTarget*> CMainFrame::CommandRoute() {
         if (target == nullptr) target = dynamic_cast<CCommandTarget*>(child->widget());
         if (target != nullptr) {
             route.push_back(target->GetRouteView());
+            // The Toolbox's undo and redo bar answers the toolbar's undo and redo first.
+            route.push_back(dynamic_cast<CCommandTarget*>(m_toolPane.data()));
             route.push_back(target);
         }
     }

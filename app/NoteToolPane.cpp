@@ -8,10 +8,12 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "Common/SelectButton.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteToolDlg.h"
 #include "Note/NoteToolFormSelection.h"
 #include "Note/NoteToolFormText.h"
+#include "Note/NoteUndoRedoBar.h"
 #include "RegisteredWindow.h"
 #include "orvi/Log.h"
 
@@ -102,6 +104,23 @@ CNoteToolPane::CNoteToolPane(QWidget* parent, std::shared_ptr<INoteInsertDialogs
 }
 
 CNoteToolPane::~CNoteToolPane() = default;
+
+bool CNoteToolPane::OnUpdateCommand(CCmdUI& ui) {
+    if (ui.m_nID != ID_TB_UNDO && ui.m_nID != ID_TB_REDO) return false;
+    const CNoteUndoRedoBar* bar = m_dialog->GetUndoRedoBar();
+    if (bar == nullptr || CNoteActiveNote::GetActiveNoteHelper() == nullptr) return false;
+    int state = bar->CommandState(ui.m_nID);
+    // A button that shows what the note allows leaves the command as the bar last had it,
+    // which is the button's own state.
+    if (state < 0) {
+        const CSelectButton* button = bar->GetButton(
+            ui.m_nID == ID_TB_UNDO ? CNoteUndoRedoBar::kUndoId : CNoteUndoRedoBar::kRedoId);
+        if (button == nullptr) return false;
+        state = button->isEnabled() ? 1 : 0;
+    }
+    ui.Enable(state == 1);
+    return true;
+}
 
 bool CNoteToolPane::event(QEvent* event) {
     if (event->type() != CKavelMessageEvent::EventType()) return CKavelDockablePane::event(event);

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <memory>
 
+#include "CommandRoute.h"
 #include "KavelDockablePane.h"
 #include "Note/ScrollCodes.h"
 
@@ -16,7 +17,10 @@ class CNoteToolDlg;
 class INoteInsertChoosers;
 class INoteInsertDialogs;
 
-class CNoteToolPane : public CKavelDockablePane {
+// On the frame's command route (after the note's view) it answers the state of the toolbar's
+// undo and redo with an open note: what the note allows when its bar's button shows otherwise,
+// else the button's state; without a note the note window decides.
+class CNoteToolPane : public CKavelDockablePane, public CCommandTarget {
     Q_OBJECT
 
 public:
@@ -56,6 +60,8 @@ public:
     void RecalcLayout();
     // A scroll code of the pane's bar; other codes change nothing.
     void OnVScroll(int code, int trackPosition = 0);
+
+    bool OnUpdateCommand(CCmdUI& ui) override;
 
 protected:
     bool event(QEvent* event) override;

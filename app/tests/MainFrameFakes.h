@@ -185,6 +185,8 @@ struct FakeParts {
     bool importExport = true;
     bool toast = true;
     bool toolPane = true;
+    // Makes the frame's Toolbox instead of the stand-in.
+    std::function<QDockWidget*(CMainFrame&)> makeToolPane;
     int openResult = 1;
     // Makes the tag strip instead of the fake one when set.
     std::function<QWidget*(CMainFrame&, QWidget*)> makeTagBar;
@@ -241,8 +243,9 @@ public:
         m_parts.syncToast->setParent(&frame, Qt::Tool);
         return m_parts.syncToast;
     }
-    QDockWidget* CreateToolPane(CMainFrame&) override {
+    QDockWidget* CreateToolPane(CMainFrame& frame) override {
         if (!m_parts.toolPane) return nullptr;
+        if (m_parts.makeToolPane) return m_parts.makeToolPane(frame);
         m_parts.pane = new Recorder<QDockWidget>;
         m_parts.pane->setWidget(new QWidget);
         return m_parts.pane;
