@@ -24,6 +24,7 @@
 #include "NewNoteFile/NewNoteFile.h"
 #include "Note/AddPageType.h"
 #include "Note/NoteEditView.h"
+#include "Note/NoteEditViewListeners.h"
 #include "Note/NotePageBoxes.h"
 #include "NoteHelper/NoteHelper.h"
 #include "PageDocHelper/PageDocHelper.h"
