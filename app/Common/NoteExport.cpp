@@ -1,5 +1,7 @@
 #include "Common/NoteExport.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -58,6 +60,25 @@ bool SaveBitmapInto(const Orvi::Bitmap* bitmap, const QString& folder, const QSt
         return false;
     }
     return RenameOver(scratch, target);
+}
+
+// The picture encoded whole first, then written through a private file renamed over the
+// target: a write cut short (a full disk) leaves nothing behind.
+bool SaveJpeg(const QImage& picture, const QString& target) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPEG", kJpegQuality))
+            return false;
+    }
+    QSaveFile file(target);
+    // Unbuffered, so that a short write shows in what write returns.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 }  // namespace
@@ -124,6 +145,10 @@ PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, in
     QString base = FileNameOf(note);
     const int dot = base.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) base.truncate(dot);
+    // The names first, each existing picture confirmed in page order; then the thumbnails of the
+    // pages to write, those missing drawn from one read of the note.
+    std::vector<int32_t> pages;
+    QStringList targets;
     for (int h = 0; h < pageCount; ++h) {
         const QString pictureName = QStringLiteral("%1_%2.jpg").arg(base).arg(h + 1);
         const QString target = TargetInFolder(folder, pictureName);
@@ -132,7 +157,14 @@ PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, in
             return outcome;
         }
         if (QFileInfo::exists(target) && confirm && !confirm(target)) continue;
-        const QString thumbnail = NoteRows::makePageThumbnail(note, h, false);
+        pages.push_back(h);
+        targets.push_back(target);
+    }
+    const QStringList thumbnails = NoteRows::makePageThumbnails(note, pages, false);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int h = pages[i];
+        const QString& target = targets[static_cast<qsizetype>(i)];
+        const QString thumbnail = thumbnails.value(static_cast<qsizetype>(i));
         QImage source;
         if (!thumbnail.isEmpty()) source.load(thumbnail);
         bool saved = false;
@@ -143,9 +175,7 @@ PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, in
                 QPainter painter(&opaque);
                 painter.drawImage(0, 0, source.convertToFormat(QImage::Format_ARGB32));
             }
-            QSaveFile file(target);
-            saved = file.open(QIODevice::WriteOnly) && opaque.save(&file, "JPEG", kJpegQuality) &&
-                    file.commit();
+            saved = SaveJpeg(opaque, target);
         }
         if (saved)
             ++outcome.written;

@@ -3,7 +3,13 @@
 
 #include "Common/NoteExport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -236,6 +243,173 @@ TEST_F(NoteExportTest, AFolderThatIsAFileGetsNothingWritten) {
     EXPECT_EQ(outcome.failed, std::vector<int>{1});
     EXPECT_FALSE(NoteExport::CopyNoteFile(note, file + "/Trip.kvx"));
     EXPECT_EQ(Written(), QStringList{"plain"});
+}
+
+// The library's thumbnailer, counting how it is asked.
+class CountingThumbnailer : public NoteThumbnailer {
+public:
+    bool savePageThumbnail(const std::string& notePath, int32_t pageIndex, double scale,
+                           const std::string& pngPath) override {
+        ++singles;
+        return NoteThumbnailer::savePageThumbnail(notePath, pageIndex, scale, pngPath);
+    }
+    int savePageThumbnails(const std::string& notePath, const std::vector<Page>& pages,
+                           double scale) override {
+        batches.push_back(static_cast<int>(pages.size()));
+        return NoteThumbnailer::savePageThumbnails(notePath, pages, scale);
+    }
+    int singles = 0;
+    std::vector<int> batches;
+};
+
+TEST_F(NoteExportTest, MissingThumbnailsAreDrawnFromOneReadOfTheNote) {
+    constexpr int kPages = 30;
+    const QString note = WriteNote(QStringLiteral("Long.kvx"), kPages);
+    // Rows made before a thumbnailer exists: every thumbnail file is empty.
+    ASSERT_EQ(NoteRows::buildPageRows(note.toStdString(), nullptr, nullptr, nullptr), 1);
+    CountingThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    const NoteExport::PagesOutcome outcome =
+        NoteExport::ExportThumbnailPages(note, out, kPages, {});
+    EXPECT_EQ(outcome.written, kPages);
+    EXPECT_TRUE(outcome.failed.empty());
+    EXPECT_EQ(Written().size(), kPages);
+    EXPECT_EQ(thumbnailer.singles, 0);
+    EXPECT_EQ(thumbnailer.batches, std::vector<int>{kPages});
+
+    // Drawn once, they are the library's: the next export draws nothing.
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    EXPECT_EQ(NoteExport::ExportThumbnailPages(note, out, kPages, {}).written, kPages);
+    EXPECT_EQ(thumbnailer.batches.size(), 1u);
+    EXPECT_EQ(thumbnailer.singles, 0);
+}
+
+TEST_F(NoteExportTest, AThumbnailerDrawingPageByPageStillGivesEveryPicture) {
+    // A thumbnailer without a batch of its own: each page alone.
+    class PageByPage : public PageThumbnailer {
+    public:
+        bool savePageThumbnail(const std::string& notePath, int32_t pageIndex, double scale,
+                               const std::string& pngPath) override {
+            ++calls;
+            return inner.savePageThumbnail(notePath, pageIndex, scale, pngPath);
+        }
+        NoteThumbnailer inner;
+        int calls = 0;
+    } thumbnailer;
+    const QString note = WriteNote(QStringLiteral("Trip.kvx"), 3);
+    ASSERT_EQ(NoteRows::buildPageRows(note.toStdString(), nullptr, nullptr, nullptr), 1);
+    setPageThumbnailer(&thumbnailer);
+    EXPECT_EQ(NoteExport::ExportThumbnailPages(note, out, 3, {}).written, 3);
+    EXPECT_EQ(thumbnailer.calls, 3);
+}
+
+// Makes a folder take no new entry: its mode for a user, the immutable flag for root (which the
+// mode does not stop); undone when it goes.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : m_path(folder.toStdString()) {
+        if (::geteuid() != 0) {
+            m_done = ::chmod(m_path.c_str(), 0555) == 0;
+            return;
+        }
+        m_done = SetImmutable(true);
+    }
+    ~ReadOnlyFolder() {
+        if (::geteuid() != 0)
+            ::chmod(m_path.c_str(), 0755);
+        else if (m_done)
+            SetImmutable(false);
+    }
+    bool Done() const { return m_done; }
+
+private:
+    bool SetImmutable(bool on) {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    std::string m_path;
+    bool m_done = false;
+};
+
+TEST_F(NoteExportTest, AReadOnlyFolderGetsNothingAndNamesEveryPage) {
+    const QString note = WriteNote(QStringLiteral("Trip.kvx"), 2);
+    const QString locked = WriteNote(QStringLiteral("Locked.kvx"), 2, "pw");
+    ASSERT_EQ(NoteRows::buildPageRows(note.toStdString(), nullptr, nullptr, nullptr), 1);
+    NoteThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    const ReadOnlyFolder readOnly(out);
+    if (!readOnly.Done()) GTEST_SKIP() << "cannot make a folder read-only here";
+    const NoteExport::PagesOutcome thumbnails = NoteExport::ExportThumbnailPages(note, out, 2, {});
+    EXPECT_EQ(thumbnails.written, 0);
+    EXPECT_EQ(thumbnails.failed, (std::vector<int>{1, 2}));
+    const NoteExport::PagesOutcome rendered =
+        NoteExport::ExportRenderedPages(locked, out, QStringLiteral("pw"), {});
+    EXPECT_TRUE(rendered.opened);
+    EXPECT_EQ(rendered.written, 0);
+    EXPECT_EQ(rendered.failed, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(Written().isEmpty());
+}
+
+// Files of this process may grow to at most the bytes while it lives (a write past them fails
+// as on a full disk instead of raising SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        m_set = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        if (!m_set) return;
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        if (m_set) ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    bool m_set = false;
+    void (*m_signal)(int) = SIG_DFL;
+};
+
+// A disk that fills up during a write: the limit on the size of this process's files, set below
+// the size of a picture, cuts each write short.
+TEST_F(NoteExportTest, AFolderThatTakesNoMoreBytesKeepsNoHalfPicture) {
+    const QString note = WriteNote(QStringLiteral("Trip.kvx"), 2);
+    ASSERT_EQ(NoteRows::buildPageRows(note.toStdString(), nullptr, nullptr, nullptr), 1);
+    NoteThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    // The thumbnails are drawn first: only the pictures meet the limit.
+    const QString first = QString::fromStdString(m_dir.path() + "/first");
+    QDir().mkpath(first);
+    ASSERT_EQ(NoteExport::ExportThumbnailPages(note, first, 2, {}).written, 2);
+    const qint64 size = QFileInfo(first + "/Trip_1.jpg").size();
+    ASSERT_GT(size, 64);
+    NoteExport::PagesOutcome outcome;
+    NoteExport::PagesOutcome rendered;
+    {
+        const FileSizeLimit limit(static_cast<rlim_t>(size / 2));
+        ASSERT_TRUE(limit.Set());
+        outcome = NoteExport::ExportThumbnailPages(note, out, 2, {});
+        rendered = NoteExport::ExportRenderedPages(note, out, QString(), {});
+    }
+    EXPECT_EQ(outcome.written, 0);
+    EXPECT_EQ(outcome.failed, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(rendered.opened);
+    EXPECT_EQ(rendered.written, 0);
+    EXPECT_EQ(rendered.failed, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(Written().isEmpty());
 }
 
 }  // namespace

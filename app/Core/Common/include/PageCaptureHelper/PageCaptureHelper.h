@@ -44,4 +44,7 @@ class NoteThumbnailer : public PageThumbnailer {
 public:
     bool savePageThumbnail(const std::string& notePath, int32_t pageIndex, double scale,
                            const std::string& pngPath) override;
+    // The pages of one note from a single read-only open.
+    int savePageThumbnails(const std::string& notePath, const std::vector<Page>& pages,
+                           double scale) override;
 };

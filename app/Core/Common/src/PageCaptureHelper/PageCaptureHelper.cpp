@@ -59,22 +59,31 @@ void PageCaptureHelper::SetHyperTextViewEnabled(bool enabled) {
 
 bool NoteThumbnailer::savePageThumbnail(const std::string& notePath, int32_t pageIndex,
                                         double scale, const std::string& pngPath) {
-    if (pageIndex < 0 || !std::isfinite(scale) || scale <= 0) return false;
-    return useReadOnlyNote(notePath, nullptr, [&](Orvi::NoteDoc& note) {
-        Orvi::PageDoc* page = note.GetPage(pageIndex);
-        if (!page) return false;
+    return savePageThumbnails(notePath, {{pageIndex, pngPath}}, scale) == 1;
+}
+
+int NoteThumbnailer::savePageThumbnails(const std::string& notePath, const std::vector<Page>& pages,
+                                        double scale) {
+    if (pages.empty() || !std::isfinite(scale) || scale <= 0) return 0;
+    int saved = 0;
+    useReadOnlyNote(notePath, nullptr, [&](Orvi::NoteDoc& note) {
         PageCaptureHelper capture;
-        {
-            // Binding a page for a capture shares the engine's page state with the canvases.
-            PenSdkLock lock;
-            capture.setPageDoc(page);
+        for (const Page& entry : pages) {
+            Orvi::PageDoc* page = entry.pageIndex >= 0 ? note.GetPage(entry.pageIndex) : nullptr;
+            if (!page) continue;
+            {
+                // Binding a page for a capture shares the engine's page state with the canvases.
+                PenSdkLock lock;
+                capture.setPageDoc(page);
+            }
+            Orvi::Bitmap* bitmap = capture.capturePage(static_cast<float>(scale));
+            if (!bitmap) continue;
+            const SdkText path(entry.pngPath);
+            if (path.ok && Orvi::BitmapFactory::SaveBitmap(bitmap, path.get(), kThumbnailQuality))
+                ++saved;
+            capture.destroyBitmap(bitmap);
         }
-        Orvi::Bitmap* bitmap = capture.capturePage(static_cast<float>(scale));
-        if (!bitmap) return false;
-        const SdkText path(pngPath);
-        const bool saved =
-            path.ok && Orvi::BitmapFactory::SaveBitmap(bitmap, path.get(), kThumbnailQuality);
-        capture.destroyBitmap(bitmap);
-        return saved;
+        return saved > 0;
     });
+    return saved;
 }

@@ -69,6 +69,11 @@ int copyTagRows(const std::string& source, const std::string& target);
 // has no row. Rows are not changed.
 bool makePageThumbnail(const std::string& path, int32_t pageIndex, std::string& thumbnailPath,
                        bool noCapture);
+// The stored thumbnail paths of the pages, in order (empty for a page without a row), drawing the
+// missing and empty files as makePageThumbnail does, the note read once for all of them.
+std::vector<std::string> makePageThumbnails(const std::string& path,
+                                            const std::vector<int32_t>& pageIndices,
+                                            bool noCapture);
 
 // The tag rows of a note as its pages give them: one per tag of each page, in page order.
 std::vector<TagInfoRecord> tagRowsOf(const std::string& path, const NoteContent& content);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class PageThumbnailer {
 public:
@@ -17,6 +18,22 @@ public:
     // exists, empty, and is overwritten); false when the page cannot be drawn.
     virtual bool savePageThumbnail(const std::string& notePath, int32_t pageIndex, double scale,
                                    const std::string& pngPath) = 0;
+
+    // One page of a batch and the file made for its thumbnail.
+    struct Page {
+        int32_t pageIndex;
+        std::string pngPath;
+    };
+    // Captures several pages of one note as savePageThumbnail does; how many were saved. A
+    // thumbnailer that reads the note itself reads it once for all of them; by default each page
+    // is drawn alone.
+    virtual int savePageThumbnails(const std::string& notePath, const std::vector<Page>& pages,
+                                   double scale) {
+        int saved = 0;
+        for (const Page& page : pages)
+            saved += savePageThumbnail(notePath, page.pageIndex, scale, page.pngPath) ? 1 : 0;
+        return saved;
+    }
 };
 
 // The thumbnailer of the context in use (not owned; null when none is installed).

@@ -4,6 +4,9 @@
 // one: the same operations taking and giving QString, converted as LibraryCoreQt converts.
 
 #include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
 
 namespace ControlCore {
 class AddIgnoreWatcherListListener;
@@ -30,6 +33,10 @@ int deleteTrashRecord(const QString& path);
 namespace NoteRows {
 // The stored thumbnail path (empty when the page has no row).
 QString makePageThumbnail(const QString& path, int32_t pageIndex, bool noCapture);
+// The stored thumbnail paths of the pages in order, the missing ones drawn from one read of the
+// note (empty for a page without a row).
+QStringList makePageThumbnails(const QString& path, const std::vector<int32_t>& pageIndices,
+                               bool noCapture);
 }  // namespace NoteRows
 
 namespace SyncRows {

@@ -73,6 +73,14 @@ QString makePageThumbnail(const QString& path, int32_t pageIndex, bool noCapture
     return LibraryCoreQt::fromUtf8(thumbnail);
 }
 
+QStringList makePageThumbnails(const QString& path, const std::vector<int32_t>& pageIndices,
+                               bool noCapture) {
+    QStringList paths;
+    for (const std::string& thumbnail : makePageThumbnails(U8(path), pageIndices, noCapture))
+        paths.push_back(LibraryCoreQt::fromUtf8(thumbnail));
+    return paths;
+}
+
 }  // namespace NoteRows
 
 namespace SyncRows {

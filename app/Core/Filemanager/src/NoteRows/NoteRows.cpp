@@ -507,4 +507,32 @@ bool makePageThumbnail(const std::string& path, int32_t pageIndex, std::string& 
     return true;
 }
 
+std::vector<std::string> makePageThumbnails(const std::string& path,
+                                            const std::vector<int32_t>& pageIndices,
+                                            bool noCapture) {
+    std::vector<std::string> paths(pageIndices.size());
+    if (path.empty()) return paths;
+    const std::string root = programPaths().thumbnailCache;
+    std::vector<size_t> missing;
+    for (size_t i = 0; i < pageIndices.size(); ++i) {
+        PageInfoRecord row;
+        if (!DbManager::getPageInfoListWhere(path, row, pageIndices[i])) continue;
+        paths[i] = row.thumbnailPath;
+        if (!StoredPathFiles::hasContent(root, row.thumbnailPath)) missing.push_back(i);
+    }
+    PageThumbnailer* thumbnailer = pageThumbnailer();
+    if (noCapture || thumbnailer == nullptr || missing.empty()) return paths;
+    NoteContent content;
+    if (!NoteRowSteps::readNote(path, content) || content.isLocked) return paths;
+    std::vector<PageThumbnailer::Page> pages;
+    for (size_t i : missing) {
+        const int32_t pageIndex = pageIndices[i];
+        if (pageIndex < 0 || static_cast<size_t>(pageIndex) >= content.pages.size()) continue;
+        if (!StoredPathFiles::ensureRegularFile(root, paths[i])) continue;
+        pages.push_back({pageIndex, paths[i]});
+    }
+    if (!pages.empty()) thumbnailer->savePageThumbnails(path, pages, PageThumbnailer::kScale);
+    return paths;
+}
+
 }  // namespace NoteRows
