@@ -364,6 +364,44 @@ TEST_F(NoteRowsTest, MakePageThumbnailDrawsNothingForLockedNotesOrOutsideTheFold
     }
 }
 
+TEST_F(NoteRowsTest, MakePageThumbnailsReadsTheNoteOnceForEveryMissingPage) {
+    setPageThumbnailer(nullptr);
+    const std::string path = Note(data() + "/n.kvx", MakeContent(5));
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+    const auto pages = Pages(path);
+    ASSERT_EQ(pages.size(), 5u);
+    setPageThumbnailer(&thumbnailer_);
+    // Page 2 drawn already; 7 and -1 have no row.
+    std::string drawn;
+    ASSERT_TRUE(NoteRows::makePageThumbnail(path, 2, drawn, false));
+    const int reads = reader_.reads();
+    const int captures = thumbnailer_.captures;
+    const std::vector<int32_t> asked = {0, 2, 4, 7, -1, 1};
+    const std::vector<std::string> paths = NoteRows::makePageThumbnails(path, asked, false);
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{pages[0].thumbnailPath, pages[2].thumbnailPath,
+                                        pages[4].thumbnailPath, "", "", pages[1].thumbnailPath}));
+    EXPECT_EQ(reader_.reads(), reads + 1);
+    EXPECT_EQ(thumbnailer_.captures, captures + 3);
+    for (int i : {0, 1, 4})
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
+
+    // Nothing missing, no capture asked, or a locked note: the note is not read for drawing.
+    EXPECT_EQ(NoteRows::makePageThumbnails(path, {0, 1}, false).size(), 2u);
+    std::filesystem::remove(pages[3].thumbnailPath);
+    EXPECT_EQ(NoteRows::makePageThumbnails(path, {3}, true),
+              std::vector<std::string>{pages[3].thumbnailPath});
+    NoteContent locked = MakeContent(5);
+    locked.isLocked = true;
+    reader_.set(path, locked);
+    EXPECT_EQ(NoteRows::makePageThumbnails(path, {3}, false),
+              std::vector<std::string>{pages[3].thumbnailPath});
+    EXPECT_EQ(reader_.reads(), reads + 2);
+    EXPECT_EQ(thumbnailer_.captures, captures + 3);
+    EXPECT_FALSE(Exists(pages[3].thumbnailPath));
+    EXPECT_TRUE(NoteRows::makePageThumbnails("", {0}, false) == std::vector<std::string>{""});
+}
+
 TEST_F(NoteRowsTest, SyncRecapturesOnlyChangedPagesAndDropsRemovedOnes) {
     const std::string path = Note(data() + "/n.kvx", MakeContent(5));
     ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
