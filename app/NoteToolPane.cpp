@@ -8,7 +8,6 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
-#include "Common/SelectButton.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteToolDlg.h"
 #include "Note/NoteToolFormSelection.h"
@@ -109,15 +108,9 @@ bool CNoteToolPane::OnUpdateCommand(CCmdUI& ui) {
     if (ui.m_nID != ID_TB_UNDO && ui.m_nID != ID_TB_REDO) return false;
     const CNoteUndoRedoBar* bar = m_dialog->GetUndoRedoBar();
     if (bar == nullptr || CNoteActiveNote::GetActiveNoteHelper() == nullptr) return false;
-    int state = bar->CommandState(ui.m_nID);
-    // A button that shows what the note allows leaves the command as the bar last had it,
-    // which is the button's own state.
-    if (state < 0) {
-        const CSelectButton* button = bar->GetButton(
-            ui.m_nID == ID_TB_UNDO ? CNoteUndoRedoBar::kUndoId : CNoteUndoRedoBar::kRedoId);
-        if (button == nullptr) return false;
-        state = button->isEnabled() ? 1 : 0;
-    }
+    const int state = bar->CommandState(ui.m_nID);
+    // A button that shows what the note allows leaves the command to the note window.
+    if (state < 0) return false;
     ui.Enable(state == 1);
     return true;
 }

@@ -18,8 +18,8 @@ class INoteInsertChoosers;
 class INoteInsertDialogs;
 
 // On the frame's command route (after the note's view) it answers the state of the toolbar's
-// undo and redo with an open note: what the note allows when its bar's button shows otherwise,
-// else the button's state; without a note the note window decides.
+// undo and redo with an open note when its bar's button shows otherwise than the note allows;
+// otherwise the note window decides.
 class CNoteToolPane : public CKavelDockablePane, public CCommandTarget {
     Q_OBJECT
 

@@ -398,6 +398,15 @@ intptr_t CNoteEditView::OnFrameCommand(int command) {
         case ID_NOTE_FIT_WINDOW:
             OnFitToWindow();
             return 1;
+        case ID_NOTE_EDIT_UNDO:
+        case ID_NOTE_EDIT_REDO: {
+            // The frame has closed the object panel and stopped recording and replay first.
+            ControlCore::NoteHelper* note = IsNoteOpen() ? GetNoteHelper() : nullptr;
+            if (note == nullptr) return 0;
+            if (command == ID_NOTE_EDIT_UNDO && note->isUndoable()) note->undo();
+            if (command == ID_NOTE_EDIT_REDO && note->isRedoable()) note->redo();
+            return 1;
+        }
         default:
             return OnOptionCommand(command) ? 1 : 0;
     }
@@ -428,6 +437,12 @@ intptr_t CNoteEditView::OnFrameCommandState(int command) {
         case ID_NOTE_PRINT_PREVIEW:
             RefreshChangedPageThumbnail();
             return m_impl->document.AreAllThumbnailsLoaded() ? 1 : 0;
+        case ID_NOTE_EDIT_UNDO:
+        case ID_NOTE_TB_UNDO:
+            return GetNoteHelper()->isUndoable() ? 1 : 0;
+        case ID_NOTE_EDIT_REDO:
+        case ID_NOTE_TB_REDO:
+            return GetNoteHelper()->isRedoable() ? 1 : 0;
         case ID_NOTE_SELECT_ALL: {
             Orvi::PageDoc* page = GetNoteHelper()->getCurrentPageDoc();
             return page != nullptr && page->GetObjectCount(false) > 0 ? 1 : 0;

@@ -111,7 +111,7 @@ protected:
     QPointer<CNoteToolPane> pane_;
 };
 
-TEST_F(ToolbarUndoRouteTest, TheToolbarsUndoAndRedoFollowTheNoteThroughTheBar) {
+TEST_F(ToolbarUndoRouteTest, TheToolbarsUndoAndRedoFollowTheNoteAndRunInIt) {
     CNoteEditView* view = Open("route.kvx", 1);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
@@ -166,6 +166,13 @@ TEST_F(ToolbarUndoRouteTest, TheToolbarsUndoAndRedoFollowTheNoteThroughTheBar) {
         EXPECT_EQ(frame_->GetCommandAction(ID_TB_REDO)->isEnabled(), row.redo);
     }
     note->stopReplay();
+
+    // The toolbar's commands run through the note window: the stroke goes and comes back.
+    ASSERT_EQ(note->getCurrentPageDoc()->GetObjectCount(true), 1);
+    EXPECT_TRUE(frame_->OnCmdMsg(ID_TB_UNDO));
+    EXPECT_EQ(note->getCurrentPageDoc()->GetObjectCount(true), 0);
+    EXPECT_TRUE(frame_->OnCmdMsg(ID_TB_REDO));
+    EXPECT_EQ(note->getCurrentPageDoc()->GetObjectCount(true), 1);
 }
 
 TEST_F(ToolbarUndoRouteTest, WithoutANoteTheToolboxLeavesTheCommandsToTheRoute) {
