@@ -66,6 +66,7 @@ protected:
         if (view_ == nullptr) return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
         ControlCore::NoteHelper* note = view_->GetNoteHelper();
+        UseThinInkPen(note);
         for (int i = 0; i < strokes; ++i) {
             PenStroke(note->getView(), QPointF(60.5, 80.5 + 60 * i),
                       QPointF(300.5, 100.5 + 60 * i));

@@ -84,6 +84,7 @@ protected:
         if (view == nullptr) return nullptr;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
         ControlCore::NoteHelper* note = view->GetNoteHelper();
+        UseThinInkPen(note);
         for (int i = 0; i < strokes; ++i) {
             PenStroke(note->getView(), QPointF(80.5, 100.5 + 50 * i),
                       QPointF(200.5, 120.5 + 50 * i));

@@ -186,6 +186,13 @@ protected:
 
 class ToolPaneTest : public editor_test::EditorTest {
 protected:
+    // The pens' settings last as long as the process: a test that draws strokes to select or
+    // erase them draws with a thin opaque ink pen, whatever pen an earlier test left.
+    static void UseThinInkPen(ControlCore::CanvasHelper* note) {
+        note->setSettingPenName(QStringLiteral("InkPen"));
+        note->setSettingPenSize(2.0f);
+        note->setSettingPenAlpha(255);
+    }
     void SetUp() override {
         // The frame's own slot stays empty: the test's Toolbox stands beside it.
         parts_.toolPane = false;
