@@ -23,6 +23,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteNavigationBar.h"
 #include "Note/NotePageBoxes.h"
+#include "Note/NoteReplaceText.h"
 #include "Note/NoteThumbnailView.h"
 #include "Note/PageIndexDlg.h"
 #include "Note/ZoomTo.h"
@@ -188,8 +189,13 @@ QWidget* CChildFrameViews::CreateVoicePlayBar(CChildFrame&) {
 QWidget* CChildFrameViews::CreateRecordSketchBar(CChildFrame&) {
     return nullptr;
 }
-QWidget* CChildFrameViews::CreateFindReplaceBar(CChildFrame&) {
-    return nullptr;
+QWidget* CChildFrameViews::CreateFindReplaceBar(CChildFrame& frame) {
+    auto* bar = new CNoteReplaceText(&frame);
+    // The frame's Find next command asks it and runs it; a reset reaches it too.
+    for (int message : {CNoteReplaceText::UM_RESET, CNoteReplaceText::UM_MAY_FIND_NEXT,
+                        CNoteReplaceText::UM_FIND_NEXT})
+        SubscribeWindowMessage(bar, message);
+    return bar;
 }
 
 CChildFrame::CChildFrame(std::unique_ptr<CApplicationDoc> document, CChildFrameViews& views,
@@ -918,6 +924,10 @@ intptr_t CChildFrame::OnKavelMessage(CKavelMessageEvent& message) {
             m_findReplaceBar->show();
             return 1;
         }
+        case CNoteReplaceText::UM_PAGES_WITH_HITS:
+            // The find bar's pages with hits go to the page list.
+            if (m_thumbnails.isNull()) return 0;
+            return SendKavelMessage(m_thumbnails.data(), id, w, l, message.payload, 0);
         case UM_FIND_REPLACE_MODE:
             if (!m_findReplaceBar.isNull() && m_findReplaceBar->isVisible())
                 SendKavelMessage(m_findReplaceBar.data(), UM_FIND_REPLACE_MODE, w, l);

@@ -544,6 +544,43 @@ QString KavelString(int id) {
                 "The program could not detect any capture devices.\nPlease ensure that your "
                 "capture hardware is properly configured and its drivers are installed and "
                 "configured properly.");
+        // The note window's find and replace bar and its sketch-recording bar.
+        case 130:
+            return QCoreApplication::translate("Kavel", "Replace");
+        case 133:
+            return QCoreApplication::translate("Kavel", "Find what:");
+        case 144:
+            return QCoreApplication::translate("Kavel", "Find next");
+        case 152:
+            return QCoreApplication::translate("Kavel", "Find previous");
+        case 153:
+            return QCoreApplication::translate("Kavel", "Replace all");
+        case 154:
+            return QCoreApplication::translate("Kavel", "Replace with");
+        case 155:
+            return QCoreApplication::translate("Kavel", "Match case");
+        case 156:
+            return QCoreApplication::translate("Kavel", "No results found");
+        case 157:
+            return QCoreApplication::translate("Kavel", "1 match has been replaced");
+        case 158:
+            return QCoreApplication::translate("Kavel", "%d matches have been replaced");
+        case 159:
+            return QCoreApplication::translate("Kavel", "There are no more matches");
+        case 2186:
+            return QCoreApplication::translate("Kavel", "Find");
+        case 2287:
+            return QCoreApplication::translate("Kavel", "This sketch recording will be deleted.");
+        case 59571:
+            return QCoreApplication::translate("Kavel", "Record");
+        case 59572:
+            return QCoreApplication::translate("Kavel", "Play");
+        case 59573:
+            return QCoreApplication::translate("Kavel", "Stop");
+        case 59574:
+            return QCoreApplication::translate("Kavel", "Delete");
+        case 59640:
+            return QCoreApplication::translate("Kavel", "Find all");
         default:
             return QString();
     }
