@@ -23,6 +23,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteNavigationBar.h"
 #include "Note/NotePageBoxes.h"
+#include "Note/NoteRecordSketchBar.h"
 #include "Note/NoteReplaceText.h"
 #include "Note/NoteThumbnailView.h"
 #include "Note/PageIndexDlg.h"
@@ -170,6 +171,20 @@ protected:
     }
 };
 
+// The sketch-recording bar as the note window reads and sets it.
+class CFrameRecordSketchBar : public CNoteRecordSketchBar, public INoteRecordSketchBar {
+public:
+    using CNoteRecordSketchBar::CNoteRecordSketchBar;
+    bool IsRecording() const override { return CNoteRecordSketchBar::IsRecording(); }
+    bool IsReplaying() const override { return CNoteRecordSketchBar::IsReplaying(); }
+    bool IsButtonsEnabled() const override { return HasRecording(); }
+    void ToggleRecord(int stop) override { CNoteRecordSketchBar::ToggleRecord(stop); }
+    void SetRecordEnabled(int enabled) override { SetReplayState(enabled); }
+    void SetButtonsEnabled(int enabled) override {
+        CNoteRecordSketchBar::SetButtonsEnabled(enabled);
+    }
+};
+
 }  // namespace
 
 CChildFrameViews::~CChildFrameViews() = default;
@@ -186,8 +201,8 @@ QWidget* CChildFrameViews::CreateNavigationBar(CChildFrame&) {
 QWidget* CChildFrameViews::CreateVoicePlayBar(CChildFrame&) {
     return nullptr;
 }
-QWidget* CChildFrameViews::CreateRecordSketchBar(CChildFrame&) {
-    return nullptr;
+QWidget* CChildFrameViews::CreateRecordSketchBar(CChildFrame& frame) {
+    return new CFrameRecordSketchBar(&frame);
 }
 QWidget* CChildFrameViews::CreateFindReplaceBar(CChildFrame& frame) {
     auto* bar = new CNoteReplaceText(&frame);

@@ -28,29 +28,29 @@
 
 namespace {
 
-constexpr const char* kLogPrefix = "[APP] ";
-constexpr int kTemplateId = 1718;
-constexpr int kControlHeight = 23;
-constexpr int kButtonWidth = 105;
-constexpr QRgb kSeparatorColour = 0xFFBEBEBE;
+constexpr const char* kReplaceTextLog = "[APP] ";
+constexpr int kReplaceTextTemplate = 1718;
+constexpr int kReplaceTextControlHeight = 23;
+constexpr int kReplaceTextButtonWidth = 105;
+constexpr QRgb kReplaceTextSeparator = 0xFFBEBEBE;
 
 // String ids of the bar's texts.
-enum TextId : int {
-    IDS_REPLACE = 130,
-    IDS_FIND_WHAT = 133,
-    IDS_FIND_NEXT = 144,
-    IDS_FIND_PREVIOUS = 152,
-    IDS_REPLACE_ALL = 153,
-    IDS_REPLACE_WITH = 154,
-    IDS_MATCH_CASE = 155,
-    IDS_NO_RESULTS = 156,
-    IDS_ONE_REPLACED = 157,
-    IDS_MANY_REPLACED = 158,
-    IDS_NO_MORE_MATCHES = 159,
-    IDS_NO_RESULTS_FOUND = 2185,
-    IDS_FIND = 2186,
-    IDS_CLOSE = 59448,
-    IDS_FIND_ALL = 59640,
+enum ReplaceTextId : int {
+    IDS_FR_REPLACE = 130,
+    IDS_FR_FIND_WHAT = 133,
+    IDS_FR_FIND_NEXT = 144,
+    IDS_FR_FIND_PREVIOUS = 152,
+    IDS_FR_REPLACE_ALL = 153,
+    IDS_FR_REPLACE_WITH = 154,
+    IDS_FR_MATCH_CASE = 155,
+    IDS_FR_NO_RESULTS = 156,
+    IDS_FR_ONE_REPLACED = 157,
+    IDS_FR_MANY_REPLACED = 158,
+    IDS_FR_NO_MORE_MATCHES = 159,
+    IDS_FR_NO_RESULTS_FOUND = 2185,
+    IDS_FR_FIND = 2186,
+    IDS_FR_CLOSE = 59448,
+    IDS_FR_FIND_ALL = 59640,
 };
 
 }  // namespace
@@ -113,7 +113,7 @@ private:
     std::shared_ptr<NoteReplaceTextMailbox> m_mailbox;
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int id) {
+QPushButton* MakeReplaceTextButton(QWidget* parent, const char* name, int id) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setProperty("controlId", id);
@@ -124,7 +124,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int id) {
 }  // namespace
 
 CNoteReplaceText::CNoteReplaceText(QWidget* frame)
-    : CKavelDialog(kTemplateId, frame), m_mailbox(std::make_shared<NoteReplaceTextMailbox>()) {
+    : CKavelDialog(kReplaceTextTemplate, frame),
+      m_mailbox(std::make_shared<NoteReplaceTextMailbox>()) {
     setObjectName(QStringLiteral("NoteReplaceText"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_normalFont = KavelDialogFont(500);
@@ -132,30 +133,30 @@ CNoteReplaceText::CNoteReplaceText(QWidget* frame)
     m_italicFont.setItalic(true);
     setFont(m_normalFont);
 
-    m_label = new QLabel(KavelString(IDS_FIND_WHAT), this);
+    m_label = new QLabel(KavelString(IDS_FR_FIND_WHAT), this);
     m_label->setObjectName(QStringLiteral("FindLabel"));
     m_label->setGeometry(15, 15, 250, 20);
     m_findEdit = new QLineEdit(this);
     m_findEdit->setObjectName(QStringLiteral("FindEdit"));
     m_findEdit->setFont(m_normalFont);
     m_findEdit->setMaxLength(kMaxTextLength);
-    m_findNext = MakeButton(this, "FindNext", IDC_FIND_NEXT);
-    m_findPrev = MakeButton(this, "FindPrevious", IDC_FIND_PREV);
-    m_findPrev->setText(KavelString(IDS_FIND_PREVIOUS));
+    m_findNext = MakeReplaceTextButton(this, "FindNext", IDC_FIND_NEXT);
+    m_findPrev = MakeReplaceTextButton(this, "FindPrevious", IDC_FIND_PREV);
+    m_findPrev->setText(KavelString(IDS_FR_FIND_PREVIOUS));
     m_replaceEdit = new QLineEdit(this);
     m_replaceEdit->setObjectName(QStringLiteral("ReplaceEdit"));
     m_replaceEdit->setMaxLength(kMaxTextLength);
     m_replaceEdit->setFont(m_italicFont);
-    m_replaceEdit->setPlaceholderText(KavelString(IDS_REPLACE_WITH));
-    m_replace = MakeButton(this, "Replace", IDC_REPLACE);
-    m_replace->setText(KavelString(IDS_REPLACE));
-    m_replaceAll = MakeButton(this, "ReplaceAll", IDC_REPLACE_ALL);
-    m_replaceAll->setText(KavelString(IDS_REPLACE_ALL));
-    m_matchCase = new QCheckBox(QLatin1Char(' ') + KavelString(IDS_MATCH_CASE), this);
+    m_replaceEdit->setPlaceholderText(KavelString(IDS_FR_REPLACE_WITH));
+    m_replace = MakeReplaceTextButton(this, "Replace", IDC_REPLACE);
+    m_replace->setText(KavelString(IDS_FR_REPLACE));
+    m_replaceAll = MakeReplaceTextButton(this, "ReplaceAll", IDC_REPLACE_ALL);
+    m_replaceAll->setText(KavelString(IDS_FR_REPLACE_ALL));
+    m_matchCase = new QCheckBox(QLatin1Char(' ') + KavelString(IDS_FR_MATCH_CASE), this);
     m_matchCase->setObjectName(QStringLiteral("MatchCase"));
     m_matchCase->hide();
-    m_close = MakeButton(this, "Close", IDC_CLOSE);
-    m_close->setText(KavelString(IDS_CLOSE));
+    m_close = MakeReplaceTextButton(this, "Close", IDC_CLOSE);
+    m_close->setText(KavelString(IDS_FR_CLOSE));
     // Enter on the Close button clicks it.
     m_close->setAutoDefault(true);
 
@@ -445,8 +446,8 @@ void CNoteReplaceText::SetMode(int mode) {
 }
 
 void CNoteReplaceText::SetModeTexts() {
-    setWindowTitle(KavelString(m_nMode == 3 ? IDS_REPLACE : IDS_FIND));
-    m_findNext->setText(KavelString(m_nMode == 2 ? IDS_FIND_ALL : IDS_FIND_NEXT));
+    setWindowTitle(KavelString(m_nMode == 3 ? IDS_FR_REPLACE : IDS_FR_FIND));
+    m_findNext->setText(KavelString(m_nMode == 2 ? IDS_FR_FIND_ALL : IDS_FR_FIND_NEXT));
 }
 
 void CNoteReplaceText::resizeEvent(QResizeEvent* event) {
@@ -458,13 +459,14 @@ void CNoteReplaceText::Layout() {
     const int w = width();
     const int h = height();
     const bool pageList = m_nMode == 2;
-    m_findEdit->setGeometry(15, 42, pageList ? w - 140 : w - 250, kControlHeight);
-    m_findNext->setGeometry(292, 42, kButtonWidth, kControlHeight);
-    if (!pageList) m_findPrev->setGeometry(400, 42, kButtonWidth, kControlHeight);
-    if (m_nMode >= 3) m_replaceEdit->setGeometry(15, 90, w - 250, kControlHeight);
+    m_findEdit->setGeometry(15, 42, pageList ? w - 140 : w - 250, kReplaceTextControlHeight);
+    m_findNext->setGeometry(292, 42, kReplaceTextButtonWidth, kReplaceTextControlHeight);
+    if (!pageList)
+        m_findPrev->setGeometry(400, 42, kReplaceTextButtonWidth, kReplaceTextControlHeight);
+    if (m_nMode >= 3) m_replaceEdit->setGeometry(15, 90, w - 250, kReplaceTextControlHeight);
     if (m_nMode == 3) {
-        m_replace->setGeometry(292, 90, kButtonWidth, kControlHeight);
-        m_replaceAll->setGeometry(400, 90, kButtonWidth, kControlHeight);
+        m_replace->setGeometry(292, 90, kReplaceTextButtonWidth, kReplaceTextControlHeight);
+        m_replaceAll->setGeometry(400, 90, kReplaceTextButtonWidth, kReplaceTextControlHeight);
     }
     m_close->setGeometry(w - 91, h - 26, 86, 21);
 }
@@ -474,7 +476,7 @@ void CNoteReplaceText::paintEvent(QPaintEvent*) {
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
-        painter.setPen(QColor::fromRgba(kSeparatorColour));
+        painter.setPen(QColor::fromRgba(kReplaceTextSeparator));
         painter.drawLine(0, height() - 30, width(), height() - 30);
     }
     QPainter painter(this);
@@ -542,7 +544,7 @@ void CNoteReplaceText::OnChangeNoteReplaceReplaceEdit() {
     m_replace->setEnabled(false);
     m_replaceAll->setEnabled(false);
     m_replaceEdit->setFont(m_italicFont);
-    m_replaceEdit->setPlaceholderText(KavelString(IDS_REPLACE_WITH));
+    m_replaceEdit->setPlaceholderText(KavelString(IDS_FR_REPLACE_WITH));
 }
 
 // ---- Finding
@@ -618,7 +620,7 @@ void CNoteReplaceText::StartTextFind() {
     if (target < 0) {
         m_nState = kSearchNeeded;
         RemoveHighlightKeep();
-        ShowPopup(IDS_FIND, IDS_NO_RESULTS_FOUND);
+        ShowPopup(IDS_FR_FIND, IDS_FR_NO_RESULTS_FOUND);
         m_findEdit->setFocus();
         return;
     }
@@ -632,7 +634,8 @@ void CNoteReplaceText::StartTextFind() {
 
 void CNoteReplaceText::OnNoteFindFinished(const std::vector<ControlCore::SearchHit>* hits) {
     if (hits == nullptr) return;
-    ORVI_LOG(1, kLogPrefix, "CNoteReplaceText::OnNoteFindFinished() count = %zu", hits->size());
+    ORVI_LOG(1, kReplaceTextLog, "CNoteReplaceText::OnNoteFindFinished() count = %zu",
+             hits->size());
     m_hits = *hits;
     m_nState = kHitsKnown;
     ClearShownHighlight();
@@ -703,7 +706,7 @@ void CNoteReplaceText::DrawThumbnailList() {
 void CNoteReplaceText::OnClickedNoteReplaceReplaceBtn() {
     SendCloseObjectPanel();
     if (m_nState != kHitsKnown) {
-        ShowPopup(IDS_FIND, IDS_NO_RESULTS);
+        ShowPopup(IDS_FR_FIND, IDS_FR_NO_RESULTS);
         return;
     }
     ControlCore::NoteHelper* note = BindNote();
@@ -714,7 +717,7 @@ void CNoteReplaceText::OnClickedNoteReplaceReplaceBtn() {
     if (page != note->getCurrentPageIndex()) SetFindPage(page);
     if (page != note->getCurrentPageIndex()) return;
     const int index = m_nCurrentHit - FirstHitOnPage(page);
-    ORVI_LOG(1, kLogPrefix, "CNoteReplaceText::GetCurrentReplaceIndex() : nReplaceIndex = %d",
+    ORVI_LOG(1, kReplaceTextLog, "CNoteReplaceText::GetCurrentReplaceIndex() : nReplaceIndex = %d",
              index);
     if (!m_searcher->ReplaceText(m_strLastSearch, m_strAcceptedReplace, page, index, m_bMatchCase))
         return;
@@ -726,7 +729,7 @@ void CNoteReplaceText::OnClickedNoteReplaceReplaceBtn() {
         m_nCurrentHit = -1;
         m_replace->setEnabled(false);
         m_replaceAll->setEnabled(false);
-        ShowPopup(IDS_REPLACE, IDS_NO_MORE_MATCHES);
+        ShowPopup(IDS_FR_REPLACE, IDS_FR_NO_MORE_MATCHES);
         return;
     }
     note->updateNote(0);
@@ -787,7 +790,7 @@ void CNoteReplaceText::OnClickedNoteReplaceReplaceAllBtn() {
     m_searcher->setNoteHelper(note);
     Disarm();
     if (!OnTextSearching()) {
-        ShowPopup(IDS_FIND, IDS_NO_RESULTS);
+        ShowPopup(IDS_FR_FIND, IDS_FR_NO_RESULTS);
         return;
     }
     Arm();
@@ -810,7 +813,7 @@ bool CNoteReplaceText::OnTextSearching() {
 }
 
 void CNoteReplaceText::OnNoteReplaceAllFinished(int total) {
-    ORVI_LOG(1, kLogPrefix, "CNoteReplaceText::OnNoteReplaceAllFinished() total = %d", total);
+    ORVI_LOG(1, kReplaceTextLog, "CNoteReplaceText::OnNoteReplaceAllFinished() total = %d", total);
     if (total <= 0) return;
     if (ControlCore::NoteHelper* note = BindNote()) note->updateNote(0);
     m_nState = kSearchNeeded;
@@ -819,11 +822,11 @@ void CNoteReplaceText::OnNoteReplaceAllFinished(int total) {
     m_replace->setEnabled(false);
     m_replaceAll->setEnabled(false);
     if (total == 1)
-        ShowPopup(IDS_REPLACE, IDS_ONE_REPLACED);
+        ShowPopup(IDS_FR_REPLACE, IDS_FR_ONE_REPLACED);
     else
         ShowPopup(
-            IDS_REPLACE, 0,
-            KavelString(IDS_MANY_REPLACED).replace(QLatin1String("%d"), QString::number(total)));
+            IDS_FR_REPLACE, 0,
+            KavelString(IDS_FR_MANY_REPLACED).replace(QLatin1String("%d"), QString::number(total)));
 }
 
 // ---- View changes, popups and keys

@@ -25,9 +25,9 @@
 
 namespace {
 
-using Bar = CNoteReplaceText;
+using FindBar = CNoteReplaceText;
 
-struct Popup {
+struct FindPopup {
     QString title;
     QString text;
 };
@@ -91,8 +91,8 @@ protected:
         ShowBar(mode);
     }
     void ShowBar(int mode) {
-        ASSERT_EQ(SendKavelMessage(child_.data(), Bar::UM_SET_MODE, mode, 0), 1);
-        bar_ = qobject_cast<Bar*>(child_->GetFindReplaceBar());
+        ASSERT_EQ(SendKavelMessage(child_.data(), FindBar::UM_SET_MODE, mode, 0), 1);
+        bar_ = qobject_cast<FindBar*>(child_->GetFindReplaceBar());
         ASSERT_NE(bar_, nullptr);
         bar_->SetModalRunner([this](QDialog& dialog) {
             auto& popup = static_cast<CSearchPopup&>(dialog);
@@ -153,8 +153,8 @@ protected:
 
     CNoteEditView* view_ = nullptr;
     ControlCore::NoteHelper* note_ = nullptr;
-    QPointer<Bar> bar_;
-    std::vector<Popup> popups_;
+    QPointer<FindBar> bar_;
+    std::vector<FindPopup> popups_;
     int notes_ = 0;
 };
 
@@ -171,7 +171,8 @@ TEST_F(NoteReplaceTextTest, EditsTakeAtMostThirtySixUnits) {
 TEST_F(NoteReplaceTextTest, EmptyFindDisablesEveryActionAndEnterCloses) {
     OpenWith({{u"meeting"}}, 3);
     ASSERT_TRUE(bar_->isVisible());
-    for (int id : {Bar::IDC_FIND_NEXT, Bar::IDC_FIND_PREV, Bar::IDC_REPLACE, Bar::IDC_REPLACE_ALL})
+    for (int id : {FindBar::IDC_FIND_NEXT, FindBar::IDC_FIND_PREV, FindBar::IDC_REPLACE,
+                   FindBar::IDC_REPLACE_ALL})
         EXPECT_FALSE(Button(id)->isEnabled()) << id;
     EXPECT_EQ(bar_->GetReplaceEdit()->placeholderText(), QStringLiteral("Replace with"));
     EXPECT_TRUE(bar_->GetReplaceEdit()->font().italic());
@@ -195,26 +196,26 @@ TEST_F(NoteReplaceTextTest, ModeSizesTextsAndControls) {
         {3, {515, 180}, "Replace", "Find next", true, true},
     };
     for (const Case& c : cases) {
-        SendKavelMessage(bar_.data(), Bar::UM_SET_MODE, c.mode, 0);
+        SendKavelMessage(bar_.data(), FindBar::UM_SET_MODE, c.mode, 0);
         EXPECT_EQ(bar_->GetMode(), c.mode);
         EXPECT_EQ(bar_->size(), c.size) << c.mode;
         EXPECT_EQ(bar_->windowTitle(), QLatin1String(c.title)) << c.mode;
-        EXPECT_EQ(Button(Bar::IDC_FIND_NEXT)->text(), QLatin1String(c.next)) << c.mode;
+        EXPECT_EQ(Button(FindBar::IDC_FIND_NEXT)->text(), QLatin1String(c.next)) << c.mode;
         EXPECT_EQ(bar_->GetReplaceEdit()->isVisible(), c.replaceShown) << c.mode;
-        EXPECT_EQ(Button(Bar::IDC_REPLACE_ALL)->isVisible(), c.replaceShown) << c.mode;
-        EXPECT_EQ(Button(Bar::IDC_FIND_PREV)->isVisible(), c.previousShown) << c.mode;
-        EXPECT_EQ(Button(Bar::IDC_CLOSE)->geometry(),
+        EXPECT_EQ(Button(FindBar::IDC_REPLACE_ALL)->isVisible(), c.replaceShown) << c.mode;
+        EXPECT_EQ(Button(FindBar::IDC_FIND_PREV)->isVisible(), c.previousShown) << c.mode;
+        EXPECT_EQ(Button(FindBar::IDC_CLOSE)->geometry(),
                   QRect(c.size.width() - 91, c.size.height() - 26, 86, 21));
     }
     // Modes the bar does not have change nothing.
     for (int mode : {0, 5, -1}) {
-        SendKavelMessage(bar_.data(), Bar::UM_SET_MODE, mode, 0);
+        SendKavelMessage(bar_.data(), FindBar::UM_SET_MODE, mode, 0);
         EXPECT_EQ(bar_->GetMode(), 3) << mode;
         EXPECT_EQ(bar_->size(), QSize(515, 180)) << mode;
         EXPECT_TRUE(bar_->isVisible());
     }
     // Mode 4 closes the bar and keeps the layout.
-    SendKavelMessage(bar_.data(), Bar::UM_SET_MODE, 4, 0);
+    SendKavelMessage(bar_.data(), FindBar::UM_SET_MODE, 4, 0);
     EXPECT_EQ(bar_->GetMode(), 4);
     EXPECT_FALSE(bar_->isVisible());
     EXPECT_EQ(bar_->size(), QSize(515, 180));
@@ -224,7 +225,7 @@ TEST_F(NoteReplaceTextTest, FindTurnsToTheFirstPageWithAHitAndStepsBothWaysWrapp
     OpenWith({{u"A meeting today"}, {u"nothing here"}, {u"meeting one", u"Meeting two"}});
     Turn(1);
     Find(QStringLiteral("meeting"));
-    ASSERT_EQ(bar_->GetState(), Bar::kHitsKnown);
+    ASSERT_EQ(bar_->GetState(), FindBar::kHitsKnown);
     EXPECT_EQ(HitPages(), (std::vector<int>{0, 2, 2}));
     EXPECT_EQ(bar_->GetPagesWithHits(), 2);
     // The first page with a hit after the current one.
@@ -263,7 +264,7 @@ TEST_F(NoteReplaceTextTest, NoMatchShowsTheFindPopupAndAsksForANewSearch) {
     ASSERT_EQ(popups_.size(), 1u);
     EXPECT_EQ(popups_[0].title, QStringLiteral("Find"));
     EXPECT_EQ(popups_[0].text, QStringLiteral("No results found."));
-    EXPECT_EQ(bar_->GetState(), Bar::kSearchNeeded);
+    EXPECT_EQ(bar_->GetState(), FindBar::kSearchNeeded);
     EXPECT_TRUE(bar_->GetHitList().empty());
 }
 
@@ -288,7 +289,7 @@ TEST_F(NoteReplaceTextTest, UnusualFindTextsAreLiteral) {
         Find(c.text);
         EXPECT_EQ(bar_->GetHitList().size(), c.hits) << c.text.size();
         if (c.hits == 0) {
-            EXPECT_EQ(bar_->GetState(), Bar::kSearchNeeded);
+            EXPECT_EQ(bar_->GetState(), FindBar::kSearchNeeded);
         }
     }
 }
@@ -298,20 +299,20 @@ TEST_F(NoteReplaceTextTest, APastedEqualTextKeepsTheHits) {
     Find(QStringLiteral("meeting"));
     ASSERT_EQ(bar_->GetHitList().size(), 2u);
     bar_->GetFindEdit()->setText(QStringLiteral("MEETING"));
-    EXPECT_EQ(bar_->GetState(), Bar::kHitsKnown);
+    EXPECT_EQ(bar_->GetState(), FindBar::kHitsKnown);
     bar_->OnClickedNoteReplaceFindNextBtn();
     EXPECT_FALSE(bar_->GetSearcher()->isRunning());
     EXPECT_EQ(bar_->GetCurrentHit(), 1);
     // A different text asks for a new search.
     bar_->GetFindEdit()->setText(QStringLiteral("meetin"));
-    EXPECT_EQ(bar_->GetState(), Bar::kSearchNeeded);
+    EXPECT_EQ(bar_->GetState(), FindBar::kSearchNeeded);
 }
 
 TEST_F(NoteReplaceTextTest, TwoSearchesBackToBackShowOnlyTheSecondsHits) {
     OpenWith({{u"cat cat cat", u"dog"}, {u"cat"}});
     bar_->GetFindEdit()->setText(QStringLiteral("cat"));
     bar_->OnClickedNoteReplaceFindNextBtn();
-    EXPECT_EQ(bar_->GetState(), Bar::kSearching);
+    EXPECT_EQ(bar_->GetState(), FindBar::kSearching);
     bar_->GetFindEdit()->setText(QStringLiteral("dog"));
     bar_->OnClickedNoteReplaceFindNextBtn();
     WaitForSearch();
@@ -326,18 +327,18 @@ TEST_F(NoteReplaceTextTest, FindNextAndPreviousDuringASearchChangeNothing) {
     OpenWith(pages);
     bar_->GetFindEdit()->setText(QStringLiteral("meeting"));
     bar_->OnClickedNoteReplaceFindNextBtn();
-    ASSERT_EQ(bar_->GetState(), Bar::kSearching);
+    ASSERT_EQ(bar_->GetState(), FindBar::kSearching);
     for (int i = 0; i < 1000; ++i) {
         bar_->OnClickedNoteReplaceFindNextBtn();
         bar_->OnClickedNoteReplaceFindPrevBtn();
         Key(bar_->GetFindEdit(), Qt::Key_F3);
     }
     if (bar_->GetAwaitedSearch() != 0) {
-        EXPECT_EQ(bar_->GetState(), Bar::kSearching);
+        EXPECT_EQ(bar_->GetState(), FindBar::kSearching);
         EXPECT_EQ(bar_->GetCurrentHit(), -1);
     }
     WaitForSearch();
-    EXPECT_EQ(bar_->GetState(), Bar::kHitsKnown);
+    EXPECT_EQ(bar_->GetState(), FindBar::kHitsKnown);
     EXPECT_EQ(bar_->GetHitList().size(), 60u);
     EXPECT_EQ(bar_->GetCurrentHit(), 0);
 }
@@ -349,16 +350,16 @@ TEST_F(NoteReplaceTextTest, AResetOrAHideDropsTheResultsOnTheirWay) {
         if (!bar_->isVisible()) ShowBar(1);
         bar_->GetFindEdit()->setText(QStringLiteral("meeting"));
         bar_->OnClickedNoteReplaceFindNextBtn();
-        ASSERT_EQ(bar_->GetState(), Bar::kSearching);
+        ASSERT_EQ(bar_->GetState(), FindBar::kSearching);
         if (hide)
             bar_->OnBnClickedCancel();
         else
-            SendKavelMessage(bar_.data(), Bar::UM_RESET, 1, 0);
+            SendKavelMessage(bar_.data(), FindBar::UM_RESET, 1, 0);
         EXPECT_EQ(bar_->GetAwaitedSearch(), 0u);
         QTRY_VERIFY(!bar_->GetSearcher()->isRunning());
         for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
         EXPECT_TRUE(bar_->GetHitList().empty()) << hide;
-        EXPECT_NE(bar_->GetState(), Bar::kHitsKnown) << hide;
+        EXPECT_NE(bar_->GetState(), FindBar::kHitsKnown) << hide;
     }
 }
 
@@ -367,8 +368,8 @@ TEST_F(NoteReplaceTextTest, ReplaceStepsOnAndTheLastHitEndsTheMatches) {
     bar_->GetReplaceEdit()->setText(QStringLiteral("review"));
     Find(QStringLiteral("meeting"));
     ASSERT_EQ(HitPages(), (std::vector<int>{0, 1, 1}));
-    EXPECT_TRUE(Button(Bar::IDC_REPLACE)->isEnabled());
-    EXPECT_TRUE(Button(Bar::IDC_REPLACE_ALL)->isEnabled());
+    EXPECT_TRUE(Button(FindBar::IDC_REPLACE)->isEnabled());
+    EXPECT_TRUE(Button(FindBar::IDC_REPLACE_ALL)->isEnabled());
 
     bar_->OnClickedNoteReplaceReplaceBtn();
     EXPECT_EQ(TextOf(0, 0), u"review");
@@ -387,9 +388,9 @@ TEST_F(NoteReplaceTextTest, ReplaceStepsOnAndTheLastHitEndsTheMatches) {
     ASSERT_EQ(popups_.size(), 1u);
     EXPECT_EQ(popups_[0].title, QStringLiteral("Replace"));
     EXPECT_EQ(popups_[0].text, QStringLiteral("There are no more matches"));
-    EXPECT_EQ(bar_->GetState(), Bar::kSearchNeeded);
-    EXPECT_FALSE(Button(Bar::IDC_REPLACE)->isEnabled());
-    EXPECT_FALSE(Button(Bar::IDC_REPLACE_ALL)->isEnabled());
+    EXPECT_EQ(bar_->GetState(), FindBar::kSearchNeeded);
+    EXPECT_FALSE(Button(FindBar::IDC_REPLACE)->isEnabled());
+    EXPECT_FALSE(Button(FindBar::IDC_REPLACE_ALL)->isEnabled());
 }
 
 TEST_F(NoteReplaceTextTest, ReplaceAfterTurningThePageRewritesTheHitsOwnPage) {
@@ -412,7 +413,7 @@ TEST_F(NoteReplaceTextTest, ReplaceBeforeASearchFindsNothing) {
     OpenWith({{u"meeting"}}, 3);
     bar_->GetFindEdit()->setText(QStringLiteral("meeting"));
     bar_->GetReplaceEdit()->setText(QStringLiteral("review"));
-    EXPECT_FALSE(Button(Bar::IDC_REPLACE)->isEnabled());
+    EXPECT_FALSE(Button(FindBar::IDC_REPLACE)->isEnabled());
     bar_->OnClickedNoteReplaceReplaceBtn();
     ASSERT_EQ(popups_.size(), 1u);
     EXPECT_EQ(popups_[0].text, QStringLiteral("No results found"));
@@ -434,13 +435,13 @@ TEST_F(NoteReplaceTextTest, ReplaceAllReportsHowManyWereReplaced) {
         OpenWith(c.pages, 3);
         bar_->GetFindEdit()->setText(QStringLiteral("meeting"));
         bar_->GetReplaceEdit()->setText(QStringLiteral("review"));
-        ASSERT_TRUE(Button(Bar::IDC_REPLACE_ALL)->isEnabled());
+        ASSERT_TRUE(Button(FindBar::IDC_REPLACE_ALL)->isEnabled());
         bar_->OnClickedNoteReplaceReplaceAllBtn();
         QTRY_VERIFY_WITH_TIMEOUT(!popups_.empty(), 20000);
         EXPECT_EQ(popups_[0].title, QStringLiteral("Replace"));
         EXPECT_EQ(popups_[0].text, QLatin1String(c.report));
-        EXPECT_EQ(bar_->GetState(), Bar::kSearchNeeded);
-        EXPECT_FALSE(Button(Bar::IDC_REPLACE_ALL)->isEnabled());
+        EXPECT_EQ(bar_->GetState(), FindBar::kSearchNeeded);
+        EXPECT_FALSE(Button(FindBar::IDC_REPLACE_ALL)->isEnabled());
         EXPECT_EQ(TextOf(0, 0).find(u"eeting"), std::u16string::npos);
         QTRY_VERIFY(!bar_->GetSearcher()->isRunning());
         ASSERT_TRUE(CloseDiscarding());
@@ -451,15 +452,15 @@ TEST_F(NoteReplaceTextTest, EqualTextsReplaceNothingAndCaseOnlyKeepsTheButtonsOf
     OpenWith({{u"meeting"}}, 3);
     bar_->GetFindEdit()->setText(QStringLiteral("meeting"));
     bar_->GetReplaceEdit()->setText(QStringLiteral("meeting"));
-    EXPECT_FALSE(Button(Bar::IDC_REPLACE_ALL)->isEnabled());
+    EXPECT_FALSE(Button(FindBar::IDC_REPLACE_ALL)->isEnabled());
     bar_->OnClickedNoteReplaceReplaceAllBtn();
     EXPECT_FALSE(bar_->GetSearcher()->isRunning());
     EXPECT_EQ(bar_->GetAwaitedSearch(), 0u);
 
     Find(QStringLiteral("meeting"));
     bar_->GetReplaceEdit()->setText(QStringLiteral("MEETING"));
-    EXPECT_FALSE(Button(Bar::IDC_REPLACE)->isEnabled());
-    EXPECT_FALSE(Button(Bar::IDC_REPLACE_ALL)->isEnabled());
+    EXPECT_FALSE(Button(FindBar::IDC_REPLACE)->isEnabled());
+    EXPECT_FALSE(Button(FindBar::IDC_REPLACE_ALL)->isEnabled());
     // Enter does not make the replacement the buttons refused.
     Key(bar_->GetReplaceEdit(), Qt::Key_Return);
     EXPECT_EQ(TextOf(0, 0), u"meeting");
@@ -468,7 +469,7 @@ TEST_F(NoteReplaceTextTest, EqualTextsReplaceNothingAndCaseOnlyKeepsTheButtonsOf
 
 TEST_F(NoteReplaceTextTest, ThePageListGetsThePagesWithHitsAndClosesTheReplaceLayout) {
     OpenWith({{u"meeting"}, {u"none"}, {u"meeting"}}, 2);
-    PageListCapture pages(child_->GetThumbnailView(), Bar::UM_PAGES_WITH_HITS);
+    PageListCapture pages(child_->GetThumbnailView(), FindBar::UM_PAGES_WITH_HITS);
     Find(QStringLiteral("meeting"));
     ASSERT_EQ(pages.lists.size(), 1u);
     EXPECT_EQ(pages.lists[0], (QList<uint>{0, 2}));
@@ -476,12 +477,12 @@ TEST_F(NoteReplaceTextTest, ThePageListGetsThePagesWithHitsAndClosesTheReplaceLa
     EXPECT_EQ(pages.lists.size(), 2u);
 
     // Back to the canvas: the find layout again.
-    SendKavelMessage(bar_.data(), Bar::UM_VIEW_CHANGE, 0, 0);
+    SendKavelMessage(bar_.data(), FindBar::UM_VIEW_CHANGE, 0, 0);
     EXPECT_EQ(bar_->GetMode(), 1);
     EXPECT_EQ(bar_->size(), QSize(515, 140));
     // The replace layout and the page list: the bar closes.
-    SendKavelMessage(bar_.data(), Bar::UM_SET_MODE, 3, 0);
-    SendKavelMessage(bar_.data(), Bar::UM_VIEW_CHANGE, 2, 0);
+    SendKavelMessage(bar_.data(), FindBar::UM_SET_MODE, 3, 0);
+    SendKavelMessage(bar_.data(), FindBar::UM_VIEW_CHANGE, 2, 0);
     EXPECT_EQ(bar_->GetMode(), 4);
     EXPECT_FALSE(bar_->isVisible());
 }
@@ -498,7 +499,7 @@ TEST_F(NoteReplaceTextTest, HidingEndsTheSearchAndItsHighlight) {
 TEST_F(NoteReplaceTextTest, TheFindNextQueryAnswersForASearchWithHits) {
     OpenWith({{u"meeting meeting"}, {u"one meeting"}}, 1);
     int enabled = -1;
-    SendToSubscribedWindows(Bar::UM_MAY_FIND_NEXT, reinterpret_cast<intptr_t>(&enabled), 0);
+    SendToSubscribedWindows(FindBar::UM_MAY_FIND_NEXT, reinterpret_cast<intptr_t>(&enabled), 0);
     EXPECT_EQ(enabled, 0);
     Find(QStringLiteral("meeting"));
     struct Case {
@@ -506,15 +507,15 @@ TEST_F(NoteReplaceTextTest, TheFindNextQueryAnswersForASearchWithHits) {
         int answer;
     };
     for (const Case& c : {Case{1, 1}, Case{3, 1}, Case{2, 0}}) {
-        SendKavelMessage(bar_.data(), Bar::UM_SET_MODE, c.mode, 0);
+        SendKavelMessage(bar_.data(), FindBar::UM_SET_MODE, c.mode, 0);
         enabled = -1;
-        SendToSubscribedWindows(Bar::UM_MAY_FIND_NEXT, reinterpret_cast<intptr_t>(&enabled), 0);
+        SendToSubscribedWindows(FindBar::UM_MAY_FIND_NEXT, reinterpret_cast<intptr_t>(&enabled), 0);
         EXPECT_EQ(enabled, c.answer) << c.mode;
     }
     // The frame's Find next (1276) steps like F3.
-    SendKavelMessage(bar_.data(), Bar::UM_SET_MODE, 1, 0);
+    SendKavelMessage(bar_.data(), FindBar::UM_SET_MODE, 1, 0);
     const int before = bar_->GetCurrentHit();
-    SendToSubscribedWindows(Bar::UM_FIND_NEXT, 0, 0);
+    SendToSubscribedWindows(FindBar::UM_FIND_NEXT, 0, 0);
     EXPECT_EQ(bar_->GetCurrentHit(), (before + 1) % 3);
 }
 
@@ -528,7 +529,7 @@ TEST_F(NoteReplaceTextTest, CtrlHAndCtrlFSwitchTheLayouts) {
     const Case cases[] = {{1, Qt::Key_H, 3}, {3, Qt::Key_H, 3}, {2, Qt::Key_H, 2},
                           {3, Qt::Key_F, 1}, {1, Qt::Key_F, 1}, {2, Qt::Key_F, 2}};
     for (const Case& c : cases) {
-        SendKavelMessage(bar_.data(), Bar::UM_SET_MODE, c.from, 0);
+        SendKavelMessage(bar_.data(), FindBar::UM_SET_MODE, c.from, 0);
         Key(bar_->GetFindEdit(), c.key, Qt::ControlModifier);
         EXPECT_EQ(bar_->GetMode(), c.to) << c.from << " " << c.key;
     }
@@ -540,11 +541,11 @@ TEST_F(NoteReplaceTextTest, EnterActsOnTheFocusedControl) {
     bar_->GetFindEdit()->setText(QStringLiteral("meeting"));
     Key(bar_->GetFindEdit(), Qt::Key_Return);
     WaitForSearch();
-    ASSERT_EQ(bar_->GetState(), Bar::kHitsKnown);
+    ASSERT_EQ(bar_->GetState(), FindBar::kHitsKnown);
     ASSERT_EQ(bar_->GetCurrentHit(), 0);
-    Key(Button(Bar::IDC_FIND_NEXT), Qt::Key_Return);
+    Key(Button(FindBar::IDC_FIND_NEXT), Qt::Key_Return);
     EXPECT_EQ(bar_->GetCurrentHit(), 1);
-    Key(Button(Bar::IDC_FIND_PREV), Qt::Key_Enter);
+    Key(Button(FindBar::IDC_FIND_PREV), Qt::Key_Enter);
     EXPECT_EQ(bar_->GetCurrentHit(), 0);
     // On the replacement edit: Replace.
     bar_->GetReplaceEdit()->setText(QStringLiteral("x"));
@@ -566,7 +567,7 @@ TEST_F(NoteReplaceTextTest, ClosingTheNoteDuringASearchOrAReplaceAllDropsIt) {
             bar_->OnClickedNoteReplaceReplaceAllBtn();
         else
             bar_->OnClickedNoteReplaceFindNextBtn();
-        QPointer<Bar> bar = bar_;
+        QPointer<FindBar> bar = bar_;
         ASSERT_TRUE(CloseDiscarding());
         EXPECT_TRUE(bar.isNull());
         for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
