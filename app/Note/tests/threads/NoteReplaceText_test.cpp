@@ -145,6 +145,11 @@ protected:
         QCoreApplication::sendEvent(target, &press);
     }
     QPushButton* Button(int id) const { return bar_->GetButton(id); }
+    bool FindNextEnabled() const {
+        CCmdUI ui(ID_EDIT_FIND_NEXT);
+        EXPECT_TRUE(child_->OnUpdateCommand(ui));
+        return ui.m_enabled;
+    }
     std::vector<int> HitPages() const {
         std::vector<int> pages;
         for (const auto& hit : bar_->GetHitList()) pages.push_back(hit.pageIndex);
@@ -555,6 +560,32 @@ TEST_F(NoteReplaceTextTest, EnterActsOnTheFocusedControl) {
     bar_->GetReplaceEdit()->clear();
     Key(bar_->GetReplaceEdit(), Qt::Key_Return);
     EXPECT_FALSE(bar_->isVisible());
+}
+
+TEST_F(NoteReplaceTextTest, TheNoteWindowsCommandsShowTheBarAndStepThroughTheHits) {
+    view_ = Open("commands.kvx", 2);
+    ASSERT_NE(view_, nullptr);
+    note_ = view_->GetNoteHelper();
+    AddBox(0, u"meeting meeting", {40, 60, 640, 260});
+    ASSERT_EQ(child_->GetFindReplaceBar(), nullptr);
+    // Replace, then Find: the bar made once, in the mode of each.
+    EXPECT_EQ(child_->RouteNoteCommand(ID_EDIT_REPLACE), 1);
+    bar_ = qobject_cast<FindBar*>(child_->GetFindReplaceBar());
+    ASSERT_NE(bar_, nullptr);
+    EXPECT_TRUE(bar_->isVisible());
+    EXPECT_EQ(bar_->GetMode(), 3);
+    EXPECT_EQ(child_->RouteNoteCommand(ID_EDIT_FIND), 1);
+    EXPECT_EQ(child_->GetFindReplaceBar(), bar_.data());
+    EXPECT_EQ(bar_->GetMode(), 1);
+    EXPECT_FALSE(FindNextEnabled());
+
+    Find(QStringLiteral("meeting"));
+    ASSERT_EQ(bar_->GetHitList().size(), 2u);
+    // The window's Find next (F3 while the editor has the focus) asks the bar and steps.
+    EXPECT_TRUE(FindNextEnabled());
+    const int before = bar_->GetCurrentHit();
+    child_->OnCommand(ID_EDIT_FIND_NEXT);
+    EXPECT_EQ(bar_->GetCurrentHit(), (before + 1) % 2);
 }
 
 TEST_F(NoteReplaceTextTest, ClosingTheNoteDuringASearchOrAReplaceAllDropsIt) {
