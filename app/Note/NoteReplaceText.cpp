@@ -194,6 +194,8 @@ CNoteReplaceText::CNoteReplaceText(QWidget* frame)
 CNoteReplaceText::~CNoteReplaceText() {
     Disarm();
     if (ControlCore::isSearchHighlighted()) EndSearch();
+    // The canvas must not keep the list that goes with the bar, whoever ended the search.
+    if (m_listOnCanvas && m_note != nullptr) ControlCore::clearCanvasHighlight(m_note);
     ClearShownHighlight();
     // The worker goes before the listeners and the queue it reports to.
     m_searcher.reset();
@@ -229,7 +231,8 @@ ControlCore::NoteHelper* CNoteReplaceText::BindNote() {
     ControlCore::NoteHelper* note = editor != nullptr ? editor->GetNoteHelper() : nullptr;
     if (note != nullptr && !note->isConstructed()) note = nullptr;
     if (note != m_note) {
-        // Another note: nothing known of the old one applies.
+        // Another note: nothing known of the old one applies (its canvas went with it).
+        m_listOnCanvas = false;
         Disarm();
         ClearHits();
         m_nCurrentHit = -1;
@@ -392,11 +395,13 @@ void CNoteReplaceText::EndSearch() {
     Disarm();
     ClearShownHighlight();
     ControlCore::clearSearchHighlight(m_note, false);
+    if (m_note != nullptr) m_listOnCanvas = false;
 }
 
 void CNoteReplaceText::RemoveHighlightKeep() {
     ClearShownHighlight();
     ControlCore::clearSearchHighlight(m_note, true);
+    if (m_note != nullptr) m_listOnCanvas = false;
 }
 
 void CNoteReplaceText::ClearShownHighlight() {
@@ -685,6 +690,7 @@ void CNoteReplaceText::DrawHighlightList() {
     m_shownRecord.color = kCurrentHitColor;
     m_highlightList.Add(&m_shownRecord);
     ControlCore::showSearchHighlight(note, &m_highlightList);
+    m_listOnCanvas = true;
     note->setPan(Orvi::PointF{m_shownRecord.rect.left, m_shownRecord.rect.top});
     note->updateScreenFrameBuffer();
 }

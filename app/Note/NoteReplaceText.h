@@ -169,6 +169,8 @@ private:
     Orvi::OrviHighlightInfo m_shownRecord;
     Orvi::List m_highlightList;
     bool m_highlightListMade = false;
+    // The note's canvas holds the list (until its highlight is cleared through this bar).
+    bool m_listOnCanvas = false;
     int m_nMode = 0;
     int m_nState = kNoText;
     int m_nCurrentHit = -1;

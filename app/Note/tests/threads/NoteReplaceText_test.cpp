@@ -501,6 +501,21 @@ TEST_F(NoteReplaceTextTest, HidingEndsTheSearchAndItsHighlight) {
     EXPECT_FALSE(ControlCore::isSearchHighlighted());
 }
 
+TEST_F(NoteReplaceTextTest, TheCanvasLetsGoOfTheHighlightWhenTheBarGoes) {
+    OpenWith({{u"meeting"}});
+    Find(QStringLiteral("meeting"));
+    ASSERT_EQ(bar_->GetCurrentHit(), 0);
+    // The search ended elsewhere, without naming the note: the canvas still shows the hit.
+    ControlCore::clearSearchHighlight(nullptr, false);
+    delete bar_.data();
+    // Painting the canvas reads no list of the bar's (the sanitizers tell).
+    QWidget* canvas = note_->getView();
+    ASSERT_NE(canvas, nullptr);
+    note_->updateScreenFrameBuffer();
+    canvas->resize(canvas->width() + 1, canvas->height());
+    EXPECT_FALSE(canvas->grab().isNull());
+}
+
 TEST_F(NoteReplaceTextTest, TheFindNextQueryAnswersForASearchWithHits) {
     OpenWith({{u"meeting meeting"}, {u"one meeting"}}, 1);
     int enabled = -1;
