@@ -481,8 +481,8 @@ TEST_F(NoteReplaceTextTest, ThePageListGetsThePagesWithHitsAndClosesTheReplaceLa
     bar_->OnClickedNoteReplaceFindNextBtn();
     EXPECT_EQ(pages.lists.size(), 2u);
 
-    // Back to the canvas: the find layout again.
-    SendKavelMessage(bar_.data(), FindBar::UM_VIEW_CHANGE, 0, 0);
+    // Back to the canvas (any value but 2): the find layout again.
+    SendKavelMessage(bar_.data(), FindBar::UM_VIEW_CHANGE, 7, 0);
     EXPECT_EQ(bar_->GetMode(), 1);
     EXPECT_EQ(bar_->size(), QSize(515, 140));
     // The replace layout and the page list: the bar closes.
