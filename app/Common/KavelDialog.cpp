@@ -85,6 +85,33 @@ int DialogShownFlag() {
 
 QString KavelString(int id) {
     switch (id) {
+        // The voice memo windows.
+        case 3407:
+            return QCoreApplication::translate("Kavel", "Voice memo");
+        case 3390:
+            return QCoreApplication::translate("Kavel", "Delete");
+        case 3391:
+            return QCoreApplication::translate("Kavel", "Rename");
+        case 59440:
+            return QCoreApplication::translate("Kavel", "Ok");
+        case 59505:
+            return QCoreApplication::translate("Kavel", "Voice memo will be deleted.");
+        case 59543:
+            return QCoreApplication::translate(
+                "Kavel",
+                "The voice memo that this tag was attached to has been deleted. This voice tag "
+                "will be deleted.");
+        case 59546:
+            return QCoreApplication::translate("Kavel", "This file format is not supported");
+        case 59553:
+            return QCoreApplication::translate(
+                "Kavel",
+                "There are voice memo files attached to this note. Select which of these files "
+                "will be copied to the current note.");
+        case 59554:
+            return QCoreApplication::translate("Kavel", "Select voice memos");
+        case 59555:
+            return QCoreApplication::translate("Kavel", "Copy voice memos");
         case 107:
             return QCoreApplication::translate("Kavel", "Templates");
         case 145:
