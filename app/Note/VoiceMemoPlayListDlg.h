@@ -138,6 +138,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+public:
+    // Ends the dialog; playback stops and the player lets its memo go.
     void done(int result) override;
 
 private:
