@@ -26,7 +26,9 @@
 #include "Note/NoteRecordSketchBar.h"
 #include "Note/NoteReplaceText.h"
 #include "Note/NoteThumbnailView.h"
+#include "Note/NoteVoicePlayBar.h"
 #include "Note/PageIndexDlg.h"
+#include "Note/VoiceMemoSelectListDlg.h"
 #include "Note/ZoomTo.h"
 #include "NoteHelper/NoteHelper.h"
 #include "RegisteredWindow.h"
@@ -56,6 +58,30 @@ enum ChildMessage : int {
     UM_EDIT_PASTE = 1219,
     UM_EDIT_CUT = 1221,
     UM_EDIT_SELECT_ALL = 1222,
+};
+
+// The note window as its voice play bar sees it; a child of the bar.
+class CChildFrameVoiceHost : public QObject, public CNoteVoicePlayBar::Host {
+public:
+    explicit CChildFrameVoiceHost(CChildFrame& frame) : m_frame(frame) {}
+    ControlCore::VoiceMemoNoteAccess* Note() override {
+        CApplicationDoc* document = m_frame.GetDocument();
+        return document != nullptr ? document->GetNoteHelper() : nullptr;
+    }
+    QWidget* ActiveView() override {
+        CApplicationDoc* document = m_frame.GetDocument();
+        if (document == nullptr || document->Record().viewMode == 2) return nullptr;
+        return m_frame.GetEditorView();
+    }
+    QObject* Frame() override { return &m_frame; }
+    void MarkNoteChanged() override {
+        CApplicationDoc* document = m_frame.GetDocument();
+        ControlCore::NoteHelper* note = document != nullptr ? document->GetNoteHelper() : nullptr;
+        if (note != nullptr) document->SetTitle(note->getCurrentNoteFileName() + QLatin1Char('*'));
+    }
+
+private:
+    CChildFrame& m_frame;
 };
 
 // The editor's messages that the window passes on unchanged.
@@ -190,7 +216,11 @@ public:
 CChildFrameViews::~CChildFrameViews() = default;
 
 QWidget* CChildFrameViews::CreateEditorView(CChildFrame&, CApplicationDoc& document) {
-    return new CRoutedNoteEditView(document);
+    auto* view = new CRoutedNoteEditView(document);
+    // Pasted pages of a note with voice memos offer them in the check list.
+    static CVoiceMemoSelectList voiceMemoSelectList;
+    view->SetVoiceMemoSelectList(&voiceMemoSelectList);
+    return view;
 }
 QWidget* CChildFrameViews::CreateThumbnailView(CChildFrame& frame, CApplicationDoc& document) {
     return new CRoutedThumbnailView(std::make_unique<CThumbnailDocument>(document), &frame);
@@ -198,8 +228,11 @@ QWidget* CChildFrameViews::CreateThumbnailView(CChildFrame& frame, CApplicationD
 QWidget* CChildFrameViews::CreateNavigationBar(CChildFrame&) {
     return new CNoteNavigationBar;
 }
-QWidget* CChildFrameViews::CreateVoicePlayBar(CChildFrame&) {
-    return nullptr;
+QWidget* CChildFrameViews::CreateVoicePlayBar(CChildFrame& frame) {
+    auto* host = new CChildFrameVoiceHost(frame);
+    auto* bar = new CNoteVoicePlayBar(host);
+    host->setParent(bar);
+    return bar;
 }
 QWidget* CChildFrameViews::CreateRecordSketchBar(CChildFrame& frame) {
     return new CFrameRecordSketchBar(&frame);
@@ -263,8 +296,9 @@ bool CChildFrame::OnCreateClient() {
         m_navigationBar->show();
         m_navigationBar->raise();
     }
+    // The voice play bar floats over the editor's top right.
     if ((m_voicePlayBar = m_views.CreateVoicePlayBar(*this))) {
-        layout->addWidget(m_voicePlayBar);
+        m_voicePlayBar->setParent(body);
         m_voicePlayBar->hide();
     }
     if ((m_recordBar = m_views.CreateRecordSketchBar(*this))) {
@@ -855,6 +889,7 @@ void CChildFrame::DiscardNewNote() {
 bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_splitter && event->type() == QEvent::Resize) {
         SetRows(m_document->Record().viewMode);
+        if (auto* bar = qobject_cast<CNoteVoicePlayBar*>(m_voicePlayBar.data())) bar->Place();
         if (!m_frame.isNull() &&
             ((width() >= 1 && width() <= 259) || (height() >= 1 && height() <= 499)) &&
             SendToMainFrame(UM_IS_WORK_AREA_NARROW, 0, 0) == 0 &&

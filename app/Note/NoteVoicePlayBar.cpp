@@ -55,6 +55,10 @@ CNoteVoicePlayBar::~CNoteVoicePlayBar() {
     if (!m_dialog.isNull()) m_dialog->done(kEndedByBar);
 }
 
+CVoiceMemoPlayListDlg* CNoteVoicePlayBar::Dialog() const {
+    return m_dialog.data();
+}
+
 QString CNoteVoicePlayBar::VoiceNameOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
     QString name = path.mid(slash + 1);

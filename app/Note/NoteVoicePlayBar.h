@@ -64,7 +64,7 @@ public:
     CSelectButton* VoiceButton() const { return m_button; }
     ControlCore::VoiceMemoService* Service() const { return m_service.get(); }
     // The play list while it runs.
-    CVoiceMemoPlayListDlg* Dialog() const { return m_dialog.data(); }
+    CVoiceMemoPlayListDlg* Dialog() const;
 
 protected:
     bool event(QEvent* event) override;

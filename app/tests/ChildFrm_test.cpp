@@ -21,6 +21,7 @@
 #include "FileInfo/FileInfo.h"
 #include "KavelMultiDocTemplate.h"
 #include "MainFrameFakes.h"
+#include "Note/NoteVoicePlayBar.h"
 #include "NoteHelper/NoteHelper.h"
 #include "NoteHelperTestRig.h"
 #include "NoteWindowFakes.h"
@@ -416,6 +417,36 @@ TEST_F(ChildFrameTest, ANarrowNoteWindowGathersTheTabGroups) {
     b->resize(259, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(a->mdiArea(), b->mdiArea());
+}
+
+}  // namespace
+
+namespace {
+
+// The voice play bar floats on the editor's top right and hears the tapped tags (1250).
+TEST_F(ChildFrameTest, TheVoicePlayBarSitsOnTheEditorAndHearsTappedTags) {
+    CChildFrame* child = Open("Voice.kvx");
+    ASSERT_NE(child, nullptr);
+    auto* bar = qobject_cast<CNoteVoicePlayBar*>(child->GetVoicePlayBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->parentWidget(), child->widget());
+    bar->show();
+    QWidget* view = child->GetEditorView();
+    const QPoint at = view->mapTo(child->widget(), QPoint(0, 0));
+    EXPECT_EQ(bar->geometry(), QRect(at.x() + view->width() - 60, at.y() + 30, 35, 35));
+    // The note has no memo: the tag is reported as one whose memo is gone.
+    QStringList seen;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<COneButtonDialog*>(QApplication::activeModalWidget())) {
+            seen << box->m_strMessage;
+            box->done(IDOK);
+        }
+    });
+    answer.start(0);
+    SendKavelMessage(child, 1250, 0, 0, QVariant(QStringLiteral("folder/memo.m4a")));
+    EXPECT_EQ(seen, QStringList{KavelString(59543)});
 }
 
 }  // namespace

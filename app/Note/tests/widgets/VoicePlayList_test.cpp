@@ -637,3 +637,26 @@ TEST_F(VoicePlayListTest, PlaysARealMemo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The voice windows' pictures are drawn into the program's resources at their sizes.
+TEST(VoicePicturesTest, EveryPictureIsThere) {
+    struct Case {
+        int id;
+        QSize size;
+    };
+    const Case cases[] = {
+        {789, {35, 35}},   {790, {35, 35}},  {791, {35, 35}},  {994, {34, 35}},  {995, {34, 35}},
+        {996, {34, 35}},   {997, {34, 35}},  {998, {34, 35}},  {999, {34, 35}},  {1445, {34, 35}},
+        {1446, {34, 35}},  {1447, {34, 35}}, {1767, {34, 35}}, {1768, {34, 35}}, {1769, {34, 35}},
+        {1785, {34, 35}},  {1786, {34, 35}}, {1787, {34, 35}}, {1788, {34, 35}}, {1000, {442, 66}},
+        {1001, {442, 66}},
+    };
+    for (const Case& c : cases) {
+        const QImage picture(QStringLiteral(":/kavel/PNG/%1.png").arg(c.id));
+        EXPECT_EQ(picture.size(), c.size) << c.id;
+    }
+}
+
+}  // namespace
