@@ -28,6 +28,7 @@
 #include "QtVoicePlayer/QtVoicePlayer.h"
 #include "VoiceMemoService/VoiceMemoService.h"
 #include "VoiceMemoTestNote.h"
+#include "kavel_test/Files.h"
 
 namespace {
 
@@ -614,6 +615,52 @@ TEST_F(VoicePlayListTest, DeletingTheLastMemoDisablesTheTransport) {
     EXPECT_TRUE(dialog->DurationLabel()->isHidden());
     EXPECT_FALSE(dialog->IsTicking());
     EXPECT_TRUE(note_.array("VoiceMemo").empty());
+}
+
+TEST_F(VoicePlayListTest, FiftyMemosScrollToTheLast) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 50; ++i) keys.push_back("m" + std::to_string(i));
+    Memos(keys);
+    Construct();
+    auto dialog = Open();
+    CVoicePlayList* list = dialog->List();
+    ASSERT_EQ(list->RowCount(), 50);
+    EXPECT_EQ(list->Row(49)->Title(), QStringLiteral("Memo m49"));
+    for (int i = 0; i < 10; ++i) dialog->Scroll(0);
+    EXPECT_EQ(list->y(), -(50 * 66 - 372));
+    for (int i = 0; i < 10; ++i) dialog->Scroll(1);
+    EXPECT_EQ(list->y(), 0);
+}
+
+// Files that are no audio, played through Qt Multimedia: refused or ended at once, the dialog
+// ends stopped.
+TEST_F(VoicePlayListTest, BadFilesThroughQtEndStopped) {
+    const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0,    0,
+                                 13,   'I', 'H', 'D', 'R',  0,    0,    0,    1,    0,    0,
+                                 0,    1,   8,   6,   0,    0,    0,    0x1f, 0x15, 0xc4, 0x89};
+    const std::string source = note_.cache.dir() / "bad";
+    std::filesystem::create_directories(source);
+    kavel_test::WriteFile(source + "/png.m4a",
+                          std::string(reinterpret_cast<const char*>(png), sizeof png));
+    kavel_test::WriteFile(source + "/empty.m4a", "");
+    ASSERT_TRUE(note_.note.AttachFile(SdkText("png").get(), SdkText(source + "/png.m4a").get()));
+    ASSERT_TRUE(
+        note_.note.AttachFile(SdkText("empty").get(), SdkText(source + "/empty.m4a").get()));
+    note_.setArray("VoiceMemo", {"png", "empty"});
+    note_.setArray("VoiceMemo_DisplayName", {"Png", "Empty"});
+    ASSERT_TRUE(
+        service_.construct(nullptr, &note_.access, std::make_unique<ControlCore::QtVoicePlayer>()));
+    BoxAnswerer ok;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        auto dialog = Open(row, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->IsTicking(); }, kWaitMs));
+        EXPECT_FALSE(dialog->PlayButton()->isHidden());
+        EXPECT_TRUE(dialog->PauseButton()->isHidden());
+        EXPECT_FALSE(dialog->AddTagButton()->isEnabled());
+        EXPECT_EQ(dialog->ProgressBar()->Percent(), 0);
+        dialog->done(IDOK);
+    }
 }
 
 // A real memo played through Qt Multimedia: the bar moves and the end shows stopped.
