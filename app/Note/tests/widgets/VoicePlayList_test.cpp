@@ -243,7 +243,9 @@ TEST_F(VoicePlayListTest, DeletingAMiddleRowClosesTheGap) {
         list->Row(0)->RunCommand(CVoicePlayListItem::kDeleteCommand);
     }
     EXPECT_EQ(list->RowCount(), 2);
-    // An id that matches no row deletes no memo.
+    // An id that matches no row deletes no memo, not even the one last played.
+    QTest::mouseDClick(list->Row(0), Qt::LeftButton);
+    ASSERT_EQ(service_.getCurrentVoiceIndex(), 0);
     list->DeleteRow(12345);
     EXPECT_EQ(list->RowCount(), 2);
     EXPECT_EQ(service_.getVoiceCount(), 2);
