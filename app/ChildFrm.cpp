@@ -28,6 +28,7 @@
 #include "Note/NoteThumbnailView.h"
 #include "Note/NoteVoicePlayBar.h"
 #include "Note/PageIndexDlg.h"
+#include "Note/PageOptionGridView.h"
 #include "Note/VoiceMemoSelectListDlg.h"
 #include "Note/ZoomTo.h"
 #include "NoteHelper/NoteHelper.h"
@@ -147,12 +148,14 @@ public:
         OnCommandId(ID_TEXT_UNDERLINE, [this](int) { OnTextStyleCommand(4); });
         SetZoomToBox(&m_zoomToBox);
         SetPageIndexBox(&m_pageIndexBox);
+        SetPageOptionDialogs(nullptr, &m_gridDialog);
     }
 
 private:
     CSelectCoverTemplateChooser m_chooser;
     CZoomToBox m_zoomToBox;
     CPageIndexBox m_pageIndexBox;
+    CPageGridDialogRunner m_gridDialog;
 };
 
 // The thumbnails' side of the note window's document.

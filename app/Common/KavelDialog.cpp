@@ -116,6 +116,21 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Templates");
         case 145:
             return QCoreApplication::translate("Kavel", "file does not exist.");
+        // The page background and grid dialogs.
+        case 123:
+            return QCoreApplication::translate("Kavel", "To select pattern, select image first");
+        case 2003:
+            return QCoreApplication::translate("Kavel", "Image");
+        case 2004:
+            return QCoreApplication::translate("Kavel", "Pattern");
+        case 2021:
+            return QCoreApplication::translate("Kavel", "Image Files");
+        case 3397:
+            return QCoreApplication::translate("Kavel", "Show Grid");
+        case 3408:
+            return QCoreApplication::translate("Kavel", "Apply to all pages");
+        case 3409:
+            return QCoreApplication::translate("Kavel", "Background");
         case 2031:
             return QCoreApplication::translate("Kavel",
                                                "Maximum number of index sections (%d) reached");
