@@ -28,6 +28,7 @@
 #include "Note/NoteThumbnailView.h"
 #include "Note/NoteVoicePlayBar.h"
 #include "Note/PageIndexDlg.h"
+#include "Note/PageOptionBackground.h"
 #include "Note/PageOptionGridView.h"
 #include "Note/VoiceMemoSelectListDlg.h"
 #include "Note/ZoomTo.h"
@@ -148,7 +149,7 @@ public:
         OnCommandId(ID_TEXT_UNDERLINE, [this](int) { OnTextStyleCommand(4); });
         SetZoomToBox(&m_zoomToBox);
         SetPageIndexBox(&m_pageIndexBox);
-        SetPageOptionDialogs(nullptr, &m_gridDialog);
+        SetPageOptionDialogs(&m_backgroundDialog, &m_gridDialog);
     }
 
 private:
@@ -156,6 +157,15 @@ private:
     CZoomToBox m_zoomToBox;
     CPageIndexBox m_pageIndexBox;
     CPageGridDialogRunner m_gridDialog;
+    CPageBackgroundDialogRunner m_backgroundDialog{[] {
+        // The application's downloaded background packages.
+        std::vector<PageBackgroundDownload> downloads;
+        if (auto* app = dynamic_cast<CApplicationApp*>(QCoreApplication::instance())) {
+            for (const CImgDownloadedData& d : app->m_backgroundPackages.m_downloaded)
+                downloads.push_back({d.m_thumbnailPath, d.m_backgroundPath, d.m_landscape != 0});
+        }
+        return downloads;
+    }};
 };
 
 // The thumbnails' side of the note window's document.
