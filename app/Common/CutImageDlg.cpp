@@ -94,7 +94,10 @@ int CCutImageDlg::saveCutImage(const QString& folder, const QString& fileName, i
     QSaveFile file(folder + QLatin1Char('/') + fileName);
     if (!file.open(QIODevice::WriteOnly)) return 0;
     QImageWriter writer(&file, QFileInfo(fileName).suffix().toLatin1());
-    if (!writer.write(cut)) {
+    // A write that fails after part of the picture (a full disk, a file size limit) leaves the
+    // error on the file while the picture stays buffered: commit would put the short file in
+    // place of the old one, so the error is checked first.
+    if (!writer.write(cut) || !file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return 0;
     }

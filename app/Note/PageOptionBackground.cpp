@@ -22,6 +22,7 @@
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
 #include "Note/NoteEditView.h"
+#include "Note/PageOptionBackgroundAddImage.h"
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "orvi/Log.h"
@@ -229,6 +230,11 @@ CPageOptionBackground::CPageOptionBackground(QObject* editor, PageBackgroundPlac
       m_insert(new QPushButton(QStringLiteral("+"), this)),
       m_ok(new QPushButton(this)),
       m_cancel(new QPushButton(this)) {
+    m_addOwnPicture = [](QWidget* owner, const QImage& picture, const QString& folder,
+                         QSize canvas) {
+        CPageOptionBackgroundAddImage dialog(&picture, folder, canvas, owner);
+        return dialog.Run() == IDOK;
+    };
     m_tabs->setObjectName(QStringLiteral("BackgroundTabs"));
     m_view->setObjectName(QStringLiteral("BackgroundList"));
     m_applyAll->setObjectName(QStringLiteral("ApplyToAll"));

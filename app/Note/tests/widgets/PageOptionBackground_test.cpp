@@ -295,9 +295,12 @@ TEST_F(BackgroundTest, AMatchIsSelectedAndSentWithoutAPreview) {
     EXPECT_EQ(editor_.sent[0].path, Bg("background/03_pattern.png"));
     EXPECT_EQ(editor_.sent[1].message, 1256);
     EXPECT_EQ(editor_.sent[1].path, places_.templateFolder + "/pattern/pattern2.png");
-    // Names compare exactly.
-    Open("03_PATTERN.png");
-    EXPECT_EQ(dialog_->GetSelectedPicture(), -1);
+    // Names compare exactly, and a name with a folder in it names no entry.
+    for (const char* name :
+         {"03_PATTERN.png", "../03_pattern.png", "background/03_pattern.png", "/"}) {
+        Open(name);
+        EXPECT_EQ(dialog_->GetSelectedPicture(), -1) << name;
+    }
 }
 
 TEST_F(BackgroundTest, TheTemplatePictureStandsForThumbnail00) {
