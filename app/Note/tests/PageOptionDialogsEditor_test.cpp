@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -11,9 +13,11 @@
 #include "EditorTestRig.h"
 #include "GuideLineHelper/GuideLineHelper.h"
 #include "Note/NoteEditView.h"
+#include "Note/PageOptionBackground.h"
 #include "Note/PageOptionDialogs.h"
 #include "Note/PageOptionGridView.h"
 #include "NoteHelper/NoteHelper.h"
+#include "PageDocHelper/PageDocHelper.h"
 
 namespace {
 
@@ -82,6 +86,57 @@ TEST_F(GridDialogEditorTest, ASpacingNoIntegerHoldsOpensTheDialogOnNoGrid) {
     grid->setCoordinateSize(72.0f);
     view->OnPageOptionGrid();
     EXPECT_EQ(dialog.shown, 72);
+}
+
+}  // namespace
+
+namespace {
+
+class BackgroundDialogEditorTest : public EditorTest {
+protected:
+    // An own picture of portrait notes, where the program keeps them.
+    QString OwnPicture(const char* name, QColor colour) {
+        const QString folder = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) +
+                               "/Kavel/Template/background/background_portrait/BackgroundImage";
+        QDir().mkpath(folder);
+        QImage image(108, 192, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = folder + "/" + name;
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    static std::string PictureName(CNoteEditView* view) {
+        ControlCore::CPageDocHelper helper(view->GetNoteHelper()->getCurrentPageDoc());
+        return helper.GetExtraDataString("BackgroundPathKey");
+    }
+    // While the dialog runs: a click on the picture, then OK or Cancel.
+    void Script(const QString& picture, bool ok) {
+        QTimer::singleShot(0, qApp, [picture, ok] {
+            auto* dialog = qobject_cast<CPageOptionBackground*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            const int row = static_cast<int>(dialog->GetPictureList().pictures.indexOf(picture));
+            ASSERT_GE(row, 0);
+            dialog->OnItemClicked(row);
+            (ok ? dialog->GetOkButton() : dialog->GetCancelButton())->click();
+        });
+    }
+};
+
+TEST_F(BackgroundDialogEditorTest, AnOwnPictureChosenAndKeptOrCancelled) {
+    CNoteEditView* view = Open("bg-dialog.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    const QString red = OwnPicture("a_red.png", Qt::red);
+    const QString blue = OwnPicture("b_blue.png", Qt::blue);
+    CPageBackgroundDialogRunner runner;
+    view->SetPageOptionDialogs(&runner, nullptr);
+    Script(red, true);
+    view->OnPageOptionBackground();
+    EXPECT_EQ(PictureName(view), "a_red.png");
+    const QImage kept = view->CapturePageForPrint(0, 0.25f);
+    Script(blue, false);
+    view->OnPageOptionBackground();
+    EXPECT_EQ(PictureName(view), "a_red.png");
+    EXPECT_EQ(view->CapturePageForPrint(0, 0.25f), kept);
 }
 
 }  // namespace
