@@ -19,7 +19,9 @@
 #include <memory>
 #include <vector>
 
+#include "Common/CutImageDlg.h"
 #include "Common/KavelMessage.h"
+#include "Note/PageOptionBackgroundAddImage.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
@@ -417,6 +419,43 @@ TEST_F(BackgroundTest, AnAddedOwnPictureIsSelectedAndPreviewed) {
     // The user cancelling the file dialog changes nothing.
     editor_.sent.clear();
     dialog_->GetInsertButton()->click();
+    EXPECT_TRUE(editor_.sent.empty());
+}
+
+TEST_F(BackgroundTest, PlusTakesAPictureThroughTheCropDialog) {
+    QFile::remove(places_.ownFolderPortrait + "/Kavel_Gallery_bg.png");
+    ScriptedChooser chooser;
+    chooser.answers = {Picture(root_ + "/mine.jpg", Qt::red, QSize(1600, 600))};
+    Open("elsewhere.png");
+    dialog_->SetFileChooser(&chooser);
+    QSize shown;
+    QTimer::singleShot(0, qApp, [&shown] {
+        auto* crop =
+            qobject_cast<CPageOptionBackgroundAddImage*>(QApplication::activeModalWidget());
+        ASSERT_NE(crop, nullptr);
+        shown = crop->GetCropWindow()->size();
+        crop->GetOkButton()->click();
+    });
+    dialog_->GetInsertButton()->click();
+    EXPECT_EQ(shown, QSize(800, 300));
+    const QString saved = places_.ownFolderPortrait + "/Kavel_Gallery_bg.png";
+    EXPECT_EQ(QImage(saved).size(), QSize(1080, 1920));
+    EXPECT_EQ(dialog_->GetSelectedPicture(), 12);
+    EXPECT_EQ(dialog_->GetChosenPicturePath(), saved);
+    ASSERT_GE(editor_.sent.size(), 2u);
+    EXPECT_EQ(editor_.sent.back().message, 1213);
+    // Cancel in the crop dialog saves nothing and chooses nothing.
+    QFile::remove(saved);
+    chooser.answers = {root_ + "/mine.jpg"};
+    editor_.sent.clear();
+    QTimer::singleShot(0, qApp, [] {
+        auto* crop =
+            qobject_cast<CPageOptionBackgroundAddImage*>(QApplication::activeModalWidget());
+        ASSERT_NE(crop, nullptr);
+        crop->GetCancelButton()->click();
+    });
+    dialog_->GetInsertButton()->click();
+    EXPECT_FALSE(QFileInfo::exists(saved));
     EXPECT_TRUE(editor_.sent.empty());
 }
 
