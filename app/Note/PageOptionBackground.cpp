@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
@@ -252,6 +253,7 @@ CPageOptionBackground::CPageOptionBackground(QObject* editor, PageBackgroundPlac
     m_view->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     m_view->setGridSize(QSize(kIconSpacing, kIconSpacing));
     m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     connect(m_tabs, &QTabBar::currentChanged, this,
             [this](int tab) { OnTcnSelchangePageOptionBackgroundTab(tab); });
     connect(m_view, &QListWidget::itemClicked, this,
@@ -588,6 +590,13 @@ bool CPageOptionBackground::HandleKey(int key) {
 bool CPageOptionBackground::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         if (HandleKey(static_cast<QKeyEvent*>(event)->key())) return true;
+    }
+    // A click beside the thumbnails chooses nothing and disables OK.
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton &&
+            m_view->itemAt(mouse->position().toPoint()) == nullptr)
+            OnItemClicked(-1);
     }
     return CKavelDialog::eventFilter(watched, event);
 }

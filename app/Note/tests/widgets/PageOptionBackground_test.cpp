@@ -324,6 +324,14 @@ TEST_F(BackgroundTest, ClicksPreviewAndOkSendsTheChoice) {
     EXPECT_EQ(editor_.sent[0].path, Bg("background/05_pattern.png"));
     EXPECT_EQ(editor_.sent[1].message, 1213);
     EXPECT_TRUE(dialog_->GetOkButton()->isEnabled());
+    // A click beside the thumbnails disables OK and sends nothing.
+    List()->scrollToBottom();
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                      QPoint(List()->viewport()->width() - 3, List()->viewport()->height() - 3));
+    EXPECT_FALSE(dialog_->GetOkButton()->isEnabled());
+    EXPECT_EQ(editor_.sent.size(), 2u);
+    Click(5);
+    editor_.sent.erase(editor_.sent.begin() + 2, editor_.sent.end());
     // The pattern tab now opens on pattern 0; a click previews a pattern.
     dialog_->GetTabs()->setCurrentIndex(CPageOptionBackground::kPatternTab);
     EXPECT_EQ(dialog_->GetSelectedPattern(), 0);
