@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <algorithm>
 #include <utility>
 
 #include "AppPaths/AppPaths.h"
@@ -107,7 +108,9 @@ QStringList ListPlainFiles(const QString& folder) {
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& entry : entries) {
         // A dangling link is no file; a link to a file is taken as the file.
-        if (entry.isFile()) out.push_back(dir.filePath(entry.fileName()));
+        if (!entry.isFile()) continue;
+        out.push_back(dir.filePath(entry.fileName()));
+        if (out.size() >= kMaxFolderFiles) break;
     }
     return out;
 }

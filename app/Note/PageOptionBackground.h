@@ -56,8 +56,10 @@ struct PageBackgroundList {
 };
 
 namespace PageOptionBackgroundFiles {
+// A folder's listing stops after this many files: each thumbnail holds 132 x 132 pixels.
+constexpr int kMaxFolderFiles = 1000;
 // The plain files of a folder (links followed, dangling ones left out), as full paths in
-// ascending order of file name; empty for a missing folder.
+// ascending order of file name, the first kMaxFolderFiles of them; empty for a missing folder.
 QStringList ListPlainFiles(const QString& folder);
 // A picture from outside: null when it cannot be read, has a side of 0 or over 16,384 pixels.
 QImage ReadPicture(const QString& path);

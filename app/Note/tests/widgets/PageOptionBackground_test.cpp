@@ -224,6 +224,19 @@ TEST_F(BackgroundTest, OddFolderEntriesAreLeftOut) {
     EXPECT_TRUE(BuildList(none, false, {}, {}).pictures.isEmpty());
 }
 
+TEST_F(BackgroundTest, AHugeFolderIsListedOnlyAsFarAsTheLimit) {
+    const QString own = places_.ownFolderPortrait;
+    for (int i = 0; i < 10000; ++i) {
+        QFile f(own + QString("/f%1.png").arg(i, 5, 10, QChar('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QStringList listed = ListPlainFiles(own);
+    ASSERT_EQ(listed.size(), kMaxFolderFiles);
+    EXPECT_EQ(listed.front(), own + "/Kavel_Gallery_bg.png");
+    EXPECT_EQ(listed.back(), own + QString("/f%1.png").arg(kMaxFolderFiles - 2, 5, 10, QChar('0')));
+    EXPECT_EQ(BuildList(places_, false, {}, {}).pictures.size(), 12 + kMaxFolderFiles + 2);
+}
+
 TEST_F(BackgroundTest, BadPicturesAreRefused) {
     const QString empty = root_ + "/empty.png";
     QFile(empty).open(QIODevice::WriteOnly);
