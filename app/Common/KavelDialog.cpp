@@ -283,6 +283,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Open");
         case 2166:
             return QCoreApplication::translate("Kavel", "Print");
+        case 2169:
+            return QCoreApplication::translate("Kavel", "Print preview");
         case 2170:
             return QCoreApplication::translate("Kavel", "Recipe");
         case 2171:
