@@ -116,9 +116,10 @@ public:
     // The entry at index; null outside the list.
     const CNoteThumbnailObject* GetPageThumbnail(int index) const;
 
-    void ClearPrintPageList() { m_record.printPages.clear(); }
+    void ClearPrintPageList() override { m_record.printPages.clear(); }
     // The print preview's choice of pages, as their indexes in text.
-    void SetPrintPageList(const QStringList& pages) { m_record.printPages = pages; }
+    void SetPrintPageList(const QStringList& pages) override { m_record.printPages = pages; }
+    int GetLoadedPageThumbnailCount() const override { return m_record.loadedCount; }
     int GetPrintPageCount() const override { return static_cast<int>(m_record.printPages.size()); }
     // The page number at index, 0 for text that is no number or an index outside the list.
     int GetPrintPageAt(int index) const override;

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QWidget;
@@ -64,6 +65,11 @@ public:
     // entry that is no number).
     virtual int GetPrintPageCount() const { return 0; }
     virtual int GetPrintPageAt(int) const { return 0; }
+    // The print preview's choice: the page indexes in text; emptied when the preview closes.
+    virtual void SetPrintPageList(const QStringList&) {}
+    virtual void ClearPrintPageList() {}
+    // How many page thumbnails the loader has filled, from the first.
+    virtual int GetLoadedPageThumbnailCount() const { return 0; }
     // Forgets every page thumbnail, so that they load again.
     virtual void ClearPageThumbnails() {}
     // The page thumbnail entry at the index goes (false outside the list); all of them go.

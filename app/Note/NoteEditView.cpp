@@ -385,6 +385,7 @@ intptr_t CNoteEditView::OnFrameCommand(int command) {
             return 1;
         case ID_NOTE_PRINT_PREVIEW:
             RefreshChangedPageThumbnail();
+            OpenPrintPreview();
             return 1;
         case ID_NOTE_FIT_WIDTH:
             OnFitToWidth();

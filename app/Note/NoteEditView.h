@@ -34,6 +34,7 @@ class INoteEditDocument;
 class IPageIndexBox;
 class ITemplateChooser;
 class INotePrintDialog;
+class INotePrintPreviewNote;
 class IPageBackgroundDialog;
 class IPageGridDialog;
 class QPrinter;
@@ -459,6 +460,10 @@ public:
     void OnFilePrint();
     // The page's picture for printing at the scale; null when the note has no such page.
     virtual QImage CapturePageForPrint(int pageIndex, float scale);
+    // The print preview's view of this editor's note and document; the dialog over the main
+    // window, run modally (the print-preview command).
+    std::unique_ptr<INotePrintPreviewNote> MakePrintPreviewNote();
+    void OpenPrintPreview();
     void OnFileSendto();
     // 1 while the last send still runs.
     int IsSendtoRunning() const;

@@ -3,23 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "AppPaths/AppPaths.h"
+#include "Common/SelectButton.h"
 #include "EditorTestRig.h"
 #include "GuideLineHelper/GuideLineHelper.h"
 #include "Note/NoteEditView.h"
+#include "Note/NotePrintPreview.h"
 #include "Note/NotePrinter.h"
 #include "Note/PageBackgroundComposer.h"
 #include "Note/PageOptionDialogs.h"
@@ -497,6 +502,53 @@ TEST_F(OptionsTest, WithoutAListEveryPageIsOfferedWithEntry) {
     dialog.accept = false;
     view->OnFilePrint();
     EXPECT_TRUE(view->captured.empty());
+}
+
+TEST_F(OptionsTest, ThePrintPreviewPrintsTheChosenPagesAndForgetsThemOnClosing) {
+    PrintRecordingView* view = OpenNote("preview.kvx", 12);
+    ASSERT_NE(view, nullptr);
+    // The loader's work: a thumbnail for every page.
+    Document()->ClearPageThumbnails();
+    for (int i = 0; i < 12; ++i) {
+        QImage thumbnail(60, 40, QImage::Format_ARGB32);
+        thumbnail.fill(Qt::gray);
+        Document()->SetPageThumbnailImage(thumbnail, i, 1);
+    }
+    const QString pdf = QString::fromStdString(m_dir.path() + "/preview.pdf");
+    PdfPrintDialog printDialog(pdf);
+    view->SetPrintDialog(&printDialog);
+    bool ran = false;
+    QTimer::singleShot(0, view, [&] {
+        auto* preview = qobject_cast<CNotePrintPreview*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        // Whatever happens below, the dialog closes.
+        struct Closer {
+            CNotePrintPreview* dialog;
+            ~Closer() { dialog->reject(); }
+        } closer{preview};
+        EXPECT_EQ(preview->PageCount(), 12);
+        EXPECT_EQ(preview->CurrentPage(), 1);
+        EXPECT_FALSE(preview->PrevButton()->isEnabled());
+        preview->OnNextPage();
+        EXPECT_EQ(preview->CurrentPage(), 2);
+        preview->PageEdit()->setText(QStringLiteral("999"));
+        EXPECT_EQ(preview->PageEdit()->text(), "12");
+        preview->GoToTypedPage();
+        EXPECT_EQ(preview->CurrentPage(), 12);
+        preview->OnThumbnailMode();
+        ASSERT_EQ(preview->ThumbnailList()->GetItemCount(), 12);
+        preview->ThumbnailList()->SetSelected(2, true);
+        preview->ThumbnailList()->SetSelected(6, true);
+        preview->OnClickedPrint();
+        EXPECT_EQ(printDialog.offeredMax, 2);
+        EXPECT_EQ(view->captured, (std::vector<int>{2, 6}));
+        EXPECT_EQ(PdfPages(pdf), 2);
+        EXPECT_EQ(Document()->GetPrintPageCount(), 2);
+        ran = true;
+    });
+    SendKavelMessage(view, 1231, 0, ID_NOTE_PRINT_PREVIEW);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Document()->GetPrintPageCount(), 0);
 }
 
 TEST_F(OptionsTest, BadPrintPageListsGiveBlankSheets) {

@@ -1,0 +1,61 @@
+// The print-preview command: the print preview over this editor's note, its pages drawn as they
+// are printed and its choice of pages kept in the document for the editor's print.
+
+#include <QImage>
+#include <QStringList>
+#include <memory>
+
+#include "Note/NoteEditDocument.h"
+#include "Note/NoteEditView.h"
+#include "Note/NoteEditViewImpl.h"
+#include "Note/NotePrintPreview.h"
+#include "NoteDocHelper/NoteDocHelper.h"
+#include "NoteHelper/NoteHelper.h"
+
+std::unique_ptr<INotePrintPreviewNote> CNoteEditView::MakePrintPreviewNote() {
+    class EditorNote : public INotePrintPreviewNote {
+    public:
+        explicit EditorNote(CNoteEditView* view) : m_view(view) {}
+        bool HasNote() const override { return m_view->IsNoteOpen(); }
+        int GetPageCount() const override {
+            return HasNote() ? m_view->GetNoteHelper()->getTotalPageCount() : 0;
+        }
+        int GetOrientation() const override {
+            if (!HasNote()) return 0;
+            ControlCore::CNoteDocHelper* doc = m_view->GetNoteHelper()->getNoteDocHelper();
+            return doc != nullptr ? doc->GetOrientation() : 0;
+        }
+        PrintPreviewPages GetPages() const override {
+            PrintPreviewPages pages;
+            INoteEditDocument& document = m_view->m_impl->document;
+            pages.pageCount = GetPageCount();
+            pages.thumbnailCount = document.GetPageThumbnailCount();
+            pages.loadedCount = document.GetLoadedPageThumbnailCount();
+            pages.orientation = GetOrientation();
+            pages.thumbnail = [&document](int index) {
+                return document.GetPageThumbnailImage(index);
+            };
+            return pages;
+        }
+        QImage CapturePage(int index, float scale) override {
+            return m_view->CapturePageForPrint(index, scale);
+        }
+        bool SetPrintPageList(const QStringList& list) override {
+            m_view->m_impl->document.SetPrintPageList(list);
+            return true;
+        }
+        void ClearPrintPageList() override { m_view->m_impl->document.ClearPrintPageList(); }
+        void Print() override { m_view->OnFilePrint(); }
+
+    private:
+        CNoteEditView* m_view;
+    };
+    return std::make_unique<EditorNote>(this);
+}
+
+void CNoteEditView::OpenPrintPreview() {
+    if (!IsNoteOpen()) return;
+    std::unique_ptr<INotePrintPreviewNote> note = MakePrintPreviewNote();
+    CNotePrintPreview dialog(note.get(), window());
+    dialog.DoModal();
+}
