@@ -7,12 +7,13 @@
 
 #include "Common/KavelDialog.h"
 #include "Note/NoteEditView.h"
+#include "Note/SImageButton.h"
 #include "NoteHelper/NoteHelper.h"
 
 CNoteNavigationBar::CNoteNavigationBar(QWidget* parent)
     : QWidget(parent),
       m_prev(new QPushButton(this)),
-      m_indicator(new QPushButton(this)),
+      m_indicator(new CSImageButton(this)),
       m_next(new QPushButton(this)) {
     setObjectName(QStringLiteral("NoteNavigationBar"));
     resize(kWidth, kHeight);
@@ -21,7 +22,12 @@ CNoteNavigationBar::CNoteNavigationBar(QWidget* parent)
     m_next->setGeometry(134, 0, 34, kHeight);
     m_prev->setToolTip(KavelString(59570));
     m_next->setToolTip(KavelString(59569));
-    for (QPushButton* b : {m_prev, m_indicator, m_next}) b->setFocusPolicy(Qt::NoFocus);
+    m_indicator->SetCtrlId(kIndicatorId);
+    m_indicator->SetIcon(kIndicatorPicture);
+    m_indicator->m_restColor = 0xFF4C4B48;
+    m_indicator->m_pressedColor = 0xFF808080;
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{m_prev, m_indicator, m_next})
+        b->setFocusPolicy(Qt::NoFocus);
     connect(m_prev, &QPushButton::clicked, this, [this] {
         if (m_view) m_view->OnBnClickedButtonMovePrev();
         UpdateButtons();
@@ -30,7 +36,7 @@ CNoteNavigationBar::CNoteNavigationBar(QWidget* parent)
         if (m_view) m_view->OnBnClickedButtonMoveNext();
         UpdateButtons();
     });
-    connect(m_indicator, &QPushButton::clicked, this, [this] {
+    connect(m_indicator, &CPictureButton::commandIssued, this, [this] {
         if (m_view) m_view->OnBnClickedButtonPageIndicator();
     });
 }
@@ -58,7 +64,10 @@ void CNoteNavigationBar::UpdateButtons() {
         m_next->setToolTip(KavelString(59569));
         m_next->setEnabled(true);
     }
-    m_indicator->setText(CNoteEditView::PageIndicatorText(KavelString(59575), index + 1, count));
+    const QString text = CNoteEditView::PageIndicatorText(KavelString(59575), index + 1, count);
+    m_indicator->setText(text);
+    m_indicator->m_strCaption = text;
+    m_indicator->update();
 }
 
 QRect CNoteNavigationBar::PlaceIn(const QRect& client, int statusHeight, bool horizontalShown) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "Note/SImageButton.h"
+
 class QPushButton;
 class CNoteEditView;
 
@@ -19,6 +21,9 @@ public:
     static constexpr int kHeight = 35;
     // How much higher the bar sits while the editor's horizontal scroll bar shows.
     static constexpr int kScrollBarLift = 25;
+    // The page indicator's control id and its bar picture.
+    static constexpr int kIndicatorId = 7071;
+    static constexpr unsigned kIndicatorPicture = 3535;
 
     explicit CNoteNavigationBar(QWidget* parent = nullptr);
 
@@ -36,7 +41,8 @@ public:
     void Reposition(int statusHeight, bool horizontalShown);
 
     QPushButton* PreviousButton() const { return m_prev; }
-    QPushButton* IndicatorButton() const { return m_indicator; }
+    // The page indicator: the page text over its bar, in the bar's grey (lighter while pressed).
+    CSImageButton* IndicatorButton() const { return m_indicator; }
     QPushButton* NextButton() const { return m_next; }
     // Whether the next button is "Add page" (on the last page).
     bool IsAddPageShown() const { return m_addPageShown; }
@@ -51,7 +57,7 @@ private:
     QPointer<QWidget> m_watchedParent;
     bool m_horizontalShown = false;
     QPushButton* m_prev;
-    QPushButton* m_indicator;
+    CSImageButton* m_indicator;
     QPushButton* m_next;
     bool m_addPageShown = false;
     int m_statusHeight = 0;

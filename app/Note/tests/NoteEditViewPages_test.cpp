@@ -250,6 +250,8 @@ TEST_F(PagesTest, OnTheLastOfFiveHundredPagesTheBarAddsNoMore) {
     EXPECT_TRUE(bar.IsAddPageShown());
     EXPECT_FALSE(bar.NextButton()->isEnabled());
     EXPECT_EQ(bar.IndicatorButton()->text(), "500 / 500");
+    EXPECT_EQ(bar.IndicatorButton()->m_strCaption, "500 / 500");
+    EXPECT_EQ(bar.IndicatorButton()->GetCtrlId(), CNoteNavigationBar::kIndicatorId);
     // One page fewer: "Add page" again.
     ASSERT_TRUE(view->GetNoteHelper()->removePage(10));
     bar.UpdateButtons();
