@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
+#include "kavel_test/Golden.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 #include "tests/WindowTestSupport.h"
 
@@ -187,6 +189,39 @@ TEST_F(PrintPreviewListTest, FiveHundredPagesBuildFiveHundredItems) {
     list.FillPages();
     EXPECT_EQ(list.GetItemCount(), 500);
     EXPECT_EQ(read_.size(), 500u);
+}
+
+TEST_F(PrintPreviewListTest, TilesMatchTheirReferencePictures) {
+    // A thumbnail with a diagonal split, so that its scaling into the frame shows.
+    QImage thumbnail(120, 80, QImage::Format_ARGB32_Premultiplied);
+    thumbnail.fill(QColor(40, 110, 190));
+    {
+        QPainter p(&thumbnail);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(240, 170, 40));
+        p.drawPolygon(QPolygon({QPoint(0, 0), QPoint(120, 0), QPoint(0, 80)}));
+    }
+    for (const int orientation : {1, 0}) {
+        PrintPreviewPages pages = Pages(12, orientation);
+        pages.loadedCount = 11;
+        pages.thumbnail = [&thumbnail](int) { return thumbnail; };
+        CPrintPreviewList list;
+        list.Init(pages);
+        list.FillPages();
+        // Page 1, a two-digit page, and the last one, which is not loaded yet.
+        for (const int item : {0, 9, 11}) {
+            const QImage* tile = list.Tile(item);
+            ASSERT_NE(tile, nullptr);
+            ASSERT_EQ(tile->format(), QImage::Format_ARGB32_Premultiplied);
+            const std::string name = std::string("print_preview_") +
+                                     (orientation != 0 ? "landscape_" : "portrait_") +
+                                     std::to_string(item + 1);
+            kavel_test::ExpectGolden(
+                kavel_test::kGoldenDir, "kavel_app_note_widgets", name,
+                kavel_test::PictureOf(tile->constBits(), tile->width(), tile->height(),
+                                      static_cast<int>(tile->bytesPerLine())));
+        }
+    }
 }
 
 class ShownListTest : public PrintPreviewListTest {
