@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
+#include <initializer_list>
 
 #include "Common/KavelDialog.h"
 #include "Note/NoteEditView.h"

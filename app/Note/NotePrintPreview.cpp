@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/SelectButton.h"

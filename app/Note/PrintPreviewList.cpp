@@ -7,6 +7,8 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QString>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
