@@ -1,6 +1,6 @@
 // The page thumbnails and the page bookmark dialog: the tiles' frames and placeholders, the add
-// tile's plus, the strip's background, the colour swatch's gloss and the veil over the disabled
-// bookmark controls.
+// tile's plus, the colour swatch's gloss and the veil over the disabled bookmark controls (the
+// strip's background, 897, is the print preview's check tile).
 #include <QLinearGradient>
 
 #include "Pictures.h"
@@ -37,13 +37,6 @@ void DrawAddPage(QPainter& p, const QRectF& area) {
     p.drawLine(QPointF(c.x(), c.y() - 6), QPointF(c.x(), c.y() + 6));
 }
 
-// The strip's tiled background: a soft grey with a faint grain.
-void DrawStripBackground(QPainter& p, const QRectF& area) {
-    p.fillRect(area, QColor(236, 236, 236));
-    p.setPen(QColor(230, 230, 230));
-    for (int i = 0; i < 28; i += 4) p.drawPoint(QPointF(i, (i * 3) % 28));
-}
-
 // The swatch's gloss: white fading out towards the bottom, so the colour beneath shows.
 void DrawSwatchGloss(QPainter& p, const QRectF& area) {
     QLinearGradient gloss(area.topLeft(), area.bottomLeft());
@@ -64,7 +57,6 @@ const Picture kPageThumbnailPictures[] = {
     {"kavel", "PNG", "389", 81, 113, DrawPlaceholder},
     {"kavel", "PNG", "3672", 114, 81, DrawPlaceholder},
     {"kavel", "PNG", "1598", 22, 22, DrawAddPage},
-    {"kavel", "PNG", "897", 28, 28, DrawStripBackground},
     {"kavel", "PNG", "1746", 30, 30, DrawSwatchGloss},
     {"kavel", "PNG", "1747", 377, 144, DrawVeil},
 };

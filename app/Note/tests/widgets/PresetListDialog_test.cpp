@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Common/KavelDialog.h"
+#include "Common/SelectButton.h"
 #include "Note/PresetList.h"
 #include "Note/PresetListDialogScroll.h"
 #include "Note/PresetListItem.h"
