@@ -46,7 +46,7 @@ TEST_F(ObjectPanelGeneratorTest, TypeListsGetTheirPanels) {
         {{34}, {image}, PanelClass::None, 0},
         {{INT_MAX}, {image}, PanelClass::None, 0},
         // Entries whose panels are not built yet: the engine's own control shows.
-        {{2}, {image}, PanelClass::None, 0},
+        {{7}, {image}, PanelClass::None, 0},
         {{26}, {stroke}, PanelClass::None, 0},
         {{}, {image}, PanelClass::None, 0},
     };

@@ -11,6 +11,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelGeometry/ObjectPanelGeometry.h"
+#include "ObjectPanelImage/ImagePanelFactories.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ObjectPanelTrace.h"
@@ -95,6 +96,7 @@ ObjectPanelGenerator::ObjectPanelGenerator(NoteHelper* note)
         return new (std::nothrow)
             ObjectPanelListUnsupportedObject(c.pageDoc, c.note, c.canvasWindow);
     };
+    registerImagePanels(*this);
 }
 
 ObjectPanelGenerator::~ObjectPanelGenerator() {

@@ -1,0 +1,33 @@
+#include "ObjectPanelImage/ImagePanelFactories.h"
+
+#include <new>
+
+#include "ObjectPanelGenerator/ObjectPanelGenerator.h"
+#include "ObjectPanelImage/ObjectPanelImage.h"
+#include "ObjectPanelImageOorVideo/ObjectPanelImageOorVideo.h"
+#include "ObjectPanelImageOorVideoFrame/ObjectPanelImageOorVideoFrame.h"
+#include "ObjectPanelImageRating/ObjectPanelImageRating.h"
+#include "ObjectPanelImageYoutube/ObjectPanelImageYoutube.h"
+
+namespace ControlCore {
+
+namespace {
+
+template <class Panel>
+ObjectPanelGenerator::Factory factory() {
+    return [](const ObjectPanelGenerator::Context& c) -> Orvi::OrviControlBase* {
+        return new (std::nothrow) Panel(c.pageDoc, c.note);
+    };
+}
+
+}  // namespace
+
+void registerImagePanels(ObjectPanelGenerator& generator) {
+    for (int type : {1, 2, 3, 5, 9}) generator.setFactory(type, factory<ObjectPanelImageBasic>());
+    generator.setFactory(12, factory<ObjectPanelImageOorVideo>());
+    generator.setFactory(13, factory<ObjectPanelImageOorVideoFrame>());
+    generator.setFactory(14, factory<ObjectPanelImageYoutube>());
+    generator.setFactory(16, factory<ObjectPanelImageRating>());
+}
+
+}  // namespace ControlCore
