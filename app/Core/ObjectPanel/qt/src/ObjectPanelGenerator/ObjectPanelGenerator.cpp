@@ -11,7 +11,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelGeometry/ObjectPanelGeometry.h"
-#include "ObjectPanelImage/ImagePanelFactories.h"
+#include "ObjectPanelGenerator/ImagePanelFactories.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ObjectPanelTrace.h"

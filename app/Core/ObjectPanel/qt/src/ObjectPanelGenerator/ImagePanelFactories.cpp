@@ -1,4 +1,4 @@
-#include "ObjectPanelImage/ImagePanelFactories.h"
+#include "ObjectPanelGenerator/ImagePanelFactories.h"
 
 #include <new>
 
