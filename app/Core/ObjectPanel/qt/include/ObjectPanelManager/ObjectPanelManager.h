@@ -17,6 +17,7 @@
 #include "orvi/Geometry.h"
 
 namespace Orvi {
+class Bitmap;
 class ObjectBase;
 class OrviContextMenuItemInfo;
 class OrviControlBase;
@@ -68,6 +69,9 @@ public:
     // Clears every reference to the panel, the current one too (the generator is about to
     // delete it).
     void forgetPanel(const Orvi::OrviControlBase* panel);
+    // The source copy the active image panel last took, for a preview worker to filter; null
+    // while none is published. Any thread; the snapshot stays valid while it is held.
+    std::shared_ptr<const Orvi::Bitmap> getSketchPreviewSource() const;
 
     // ---- The object layer's and the panels' calls
     void onContextMenuVisible(bool visible) override;

@@ -5,6 +5,8 @@
 #include "CanvasHelper/CanvasHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectManager/ObjectManager.h"
+#include "ObjectPanelImage/ObjectPanelImage.h"
+#include "ObjectPanelImage/SketchPreviewSlot.h"
 #include "ObjectPanelListener/ObjectPanelListener.h"
 #include "ObjectPanelTable/ObjectPanelTable.h"
 #include "ObjectPanelTrace.h"
@@ -30,6 +32,8 @@ public:
     Orvi::OrviControlBase* container = nullptr;
     Orvi::OrviControlBase* paste = nullptr;
     ObjectManager* objects = nullptr;
+    // The active image panel's source copy, for a preview worker.
+    std::shared_ptr<SketchPreviewSlot> preview = std::make_shared<SketchPreviewSlot>();
 
     Item* copy = nullptr;
     Item* cut = nullptr;
@@ -202,6 +206,8 @@ void ObjectPanelManager::setImageObjectPanel(Orvi::OrviControlBase* panel) {
     PANEL_TRACE("setImageObjectPanel(panel=%p)", static_cast<void*>(panel));
     m_impl->image = m_impl->current = panel;
     bind(this, panel, true);
+    if (auto* image = dynamic_cast<ObjectPanelImage*>(panel))
+        image->setPreviewSlot(m_impl->preview);
 }
 
 void ObjectPanelManager::setTextObjectPanel(Orvi::OrviControlBase* panel) {
@@ -260,9 +266,14 @@ void ObjectPanelManager::forgetPanel(const Orvi::OrviControlBase* panel) {
     PANEL_TRACE("forgetPanel(panel=%p)", static_cast<const void*>(panel));
     if (!panel) return;
     ObjectPanelManagerImpl& d = *m_impl;
+    if (auto* image = dynamic_cast<const ObjectPanelImage*>(panel)) d.preview->clear(image);
     for (Orvi::OrviControlBase** slot :
          {&d.current, &d.image, &d.stroke, &d.text, &d.list, &d.container, &d.paste})
         if (*slot == panel) *slot = nullptr;
+}
+
+std::shared_ptr<const Orvi::Bitmap> ObjectPanelManager::getSketchPreviewSource() const {
+    return m_impl->preview->take();
 }
 
 // ---- Listener operations
