@@ -20,7 +20,10 @@
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
+#include "orvi/NoteDoc.h"
 #include "orvi/ObjectImage.h"
+#include "orvi/ObjectList.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace {
@@ -175,6 +178,43 @@ TEST_F(ObjectPanelImageTest, EffectsStartFromOneSourceCopyUntilARefresh) {
     panel->refresh();
     panel->setSketchEffect(0, 0);
     EXPECT_TRUE(Same(Current(image), posterised));
+}
+
+TEST_F(ObjectPanelImageTest, AnAppliedEffectIsSavedAndUndone) {
+    Orvi::ObjectImage* image = AddPicture(2, Orvi::RectF{100, 100, 180, 160});
+    const Pixels original = Current(image);
+    ObjectPanelImage* panel = PanelFor(image);
+    ASSERT_NE(panel, nullptr);
+    const Pixels posterised = Filtered(original, 5, 2);
+    ASSERT_FALSE(Same(posterised, original));
+
+    panel->setSketchEffect(5, 2);
+    // As the editor does when the page's history tells it of the change.
+    note_.setNoteChanged(true);
+    ASSERT_TRUE(note_.saveNote());
+    {
+        Orvi::NoteDoc reopened;
+        ASSERT_TRUE(reopened.Construct(Str(cache()).get(), Str(data() + "/insert.kvx").get(),
+                                       nullptr, 1080, Orvi::NoteDoc::MODE_READ_ONLY, false));
+        Orvi::PageDoc* page = reopened.GetPage(0);
+        ASSERT_NE(page, nullptr);
+        const Orvi::ObjectList* objects = page->GetObjectList();
+        ASSERT_NE(objects, nullptr);
+        Orvi::ObjectImage* saved = nullptr;
+        for (int i = 0; i < objects->GetCount(); ++i)
+            if (objects->Get(i)->GetType() == Kind::TYPE_IMAGE)
+                saved = static_cast<Orvi::ObjectImage*>(objects->Get(i));
+        ASSERT_NE(saved, nullptr) << objects->GetCount();
+        EXPECT_TRUE(Same(Current(saved), posterised));
+        reopened.Close(false);
+    }
+    // Type 0 while the panel lives, and undo, give the original back.
+    panel->setSketchEffect(0, 0);
+    EXPECT_TRUE(Same(Current(image), original));
+    panel->setSketchEffect(5, 2);
+    ASSERT_TRUE(Page()->IsUndoable());
+    Page()->Undo();
+    EXPECT_TRUE(Same(Current(image), original));
 }
 
 TEST_F(ObjectPanelImageTest, NoEffectTypeOrLevelLosesThePicture) {
