@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ObjectPanelImageRating/ObjectPanelImageRating.h"
 #include "ObjectPanelImageYoutube/ObjectPanelImageYoutube.h"
 #include "PanelTestRig.h"
+#include "kavel_test/AllocationFailure.h"
 #include "kavel_test/Golden.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -215,6 +217,58 @@ TEST_F(ObjectPanelImageTest, AnAppliedEffectIsSavedAndUndone) {
     ASSERT_TRUE(Page()->IsUndoable());
     Page()->Undo();
     EXPECT_TRUE(Same(Current(image), original));
+}
+
+TEST_F(ObjectPanelImageTest, NoFailedAllocationLosesThePicture) {
+    Orvi::ObjectImage* image = AddPicture(2, Orvi::RectF{100, 100, 180, 160}, 24, 18);
+    BitmapPtr other = Gradient(16, 12, 90);
+    std::unique_ptr<ControlCore::ObjectPanelImageBasic> panel;
+    // A fresh panel before every run, so that each run takes its source copy anew. It is not on
+    // the canvas: only the panel's and the object's own allocations are failed.
+    auto fresh = [&] {
+        panel.reset();
+        panel = std::make_unique<ControlCore::ObjectPanelImageBasic>(Page(), &note_);
+        panel->SetControlObject(image);
+    };
+    auto judge = [&](std::size_t n, bool, bool threw) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(threw);
+        const Pixels now = Current(image);
+        EXPECT_GT(now.width, 0);
+        EXPECT_GT(now.height, 0);
+        fresh();
+    };
+    struct Operation {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Operation operations[] = {
+        {"setSketchEffect", [&] { panel->setSketchEffect(5, 2); }},
+        {"getObjectBitmap", [&] { panel->getObjectBitmap(); }},
+        {"changeImage", [&] { panel->changeImage(other.get(), 0); }},
+        {"getSketchEffect", [&] { BitmapPtr(panel->getSketchEffect(nullptr, 7, 1)); }},
+    };
+    // The first allocations one by one, then a spread over the rest (a picture write of the
+    // note allocates thousands of times).
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        fresh();
+        bool reachedEnd = false;
+        for (std::size_t n = 1; n < 100000 && !reachedEnd; n += n < 150 ? 1 : n / 8) {
+            bool threw = false;
+            {
+                kavel_test::FailAllocationNumber fail(n);
+                try {
+                    operation.run();
+                } catch (...) {
+                    threw = true;
+                }
+                reachedEnd = !fail.Failed();
+            }
+            judge(n, true, threw);
+        }
+        EXPECT_TRUE(reachedEnd);
+    }
 }
 
 TEST_F(ObjectPanelImageTest, NoEffectTypeOrLevelLosesThePicture) {

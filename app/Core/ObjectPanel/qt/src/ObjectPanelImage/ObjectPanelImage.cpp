@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -73,6 +74,36 @@ int clampImageInt(double value, int low, int high) {
     if (!(value > low)) return low;
     if (value > high) return high;
     return static_cast<int>(value);
+}
+
+// The object's picture for the scope: each GetImage matched by its ReleaseImage.
+class HeldPicture {
+public:
+    explicit HeldPicture(Orvi::ObjectImage* object) : m_object(object) {
+        m_picture = object->GetImage();
+    }
+    ~HeldPicture() {
+        if (m_picture) m_object->ReleaseImage();
+    }
+    HeldPicture(const HeldPicture&) = delete;
+    HeldPicture& operator=(const HeldPicture&) = delete;
+    const Orvi::Bitmap* get() const { return m_picture; }
+
+private:
+    Orvi::ObjectImage* m_object;
+    const Orvi::Bitmap* m_picture = nullptr;
+};
+
+// Runs an operation on the object's picture; the SDK's decoders may run out of memory by
+// throwing, which ends the operation with the picture as it was and one log line.
+template <class Operation>
+auto guardedPictureOperation(const char* name, Operation operation) -> decltype(operation()) {
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        ORVI_LOG(0, "[CORE] ", "%s: out of memory; the picture stays", name);
+        return decltype(operation())();
+    }
 }
 
 }  // namespace
@@ -162,26 +193,31 @@ const Orvi::Bitmap* ObjectPanelImage::getObjectBitmap() {
     if (!onOwnerThread("getObjectBitmap")) return nullptr;
     Orvi::ObjectImage* object = GetControlObject();
     if (!object) return nullptr;
-    const Orvi::Bitmap* current = object->GetImage();
-    if (!current) return nullptr;
-    Orvi::Bitmap* copy = ObjectUtil::createBackBitmap(current);
-    object->ReleaseImage();
-    if (!copy) {
-        ORVI_LOG(0, "[CORE] ", "getObjectBitmap: the source copy could not be made; kept the last");
+    return guardedPictureOperation("getObjectBitmap", [&]() -> const Orvi::Bitmap* {
+        Orvi::Bitmap* copy = nullptr;
+        {
+            HeldPicture current(object);
+            if (!current.get()) return nullptr;
+            copy = ObjectUtil::createBackBitmap(current.get());
+        }
+        // The new copy replaces the old one only once it exists.
+        SketchPreviewSlot::Snapshot snapshot;
+        if (copy) {
+            try {
+                snapshot = SketchPreviewSlot::Snapshot(copy, ObjectUtil::releaseBackBitmap);
+            } catch (const std::bad_alloc&) {
+                // The shared pointer has already released the copy with its deleter.
+            }
+        }
+        if (!snapshot) {
+            ORVI_LOG(0, "[CORE] ",
+                     "getObjectBitmap: the source copy could not be made; kept the last");
+            return m_state->source.get();
+        }
+        m_state->source = std::move(snapshot);
+        if (m_state->slot) m_state->slot->publish(this, m_state->source);
         return m_state->source.get();
-    }
-    // The new copy replaces the old one only once it exists.
-    SketchPreviewSlot::Snapshot snapshot;
-    try {
-        snapshot = SketchPreviewSlot::Snapshot(copy, ObjectUtil::releaseBackBitmap);
-    } catch (const std::bad_alloc&) {
-        ObjectUtil::releaseBackBitmap(copy);
-        ORVI_LOG(0, "[CORE] ", "getObjectBitmap: the source copy could not be made; kept the last");
-        return m_state->source.get();
-    }
-    m_state->source = std::move(snapshot);
-    if (m_state->slot) m_state->slot->publish(this, m_state->source);
-    return m_state->source.get();
+    });
 }
 
 void ObjectPanelImage::setStrokeSize(float size, float pageWidthRatio) {
@@ -260,11 +296,12 @@ void ObjectPanelImage::setCropRect(Orvi::RectF rect, float degrees) {
         return;
     }
     int pictureWidth = 0, pictureHeight = 0;
-    if (const Orvi::Bitmap* picture = object->GetImage()) {
-        pictureWidth = picture->GetWidth();
-        pictureHeight = picture->GetHeight();
-        object->ReleaseImage();
-    }
+    guardedPictureOperation("setCropRect", [&] {
+        HeldPicture picture(object);
+        if (!picture.get()) return;
+        pictureWidth = picture.get()->GetWidth();
+        pictureHeight = picture.get()->GetHeight();
+    });
     if (pictureWidth <= 0 || pictureHeight <= 0) return;
 
     const float cx = rect.left + (rect.right - rect.left) / 2;
@@ -323,11 +360,10 @@ Orvi::Bitmap* ObjectPanelImage::getSketchEffect(const Orvi::Bitmap* objectBitmap
     Orvi::ObjectImage* object = GetControlObject();
     if (!object) return nullptr;
     if (!m_state->source) getObjectBitmap();
-    const Orvi::Bitmap* current = object->GetImage();
-    if (!current) return nullptr;
-    Orvi::Bitmap* out = ImageEffectFilter(current, type, level);
-    object->ReleaseImage();
-    return out;
+    return guardedPictureOperation("getSketchEffect", [&]() -> Orvi::Bitmap* {
+        HeldPicture current(object);
+        return current.get() ? ImageEffectFilter(current.get(), type, level) : nullptr;
+    });
 }
 
 void ObjectPanelImage::setSketchEffect(int type, int level) {
@@ -340,20 +376,20 @@ void ObjectPanelImage::setSketchEffect(int type, int level) {
         ORVI_LOG(0, "[CORE] ", "setSketchEffect: no source picture; the picture stays");
         return;
     }
-    if (type == 0) {
-        object->SetImage(m_state->source.get());
-    } else {
-        Orvi::Bitmap* effected = ImageEffectFilter(m_state->source.get(), type, level);
+    const bool changed = guardedPictureOperation("setSketchEffect", [&] {
+        if (type == 0) return object->SetImage(m_state->source.get());
+        std::unique_ptr<Orvi::Bitmap, void (*)(const Orvi::Bitmap*)> effected(
+            ImageEffectFilter(m_state->source.get(), type, level),
+            Orvi::BitmapFactory::DestroyBitmap);
         if (!effected) {
             // A null picture would remove the object's picture.
             ORVI_LOG(0, "[CORE] ", "setSketchEffect: the filter gave no picture (type=%d,level=%d)",
                      type, level);
-            return;
+            return false;
         }
-        object->SetImage(effected);
-        Orvi::BitmapFactory::DestroyBitmap(effected);
-    }
-    OnObjectChanged();
+        return object->SetImage(effected.get());
+    });
+    if (changed) OnObjectChanged();
 }
 
 void ObjectPanelImage::setImageRect(float width, float height) {
@@ -435,9 +471,12 @@ void ObjectPanelImageBasic::changeImage(const Orvi::Bitmap* bitmap, int extData)
     if (!object) return;
     // A null bitmap would remove the picture.
     if (!bitmap || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return;
-    if (!object->SetImage(bitmap)) return;
-    SetControlObject(object);
-    OnObjectChanged();
+    if (!guardedPictureOperation("changeImage", [&] { return object->SetImage(bitmap); })) return;
+    // The picture is in; the engine's rebinding may still run out of memory by throwing.
+    guardedPictureOperation("changeImage", [&] {
+        SetControlObject(object);
+        OnObjectChanged();
+    });
 }
 
 void ObjectPanelImageBasic::onDeselect() {

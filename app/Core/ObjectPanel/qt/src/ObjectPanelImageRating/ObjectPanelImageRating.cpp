@@ -1,5 +1,7 @@
 #include "ObjectPanelImageRating/ObjectPanelImageRating.h"
 
+#include <new>
+
 #include "ObjectPanelTrace.h"
 #include "orvi/Bitmap.h"
 #include "orvi/ObjectImage.h"
@@ -28,7 +30,13 @@ void ObjectPanelImageRating::changeImage(const Orvi::Bitmap* bitmap, int extData
     if (!object) return;
     // A null bitmap would remove the picture.
     if (!bitmap || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return;
-    if (!object->SetImage(bitmap)) return;
+    bool changed = false;
+    try {
+        changed = object->SetImage(bitmap);
+    } catch (const std::bad_alloc&) {
+        ORVI_LOG(0, "[CORE] ", "changeImage: out of memory; the picture stays");
+    }
+    if (!changed) return;
     OnObjectChanged();
 }
 
