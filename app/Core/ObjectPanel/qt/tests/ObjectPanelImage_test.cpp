@@ -22,6 +22,7 @@
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
+#include "orvi/MotionEvent.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
@@ -489,6 +490,19 @@ TEST_F(ObjectPanelImageTest, CloseIsRefusedWithTouchOff) {
     panel->SetTouchEnabled(true);
     panel->Close();
     EXPECT_TRUE(panel->IsClosed());
+}
+
+TEST_F(ObjectPanelImageTest, APenUpHidesTheMenu) {
+    Orvi::ObjectImage* image = AddPicture(2, Orvi::RectF{100, 100, 180, 160});
+    ObjectPanelImage* panel = PanelFor(image);
+    ASSERT_NE(panel, nullptr);
+    panel->SetContextMenuVisible(true);
+    ASSERT_TRUE(panel->IsContextMenuVisible());
+    Orvi::MotionEvent* up = Orvi::MotionEvent::Obtain(1, 390, 290, 1);
+    ASSERT_NE(up, nullptr);
+    panel->OnTouchEvent(up);
+    Orvi::MotionEvent::Release(up);
+    EXPECT_FALSE(panel->IsContextMenuVisible());
 }
 
 TEST_F(ObjectPanelImageTest, ItsMenuChoicesReachTheImageDispatcher) {
