@@ -505,6 +505,43 @@ TEST_F(ObjectPanelImageTest, APenUpHidesTheMenu) {
     EXPECT_FALSE(panel->IsContextMenuVisible());
 }
 
+TEST_F(ObjectPanelImageTest, DraggingAVideoSideHandleMovesItAndACornerResizesIt) {
+    struct Case {
+        int type;
+        bool corner;
+    };
+    for (const Case& c : {Case{12, false}, Case{13, false}, Case{14, false}, Case{12, true}}) {
+        SCOPED_TRACE(testing::Message() << c.type << (c.corner ? " corner" : " side"));
+        Orvi::ObjectImage* image = AddPicture(c.type, Orvi::RectF{100, 100, 200, 160});
+        ObjectPanelImage* panel = PanelFor(image);
+        ASSERT_NE(panel, nullptr);
+        const Orvi::RectF before = image->GetRect();
+        const Orvi::RectF view = panel->GetRect();
+        const float x = view.right;
+        const float y = c.corner ? view.bottom : (view.top + view.bottom) / 2;
+        auto send = [&](int action, float px, float py) {
+            Orvi::MotionEvent* event = Orvi::MotionEvent::Obtain(action, px, py, 1);
+            ASSERT_NE(event, nullptr);
+            panel->OnTouchEvent(event);
+            Orvi::MotionEvent::Release(event);
+        };
+        send(0, x, y);
+        for (int i = 1; i <= 4; ++i) send(2, x + 5.0f * i, y + 2.5f * i);
+        send(1, x + 20, y + 10);
+        const Orvi::RectF after = image->GetRect();
+        const float width = after.right - after.left;
+        if (c.corner) {
+            EXPECT_GT(width, before.right - before.left + 1);
+        } else {
+            EXPECT_NEAR(width, before.right - before.left, 0.01f);
+            EXPECT_GT(after.left, before.left + 1);
+            EXPECT_GT(after.top, before.top + 1);
+        }
+        generator_->releaseObjectPanel();
+        NextTurn();
+    }
+}
+
 TEST_F(ObjectPanelImageTest, ItsMenuChoicesReachTheImageDispatcher) {
     Orvi::ObjectImage* image = AddPicture(2, Orvi::RectF{100, 100, 180, 160});
     ObjectPanelImage* panel = PanelFor(image);
