@@ -10,10 +10,12 @@
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
+#include "ObjectPanelContainer/ObjectPanelContainer.h"
 #include "ObjectPanelGenerator/ImagePanelFactories.h"
 #include "ObjectPanelGeometry/ObjectPanelGeometry.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "ObjectPanelStroke/ObjectPanelStroke.h"
 #include "ObjectPanelTrace.h"
 #include "ObjectUtil/ObjectUtil.h"
 #include "orvi/List.h"
@@ -97,6 +99,20 @@ ObjectPanelGenerator::ObjectPanelGenerator(NoteHelper* note)
             ObjectPanelListUnsupportedObject(c.pageDoc, c.note, c.canvasWindow);
     };
     registerImagePanels(*this);
+    // Strokes (24, 26), the paste placeholder (27) and image lists (6, 29).
+    const Factory stroke = [](const Context& c) -> Orvi::OrviControlBase* {
+        return new (std::nothrow) ObjectPanelStroke(c.pageDoc, c.note, c.canvasWindow);
+    };
+    m_factories[24] = stroke;
+    m_factories[26] = stroke;
+    m_factories[27] = [](const Context& c) -> Orvi::OrviControlBase* {
+        return new (std::nothrow) ObjectPanelStrokePaste(c.pageDoc, c.note);
+    };
+    const Factory imageList = [](const Context& c) -> Orvi::OrviControlBase* {
+        return new (std::nothrow) ObjectPanelContainerImageList(c.pageDoc, c.note);
+    };
+    m_factories[6] = imageList;
+    m_factories[29] = imageList;
 }
 
 ObjectPanelGenerator::~ObjectPanelGenerator() {
