@@ -87,10 +87,15 @@ private:
     ObjectPanelTable::PanelClass m_currentClass = ObjectPanelTable::PanelClass::None;
     ObjectPanelManager* m_currentManager = nullptr;
     bool m_placeholder = false;
+    // The placeholder is held in the object registry by the generator as well as by its panel
+    // (whose going gives its own hold back, and would delete an object nobody else holds).
+    bool m_placeholderHeld = false;
     std::array<Factory, ObjectPanelTable::kTypeCount> m_factories;
     struct Released {
         std::unique_ptr<Orvi::OrviControlBase> panel;
         std::unique_ptr<Orvi::ObjectBase> placeholder;
+        // Given back to the registry, not deleted, when the generator holds it.
+        bool held = false;
     };
     std::vector<Released> m_released;
     // The receiver of the queued deletion; going with the generator drops a queued one.

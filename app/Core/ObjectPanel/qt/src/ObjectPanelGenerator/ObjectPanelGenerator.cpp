@@ -225,6 +225,7 @@ Orvi::OrviControlBase* ObjectPanelGenerator::onCreatePanel(Orvi::List* typeList,
                 const float cy = static_cast<float>(centre.y);
                 stroke->SetRect(Orvi::RectF{cx, cy, cx + 1.0f, cy + 1.0f}, true);
                 setObjectType(stroke.get(), kTypePaste);
+                m_placeholderHeld = stroke->BindInstance();
                 panel->Fit();
                 if (auto* c = dynamic_cast<Orvi::OrviControlStroke*>(panel))
                     c->SetControlObject(stroke.get());
@@ -244,6 +245,7 @@ Orvi::OrviControlBase* ObjectPanelGenerator::onCreatePanel(Orvi::List* typeList,
                 panel->Fit();
                 image->SetVisibility(false);
                 setObjectType(image.get(), kTypeCrop);
+                m_placeholderHeld = image->BindInstance();
                 if (auto* c = dynamic_cast<Orvi::OrviControlImage*>(panel))
                     c->SetControlObject(image.get());
                 bind();
@@ -265,6 +267,8 @@ void ObjectPanelGenerator::releaseObjectPanel() {
     if (!panel) return;
     PANEL_TRACE("releaseObjectPanel(panel=%p)", static_cast<void*>(panel));
     Orvi::ObjectBase* placeholder = nullptr;
+    const bool held = m_placeholderHeld;
+    m_placeholderHeld = false;
     if (m_placeholder) {
         m_placeholder = false;
         Orvi::ObjectList* list = panel->GetObjectList();
@@ -286,7 +290,7 @@ void ObjectPanelGenerator::releaseObjectPanel() {
     if (canvas && canvas->getControl() == panel) canvas->setControl(nullptr);
     if (manager) manager->forgetPanel(panel);
     m_released.push_back({std::unique_ptr<Orvi::OrviControlBase>(panel),
-                          std::unique_ptr<Orvi::ObjectBase>(placeholder)});
+                          std::unique_ptr<Orvi::ObjectBase>(placeholder), held});
     scheduleDeletion();
 }
 
@@ -306,7 +310,12 @@ void ObjectPanelGenerator::deletePending() {
     // The panel before its placeholder: the panel still lists it.
     std::vector<Released> released;
     released.swap(m_released);
-    for (Released& entry : released) entry.panel.reset();
+    for (Released& entry : released) {
+        entry.panel.reset();
+        // The panel held the placeholder too and has given its hold back; the generator's
+        // own hold is the last, and giving it back deletes the placeholder.
+        if (entry.placeholder && entry.held) entry.placeholder.release()->ReleaseInstance();
+    }
     released.clear();
 }
 
