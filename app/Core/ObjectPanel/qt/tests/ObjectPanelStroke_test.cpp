@@ -30,19 +30,6 @@ using ObjectPanelTable::PanelClass;
 
 constexpr const char* kPenPrefix = "com.velmora.mobile.sdk.pen.pen.preload.";
 
-// What the panels tell the manager.
-struct PanelRecorder : PL::OnMenuSelected, PL::OnControlSizeChanged {
-    std::vector<int> stroke, paste, other;
-    int sizes = 0;
-    void onImageMenuSelected(int id) override { other.push_back(id); }
-    void onTextMenuSelected(int id) override { other.push_back(id); }
-    void onStrokeMenuSelected(int id) override { stroke.push_back(id); }
-    void onListMenuSelected(int id) override { other.push_back(id); }
-    void onContainerMenuSelected(int id) override { other.push_back(id); }
-    void onPasteMenuSelected(int id) override { paste.push_back(id); }
-    void onControlSizeChanged(Orvi::RectF) override { ++sizes; }
-};
-
 // A stroke panel whose pen gives fixed limits.
 class FixedLimits : public ObjectPanelStroke {
 public:
@@ -231,7 +218,7 @@ TEST_F(ObjectPanelStrokeTest, MenuPicksAndSizesGoToTheManagersListeners) {
     panel->OnMenuSelected(59402);
     panel->OnSizeChanged(10, 10, 5, 5);
     EXPECT_EQ(recorder.stroke, std::vector<int>{59402});
-    EXPECT_TRUE(recorder.other.empty());
+    EXPECT_EQ(recorder.othersThan(recorder.stroke), 0u);
     EXPECT_EQ(recorder.sizes, 1);
 }
 
@@ -323,8 +310,7 @@ TEST_F(ObjectPanelStrokePasteTest, ThePastePanelForwardsEveryPickAndReportsNoSiz
     for (int id : {59405, 59400, -1, INT_MAX}) paste->OnMenuSelected(id);
     paste->OnSizeChanged(20, 20, 10, 10);
     EXPECT_EQ(recorder.paste, (std::vector<int>{59405, 59400, -1, INT_MAX}));
-    EXPECT_TRUE(recorder.stroke.empty());
-    EXPECT_TRUE(recorder.other.empty());
+    EXPECT_EQ(recorder.othersThan(recorder.paste), 0u);
     EXPECT_EQ(recorder.sizes, 0);
 }
 

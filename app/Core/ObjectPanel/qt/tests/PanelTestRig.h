@@ -38,6 +38,26 @@ struct UiRecorder : PL::ObjectPanelOnMenuSelected, PL::ObjectPanelOnCotrolSizeCh
     }
 };
 
+// What the panels tell the manager, by the panel kind that sent it.
+struct PanelRecorder : PL::OnMenuSelected, PL::OnControlSizeChanged {
+    std::vector<int> image, text, stroke, list, container, paste;
+    int sizes = 0;
+    void onImageMenuSelected(int id) override { image.push_back(id); }
+    void onTextMenuSelected(int id) override { text.push_back(id); }
+    void onStrokeMenuSelected(int id) override { stroke.push_back(id); }
+    void onListMenuSelected(int id) override { list.push_back(id); }
+    void onContainerMenuSelected(int id) override { container.push_back(id); }
+    void onPasteMenuSelected(int id) override { paste.push_back(id); }
+    void onControlSizeChanged(Orvi::RectF) override { ++sizes; }
+    // Picks that reached any kind but the one named.
+    size_t othersThan(const std::vector<int>& kind) const {
+        size_t n = 0;
+        for (const auto* v : {&image, &text, &stroke, &list, &container, &paste})
+            if (v != &kind) n += v->size();
+        return n;
+    }
+};
+
 // A type list of int*, owned here.
 struct Types {
     explicit Types(std::initializer_list<int> types) : values(types) {
