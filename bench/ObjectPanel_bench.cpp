@@ -17,16 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "CanvasHelper/CanvasHelper.h"
 #include "LibraryContext/LibraryContext.h"
 #include "LibraryContext/ProgramPaths.h"
+#include "NoteHelperTestRig.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelList/ObjectPanelList.h"
+#include "ObjectPanelStroke/ObjectPanelStroke.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
 #include "Vectorix/VectorixIF.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/OrviControlList.h"
+#include "orvi/OrviControlStroke.h"
+#include "orvi/OrviView.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace {
@@ -159,5 +165,74 @@ void BM_ListPanelCommit(benchmark::State& state) {
     for (Orvi::ObjectBase* object : objects) object->ReleaseInstance();
 }
 BENCHMARK(BM_ListPanelCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+// Stroke size drag: 200 sizes sent to one stroke panel over an open note (as a slider drag
+// sends them), against 200 pen sizes set on the same stroke with a control refresh each, in the
+// same iterations. The goal is a ratio of 1.5 at most: the pen's limits are asked once, when the
+// stroke is bound, not on every size.
+namespace {
+
+// An open note on a view in a scratch program, set up as the panel tests set theirs up.
+class OpenNote : public note_test::NoteTest {
+public:
+    OpenNote() {
+        NoteTest::SetUp();
+        WriteNote("bench.kvx", 1);
+        info_ = Info("bench.kvx");
+        opened = note.construct(&info_);
+    }
+    ~OpenNote() override {
+        note.destruct();
+        NoteTest::TearDown();
+    }
+    void TestBody() override {}
+    ControlCore::NoteHelper note;
+    bool opened = false;
+
+private:
+    ControlCore::NoteOpenInfo info_;
+};
+
+void BM_StrokeSizeDrag(benchmark::State& state) {
+    App();
+    OpenNote open;
+    if (!open.opened) {
+        state.SkipWithError("the note did not open");
+        return;
+    }
+    auto* stroke = new Orvi::ObjectStroke();
+    stroke->Construct();
+    for (int p = 0; p < 64; ++p) stroke->AddPoint({10.0f + 3.0f * p, 10.0f + 2.0f * p}, 1, p);
+    open.note.getCurrentPageDoc()->AppendObject(stroke);
+    ControlCore::ObjectPanelStroke panel(open.note.getCurrentPageDoc(), &open.note,
+                                         open.note.getCanvasHelper()->getView());
+    panel.SetControlObject(stroke);
+    Orvi::OrviControlStroke engine(open.note.getCurrentPageDoc());
+    engine.SetControlObject(stroke);
+    const float ratio = ObjectUtil::getPageWidthRatio(&open.note);
+    constexpr int kSizes = 200;
+    Clock::duration panelTime{}, engineTime{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        for (int i = 0; i < kSizes; ++i) panel.setStrokeSize(static_cast<float>(5 + i % 100), 0);
+        const auto b = Clock::now();
+        for (int i = 0; i < kSizes; ++i) {
+            stroke->SetPenSize(ObjectUtil::scaleLineWidth(ratio, static_cast<float>(5 + i % 100)));
+            engine.OnObjectChanged();
+        }
+        const auto c = Clock::now();
+        panelTime += b - a;
+        engineTime += c - b;
+    }
+    const double p = std::chrono::duration<double, std::micro>(panelTime).count();
+    const double q = std::chrono::duration<double, std::micro>(engineTime).count();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["panel_us"] = p / n;
+    state.counters["engine_us"] = q / n;
+    state.counters["ratio"] = q > 0 ? p / q : 0;
+}
+BENCHMARK(BM_StrokeSizeDrag)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
