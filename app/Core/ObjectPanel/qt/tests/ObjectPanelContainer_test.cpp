@@ -171,6 +171,21 @@ TEST_F(ObjectPanelContainerTest, TheImageListFindsItsIconAndLabel) {
     }
 }
 
+// A large item: every picture a cue, the label last.
+constexpr int kLarge = 2000;
+TEST_F(ObjectPanelContainerTest, ALargeItemOfCuesGetsOnlyItsLabel) {
+    std::vector<Child> children(kLarge - 1, Child::Cue);
+    children.push_back(Child::Label);
+    Orvi::ObjectContainer* container = AddContainer(children);
+    ASSERT_EQ(container->GetObjectCount(true), kLarge);
+    ImageListCounting panel(Page(), &note_);
+    panel.SetControlObject(container);
+    EXPECT_EQ(panel.getIconImage(), nullptr);
+    EXPECT_EQ(panel.getLabelText(), ChildAt(container, kLarge - 1));
+    panel.setImageList(nullptr, kavel_test::Str("x").get());
+    EXPECT_EQ(panel.changes, 1);
+}
+
 TEST_F(ObjectPanelContainerTest, ANullIconChangesOnlyTheLabel) {
     Orvi::ObjectContainer* container = AddContainer({Child::Cue, Child::Picture, Child::Label});
     ImageListCounting panel(Page(), &note_);
