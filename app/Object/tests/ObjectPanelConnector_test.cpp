@@ -169,7 +169,7 @@ TEST_F(ObjectPanelConnectorTest, SinglesGetTheirPanelOrTheEnginesControl) {
     EXPECT_EQ(MenuIds(note.connector), (std::vector<int>{59400, 59401, 59402, 59416, 59419}));
 
     // An image of a Type whose panel is still to come gets the engine's control.
-    Orvi::ObjectBase* picture = AddImage(note, 2, Orvi::RectF{300, 300, 400, 380});
+    Orvi::ObjectBase* picture = AddImage(note, 7, Orvi::RectF{300, 300, 400, 380});
     SelectOnView(note, {picture});
     control = note.Canvas()->getControl();
     ASSERT_NE(control, nullptr);
