@@ -18,15 +18,17 @@ TEST(CanvasHelperThreadsTest, TurningAPageDuringAReplayStopsItAndKeepsThePansY) 
     for (int s = 0; s < 40; ++s) canvas_test::AddStroke(rig.note.page, 10.0f + 7 * s);
     ASSERT_TRUE(rig.Construct());
     rig.helper.setPageDoc(0, 0);
-    rig.helper.setPan({120, 90});
-    const Orvi::PointF pan = rig.helper.getPan();
-    ASSERT_GT(pan.y, 0);
-    // Paused on its way; a thread held off the processor for the whole replay starts it again.
+    // Paused on its way; a thread held off the processor for the whole replay starts it again,
+    // from the same pan (a replay's end leaves the page where the replay had it).
     rig.view()->SetReplaySpeed(0);
+    Orvi::PointF pan{};
     for (int attempt = 0; attempt < 50 && rig.helper.getReplayState() == 0; ++attempt) {
+        rig.helper.setPan({120, 90});
+        pan = rig.helper.getPan();
         rig.helper.startReplay();
         rig.view()->PauseReplay();
     }
+    ASSERT_GT(pan.y, 0);
     ASSERT_NE(rig.helper.getReplayState(), 0);
     rig.helper.setCurrentPageDoc(rig.note.pages[1]);
     rig.helper.setPageDoc(2, 1);
