@@ -18,10 +18,10 @@
 #include "DbManager/DbManager.h"
 #include "FileDbOperationQt.h"
 #include "FileManager/EditCoverThumbListCtrl.h"
-#include "LibraryContext/ProgramPaths.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "PageThumbnailer/PageThumbnailer.h"
 #include "RowRefresh/RowRefresh.h"
+#include "ScratchLibrary.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
@@ -29,62 +29,25 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_scratch::Clock;
 
 constexpr int kPages = 500;
 
 QApplication& App() {
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "EditCoverPages_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return bench_scratch::App("EditCoverPages_bench");
 }
 
-std::unique_ptr<Orvi::String> Str(const std::string& text) {
-    auto s = std::make_unique<Orvi::String>();
-    s->Construct(text.c_str());
-    return s;
-}
+using bench_scratch::Str;
 
 // A scratch library with one note of 500 pages, its row and every page thumbnail made.
-struct Library {
-    std::string folder;
+struct Library : bench_scratch::ScratchLibrary {
     QString note;
     QStringList thumbnails;
     NoteThumbnailer thumbnailer;
 
-    Library() {
-        char pattern[] = "/tmp/EditCoverPages_bench.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
-        ProgramPaths paths;
-        paths.dataRoot = folder + "/Data";
-        paths.trashFolder = folder + "/Trash";
-        paths.scribletFolder = paths.dataRoot + "/Scriblet";
-        paths.cacheFolder = folder + "/cache";
-        paths.thumbnailCache = folder + "/thumbs";
-        for (const std::string& f : {paths.dataRoot, paths.cacheFolder, paths.thumbnailCache})
-            std::filesystem::create_directories(f);
-        setProgramPaths(paths);
-        DbManager::setDatabasePath(folder + "/Kavel.db");
-        DbManager::setScribletFolderPath(paths.scribletFolder);
-        Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
+    Library() : ScratchLibrary("EditCoverPages_bench") {
         setPageThumbnailer(&thumbnailer);
-        const std::string path = paths.dataRoot + "/Long.kvx";
-        {
-            Orvi::NoteDoc doc;
-            if (!doc.Construct(Str(paths.cacheFolder).get(), Orvi::ORIENTATION_PORTRAIT, 1080,
-                               1920))
-                std::abort();
-            for (int i = 0; i < kPages; ++i)
-                if (!doc.AppendPage()) std::abort();
-            if (!doc.Save(Str(path).get())) std::abort();
-            doc.Close(true);
-        }
+        const std::string path = MakeBlankNote("Long.kvx", kPages);
         if (RowRefresh::refreshFileRecord(path) != RowRefresh::kInserted) {
             std::fprintf(stderr, "fixture: the note has no row\n");
             std::abort();
@@ -99,12 +62,7 @@ struct Library {
             thumbnails << thumbnail;
         }
     }
-    ~Library() {
-        setPageThumbnailer(nullptr);
-        DbManager::closeThreadConnection();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
+    ~Library() { setPageThumbnailer(nullptr); }
 };
 
 void BM_PageListOfACachedNote(benchmark::State& state) {
@@ -134,14 +92,7 @@ void BM_PageListOfACachedNote(benchmark::State& state) {
         benchmark::DoNotOptimize(made);
         plainTime += Clock::now() - start;
     }
-    const double ratio = std::chrono::duration<double>(listTime).count() /
-                         std::chrono::duration<double>(plainTime).count();
-    state.counters["list_ms"] =
-        std::chrono::duration<double, std::milli>(listTime).count() / state.iterations();
-    state.counters["plain_ms"] =
-        std::chrono::duration<double, std::milli>(plainTime).count() / state.iterations();
-    state.counters["ratio"] = ratio;
-    state.counters["goal_met"] = ratio <= 1.5 ? 1 : 0;
+    bench_scratch::SetRatioAndGoal(state, "list", listTime, plainTime, 1.5);
 }
 BENCHMARK(BM_PageListOfACachedNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -17,9 +17,9 @@
 #include "AppPaths/AppPaths.h"
 #include "Common/NoteExport.h"
 #include "DbManager/DbManager.h"
-#include "LibraryContext/ProgramPaths.h"
 #include "NoteReader/NoteReader.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
+#include "ScratchLibrary.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
@@ -29,63 +29,27 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_scratch::Clock;
 
 constexpr int kPages = 200;
 constexpr char kPassword[] = "bench-pass";
 
 QApplication& App() {
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ExportImages_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return bench_scratch::App("ExportImages_bench");
 }
 
-std::unique_ptr<Orvi::String> Str(const std::string& text) {
-    auto s = std::make_unique<Orvi::String>();
-    s->Construct(text.c_str());
-    return s;
-}
+using bench_scratch::Str;
 
 // A scratch library with one locked note of 200 pages and two empty destination folders.
-struct Library {
-    std::string folder;
+struct Library : bench_scratch::ScratchLibrary {
     QString note;
     QString exportFolder;
     std::string plainFolder;
 
-    Library() {
-        char pattern[] = "/tmp/ExportImages_bench.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
-        ProgramPaths paths;
-        paths.dataRoot = folder + "/Data";
-        paths.trashFolder = folder + "/Trash";
-        paths.scribletFolder = paths.dataRoot + "/Scriblet";
-        paths.cacheFolder = folder + "/cache";
-        paths.thumbnailCache = folder + "/thumbs";
-        for (const std::string& f : {paths.dataRoot, paths.cacheFolder, paths.thumbnailCache,
-                                     folder + "/export", folder + "/plain"})
+    Library() : ScratchLibrary("ExportImages_bench") {
+        for (const std::string& f : {folder + "/export", folder + "/plain"})
             std::filesystem::create_directories(f);
-        setProgramPaths(paths);
-        DbManager::setDatabasePath(folder + "/Kavel.db");
-        DbManager::setScribletFolderPath(paths.scribletFolder);
-        Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
-        const std::string path = paths.dataRoot + "/Trip.kvx";
-        {
-            Orvi::NoteDoc doc;
-            if (!doc.Construct(Str(paths.cacheFolder).get(), Orvi::ORIENTATION_PORTRAIT, 1080,
-                               1920))
-                std::abort();
-            for (int i = 0; i < kPages; ++i)
-                if (!doc.AppendPage()) std::abort();
-            if (!doc.Save(Str(path).get())) std::abort();
-            doc.Close(true);
-        }
+        const std::string path = MakeBlankNote("Trip.kvx", kPages);
         if (!Orvi::NoteFile::Lock(Str(paths.cacheFolder).get(), Str(path).get(),
                                   Str(kPassword).get())) {
             std::fprintf(stderr, "fixture: the note could not be locked\n");
@@ -94,11 +58,6 @@ struct Library {
         note = QString::fromStdString(path);
         exportFolder = QString::fromStdString(folder + "/export");
         plainFolder = folder + "/plain";
-    }
-    ~Library() {
-        DbManager::closeThreadConnection();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -143,14 +102,7 @@ void BM_ExportALockedNoteAsPictures(benchmark::State& state) {
         plainTime += Clock::now() - start;
         if (saved != kPages) state.SkipWithError("plain pictures missing");
     }
-    const double ratio = std::chrono::duration<double>(exportTime).count() /
-                         std::chrono::duration<double>(plainTime).count();
-    state.counters["export_ms"] =
-        std::chrono::duration<double, std::milli>(exportTime).count() / state.iterations();
-    state.counters["plain_ms"] =
-        std::chrono::duration<double, std::milli>(plainTime).count() / state.iterations();
-    state.counters["ratio"] = ratio;
-    state.counters["goal_met"] = ratio <= 1.3 ? 1 : 0;
+    bench_scratch::SetRatioAndGoal(state, "export", exportTime, plainTime, 1.3);
 }
 BENCHMARK(BM_ExportALockedNoteAsPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
 

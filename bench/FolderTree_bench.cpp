@@ -3,7 +3,6 @@
 // labels, in the same iterations; the goal is a ratio of 2 at most. Then refreshing the Library
 // branch with 50 folders expanded against the build: also within 2x.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QStandardItemModel>
@@ -18,45 +17,22 @@
 
 #include "DbManager/DbManager.h"
 #include "FileManager/LibraryTreeView.h"
-#include "LibraryContext/ProgramPaths.h"
+#include "ScratchLibrary.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_scratch::Clock;
 
 constexpr int kFolders = 500;
 constexpr int kNotesPerFolder = 20;
 
 QApplication& App() {
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "FolderTree_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return bench_scratch::App("FolderTree_bench");
 }
 
 // A scratch library database with the rows only (the tree never reads the disk).
-struct Library {
-    std::string folder;
-    Library() {
-        char pattern[] = "/tmp/FolderTree_bench.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
-        ProgramPaths paths;
-        paths.dataRoot = folder + "/Data";
-        paths.trashFolder = folder + "/Trash";
-        paths.scribletFolder = paths.dataRoot + "/Scriblet";
-        paths.cacheFolder = folder + "/cache";
-        setProgramPaths(paths);
-        const std::string db = folder + "/Kavel.db";
-        DbManager::setDatabasePath(db);
-        DbManager::setScribletFolderPath(paths.scribletFolder);
-        DbManager::getFileCount(nullptr);  // makes the database
-        sqlite3* handle = nullptr;
-        if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) std::abort();
+struct Library : bench_scratch::ScratchLibrary {
+    Library() : ScratchLibrary("FolderTree_bench") {
         const std::string data = paths.dataRoot + "/";
         const std::string sql =
             "BEGIN;"
@@ -73,17 +49,7 @@ struct Library {
             "Folder' || i || '/Note' || j || '.kvx', 'Note' || j || '.kvx', '" + data +
             "Folder' || i || '/', 0, 0, 0 FROM f, n;"
             "COMMIT;";
-        char* error = nullptr;
-        if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::fprintf(stderr, "fixture: %s\n", error ? error : "");
-            std::abort();
-        }
-        sqlite3_close(handle);
-    }
-    ~Library() {
-        DbManager::closeThreadConnection();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        RunSql(sql);
     }
 };
 
@@ -126,8 +92,7 @@ void BM_InsertFolderTree(benchmark::State& state) {
         treeTime += middle - start;
         plainTime += end - middle;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(treeTime).count() /
-                              std::chrono::duration<double>(plainTime).count();
+    bench_scratch::SetRatio(state, treeTime, plainTime);
 }
 BENCHMARK(BM_InsertFolderTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -157,8 +122,7 @@ void BM_RefreshLibary(benchmark::State& state) {
         refreshTime += middle - start;
         buildTime += end - middle;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(refreshTime).count() /
-                              std::chrono::duration<double>(buildTime).count();
+    bench_scratch::SetRatio(state, refreshTime, buildTime);
 }
 BENCHMARK(BM_RefreshLibary)->Unit(benchmark::kMillisecond)->Iterations(5);
 

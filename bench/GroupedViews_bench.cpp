@@ -24,11 +24,11 @@
 #include "Common/CommonUtil.h"
 #include "DbManager/DbManager.h"
 #include "FileManager/TimeView.h"
-#include "LibraryContext/ProgramPaths.h"
+#include "ScratchLibrary.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_scratch::Clock;
 
 constexpr int kNotes = 1000;
 constexpr int kPagesPerNote = 10;
@@ -37,14 +37,7 @@ constexpr int kMonths = 120;
 const QSize kViewSize(700, 500);
 
 QApplication& App() {
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "GroupedViews_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return bench_scratch::App("GroupedViews_bench");
 }
 
 const char* const kMonthNames[] = {"January",   "February", "March",    "April",
@@ -53,25 +46,11 @@ const char* const kMonthNames[] = {"January",   "February", "March",    "April",
 
 // A scratch library: the note rows, their page rows (page p of note n changed in month
 // (n * 10 + p) % 120) and a thumbnail file for every page, a third of them portrait.
-struct Library {
-    std::string folder;
+struct Library : bench_scratch::ScratchLibrary {
     QString dataRoot;
     std::vector<QString> thumbnails;  // by page row, newest month first as the view loads them
-    Library() {
-        char pattern[] = "/tmp/GroupedViews_bench.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
-        ProgramPaths paths;
-        paths.dataRoot = folder + "/Data";
-        paths.trashFolder = folder + "/Trash";
-        paths.scribletFolder = paths.dataRoot + "/Scriblet";
-        paths.cacheFolder = folder + "/cache";
-        paths.thumbnailCache = folder + "/thumbs";
-        setProgramPaths(paths);
-        std::filesystem::create_directories(paths.thumbnailCache);
-        const std::string db = folder + "/Kavel.db";
-        DbManager::setDatabasePath(db);
-        DbManager::setScribletFolderPath(paths.scribletFolder);
+    Library() : ScratchLibrary("GroupedViews_bench") {
+        const std::string db = Database();
         DbManager::getFileCount(nullptr);
         sqlite3* handle = nullptr;
         if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) std::abort();
@@ -127,11 +106,6 @@ struct Library {
         sqlite3_close(handle);
         dataRoot = QString::fromStdString(paths.dataRoot);
     }
-    ~Library() {
-        DbManager::closeThreadConnection();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
 };
 
 // The plain way: read the thumbnail, draw a frame and the picture onto a 147 x 147 canvas and
@@ -186,8 +160,7 @@ void BM_TimeViewAllTiles(benchmark::State& state) {
         viewTime += middle - start;
         plainTime += end - middle;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(viewTime).count() /
-                              std::chrono::duration<double>(plainTime).count();
+    bench_scratch::SetRatio(state, viewTime, plainTime);
 }
 BENCHMARK(BM_TimeViewAllTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -225,8 +198,7 @@ void BM_TimeViewFirstScreen(benchmark::State& state) {
         plainTime += end - middle;
         state.counters["tiles"] = screen;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(viewTime).count() /
-                              std::chrono::duration<double>(plainTime).count();
+    bench_scratch::SetRatio(state, viewTime, plainTime);
 }
 BENCHMARK(BM_TimeViewFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -5,7 +5,6 @@
 // worker and are not waited for. And the search results view filled with 4,000 hits of a
 // library search and painted, against the same plain list of the hits' names: within 2x.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QListView>
@@ -24,25 +23,18 @@
 #include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileSearch/FileSearch.h"
-#include "LibraryContext/ProgramPaths.h"
+#include "ScratchLibrary.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_scratch::Clock;
 
 constexpr int kNotes = 10000;
 constexpr int kHits = 4000;
 const QSize kViewSize(700, 500);
 
 QApplication& App() {
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "NoteGrid_bench";
-        static char* argv[] = {name, nullptr};
-        return std::make_unique<QApplication>(argc, argv);
-    }();
-    return *app;
+    return bench_scratch::App("NoteGrid_bench");
 }
 
 // The frame's sort state (by name, ascending); every other message answers 0.
@@ -61,27 +53,10 @@ protected:
 };
 
 // A scratch library database with the rows of one folder of notes (no note files).
-struct Library {
-    std::string folder;
+struct Library : bench_scratch::ScratchLibrary {
     std::string dataRoot;
     QString big;
-    Library() {
-        char pattern[] = "/tmp/NoteGrid_bench.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
-        ProgramPaths paths;
-        paths.dataRoot = folder + "/Data";
-        paths.trashFolder = folder + "/Trash";
-        paths.scribletFolder = paths.dataRoot + "/Scriblet";
-        paths.cacheFolder = folder + "/cache";
-        paths.thumbnailCache = folder + "/thumbs";
-        setProgramPaths(paths);
-        const std::string db = folder + "/Kavel.db";
-        DbManager::setDatabasePath(db);
-        DbManager::setScribletFolderPath(paths.scribletFolder);
-        DbManager::getFileCount(nullptr);
-        sqlite3* handle = nullptr;
-        if (sqlite3_open(db.c_str(), &handle) != SQLITE_OK) std::abort();
+    Library() : ScratchLibrary("NoteGrid_bench") {
         const std::string in = paths.dataRoot + "/Big/";
         const std::string trips = paths.dataRoot + "/Trips/";
         const std::string sql =
@@ -99,19 +74,9 @@ struct Library {
             "Note' || j || '.kvx', 'Note' || j || " + "'.kvx', '" + in +
             "', 0, 0, 0, j, 1 FROM n;"
             "COMMIT;";
-        char* error = nullptr;
-        if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::fprintf(stderr, "fixture: %s\n", error ? error : "");
-            std::abort();
-        }
-        sqlite3_close(handle);
+        RunSql(sql);
         big = QString::fromStdString(paths.dataRoot + "/Big");
         dataRoot = paths.dataRoot;
-    }
-    ~Library() {
-        DbManager::closeThreadConnection();
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -160,8 +125,7 @@ void BM_ListAndFirstPaint(benchmark::State& state) {
         gridTime += middle - start;
         plainTime += end - middle;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(gridTime).count() /
-                              std::chrono::duration<double>(plainTime).count();
+    bench_scratch::SetRatio(state, gridTime, plainTime);
 }
 BENCHMARK(BM_ListAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -191,8 +155,7 @@ void BM_PageDown(benchmark::State& state) {
         gridTime += middle - start;
         plainTime += end - middle;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(gridTime).count() /
-                              std::chrono::duration<double>(plainTime).count();
+    bench_scratch::SetRatio(state, gridTime, plainTime);
 }
 BENCHMARK(BM_PageDown)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -234,8 +197,7 @@ void BM_SearchResults(benchmark::State& state) {
         gridTime += middle - start;
         plainTime += end - middle;
     }
-    state.counters["ratio"] = std::chrono::duration<double>(gridTime).count() /
-                              std::chrono::duration<double>(plainTime).count();
+    bench_scratch::SetRatio(state, gridTime, plainTime);
 }
 BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -14,25 +14,17 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Note/PrintPreviewList.h"
+#include "ScratchLibrary.h"
 #include "orvi/CGdiPlusBitmapResource.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_scratch::Clock;
 
 constexpr int kPages = 500;
 
 QApplication& App() {
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "PrintPreview_bench";
-        static char* argv[] = {name, nullptr};
-        auto made = std::make_unique<QApplication>(argc, argv);
-        InitDialogGlobals();
-        return made;
-    }();
-    return *app;
+    return bench_scratch::App("PrintPreview_bench", InitDialogGlobals);
 }
 
 void BM_FillPagesOfALongNote(benchmark::State& state) {
@@ -83,14 +75,7 @@ void BM_FillPagesOfALongNote(benchmark::State& state) {
         plainTime += Clock::now() - start;
         benchmark::DoNotOptimize(tiles.data());
     }
-    const double ratio = std::chrono::duration<double>(listTime).count() /
-                         std::chrono::duration<double>(plainTime).count();
-    state.counters["list_ms"] =
-        std::chrono::duration<double, std::milli>(listTime).count() / state.iterations();
-    state.counters["plain_ms"] =
-        std::chrono::duration<double, std::milli>(plainTime).count() / state.iterations();
-    state.counters["ratio"] = ratio;
-    state.counters["goal_met"] = ratio <= 1.3 ? 1 : 0;
+    bench_scratch::SetRatioAndGoal(state, "list", listTime, plainTime, 1.3);
 }
 BENCHMARK(BM_FillPagesOfALongNote)->Unit(benchmark::kMillisecond)->Iterations(5);
 

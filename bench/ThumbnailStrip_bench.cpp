@@ -19,24 +19,16 @@
 
 #include "Common/KavelDialog.h"
 #include "Note/NoteThumbnailListCtrl.h"
+#include "ScratchLibrary.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_scratch::Clock;
 
 constexpr int kPages = 500;
 
 QApplication& App() {
-    static std::unique_ptr<QApplication> app = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ThumbnailStrip_bench";
-        static char* argv[] = {name, nullptr};
-        auto made = std::make_unique<QApplication>(argc, argv);
-        InitDialogGlobals();
-        return made;
-    }();
-    return *app;
+    return bench_scratch::App("ThumbnailStrip_bench", InitDialogGlobals);
 }
 
 std::vector<QImage> PagePictures() {
