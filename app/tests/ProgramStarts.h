@@ -6,6 +6,7 @@
 // it writes beside itself is the test's.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <QSettings>
@@ -65,5 +66,27 @@ public:
 private:
     std::string m_root;
 };
+
+// A start in a home started before, run through and ended (a first start of a copy writes the
+// program's templates beside it), then the blank portrait template copied into the home as
+// `name`, whose path is `note`.
+inline testing::AssertionResult StartOnceThenCopyBlankNote(const ScratchProgram& copy,
+                                                           kavel_test::Program& program,
+                                                           const std::string& name,
+                                                           std::string& note) {
+    if (!program.start()) return testing::AssertionFailure() << "the program did not start";
+    if (!program.waitForOutput(kStarted))
+        return testing::AssertionFailure() << "no end of start-up: " << program.output();
+    if (!program.signal(SIGTERM)) return testing::AssertionFailure() << "no SIGTERM sent";
+    const int status = program.wait();
+    if (status != 0)
+        return testing::AssertionFailure() << "ended with " << status << ": " << program.output();
+    note = program.home() + "/" + name;
+    std::error_code ec;
+    std::filesystem::copy_file(
+        copy.share() + "/Template/hidden/carvell/template_portrait/Blank note.kvx", note, ec);
+    if (ec) return testing::AssertionFailure() << "no blank note: " << ec.message();
+    return testing::AssertionSuccess();
+}
 
 }  // namespace program_starts

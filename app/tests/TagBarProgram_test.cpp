@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <string>
 
 #include "ProgramStarts.h"
@@ -15,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using kavel_test::Str;
 
 TEST(TagBarProgram, ANoteOpenedAtStartShowsItsPageTagsInTheStatusBar) {
@@ -23,15 +21,8 @@ TEST(TagBarProgram, ANoteOpenedAtStartShowsItsPageTagsInTheStatusBar) {
     kavel_test::Program program(copy.executable());
     program_starts::MarkStartedBefore(program);
     program.setEnv("GLOG_v", "1");
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(program_starts::kStarted)) << program.output();
-    ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(), 0) << program.output();
-    const std::string note = program.home() + "/Tagged.kvx";
-    std::error_code ec;
-    fs::copy_file(copy.share() + "/Template/hidden/carvell/template_portrait/Blank note.kvx", note,
-                  ec);
-    ASSERT_FALSE(ec) << ec.message();
+    std::string note;
+    ASSERT_TRUE(program_starts::StartOnceThenCopyBlankNote(copy, program, "Tagged.kvx", note));
     {
         kavel_test::ScratchCacheFolder cache;
         Orvi::NoteDoc doc;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <string>
 
 #include "ProgramStarts.h"
@@ -12,23 +11,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(ToolPaneProgram, ANoteOpenedAtStartShowsTheToolboxDockedWithItsMode) {
     program_starts::ScratchProgram copy;
     kavel_test::Program program(copy.executable());
     program_starts::MarkStartedBefore(program);
     program.setEnv("GLOG_v", "1");
     // A first start writes the program's templates beside it; the blank one becomes the note.
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(program_starts::kStarted)) << program.output();
-    ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(), 0) << program.output();
-    const std::string note = program.home() + "/Trip.kvx";
-    std::error_code ec;
-    fs::copy_file(copy.share() + "/Template/hidden/carvell/template_portrait/Blank note.kvx", note,
-                  ec);
-    ASSERT_FALSE(ec) << ec.message();
+    std::string note;
+    ASSERT_TRUE(program_starts::StartOnceThenCopyBlankNote(copy, program, "Trip.kvx", note));
 
     ASSERT_TRUE(program.start({note}));
     ASSERT_TRUE(program.waitForOutput("CNoteToolPane::OnShowWindow() - docked"))

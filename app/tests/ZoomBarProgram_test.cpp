@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <string>
 
 #include "ProgramStarts.h"
@@ -11,22 +10,13 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(ZoomBarProgram, ANoteOpenedAtStartShowsItsZoomInTheStatusBar) {
     program_starts::ScratchProgram copy;
     kavel_test::Program program(copy.executable());
     program_starts::MarkStartedBefore(program);
     program.setEnv("GLOG_v", "1");
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.waitForOutput(program_starts::kStarted)) << program.output();
-    ASSERT_TRUE(program.signal(SIGTERM));
-    ASSERT_EQ(program.wait(), 0) << program.output();
-    const std::string note = program.home() + "/Zoom.kvx";
-    std::error_code ec;
-    fs::copy_file(copy.share() + "/Template/hidden/carvell/template_portrait/Blank note.kvx", note,
-                  ec);
-    ASSERT_FALSE(ec) << ec.message();
+    std::string note;
+    ASSERT_TRUE(program_starts::StartOnceThenCopyBlankNote(copy, program, "Zoom.kvx", note));
 
     ASSERT_TRUE(program.start({note}));
     ASSERT_TRUE(program.waitForOutput("CNoteZoomInStatusBar::ShowZoom() - ")) << program.output();
