@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "Application.h"
-#include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/EnterLock.h"
 #include "FileManager/FileSearchToolbar.h"
@@ -31,15 +30,11 @@
 #include "FileManager/LibraryTreeView.h"
 #include "FileManager/RenameDlg.h"
 #include "LibraryBar.h"
-#include "LibraryContext/LibraryContext.h"
-#include "LibraryContext/ProgramPaths.h"
 #include "MainFrm.h"
 #include "ProgramFrameFactory.h"
+#include "ProgramPathTest.h"
 #include "RowRefresh/RowRefresh.h"
-#include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
-#include "orvi/NoteDoc.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -81,47 +76,8 @@ private:
     QList<QPointer<QWidget>> m_done;
 };
 
-class LibraryProgramPathTest : public ::testing::Test {
+class LibraryProgramPathTest : public ProgramPathTest {
 protected:
-    void SetUp() override {
-        app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
-        ASSERT_NE(app, nullptr);
-        const std::string root = dir.path();
-        ProgramPaths paths = ProgramPaths::defaults(root + "/Data");
-        paths.cacheFolder = root + "/cache";
-        paths.thumbnailCache = root + "/cache/Thumbnail_Cache";
-        paths.assetFolder = root + "/share";
-        context.setPaths(paths);
-        context.setDatabasePath(root + "/Kavel.db");
-        before = LibraryContext::install(&context);
-        library = paths.dataRoot;
-        fs::create_directories(paths.cacheFolder + "/OrviSDK30");
-        fs::create_directories(library);
-        const char* sdk = Orvi::System::GetSDKCacheDirectoryPath();
-        sdkCache = sdk ? sdk : "";
-        ASSERT_TRUE(Orvi::System::SetSDKCacheDirectoryPath((cache() + "/OrviSDK30").c_str()));
-        Orvi::System::SetScreenSize(1080, 1920);
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Orvi::System::SetSDKCacheDirectoryPath(sdkCache.c_str());
-        DbManager::closeThreadConnection();
-        LibraryContext::install(before);
-    }
-    std::string cache() const { return dir.path() + "/cache"; }
-    // A one-page note and its row.
-    std::string Note(const std::string& path) {
-        using kavel_test::Str;
-        fs::create_directories(fs::path(path).parent_path());
-        Orvi::NoteDoc note;
-        EXPECT_TRUE(note.Construct(Str(cache()).get(), 1080, 1920));
-        EXPECT_NE(note.AppendPage(), nullptr);
-        EXPECT_TRUE(note.Save(Str(path).get()));
-        note.Close(true);
-        EXPECT_GT(RowRefresh::refreshFileRecord(path), 0) << path;
-        return path;
-    }
     std::string Folder(const std::string& path) {
         fs::create_directories(path);
         EXPECT_GT(RowRefresh::refreshFileRecord(path), 0) << path;
@@ -148,13 +104,6 @@ protected:
         }
     }
 
-    kavel_test::TempDir dir;
-    LibraryContext context;
-    LibraryContext* before = nullptr;
-    std::string sdkCache;
-    std::string library;
-    CApplicationApp* app = nullptr;
-    std::unique_ptr<CMainFrame> frame;
     CLibraryBar* bar = nullptr;
 };
 

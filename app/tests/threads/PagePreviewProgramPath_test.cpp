@@ -17,7 +17,6 @@
 
 #include "Application.h"
 #include "Common/KavelMessage.h"
-#include "DbManager/DbManager.h"
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/KVXListModel.h"
@@ -25,70 +24,16 @@
 #include "FileManager/PagePreViewListCtl.h"
 #include "FileManager/PagePreview.h"
 #include "LibraryBar.h"
-#include "LibraryContext/LibraryContext.h"
-#include "LibraryContext/ProgramPaths.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
 #include "ProgramFrameFactory.h"
-#include "RowRefresh/RowRefresh.h"
-#include "kavel_test/TempDir.h"
-#include "kavel_test/Text.h"
-#include "orvi/NoteDoc.h"
-#include "orvi/System.h"
+#include "ProgramPathTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class PagePreviewProgramPathTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
-        ASSERT_NE(app, nullptr);
-        const std::string root = dir.path();
-        ProgramPaths paths = ProgramPaths::defaults(root + "/Data");
-        paths.cacheFolder = root + "/cache";
-        paths.thumbnailCache = root + "/cache/Thumbnail_Cache";
-        paths.assetFolder = root + "/share";
-        context.setPaths(paths);
-        context.setDatabasePath(root + "/Kavel.db");
-        before = LibraryContext::install(&context);
-        library = paths.dataRoot;
-        fs::create_directories(paths.cacheFolder + "/OrviSDK30");
-        fs::create_directories(library);
-        const char* sdk = Orvi::System::GetSDKCacheDirectoryPath();
-        sdkCache = sdk ? sdk : "";
-        ASSERT_TRUE(Orvi::System::SetSDKCacheDirectoryPath((cache() + "/OrviSDK30").c_str()));
-        Orvi::System::SetScreenSize(1080, 1920);
-    }
-    void TearDown() override {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Orvi::System::SetSDKCacheDirectoryPath(sdkCache.c_str());
-        DbManager::closeThreadConnection();
-        LibraryContext::install(before);
-    }
-    std::string cache() const { return dir.path() + "/cache"; }
-    // A note of the pages and its rows.
-    std::string Note(const std::string& path, int pages) {
-        using kavel_test::Str;
-        Orvi::NoteDoc note;
-        EXPECT_TRUE(note.Construct(Str(cache()).get(), 1080, 1920));
-        for (int i = 0; i < pages; ++i) EXPECT_NE(note.AppendPage(), nullptr);
-        EXPECT_TRUE(note.Save(Str(path).get()));
-        note.Close(true);
-        EXPECT_GT(RowRefresh::refreshFileRecord(path), 0) << path;
-        return path;
-    }
-
-    kavel_test::TempDir dir;
-    LibraryContext context;
-    LibraryContext* before = nullptr;
-    std::string sdkCache;
-    std::string library;
-    CApplicationApp* app = nullptr;
-    std::unique_ptr<CMainFrame> frame;
-};
+using PagePreviewProgramPathTest = ProgramPathTest;
 
 // Cancels the first print dialog that shows, noting its page range.
 class PrintDialogAnswer : public QObject {
