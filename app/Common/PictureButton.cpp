@@ -12,6 +12,17 @@ CPictureButton::CPictureButton(QWidget* parent) : QAbstractButton(parent) {
 
 CPictureButton::~CPictureButton() = default;
 
+bool CPictureButton::CreateAt(const QString& caption, const QRect& rect, QWidget* parent,
+                              int ctrlId, int data) {
+    if (parent == nullptr) return false;
+    SetIds(ctrlId, data);
+    setParent(parent);
+    setText(caption);
+    setGeometry(rect);
+    show();
+    return true;
+}
+
 int CPictureButton::DrawState() const {
     if (!isEnabled()) return kDisabled;
     if (m_nPressed != 0) return kPressed;

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QRect>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -64,6 +66,9 @@ protected:
         m_nCtrlId = ctrlId;
         m_nData = data;
     }
+    // A button's creation: the ids, the parent, the caption and the geometry, then shown; false
+    // (and nothing changed) without a parent.
+    bool CreateAt(const QString& caption, const QRect& rect, QWidget* parent, int ctrlId, int data);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -54,13 +54,7 @@ CSImageButton::~CSImageButton() = default;
 
 bool CSImageButton::CreateButton(const QString& caption, unsigned, const QRect& rect,
                                  QWidget* parent, int id, int data) {
-    if (parent == nullptr) return false;
-    SetIds(id, data);
-    setParent(parent);
-    setText(caption);
-    setGeometry(rect);
-    show();
-    return true;
+    return CreateAt(caption, rect, parent, id, data);
 }
 
 void CSImageButton::SetIcon(unsigned id) {
