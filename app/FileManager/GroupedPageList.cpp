@@ -4,14 +4,17 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -1051,4 +1054,49 @@ void CGroupedPageList::contextMenuEvent(QContextMenuEvent* event) {
 
 void CGroupedPageList::ContextMenuAt(const QPoint& global) {
     if (m_contextMenu) m_contextMenu(global);
+}
+
+CGroupedPageView::CGroupedPageView(QWidget* parent) : QWidget(parent) {}
+
+CGroupedPageView::~CGroupedPageView() = default;
+
+void CGroupedPageView::Host(CGroupedPageList* list) {
+    m_list = list;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_list);
+    m_list->setGeometry(rect());
+}
+
+QWidget* CGroupedPageView::GetFocusWindow() const {
+    return QApplication::focusWidget();
+}
+
+bool CGroupedPageView::SetItemState(int item, bool selected) {
+    if (item < 0 || item >= m_list->GetItemCount()) return false;
+    if (selected)
+        m_list->SelectItem(item);
+    else if (m_list->IsItemSelected(item))
+        m_list->ClearSelection();
+    return true;
+}
+
+void CGroupedPageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_list->setGeometry(rect());
+}
+
+void CGroupedPageView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) m_list->StopThumbnailLoad();
+}
+
+void CGroupedPageView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void CGroupedPageView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), CGroupedPageList::kBackground);
 }

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -236,4 +237,41 @@ private:
     mutable int m_contentHeight = 0;
     mutable int m_columns = 1;
     int m_changedTop = 0;  // the top of what the posts being taken added
+};
+
+// The widget a pane of grouped pages is: its list filling it (and taking its focus), the folder,
+// view type and filter of the last request, the list's selection, and the library's background.
+class CGroupedPageView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CGroupedPageView(QWidget* parent = nullptr);
+    ~CGroupedPageView() override;
+
+    void SetViewType(int viewType) { m_viewType = viewType; }
+    void SetFilter(const QString& filter) { m_filter = filter; }
+    void SetFolder(const QString& folder) { m_folder = folder; }
+    int GetItemCount() const { return m_list->GetItemCount(); }
+    int SetSelectionMark(int item) { return m_list->SetSelectionMark(item); }
+    int GetSelectionMark() const { return m_list->GetSelectionMark(); }
+    void FocusList() { m_list->setFocus(Qt::OtherFocusReason); }
+    QWidget* GetFocusWindow() const;
+    // Selects the item, or clears the selection that holds it; false for no such item.
+    bool SetItemState(int item, bool selected);
+    void ClearSelection() { m_list->ClearSelection(); }
+
+protected:
+    // Takes the list (a child of this widget) as the one it shows; called once by the constructor
+    // of the pane.
+    void Host(CGroupedPageList* list);
+
+    void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    CGroupedPageList* m_list = nullptr;
+    int m_viewType = 0;
+    QString m_filter;
+    QString m_folder;
 };

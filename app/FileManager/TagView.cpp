@@ -1,10 +1,7 @@
 #include "FileManager/TagView.h"
 
-#include <QApplication>
 #include <QCursor>
-#include <QHideEvent>
 #include <QMenu>
-#include <QPainter>
 #include <memory>
 
 #include "FileManager/LibraryTreeView.h"
@@ -14,15 +11,11 @@ namespace {
 constexpr const char* kTagViewLog = "[APP] ";
 }
 
-CTagView::CTagView(QWidget* parent)
-    : QWidget(parent),
-      m_list(new CTagViewListCtrl(this)),
-      m_folder(CLibraryTreeView::DataFolder()) {
+CTagView::CTagView(QWidget* parent) : CGroupedPageView(parent) {
     setObjectName(QStringLiteral("TagView59698"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(m_list);
-    m_list->setGeometry(rect());
+    Host(new CTagViewListCtrl(this));
+    m_viewType = 6;
+    m_folder = CLibraryTreeView::DataFolder();
     m_list->SetContextMenuHandler([this](const QPoint& global) { ShowContextMenu(global); });
 }
 
@@ -47,19 +40,6 @@ void CTagView::RedrawList(const QString& folder, int viewType, const QString& fi
         default:
             break;
     }
-}
-
-QWidget* CTagView::GetFocusWindow() const {
-    return QApplication::focusWidget();
-}
-
-bool CTagView::SetItemState(int item, bool selected) {
-    if (item < 0 || item >= m_list->GetItemCount()) return false;
-    if (selected)
-        m_list->SelectItem(item);
-    else if (m_list->IsItemSelected(item))
-        m_list->ClearSelection();
-    return true;
 }
 
 void CTagView::OnTagsEdittags() {
@@ -93,24 +73,4 @@ void CTagView::ShowContextMenu(const QPoint& global) {
     ORVI_LOG(0, kTagViewLog, "OnContextMenu()");
     std::unique_ptr<QMenu> menu = BuildContextMenu();
     menu->exec(MenuPoint(global));
-}
-
-void CTagView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_list->setGeometry(rect());
-}
-
-void CTagView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) m_list->StopThumbnailLoad();
-}
-
-void CTagView::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    m_list->setFocus(Qt::OtherFocusReason);
-}
-
-void CTagView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), CGroupedPageList::kBackground);
 }

@@ -4,7 +4,6 @@
 // folder (A to Z ignoring case), each with the tagged pages, or the pages of one tag. A double
 // click or Enter opens the note at that page; the context menu offers "Edit tags".
 
-#include <QWidget>
 #include <functional>
 
 #include "FileManager/GroupedPageList.h"
@@ -19,7 +18,7 @@ public:
     explicit CTagViewListCtrl(QWidget* parent = nullptr) : CGroupedPageList(false, parent) {}
 };
 
-class CTagView : public QWidget, public ICTagView {
+class CTagView : public CGroupedPageView, public ICTagView {
     Q_OBJECT
 
 public:
@@ -35,18 +34,8 @@ public:
     QString GetFolder() const override { return m_folder; }
     int GetViewType() const override { return m_viewType; }
     QString GetFilter() const override { return m_filter; }
-    void SetViewType(int viewType) { m_viewType = viewType; }
-    void SetFilter(const QString& filter) { m_filter = filter; }
-    void SetFolder(const QString& folder) { m_folder = folder; }
-    int GetItemCount() const { return m_list->GetItemCount(); }
-    int SetSelectionMark(int item) { return m_list->SetSelectionMark(item); }
-    int GetSelectionMark() const { return m_list->GetSelectionMark(); }
-    void FocusList() { m_list->setFocus(Qt::OtherFocusReason); }
-    QWidget* GetFocusWindow() const;
-    bool SetItemState(int item, bool selected);
-    void ClearSelection() { m_list->ClearSelection(); }
 
-    CTagViewListCtrl* listCtrl() const { return m_list; }
+    CTagViewListCtrl* listCtrl() const { return static_cast<CTagViewListCtrl*>(m_list); }
     // The tag dialogs, run modally (the program installs them).
     void SetTagEditor(std::function<void()> editor) { m_editor = std::move(editor); }
     void SetTagDeleter(std::function<void()> deleter) { m_deleter = std::move(deleter); }
@@ -57,18 +46,8 @@ public:
     std::unique_ptr<QMenu> BuildContextMenu();
     QPoint MenuPoint(const QPoint& global) const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void ShowContextMenu(const QPoint& global);
 
-    CTagViewListCtrl* m_list;
-    int m_viewType = 6;
-    QString m_filter;
-    QString m_folder;
     std::function<void()> m_editor, m_deleter;
 };

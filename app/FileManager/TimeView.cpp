@@ -1,9 +1,5 @@
 #include "FileManager/TimeView.h"
 
-#include <QApplication>
-#include <QHideEvent>
-#include <QPainter>
-
 #include "FileManager/LibraryTreeView.h"
 #include "orvi/Log.h"
 
@@ -11,15 +7,11 @@ namespace {
 constexpr const char* kTimeViewLog = "[APP] ";
 }
 
-CTimeView::CTimeView(QWidget* parent)
-    : QWidget(parent),
-      m_list(new CTimeViewListCtrl(this)),
-      m_folder(CLibraryTreeView::DataFolder()) {
+CTimeView::CTimeView(QWidget* parent) : CGroupedPageView(parent) {
     setObjectName(QStringLiteral("TimeView59708"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(m_list);
-    m_list->setGeometry(rect());
+    Host(new CTimeViewListCtrl(this));
+    m_viewType = 10;
+    m_folder = CLibraryTreeView::DataFolder();
 }
 
 CTimeView::~CTimeView() = default;
@@ -53,37 +45,4 @@ void CTimeView::RedrawList(const QString& folder, int viewType, const QString& f
 int CTimeView::StopLoading() {
     m_list->StopThumbnailLoad();
     return 0;
-}
-
-QWidget* CTimeView::GetFocusWindow() const {
-    return QApplication::focusWidget();
-}
-
-bool CTimeView::SetItemState(int item, bool selected) {
-    if (item < 0 || item >= m_list->GetItemCount()) return false;
-    if (selected)
-        m_list->SelectItem(item);
-    else if (m_list->IsItemSelected(item))
-        m_list->ClearSelection();
-    return true;
-}
-
-void CTimeView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_list->setGeometry(rect());
-}
-
-void CTimeView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) m_list->StopThumbnailLoad();
-}
-
-void CTimeView::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    m_list->setFocus(Qt::OtherFocusReason);
-}
-
-void CTimeView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), CGroupedPageList::kBackground);
 }
