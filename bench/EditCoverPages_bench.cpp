@@ -8,24 +8,12 @@
 #include <QEventLoop>
 #include <QImage>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "CachedNoteLibrary.h"
 #include "Common/CommonUtil.h"
-#include "DbManager/DbManager.h"
-#include "FileDbOperationQt.h"
 #include "FileManager/EditCoverThumbListCtrl.h"
-#include "PageCaptureHelper/PageCaptureHelper.h"
-#include "PageThumbnailer/PageThumbnailer.h"
-#include "RowRefresh/RowRefresh.h"
-#include "ScratchLibrary.h"
-#include "orvi/NoteDoc.h"
-#include "orvi/PageDoc.h"
-#include "orvi/String.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -37,32 +25,9 @@ QApplication& App() {
     return bench_scratch::App("EditCoverPages_bench");
 }
 
-using bench_scratch::Str;
-
 // A scratch library with one note of 500 pages, its row and every page thumbnail made.
-struct Library : bench_scratch::ScratchLibrary {
-    QString note;
-    QStringList thumbnails;
-    NoteThumbnailer thumbnailer;
-
-    Library() : ScratchLibrary("EditCoverPages_bench") {
-        setPageThumbnailer(&thumbnailer);
-        const std::string path = MakeBlankNote("Long.kvx", kPages);
-        if (RowRefresh::refreshFileRecord(path) != RowRefresh::kInserted) {
-            std::fprintf(stderr, "fixture: the note has no row\n");
-            std::abort();
-        }
-        note = QString::fromStdString(path);
-        for (int i = 0; i < kPages; ++i) {
-            const QString thumbnail = NoteRows::makePageThumbnail(note, i, false);
-            if (thumbnail.isEmpty() || QImage(thumbnail).isNull()) {
-                std::fprintf(stderr, "fixture: page %d has no thumbnail\n", i);
-                std::abort();
-            }
-            thumbnails << thumbnail;
-        }
-    }
-    ~Library() { setPageThumbnailer(nullptr); }
+struct Library : bench_scratch::CachedNoteLibrary {
+    Library() : CachedNoteLibrary("EditCoverPages_bench", kPages) {}
 };
 
 void BM_PageListOfACachedNote(benchmark::State& state) {

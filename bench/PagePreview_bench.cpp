@@ -9,25 +9,13 @@
 #include <QEventLoop>
 #include <QImage>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "CachedNoteLibrary.h"
 #include "Common/CommonUtil.h"
-#include "DbManager/DbManager.h"
-#include "FileDbOperationQt.h"
 #include "FileManager/PagePreViewListCtl.h"
 #include "FileManager/PagePreview.h"
-#include "PageCaptureHelper/PageCaptureHelper.h"
-#include "PageThumbnailer/PageThumbnailer.h"
-#include "RowRefresh/RowRefresh.h"
-#include "ScratchLibrary.h"
-#include "orvi/NoteDoc.h"
-#include "orvi/PageDoc.h"
-#include "orvi/String.h"
-#include "orvi/System.h"
 
 namespace {
 
@@ -39,32 +27,9 @@ QApplication& App() {
     return bench_scratch::App("PagePreview_bench");
 }
 
-using bench_scratch::Str;
-
 // A scratch library with one note of 500 pages, its row and every page thumbnail made.
-struct Library : bench_scratch::ScratchLibrary {
-    QString note;
-    QStringList thumbnails;
-    NoteThumbnailer thumbnailer;
-
-    Library() : ScratchLibrary("PagePreview_bench") {
-        setPageThumbnailer(&thumbnailer);
-        const std::string path = MakeBlankNote("Long.kvx", kPages);
-        if (RowRefresh::refreshFileRecord(path) != RowRefresh::kInserted) {
-            std::fprintf(stderr, "fixture: the note has no row\n");
-            std::abort();
-        }
-        note = QString::fromStdString(path);
-        for (int i = 0; i < kPages; ++i) {
-            const QString thumbnail = NoteRows::makePageThumbnail(note, i, false);
-            if (thumbnail.isEmpty() || QImage(thumbnail).isNull()) {
-                std::fprintf(stderr, "fixture: page %d has no thumbnail\n", i);
-                std::abort();
-            }
-            thumbnails << thumbnail;
-        }
-    }
-    ~Library() { setPageThumbnailer(nullptr); }
+struct Library : bench_scratch::CachedNoteLibrary {
+    Library() : CachedNoteLibrary("PagePreview_bench", kPages) {}
 };
 
 void BM_PreviewOfACachedNote(benchmark::State& state) {
