@@ -26,14 +26,15 @@ namespace bench_scratch {
 using Clock = std::chrono::steady_clock;
 
 // The program's one QApplication, offscreen unless QT_QPA_PLATFORM says otherwise; `init` runs
-// once right after it is made (before any window exists).
+// once right after it is made (before any window exists). It is never destroyed: at exit Qt's
+// own statics (the pointing devices) may already be gone, and deleting it then crashed.
 inline QApplication& App(const char* name, void (*init)() = nullptr) {
-    static std::unique_ptr<QApplication> app = [name, init] {
+    static QApplication* app = [name, init] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static std::string program = name;
         static int argc = 1;
         static char* argv[] = {program.data(), nullptr};
-        auto made = std::make_unique<QApplication>(argc, argv);
+        auto* made = new QApplication(argc, argv);
         if (init != nullptr) init();
         return made;
     }();
