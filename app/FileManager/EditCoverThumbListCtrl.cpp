@@ -8,9 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <atomic>
 #include <deque>
-#include <mutex>
 #include <utility>
 
 #include "AppPaths/AppPaths.h"
@@ -22,6 +20,7 @@
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "ThreadWake/ThreadWake.h"
+#include "ThreadWake/WakingQueue.h"
 #include "orvi/Log.h"
 #include "orvi/PageDoc.h"
 
@@ -70,36 +69,8 @@ QImage ReadEditCoverPicture(const QString& path, int decodeSide) {
 }
 
 // What the worker and the list share; the worker only holds it while it runs.
-struct CEditCoverThumbListCtrl::Shared {
-    std::atomic<bool> running{false};
-    std::mutex mutex;
-    std::deque<Page> pages;
-    bool finished = false;
-    bool notified = false;
-    // The list's; it joins the worker before the wake goes.
-    ControlCore::ThreadWake* wake = nullptr;
-
-    void Push(Page page) {
-        bool post = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            pages.push_back(std::move(page));
-            post = !notified;
-            notified = true;
-        }
-        if (post) wake->Wake();
-    }
-    void Finish() {
-        bool post = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-            post = !notified;
-            notified = true;
-        }
-        running.store(false);
-        if (post) wake->Wake();
-    }
+struct CEditCoverThumbListCtrl::Shared : ControlCore::WakingQueue<Page> {
+    using WakingQueue::WakingQueue;
 };
 
 // The page picture at the icon rectangle, framed while selected and the list has the focus,
@@ -187,9 +158,7 @@ void CEditCoverThumbListCtrl::StopWorker() {
 void CEditCoverThumbListCtrl::Start(std::function<void(Shared&)> work) {
     StopWorker();
     TakeFinishedPages();
-    m_shared = std::make_shared<Shared>();
-    m_shared->wake = m_wake;
-    m_shared->running.store(true);
+    m_shared = std::make_shared<Shared>(m_wake);
     std::shared_ptr<Shared> shared = m_shared;
     m_worker = std::thread([shared, work = std::move(work)] {
         work(*shared);
@@ -271,13 +240,7 @@ void CEditCoverThumbListCtrl::RunLocked(Shared& shared, const QString& notePath,
 void CEditCoverThumbListCtrl::TakeFinishedPages() {
     if (!m_shared) return;
     std::deque<Page> pages;
-    bool finished = false;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        pages.swap(m_shared->pages);
-        finished = m_shared->finished;
-        m_shared->notified = false;
-    }
+    const bool finished = m_shared->Take(pages);
     for (Page& page : pages) {
         m_images.push_back(std::move(page.thumbnail));
         m_itemPages.push_back(page.index);

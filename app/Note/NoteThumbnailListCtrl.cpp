@@ -24,10 +24,8 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <deque>
-#include <mutex>
 #include <utility>
 
 #include "AppPaths/AppPaths.h"
@@ -44,6 +42,7 @@
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "PageDocHelper/PageDocHelper.h"
 #include "ThreadWake/ThreadWake.h"
+#include "ThreadWake/WakingQueue.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Log.h"
@@ -109,35 +108,8 @@ bool ClipboardHasPages() {
 
 // ---- What the loader and the list share
 
-struct CNoteThumbnailListCtrl::Shared {
-    std::atomic<bool> running{false};
-    std::mutex mutex;
-    std::deque<Arrival> arrivals;
-    bool finished = false;
-    bool notified = false;
-    // The list's; it joins the worker before the wake goes.
-    ControlCore::ThreadWake* wake = nullptr;
-
-    void Push(Arrival arrival) {
-        bool post = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            arrivals.push_back(std::move(arrival));
-            post = !notified;
-            notified = true;
-        }
-        if (post) wake->Wake();
-    }
-    void Finish() {
-        bool post = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            finished = true;
-            post = !notified;
-            notified = true;
-        }
-        if (post) wake->Wake();
-    }
+struct CNoteThumbnailListCtrl::Shared : ControlCore::WakingQueue<Arrival> {
+    using WakingQueue::WakingQueue;
 };
 
 // ---- Tiles
@@ -524,9 +496,7 @@ int CNoteThumbnailListCtrl::StartLoading(bool thread) {
         m_shared.reset();
         ProcessArrivals();
     } else {
-        m_shared = std::make_shared<Shared>();
-        m_shared->wake = m_wake;
-        m_shared->running.store(true);
+        m_shared = std::make_shared<Shared>(m_wake);
         std::shared_ptr<Shared> shared = m_shared;
         const QString path = m_document->GetNotePath();
         const bool landscape = m_landscape;
@@ -561,13 +531,7 @@ bool CNoteThumbnailListCtrl::IsLoading() const {
 void CNoteThumbnailListCtrl::TakeArrivals() {
     if (!m_shared) return;
     std::deque<Arrival> arrived;
-    bool finished = false;
-    {
-        std::lock_guard<std::mutex> lock(m_shared->mutex);
-        arrived.swap(m_shared->arrivals);
-        finished = m_shared->finished;
-        m_shared->notified = false;
-    }
+    const bool finished = m_shared->Take(arrived);
     for (Arrival& a : arrived) m_arrivals.push_back(std::move(a));
     if (finished) {
         if (m_worker.joinable()) m_worker.join();
