@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 #include <QTimer>
 #include <vector>
@@ -163,6 +164,15 @@ TEST_F(NoteColorPaletteDlgTest, RunReturnsWhenThePopupClosesAndOnAQuit) {
     EXPECT_EQ(result, CNoteColorPaletteDlg::kNothing);
     EXPECT_EQ(quitting->size(), QSize(203, 110));
     EXPECT_FALSE(quitting->isVisible());
+
+    // The tests go on after the program's loop ended. Closing the last window while quitting
+    // posted a second quit; delivered outside a loop it would end every later modal loop at
+    // once, so it goes, and a later modal loop still runs.
+    QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+    QCoreApplication::processEvents();
+    QDialog later;
+    QTimer::singleShot(0, &later, [&later] { later.done(7); });
+    EXPECT_EQ(later.exec(), 7);
 }
 
 }  // namespace
