@@ -111,6 +111,11 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
          "Files_Favorites"},
         {"SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 AND isScribletMemo = 1",
          "Files_ScribletMemos"},
+        // The time view's pages of one month, newest first, without reading every page row.
+        {"SELECT PageInfo.path FROM PageInfo JOIN Files ON Files.path = PageInfo.path WHERE "
+         "PageInfo.ModifiedTimeMMYY = 'May 2020' AND Files.deleted = 0 ORDER BY "
+         "PageInfo.ModifiedTime DESC",
+         "PageInfo_month"},
     };
     for (const auto& p : plans) {
         const auto steps = Sql(std::string("EXPLAIN QUERY PLAN ") + p.query);

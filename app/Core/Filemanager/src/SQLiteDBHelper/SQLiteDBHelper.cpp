@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -251,6 +252,9 @@ const std::vector<std::pair<const char*, const char*>>& libraryIndexes() {
         {"Files_EvernoteNoteId",
          "CREATE INDEX IF NOT EXISTS Files_EvernoteNoteId ON Files(EvernoteNoteId);"},
         {"PageInfo_path", "CREATE INDEX IF NOT EXISTS PageInfo_path ON PageInfo(path);"},
+        // The time view's pages of one month, newest first.
+        {"PageInfo_month",
+         "CREATE INDEX IF NOT EXISTS PageInfo_month ON PageInfo(ModifiedTimeMMYY, ModifiedTime);"},
         {"TempPageInfo_path",
          "CREATE INDEX IF NOT EXISTS TempPageInfo_path ON TempPageInfo(path);"},
         {"TextInfo_path", "CREATE INDEX IF NOT EXISTS TextInfo_path ON TextInfo(path);"},
@@ -553,13 +557,12 @@ void SQLiteDBHelper::checkSchema() {
         if (!present) complete = false;
     }
     if (complete) {
+        // The names are this file's own constants.
+        std::string names;
+        for (const auto& index : libraryIndexes())
+            names += std::string(names.empty() ? "'" : ",'") + index.first + "'";
         SQLiteQuery count = runQuery(
-            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN "
-            "('Files_FolderPath','Files_FolderPath_Name','Files_Favorites','Files_ScribletMemos','"
-            "Files_syncname','Files_EvernoteNoteId','"
-            "PageInfo_path',"
-            "'TempPageInfo_path','TextInfo_path','TagInfo_path','TagInfo_tag',"
-            "'DeletedFiles_deletedPath','FileDetail_synckey')");
+            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name IN (" + names + ")");
         complete = !count.isAtEnd() &&
                    count.columnInt64(0) == static_cast<int64_t>(libraryIndexes().size());
     }
