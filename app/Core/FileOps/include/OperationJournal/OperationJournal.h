@@ -28,6 +28,7 @@ public:
         BinStep = 6,     // a note or folder moved into the recycle bin (fileDeleted, folderDeleted)
         BinRestore = 7,  // a bin entry moved back into the library (fileRestored, folderRestored)
         BinEmpty = 8,    // a bin entry removed for good (its rows dropped or retired)
+        LibraryMove = 9,  // the whole library moved to another data folder (moveLibrary)
     };
 
     struct Record {
@@ -39,11 +40,12 @@ public:
 
     // What a replay did, for the log and the tests.
     struct ReplayResult {
-        int records = 0;         // pending records found
-        int rowSteps = 0;        // row steps run for disk steps that had taken place
-        int removedTargets = 0;  // unfinished copies removed
-        int removedSources = 0;  // moved sources whose rows had committed, removed
-        int failed = 0;          // row steps that failed (left for the library refresh)
+        int records = 0;            // pending records found
+        int rowSteps = 0;           // row steps run for disk steps that had taken place
+        int removedTargets = 0;     // unfinished copies removed
+        int removedSources = 0;     // moved sources whose rows had committed, removed
+        int failed = 0;             // row steps that failed (left for the library refresh)
+        std::string libraryFolder;  // a library move finished: the folder the library now is in
     };
 
     // The journal file itself; the folder must exist before the first append.

@@ -12,6 +12,7 @@
 #include "FaultPoint/FaultPoint.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
+#include "LibraryMove/LibraryMove.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Log.h"
@@ -58,7 +59,7 @@ bool ReadText(Orvi::ByteReader& in, std::string& text) {
 
 bool ValidKind(uint8_t kind) {
     return kind >= static_cast<uint8_t>(OperationJournal::Kind::FileCopy) &&
-           kind <= static_cast<uint8_t>(OperationJournal::Kind::BinEmpty);
+           kind <= static_cast<uint8_t>(OperationJournal::Kind::LibraryMove);
 }
 
 // The journal's bytes, at most the size the journal may reach.
@@ -268,6 +269,14 @@ OperationJournal::ReplayResult OperationJournal::replay() {
                 if (isRealFolder(record.target) && !FileInfo::isFileInDb(record.target))
                     rowStep(FileDbOperation::folderCopy(record.source, record.target) ==
                             FileDbOperation::kDone);
+                break;
+            case Kind::LibraryMove:
+                if (finishLibraryMove(record.source, record.target)) {
+                    ++result.rowSteps;
+                    result.libraryFolder = record.target;
+                } else {
+                    ++result.failed;
+                }
                 break;
             case Kind::BinStep:
             case Kind::BinRestore:

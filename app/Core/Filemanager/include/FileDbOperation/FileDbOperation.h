@@ -31,6 +31,9 @@ int folderCreated(const std::string& target);
 int folderCopy(const std::string& source, const std::string& target);
 int folderMove(const std::string& source, const std::string& target);
 int folderRenamed(const std::string& source, const std::string& target);
+// The whole library moved from the data folder source to target: the rows of the folder itself
+// and of everything below it, in one transaction.
+int libraryMoved(const std::string& source, const std::string& target);
 int folderDeleted(const std::string& source, const std::string& trashPath);
 int folderDeleteComplete(const std::string& path);
 int folderRestored(const std::string& trashPath, const std::string& target);

@@ -141,12 +141,14 @@ void RenameFile(RowTransaction& change, const std::string& source, const std::st
     MoveDependentRows(source, target);
 }
 
-void RenameFolder(RowTransaction& change, const std::string& source, const std::string& target) {
+// wholeLibrary: the folder is the data folder moving as a whole, whose own row goes with it.
+void RenameFolder(RowTransaction& change, const std::string& source, const std::string& target,
+                  bool wholeLibrary = false) {
     if (source == target) return;
     if (target.size() > source.size() && target.compare(0, source.size(), source) == 0 &&
         target[source.size()] == '/')
         Refuse(Orvi::Error::E_INVALID_ARG, "a folder cannot move below itself");
-    if (source != programPaths().dataRoot) {
+    if (wholeLibrary || source != programPaths().dataRoot) {
         FileRecord row;
         if (FileRowSteps::liveRow(source, row)) {
             row.name = lastComponentOf(target);
@@ -322,6 +324,12 @@ int FolderRenamedBody(RowTransaction& change, const std::string& source,
                       const std::string& target) {
     if (source.empty() || target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no path");
     RenameFolder(change, source, target);
+    return kDone;
+}
+
+int LibraryMovedBody(RowTransaction& change, const std::string& source, const std::string& target) {
+    if (source.empty() || target.empty()) Refuse(Orvi::Error::E_INVALID_ARG, "no path");
+    RenameFolder(change, source, target, true);
     return kDone;
 }
 
@@ -551,6 +559,10 @@ int folderMove(const std::string& source, const std::string& target) {
 
 int folderRenamed(const std::string& source, const std::string& target) {
     return Run("folderRenamed", source, target, FolderRenamedBody);
+}
+
+int libraryMoved(const std::string& source, const std::string& target) {
+    return Run("libraryMoved", source, target, LibraryMovedBody);
 }
 
 int folderDeleted(const std::string& source, const std::string& trashPath) {
