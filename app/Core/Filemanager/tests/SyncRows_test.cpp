@@ -296,3 +296,36 @@ TEST_F(SyncRowsTest, EveryStatementFailureLeavesTheRows) {
 }
 
 }  // namespace
+
+// Before the library leaves the cloud, the account's notes with unsent changes become local
+// notes; clean ones, another account's and the other cloud's stay synced.
+TEST_F(SyncRowsTest, UnsyncedChangesAreDetachedBeforeLeavingTheCloud) {
+    auto dirty = [](FileRecord& r) {
+        NimbraOf("me")(r);
+        r.dirty = 1;
+    };
+    const std::string changed = Add(data() + "/changed.kvx", false, dirty);
+    const std::string clean = Add(data() + "/clean.kvx", false, NimbraOf("me"));
+    const std::string theirs = Add(data() + "/theirs.kvx", false, [](FileRecord& r) {
+        NimbraOf("you")(r);
+        r.dirty = 1;
+    });
+    const std::string evernote = Add(data() + "/evernote.kvx", false, [](FileRecord& r) {
+        EvernoteOf(r);
+        r.dirty = 1;
+    });
+    EXPECT_EQ(SyncRows::detachUnsyncedNotes(SyncRows::kNimbra, "me"), 1);
+    FileRecord row;
+    ASSERT_TRUE(AnyRow(changed, row));
+    EXPECT_NE(row.account_type, "nimbrasync");
+    EXPECT_EQ(row.account_name, "");
+    ASSERT_TRUE(AnyRow(clean, row));
+    EXPECT_EQ(row.account_name, "me");
+    ASSERT_TRUE(AnyRow(theirs, row));
+    EXPECT_EQ(row.account_name, "you");
+    EXPECT_EQ(SyncRows::detachUnsyncedNotes(SyncRows::kEvernote, "other@evernote"), 1);
+    ASSERT_TRUE(AnyRow(evernote, row));
+    EXPECT_EQ(row.EvernoteId, "");
+    EXPECT_EQ(SyncRows::detachUnsyncedNotes(SyncRows::kNimbra, "me"), 0);
+    EXPECT_EQ(SyncRows::detachUnsyncedNotes(7, "me"), -1);
+}

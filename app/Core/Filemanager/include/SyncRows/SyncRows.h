@@ -63,6 +63,10 @@ bool recordNimbraTransfer(const std::string& path, const NimbraSyncValues& value
                           int* refreshResult = nullptr);
 // Whether any row belongs to the account in the kind's cloud.
 bool hasSyncedFiles(int kind, const std::string& account);
+// The account's live notes in the kind's cloud that hold changes the server does not have (marked
+// dirty) become local notes: their sync columns are emptied, in one transaction. Their count, or
+// -1 when the rows could not be changed.
+int detachUnsyncedNotes(int kind, const std::string& account);
 // The trashed rows of the kind's cloud.
 int getDeletedSyncedFileCount(int kind);
 bool getDeletedSyncedFileList(int kind, std::vector<FileRecord>& list);

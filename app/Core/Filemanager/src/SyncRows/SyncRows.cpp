@@ -242,6 +242,28 @@ bool hasSyncedFiles(int kind, const std::string& account) {
     return DbManager::getFileCount(&condition) > 0;
 }
 
+int detachUnsyncedNotes(int kind, const std::string& account) {
+    if (!ValidKind(kind)) return -1;
+    return Rows::run("detachUnsyncedNotes", -1, [&](RowTransaction&) {
+        DbCondition condition;
+        condition.whereFixed(DbColumn::IsFolder, "= 0")
+            .whereFixed(DbColumn::Deleted, "= 0")
+            .whereFixed(DbColumn::Dirty, "<> 0");
+        if (kind == kNimbra)
+            condition.where(DbColumn::AccountType, "=", kNimbraAccountType)
+                .where(DbColumn::AccountName, "=", account);
+        else
+            condition.where(DbColumn::EvernoteId, "=", account);
+        std::vector<FileRecord> rows;
+        Rows::found([&] { return DbManager::getFileList(&condition, nullptr, rows); });
+        for (FileRecord& row : rows) {
+            ClearKind(row, kind);
+            Rows::require(DbManager::updateFile(row));
+        }
+        return static_cast<int>(rows.size());
+    });
+}
+
 namespace {
 
 DbCondition DeletedSynced(int kind) {
