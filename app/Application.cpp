@@ -33,6 +33,7 @@
 #include "MainFrm.h"
 #include "NoteOpener.h"
 #include "Object/ObjectPanelConnector.h"
+#include "OperationJournal/LibraryMove.h"
 #include "OperationJournal/OperationJournal.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "ProgramFrameFactory.h"
@@ -92,6 +93,13 @@ void ShowFailure(const QString& text) {
 void ReplayOperationJournal() {
     FileOps::OperationJournal journal(FileOps::OperationJournal::pathBeside(getDatabasePath()));
     const FileOps::OperationJournal::ReplayResult done = journal.replay();
+    // A library move that a kill interrupted was finished: the library is in its new folder.
+    if (!done.libraryFolder.empty() && NoteOptions() != nullptr) {
+        NoteOptions()->m_values.localFolderPath = QString::fromStdString(done.libraryFolder);
+        NoteOptions()->Save();
+        setDataFolder(done.libraryFolder);
+        InitPathGlobals();
+    }
     if (done.records > 0)
         ORVI_LOG(0, kLogPrefix,
                  "Replayed %d file operations: %d row steps, %d unfinished copies and %d moved "
@@ -349,6 +357,53 @@ bool CApplicationApp::HoldScribletFolderMarker() {
     m_markerFd = fd;
     m_markerPath = path;
     return true;
+}
+
+int CApplicationApp::MoveLibrary(const QString& from, const QString& to) {
+    ORVI_LOG(0, kLogPrefix, "MoveLibrary()");
+    CNoteOptions* options = NoteOptions();
+    if (options == nullptr) return static_cast<int>(FileOps::LibraryMoveResult::Failed);
+    const std::string source = from.toStdString();
+    const std::string target = to.toStdString();
+    // The library may neither enter nor take in the program's own folders.
+    const std::string database = getDatabasePath();
+    const std::vector<std::string> own = {getDeleteItemFolder(),
+                                          getDownloadFolder(),
+                                          getCacheFolder(),
+                                          getThumbnailCacheFolder(),
+                                          getLogFolder(),
+                                          getProgramFolder(),
+                                          database.substr(0, database.find_last_of('/')),
+                                          QCoreApplication::applicationDirPath().toStdString()};
+    const FileOps::LibraryMoveResult check = FileOps::checkLibraryMove(source, target, own);
+    if (check != FileOps::LibraryMoveResult::Moved) return static_cast<int>(check);
+    if (m_folderWatcher) m_folderWatcher->Stop();
+    ReleaseScribletFolderMarker();
+    FileOps::OperationJournal journal(FileOps::OperationJournal::pathBeside(database));
+    const FileOps::LibraryMoveResult result =
+        FileOps::moveLibrary(source, target, own, journal, [&] {
+            options->m_values.localFolderPath = to;
+            options->Save();
+            if (!options->LastSaveSucceeded()) return false;
+            setDataFolder(target);
+            InitPathGlobals();
+            return true;
+        });
+    if (result != FileOps::LibraryMoveResult::Moved) {
+        options->m_values.localFolderPath = from;
+        setDataFolder(source);
+        InitPathGlobals();
+    }
+    if (m_folderWatcher)
+        m_folderWatcher->Start(QString::fromStdString(getDataFolder()),
+                               QString::fromStdString(getScribletFolder()));
+    HoldScribletFolderMarker();
+    if (result == FileOps::LibraryMoveResult::Moved) {
+        QString folder = QString::fromStdString(getDataFolder());
+        SendMessageToMainFrame(1065, 0, reinterpret_cast<intptr_t>(&folder));
+        SendToLibraryBar(1356, 2, 0);
+    }
+    return static_cast<int>(result);
 }
 
 void CApplicationApp::ReleaseScribletFolderMarker() {

@@ -69,6 +69,11 @@ public:
     // (Re)opens the marker file "temp.dummy" that keeps the Scriblet folder in use while the
     // program runs.
     bool HoldScribletFolderMarker();
+    // Moves the library to a new data folder (the options dialog's General page): the folder
+    // watcher stopped and the Scriblet marker released first, the new folder stored with the
+    // move, both taken up again on the library's folder after; the frame and the library bar
+    // told of a move. A FileOps::LibraryMoveResult.
+    int MoveLibrary(const QString& from, const QString& to);
 
     // The weekly update check: 0 when the user chose to update (start-up ends), else 1.
     int CheckForUpdate();

@@ -25,6 +25,8 @@
 #include "FileManager/SelectCover.h"
 #include "KavelDockablePane.h"
 #include "MainFrm.h"
+#include "Option/OptionTab.h"
+#include "ProgramOptionHost.h"
 #include "ToolBar/KavelToolBarPane.h"
 #include "ToolBar/MyMenu.h"
 #include "ToolBar/MyMenuCatalogue.h"
@@ -389,7 +391,14 @@ void CMainFrame::RegisterMenuCommands() {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsOptions() ");
         KillTimer(kAutoSyncTimer);
         NotifyActiveChild();
-        if (m_frameDialogs) m_frameDialogs->RunOptions();
+        // The options dialog, unless a test records the request.
+        if (m_frameDialogs) {
+            m_frameDialogs->RunOptions();
+            return;
+        }
+        CProgramOptionHost host(this);
+        COptionTab dialog(&host, this);
+        dialog.DoModal();
     });
     OnUpdateId(ID_TOOLS_OPTIONS, [](CCmdUI& ui) { ui.Enable(true); });
     // The wizard and the downloads dialog come with the cover and download windows.

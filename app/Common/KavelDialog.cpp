@@ -200,6 +200,81 @@ QString KavelString(int id) {
                 "You will be allowed to access saved files on your local drive only. If you want "
                 "access to sync files on the server, go to Tools > Options > Sync to change the "
                 "sync settings.");
+        // The options dialog.
+        case 2271:
+            return QCoreApplication::translate("Kavel", "Options");
+        case 2272:
+            return QCoreApplication::translate("Kavel", "Apply");
+        case 2024:
+            return QCoreApplication::translate("Kavel", "General");
+        case 2025:
+            return QCoreApplication::translate("Kavel", "Note");
+        case 2018:
+            return QCoreApplication::translate("Kavel",
+                                               "The folder name you specified is not valid.");
+        case 2023:
+            return QCoreApplication::translate(
+                "Kavel", "It can not change the data folder to Parent or Child folder");
+        case 2266:
+            return QCoreApplication::translate("Kavel", "  Automatically start Kavel on login");
+        case 2267:
+            return QCoreApplication::translate("Kavel", "  Automatically check for updates");
+        case 2268:
+            return QCoreApplication::translate("Kavel", "Kavel local files");
+        case 2269:
+            return QCoreApplication::translate("Kavel", "Change...");
+        case 2349:
+            return QCoreApplication::translate("Kavel", "Select a folder");
+        case 59674:
+            return QCoreApplication::translate(
+                "Kavel", "The installation path cannot be designated as the save path.");
+        case 59675:
+            return QCoreApplication::translate(
+                "Kavel",
+                "The folder already holds a file or folder of the same name as one in the "
+                "library. Choose an empty folder or another one.");
+        case 59676:
+            return QCoreApplication::translate(
+                "Kavel", "The library could not be moved. Every note stays where it was.");
+        case 2153:
+            return QCoreApplication::translate("Kavel", "Folder not found.");
+        case 2270:
+            return QCoreApplication::translate("Kavel", "Size of inserted image:");
+        case 2159:
+            return QCoreApplication::translate("Kavel", "Original");
+        case 2128:
+            return QCoreApplication::translate("Kavel", "Large (%1%)");
+        case 2134:
+            return QCoreApplication::translate("Kavel", "Medium (%1%)");
+        case 2197:
+            return QCoreApplication::translate("Kavel", "Small (%1%)");
+        case 2273:
+            return QCoreApplication::translate("Kavel", "Sync server");
+        case 2274:
+            return QCoreApplication::translate(
+                "Kavel",
+                "You can sync your notes and your scriblets using either your Velmora account "
+                "or Evernote account.");
+        case 2275:
+            return QCoreApplication::translate("Kavel", "Synced server : ");
+        case 2276:
+            return QCoreApplication::translate("Kavel", "Change");
+        case 2277:
+            return QCoreApplication::translate("Kavel", "Sync notifications");
+        case 2278:
+            return QCoreApplication::translate("Kavel", "Synchronise automatically");
+        case 2236:
+            return QCoreApplication::translate("Kavel", "Evernote");
+        case 2020:
+            return QCoreApplication::translate("Kavel", "None (use local drive only)");
+        case 2014:
+            return QCoreApplication::translate("Kavel", "Every minute");
+        case 2016:
+            return QCoreApplication::translate("Kavel", "Every %1 minutes");
+        case 2013:
+            return QCoreApplication::translate("Kavel", "Every hour");
+        case 2279:
+            return QCoreApplication::translate("Kavel", "Change Sync Server");
         case 2130:
             return QCoreApplication::translate("Kavel", "Use local drive only");
         case 2182:

@@ -137,7 +137,8 @@ void CNoteOptions::Save() {
     s.setValue("MyMenu", v.myMenu);
     s.endGroup();
     s.sync();
-    if (s.status() != QSettings::NoError) ORVI_LOG(0, kLogPrefix, "Settings could not be saved");
+    m_saved = s.status() == QSettings::NoError;
+    if (!m_saved) ORVI_LOG(0, kLogPrefix, "Settings could not be saved");
     WriteAutostartEntry();
 }
 

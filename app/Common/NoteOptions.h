@@ -50,6 +50,8 @@ public:
 
     // Writes every value, then adds or removes the auto-start entry.
     void Save();
+    // Whether the last Save reached the settings file.
+    bool LastSaveSucceeded() const { return m_saved; }
 
     // Re-reads DefaultCoverName and returns it.
     const QString& GetDefaultCoverName();
@@ -97,6 +99,7 @@ private:
     QString m_autostartFolder;
     QString m_defaultDataFolder;
     SecretStore* m_secrets = nullptr;
+    bool m_saved = true;
 };
 
 // The process-wide settings object (null before CreateNoteOptions or after DestroyNoteOptions).

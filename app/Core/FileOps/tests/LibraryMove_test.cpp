@@ -2,7 +2,7 @@
 // one rename and entry by entry, across file systems, a failed step undone, and a process killed
 // at every step of it finished by the next start's replay.
 
-#include "LibraryMove/LibraryMove.h"
+#include "OperationJournal/LibraryMove.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -314,7 +314,9 @@ TEST_F(SyncRowsTest, UnsyncedChangesAreDetachedBeforeLeavingTheCloud) {
         EvernoteOf(r);
         r.dirty = 1;
     });
+    EXPECT_EQ(SyncRows::countUnsyncedNotes(SyncRows::kNimbra, "me"), 1);
     EXPECT_EQ(SyncRows::detachUnsyncedNotes(SyncRows::kNimbra, "me"), 1);
+    EXPECT_EQ(SyncRows::countUnsyncedNotes(SyncRows::kNimbra, "me"), 0);
     FileRecord row;
     ASSERT_TRUE(AnyRow(changed, row));
     EXPECT_NE(row.account_type, "nimbrasync");

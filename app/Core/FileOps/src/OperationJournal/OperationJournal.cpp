@@ -12,7 +12,7 @@
 #include "FaultPoint/FaultPoint.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
-#include "LibraryMove/LibraryMove.h"
+#include "OperationJournal/LibraryMove.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Log.h"

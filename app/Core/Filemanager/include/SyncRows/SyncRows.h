@@ -67,6 +67,8 @@ bool hasSyncedFiles(int kind, const std::string& account);
 // dirty) become local notes: their sync columns are emptied, in one transaction. Their count, or
 // -1 when the rows could not be changed.
 int detachUnsyncedNotes(int kind, const std::string& account);
+// How many such notes there are (-1 for a kind outside the two clouds).
+int countUnsyncedNotes(int kind, const std::string& account);
 // The trashed rows of the kind's cloud.
 int getDeletedSyncedFileCount(int kind);
 bool getDeletedSyncedFileList(int kind, std::vector<FileRecord>& list);

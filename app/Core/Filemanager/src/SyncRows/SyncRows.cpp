@@ -242,18 +242,34 @@ bool hasSyncedFiles(int kind, const std::string& account) {
     return DbManager::getFileCount(&condition) > 0;
 }
 
+namespace {
+
+// The account's live notes in the kind's cloud marked with changes the server does not have.
+DbCondition UnsyncedNotes(int kind, const std::string& account) {
+    DbCondition condition;
+    condition.whereFixed(DbColumn::IsFolder, "= 0")
+        .whereFixed(DbColumn::Deleted, "= 0")
+        .whereFixed(DbColumn::Dirty, "<> 0");
+    if (kind == kNimbra)
+        condition.where(DbColumn::AccountType, "=", kNimbraAccountType)
+            .where(DbColumn::AccountName, "=", account);
+    else
+        condition.where(DbColumn::EvernoteId, "=", account);
+    return condition;
+}
+
+}  // namespace
+
+int countUnsyncedNotes(int kind, const std::string& account) {
+    if (!ValidKind(kind)) return -1;
+    const DbCondition condition = UnsyncedNotes(kind, account);
+    return static_cast<int>(DbManager::getFileCount(&condition));
+}
+
 int detachUnsyncedNotes(int kind, const std::string& account) {
     if (!ValidKind(kind)) return -1;
     return Rows::run("detachUnsyncedNotes", -1, [&](RowTransaction&) {
-        DbCondition condition;
-        condition.whereFixed(DbColumn::IsFolder, "= 0")
-            .whereFixed(DbColumn::Deleted, "= 0")
-            .whereFixed(DbColumn::Dirty, "<> 0");
-        if (kind == kNimbra)
-            condition.where(DbColumn::AccountType, "=", kNimbraAccountType)
-                .where(DbColumn::AccountName, "=", account);
-        else
-            condition.where(DbColumn::EvernoteId, "=", account);
+        const DbCondition condition = UnsyncedNotes(kind, account);
         std::vector<FileRecord> rows;
         Rows::found([&] { return DbManager::getFileList(&condition, nullptr, rows); });
         for (FileRecord& row : rows) {

@@ -1,4 +1,4 @@
-#include "LibraryMove/LibraryMove.h"
+#include "OperationJournal/LibraryMove.h"
 
 #include <fcntl.h>
 #include <limits.h>
