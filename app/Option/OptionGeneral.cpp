@@ -135,6 +135,18 @@ void COptionGeneral::ShowStoredFolder() {
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 
+bool COptionGeneral::event(QEvent* event) {
+    if (event->type() == CKavelMessageEvent::EventType()) {
+        auto* message = static_cast<CKavelMessageEvent*>(event);
+        if (message->message == kOptionShowFolder) {
+            ShowStoredFolder();
+            message->result = 0;
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 bool COptionGeneral::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched == m_change) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -167,7 +167,6 @@ bool COptionTab::CheckFolder() {
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) return true;
     m_tabs->setCurrentIndex(0);
     SendKavelMessage(m_general, kOptionShowFolder, 0, 0);
-    m_general->ShowStoredFolder();
     Box(2018);
     return false;
 }
@@ -223,7 +222,7 @@ bool COptionTab::SaveOptions() {
             case FileOps::LibraryMoveResult::Nested:
                 // The other settings are kept; the data folder stays.
                 Box(2023);
-                m_general->ShowStoredFolder();
+                SendKavelMessage(m_general, kOptionShowFolder, 0, 0);
                 break;
             case FileOps::LibraryMoveResult::NameTooLong:
                 Box(116);
