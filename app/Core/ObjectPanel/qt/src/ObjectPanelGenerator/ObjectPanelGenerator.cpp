@@ -11,6 +11,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelContainer/ObjectPanelContainer.h"
+#include "ObjectPanelGenerator/FramePanelFactories.h"
 #include "ObjectPanelGenerator/ImagePanelFactories.h"
 #include "ObjectPanelGeometry/ObjectPanelGeometry.h"
 #include "ObjectPanelList/ObjectPanelList.h"
@@ -99,6 +100,7 @@ ObjectPanelGenerator::ObjectPanelGenerator(NoteHelper* note)
             ObjectPanelListUnsupportedObject(c.pageDoc, c.note, c.canvasWindow);
     };
     registerImagePanels(*this);
+    registerFramePanels(*this);
     // Strokes (24, 26), the paste placeholder (27) and image lists (6, 29).
     const Factory stroke = [](const Context& c) -> Orvi::OrviControlBase* {
         return new (std::nothrow) ObjectPanelStroke(c.pageDoc, c.note, c.canvasWindow);

@@ -5,6 +5,7 @@
 #include "CanvasHelper/CanvasHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectManager/ObjectManager.h"
+#include "ObjectPanelContainer/SketchPreviewPublisher.h"
 #include "ObjectPanelImage/ObjectPanelImage.h"
 #include "ObjectPanelImage/SketchPreviewSlot.h"
 #include "ObjectPanelListener/ObjectPanelListener.h"
@@ -232,6 +233,8 @@ void ObjectPanelManager::setContainerObjectPanel(Orvi::OrviControlBase* panel) {
     PANEL_TRACE("setContainerObjectPanel(panel=%p)", static_cast<void*>(panel));
     m_impl->container = m_impl->current = panel;
     bind(this, panel, true);
+    if (auto* framed = dynamic_cast<SketchPreviewPublisher*>(panel))
+        framed->setPreviewSlot(m_impl->preview);
 }
 
 void ObjectPanelManager::setPasteObjectPanel(Orvi::OrviControlBase* panel) {
@@ -267,6 +270,7 @@ void ObjectPanelManager::forgetPanel(const Orvi::OrviControlBase* panel) {
     if (!panel) return;
     ObjectPanelManagerImpl& d = *m_impl;
     if (auto* image = dynamic_cast<const ObjectPanelImage*>(panel)) d.preview->clear(image);
+    if (auto* framed = dynamic_cast<const SketchPreviewPublisher*>(panel)) d.preview->clear(framed);
     for (Orvi::OrviControlBase** slot :
          {&d.current, &d.image, &d.stroke, &d.text, &d.list, &d.container, &d.paste})
         if (*slot == panel) *slot = nullptr;
