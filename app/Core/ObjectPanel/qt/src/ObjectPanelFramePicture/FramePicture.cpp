@@ -71,8 +71,12 @@ bool isBlackMaskPixel(const uint8_t* p) {
     return p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] != 0;
 }
 
+// The note stores pictures set from bitmaps in a lossy form, so the clear outside of a shape may
+// come back with an alpha of a few units: the shape is where the alpha is above that.
+constexpr uint8_t kShapeAlphaFloor = 8;
+
 bool isShapePixel(const uint8_t* p) {
-    return p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 0;
+    return p[3] > kShapeAlphaFloor;
 }
 
 }  // namespace

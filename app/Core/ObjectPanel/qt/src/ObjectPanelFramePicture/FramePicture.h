@@ -73,7 +73,8 @@ void setExtraText(Orvi::ObjectBase* object, const char* key, const char* value);
 // be decoded, or no memory.
 Orvi::Bitmap* cutWithMaskFile(const Orvi::Bitmap* photo, const Orvi::String* maskPath);
 // The new picture sampled to the shape's size and cut to it: the picture's pixel where the shape
-// has any non-zero byte, transparent where it is fully 0. Null, with a log line, for either not
+// is not clear (its alpha above the few units a stored clear pixel may come back with),
+// transparent elsewhere. Null, with a log line, for either not
 // 32-bit with rows of at least 4 x width bytes, or no memory.
 Orvi::Bitmap* cutToShape(const Orvi::Bitmap* picture, const Orvi::Bitmap* shape);
 
