@@ -526,6 +526,11 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Fountain pen");
         case 59609:
             return QCoreApplication::translate("Kavel", "Calligraphy pen");
+        // The object menu's picture chooser.
+        case 59450:
+            return QCoreApplication::translate("Kavel", "Kavel");
+        case 2351:
+            return QCoreApplication::translate("Kavel", "Unsupported image file");
         case 59441:
             return QCoreApplication::translate("Kavel", "OK");
         case 59442:

@@ -12,6 +12,7 @@
 #include "Common/KavelMessage.h"
 #include "Note/NoteObjectPanelConnector.h"
 #include "Note/NoteObjectPanelSlot.h"
+#include "Object/ObjectImageChooser.h"
 #include "Object/ObjectPanelCommands.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
@@ -236,6 +237,11 @@ bool CObjectPanelConnector::requestPanel(Orvi::List* typeList, Orvi::List* rectL
     return false;
 }
 
+// Insert image is the connector's own command (ObjectImageChooser).
+static bool IsConnectorImageCommand(int id) {
+    return id == T::kMenuInsertImage;
+}
+
 // ---- Menus
 
 Orvi::OrviContextMenuItemInfo* CObjectPanelConnector::makeItem(const T::MenuItemSpec& spec) {
@@ -244,8 +250,8 @@ Orvi::OrviContextMenuItemInfo* CObjectPanelConnector::makeItem(const T::MenuItem
     record->text->Construct(KavelString(spec.textId).toUtf8().constData());
     const bool enabled =
         !IsDialogCommand(spec.id) || (m_commands && m_commands->IsAvailable(spec.id));
-    record->item =
-        std::make_unique<Orvi::OrviContextMenuItemInfo>(spec.id, record->text.get(), enabled);
+    record->item = std::make_unique<Orvi::OrviContextMenuItemInfo>(
+        spec.id, record->text.get(), enabled || IsConnectorImageCommand(spec.id));
     record->item->isSeparator = false;
     if (spec.subCount > 0) {
         record->subItems = std::make_unique<Orvi::List>();
@@ -411,6 +417,9 @@ void CObjectPanelConnector::onMenuSelected(int id) {
             return;
         case T::kMenuPaste:
             postToView(kPasteObject);
+            return;
+        case T::kMenuInsertImage:
+            ObjectImageChooser::replaceImageFromFile(m_editorView, m_panelManager.get());
             return;
         default:
             break;
