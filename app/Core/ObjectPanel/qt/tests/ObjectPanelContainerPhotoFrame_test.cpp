@@ -365,3 +365,33 @@ TEST_F(PhotoFramePanelTest, EffectsApplyToThePhotoFromItsUnfilteredCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace frame_test;
+
+class PhotoFrameStoredMaskTest : public FramePanelTest {};
+
+TEST_F(PhotoFrameStoredMaskTest, AMaskStoredFromABitmapCutsLikeItsFile) {
+    // Black on the left half, clear on the right, set from a bitmap: the note stores it in its
+    // lossy form.
+    std::vector<uint32_t> words(32 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) words[static_cast<size_t>(y) * 32 + x] = 0xFF000000u;
+    BitmapPtr maskBitmap = FromWords(words, 32, 16);
+    BitmapPtr photo = Filled(32, 16, 0xFF3366CCu);
+    Orvi::ObjectImage* picture = Image(photo.get(), Orvi::RectF{10, 10, 74, 42});
+    Orvi::ObjectImage* mask = Image(maskBitmap.get(), Orvi::RectF{10, 10, 74, 42});
+    Orvi::ObjectContainer* frame =
+        Container(10, {picture, mask, Image(photo.get(), Orvi::RectF{8, 8, 76, 44})});
+    ObjectPanelContainerPhotoFrame panel(Page(), &note_);
+    panel.SetControlObject(frame);
+    BitmapPtr cut(panel.CreateFrameShapeBitmap(photo.get()));
+    ASSERT_NE(cut, nullptr);
+    const Pixels out = PictureOf(cut.get());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(WordAt(out, x, y), x < 16 ? 0xFF3366CCu : 0u) << x << "," << y;
+}
+
+}  // namespace
