@@ -13,6 +13,7 @@
 #include "ObjectPanelContainer/ObjectPanelContainer.h"
 #include "ObjectPanelGenerator/FramePanelFactories.h"
 #include "ObjectPanelGenerator/ImagePanelFactories.h"
+#include "ObjectPanelGenerator/TextPanelFactories.h"
 #include "ObjectPanelGeometry/ObjectPanelGeometry.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
@@ -101,6 +102,7 @@ ObjectPanelGenerator::ObjectPanelGenerator(NoteHelper* note)
     };
     registerImagePanels(*this);
     registerFramePanels(*this);
+    registerTextAndDatePanels(*this);
     // Strokes (24, 26), the paste placeholder (27) and image lists (6, 29).
     const Factory stroke = [](const Context& c) -> Orvi::OrviControlBase* {
         return new (std::nothrow) ObjectPanelStroke(c.pageDoc, c.note, c.canvasWindow);
