@@ -23,7 +23,7 @@
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
-namespace {
+namespace text_panel_test {
 
 using namespace panel_test;
 using ControlCore::ObjectPanelText;
@@ -495,4 +495,4 @@ TEST_F(ObjectPanelTextTest, OddTextsAreEdited) {
     }
 }
 
-}  // namespace
+}  // namespace text_panel_test
