@@ -14,6 +14,7 @@
 #include "Note/NoteObjectPanelSlot.h"
 #include "Object/ObjectImageChooser.h"
 #include "Object/ObjectPanelCommands.h"
+#include "Object/VoiceTagPlay.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
@@ -62,7 +63,6 @@ bool IsDialogCommand(int id) {
         case T::kMenuCrop:
         case T::kMenuInsertImage:
         case T::kMenuTakePicture:
-        case T::kMenuPlayVoice:
         case T::kMenuDeleteVoiceTag:
         case T::kMenuRenameVoiceTag:
         case T::kMenuSetDate:
@@ -421,6 +421,9 @@ void CObjectPanelConnector::onMenuSelected(int id) {
         case T::kMenuInsertImage:
             ObjectImageChooser::replaceImageFromFile(m_editorView, m_panelManager.get());
             return;
+        case T::kMenuPlayVoice:
+            PostVoiceTagPlay(m_editorView, m_note, m_objectManager);
+            return;
         default:
             break;
     }
@@ -437,9 +440,6 @@ void CObjectPanelConnector::onMenuSelected(int id) {
             return;
         case T::kMenuTakePicture:
             m_commands->ReplaceImageFromCamera();
-            return;
-        case T::kMenuPlayVoice:
-            m_commands->PlayVoiceTag();
             return;
         case T::kMenuDeleteVoiceTag:
             m_commands->DeleteVoiceTag();
