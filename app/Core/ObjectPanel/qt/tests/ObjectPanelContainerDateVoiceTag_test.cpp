@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,10 +14,15 @@
 #include "ObjectPanelContainerDate/ObjectPanelContainerDate.h"
 #include "ObjectPanelContainerSchedule/ObjectPanelContainerSchedule.h"
 #include "ObjectPanelContainerVoiceTag/ObjectPanelContainerVoiceTag.h"
+#include "ObjectUtilQt/ObjectUtilQt.h"
 #include "PanelTestRig.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/List.h"
 #include "orvi/ObjectContainer.h"
+#include "orvi/ObjectImage.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
@@ -278,6 +286,60 @@ TEST_F(VoiceTagTest, NamesOfEveryLengthAndOddArgumentsAreHandled) {
     }
     panel->setText(Str("Voice_9").get(), INT_MAX, 1e12f);
     panel->setText(Str("Voice_9").get(), INT_MIN, 1);
+}
+
+// The laid-out tag as the page draws it, at page ratios 1 and 3, for a short and a 40-letter
+// name; the names are measured in DejaVu Sans.
+TEST_F(VoiceTagTest, TheLaidOutTagMatchesItsReferencePictures) {
+    struct Case {
+        const char* picture;
+        std::string name;
+        float ratio;
+    };
+    const std::string longName = "VoiceMemoOfTheWeeklyMeetingWithTheTeam40";
+    ASSERT_EQ(longName.size(), 40u);
+    Orvi::ObjectContainer* previous = nullptr;
+    for (const Case& c :
+         {Case{"voice_tag_short_r1", "Voice_1", 1}, Case{"voice_tag_short_r3", "Voice_1", 3},
+          Case{"voice_tag_long_r1", longName, 1}, Case{"voice_tag_long_r3", longName, 3}}) {
+        SCOPED_TRACE(c.picture);
+        // One tag on the page at a time.
+        if (previous) Page()->RemoveObject(previous);
+        Orvi::ObjectContainer* tag =
+            AddContainer(23, {{Kind::TYPE_IMAGE, 1, {20, 20, 120, 116}},
+                              {Kind::TYPE_TEXT_BOX, 3, {50, 30, 110, 105}}});
+        previous = tag;
+        // A plain body picture, so the layout shows without the program's artwork.
+        std::vector<uint32_t> words(64 * 32, 0xFF3070C0u);
+        Orvi::Bitmap* body =
+            Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(words.data()), 64,
+                                              32, 64 * 4, Orvi::Bitmap::FORMAT_ARGB32, true);
+        ASSERT_NE(body, nullptr);
+        EXPECT_TRUE(static_cast<Orvi::ObjectImage*>(tag->GetObject(0))->SetImage(body));
+        Orvi::BitmapFactory::DestroyBitmap(body);
+        ObjectPanelContainerVoiceTag* panel = TagPanel(tag);
+        ASSERT_NE(panel, nullptr);
+        const int width =
+            ObjectUtil::getVoiceTagLabelWidth(QString::fromStdString(c.name), "DejaVu Sans");
+        ASSERT_GT(width, 55);
+        panel->setText(Str(c.name).get(), width, c.ratio);
+        generator_->releaseObjectPanel();
+        NextTurn();
+        Orvi::Bitmap* page = note_.captureCurrentPage(1.0f);
+        ASSERT_NE(page, nullptr);
+        const Orvi::RectF r = tag->GetRect();
+        const int left = std::clamp(static_cast<int>(r.left) - 4, 0, page->GetWidth());
+        const int top = std::clamp(static_cast<int>(r.top) - 4, 0, page->GetHeight());
+        const int right = std::clamp(static_cast<int>(r.right) + 4, left, page->GetWidth());
+        const int bottom = std::clamp(static_cast<int>(r.bottom) + 4, top, page->GetHeight());
+        const kavel_test::Picture picture = kavel_test::PictureOf(
+            page->GetBuffer() + static_cast<size_t>(top) * page->GetRowBytes() + left * 4,
+            right - left, bottom - top, page->GetRowBytes());
+        Orvi::BitmapFactory::DestroyBitmap(page);
+        ASSERT_GT(picture.width, 0);
+        ASSERT_GT(picture.height, 0);
+        kavel_test::ExpectGolden(kavel_test::kGoldenDir, "objectpanel_qt", c.picture, picture);
+    }
 }
 
 TEST_F(VoiceTagTest, BeforeBindingThereIsNoName) {
