@@ -20,11 +20,14 @@
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "ObjectPanelContainerVoiceTag/ObjectPanelContainerVoiceTag.h"
 #include "ObjectPanelTable/ObjectPanelTable.h"
+#include "ObjectPanelText/ObjectPanelText.h"
 #include "VoiceMemoControl/VoiceMemoControl.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectList.h"
+#include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/PageDoc.h"
@@ -158,6 +161,49 @@ TEST_F(VoiceTagPlayTest, OnlyAMemoOfTheNoteAtAPositionOfZeroOrMoreIsPlayed) {
             EXPECT_EQ(plays[0].time, c.time);
         }
     }
+}
+
+// On the view, a voice tag gets its panel: a frame without handles.
+TEST_F(VoiceTagPlayTest, ASelectedVoiceTagGetsItsPanelWithoutHandles) {
+    SelectTag("kvx://VoiceMemo/memo_3.m4a", 0);
+    Orvi::OrviControlBase* control = note_->getCanvasHelper()->getControl();
+    ASSERT_NE(control, nullptr);
+    EXPECT_NE(dynamic_cast<ControlCore::ObjectPanelContainerVoiceTag*>(control), nullptr);
+    EXPECT_EQ(control->GetStyle(), ObjectPanelTable::kStyleFrameOnly);
+    EXPECT_EQ(connector_->currentPanel(ObjectPanelTable::PanelKind::Container), control);
+}
+
+// A text box typed earlier gets the text panel with handles; Properties waits for its window.
+TEST_F(VoiceTagPlayTest, ASelectedTextBoxGetsTheTextPanelWithPropertiesDisabled) {
+    Orvi::PageDoc* page = note_->getCurrentPageDoc();
+    auto* box = static_cast<Orvi::ObjectTextBox*>(
+        Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(setObjectType(box, 17));
+    ASSERT_TRUE(box->SetText(Str("typed earlier").get()));
+    box->SetRect(Orvi::RectF{100, 300, 300, 360}, true);
+    ASSERT_TRUE(page->AppendObject(box));
+    Orvi::ObjectList list;
+    ASSERT_TRUE(list.Construct());
+    list.Add(box);
+    note_->getCanvasHelper()->setCanvasMode(4);
+    ASSERT_TRUE(page->SelectObject(&list));
+    note_->updateCanvasView();
+    QCoreApplication::processEvents();
+    Orvi::OrviControlBase* control = note_->getCanvasHelper()->getControl();
+    ASSERT_NE(control, nullptr);
+    auto* panel = dynamic_cast<ControlCore::ObjectPanelTextBasic*>(control);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetStyle(), ObjectPanelTable::kStyleNormal);
+    EXPECT_EQ(panel->GetControlObject(), box);
+    EXPECT_EQ(connector_->currentPanel(ObjectPanelTable::PanelKind::Text), control);
+    bool listed = false;
+    for (const Orvi::OrviContextMenuItemInfo* item : connector_->menuItems()) {
+        if (item->id != ObjectPanelTable::kMenuProperties) continue;
+        listed = true;
+        EXPECT_FALSE(item->enabled);
+    }
+    EXPECT_TRUE(listed);
 }
 
 }  // namespace voice_tag_play_test
