@@ -4,6 +4,7 @@
 
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
 #include "ObjectPanelImage/ObjectPanelImage.h"
+#include "ObjectPanelImageCrop/ObjectPanelImageCrop.h"
 #include "ObjectPanelImageOorVideo/ObjectPanelImageOorVideo.h"
 #include "ObjectPanelImageOorVideoFrame/ObjectPanelImageOorVideoFrame.h"
 #include "ObjectPanelImageRating/ObjectPanelImageRating.h"
@@ -28,6 +29,9 @@ void registerImagePanels(ObjectPanelGenerator& generator) {
     generator.setFactory(13, factory<ObjectPanelImageOorVideoFrame>());
     generator.setFactory(14, factory<ObjectPanelImageYoutube>());
     generator.setFactory(16, factory<ObjectPanelImageRating>());
+    generator.setFactory(28, [](const ObjectPanelGenerator::Context& c) -> Orvi::OrviControlBase* {
+        return new (std::nothrow) ObjectPanelImageCrop(c.pageDoc, c.note, c.panelManager);
+    });
 }
 
 }  // namespace ControlCore
