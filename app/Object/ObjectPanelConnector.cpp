@@ -13,6 +13,7 @@
 #include "Note/NoteObjectPanelConnector.h"
 #include "Note/NoteObjectPanelSlot.h"
 #include "Object/ObjectImageChooser.h"
+#include "Object/ObjectImageCrop.h"
 #include "Object/ObjectPanelCommands.h"
 #include "Object/VoiceTagPlay.h"
 #include "ObjectManager/ObjectManager.h"
@@ -248,8 +249,9 @@ Orvi::OrviContextMenuItemInfo* CObjectPanelConnector::makeItem(const T::MenuItem
     auto record = std::make_unique<MenuRecord>();
     record->text = std::make_unique<Orvi::String>();
     record->text->Construct(KavelString(spec.textId).toUtf8().constData());
-    const bool enabled =
-        !IsDialogCommand(spec.id) || (m_commands && m_commands->IsAvailable(spec.id));
+    // Crop is the connector's own command (ObjectImageCrop).
+    const bool enabled = !IsDialogCommand(spec.id) || spec.id == T::kMenuCrop ||
+                         (m_commands && m_commands->IsAvailable(spec.id));
     record->item = std::make_unique<Orvi::OrviContextMenuItemInfo>(
         spec.id, record->text.get(), enabled || IsConnectorImageCommand(spec.id));
     record->item->isSeparator = false;
@@ -423,6 +425,9 @@ void CObjectPanelConnector::onMenuSelected(int id) {
             return;
         case T::kMenuPlayVoice:
             PostVoiceTagPlay(m_editorView, m_note, m_objectManager);
+            return;
+        case T::kMenuCrop:
+            ObjectImageCrop::cropImage(m_objectManager);
             return;
         default:
             break;

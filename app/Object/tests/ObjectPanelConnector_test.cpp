@@ -205,7 +205,7 @@ TEST_F(ObjectPanelConnectorTest, AvailableCommandsAreEnabledAndRun) {
     SelectOnView(note, {a, b});
     EXPECT_TRUE(Enabled(note.connector, 59403));
     note.connector->onMenuSelected(59403);
-    note.connector->onMenuSelected(59430);  // not available: nothing
+    note.connector->onMenuSelected(59430);  // the connector's own: strokes are not cropped
     EXPECT_EQ(commands.ran, std::vector<const char*>{"properties"});
     note.connector->setCommands(nullptr);
 }
