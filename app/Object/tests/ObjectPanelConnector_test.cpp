@@ -17,6 +17,7 @@
 #include "Object/ObjectPanelCommands.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
+#include "ObjectPanelImageShape/ObjectPanelImageShape.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "orvi/List.h"
@@ -168,13 +169,14 @@ TEST_F(ObjectPanelConnectorTest, SinglesGetTheirPanelOrTheEnginesControl) {
     EXPECT_EQ(control->GetStyle(), 2);
     EXPECT_EQ(MenuIds(note.connector), (std::vector<int>{59400, 59401, 59402, 59416, 59419}));
 
-    // An image of a Type whose panel is still to come gets the engine's control.
+    // A shape picture gets the shape panel, filed as an image panel.
     Orvi::ObjectBase* picture = AddImage(note, 7, Orvi::RectF{300, 300, 400, 380});
     SelectOnView(note, {picture});
     control = note.Canvas()->getControl();
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(dynamic_cast<ControlCore::ObjectPanelList*>(control), nullptr);
-    EXPECT_EQ(note.connector->getPanelGenerator()->getCurrentPanel(), nullptr);
+    EXPECT_NE(dynamic_cast<ControlCore::ObjectPanelImageShape*>(control), nullptr);
+    EXPECT_EQ(note.connector->getPanelGenerator()->getCurrentPanel(), control);
+    EXPECT_EQ(note.connector->currentPanel(PanelKind::Image), control);
 }
 
 TEST_F(ObjectPanelConnectorTest, BadTypeListsAreAnsweredWithoutAPanel) {

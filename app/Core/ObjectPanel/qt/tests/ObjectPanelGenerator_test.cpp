@@ -45,8 +45,6 @@ TEST_F(ObjectPanelGeneratorTest, TypeListsGetTheirPanels) {
         {{-1}, {image}, PanelClass::None, 0},
         {{34}, {image}, PanelClass::None, 0},
         {{INT_MAX}, {image}, PanelClass::None, 0},
-        // Entries whose panels are not built yet: the engine's own control shows.
-        {{7}, {image}, PanelClass::None, 0},
         {{}, {image}, PanelClass::None, 0},
     };
     for (const Case& c : cases) {

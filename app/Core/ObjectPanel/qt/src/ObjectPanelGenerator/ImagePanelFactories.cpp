@@ -8,6 +8,7 @@
 #include "ObjectPanelImageOorVideo/ObjectPanelImageOorVideo.h"
 #include "ObjectPanelImageOorVideoFrame/ObjectPanelImageOorVideoFrame.h"
 #include "ObjectPanelImageRating/ObjectPanelImageRating.h"
+#include "ObjectPanelImageShape/ObjectPanelImageShape.h"
 #include "ObjectPanelImageYoutube/ObjectPanelImageYoutube.h"
 
 namespace ControlCore {
@@ -25,6 +26,7 @@ ObjectPanelGenerator::Factory factory() {
 
 void registerImagePanels(ObjectPanelGenerator& generator) {
     for (int type : {1, 2, 3, 5, 9}) generator.setFactory(type, factory<ObjectPanelImageBasic>());
+    generator.setFactory(7, factory<ObjectPanelImageShape>());
     generator.setFactory(12, factory<ObjectPanelImageOorVideo>());
     generator.setFactory(13, factory<ObjectPanelImageOorVideoFrame>());
     generator.setFactory(14, factory<ObjectPanelImageYoutube>());
