@@ -22,10 +22,12 @@
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteHelperTestRig.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "ObjectPanelImageShape/ObjectPanelImageShape.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelStroke/ObjectPanelStroke.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
 #include "Vectorix/VectorixIF.h"
+#include "orvi/MotionEvent.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
@@ -234,5 +236,118 @@ void BM_StrokeSizeDrag(benchmark::State& state) {
     state.counters["ratio"] = q > 0 ? p / q : 0;
 }
 BENCHMARK(BM_StrokeSizeDrag)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+// Line shape body drag: 100 paints of a line shape panel while its line is dragged by its body
+// (a move of one pixel before each paint), against 100 QPainter::drawImage of one rendering of
+// the same line by the shape library, in the same iterations. The goal is a ratio of 1.5 at
+// most: the panel keeps its line's rendering while only its place changes.
+namespace {
+
+constexpr const char* kLineText =
+    "<v:shape coordsize=\"21600,21600\" path=\"m0,0l21600,21600e\"><v:stroke/></v:shape>";
+
+void SendTouch(Orvi::OrviControlBase& control, int action, float x, float y) {
+    Orvi::MotionEvent* event = Orvi::MotionEvent::Obtain(action, x, y, 1);
+    if (!event) return;
+    control.OnTouchEvent(event);
+    Orvi::MotionEvent::Release(event);
+}
+
+void BM_LineShapeBodyDrag(benchmark::State& state) {
+    App();
+    OpenNote open;
+    if (!open.opened) {
+        state.SkipWithError("the note did not open");
+        return;
+    }
+    std::filesystem::create_directories(ObjectUtil::getShapeFolder());
+    std::ofstream(ObjectUtil::getShapeFolder() + "/" + ObjectUtil::kLineShapeEndArrowFile,
+                  std::ios::binary)
+        << kLineText;
+    Orvi::PageDoc* page = open.note.getCurrentPageDoc();
+    auto* line =
+        static_cast<Orvi::ObjectImage*>(Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_IMAGE));
+    setObjectType(line, 7);
+    line->SetRect(Orvi::RectF{0, 0, 400, 300}, true);
+    Orvi::String path;
+    path.Construct((std::string("preload/shape/") + ObjectUtil::kLineShapeEndArrowFile).c_str());
+    line->SetExtraDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE), &path);
+    const struct {
+        const char* key;
+        int value;
+    } ends[] = {
+        {"startX", 100}, {"startY", 100}, {"endX", 300}, {"endY", 200}, {"strokeWeight", 4000}};
+    for (const auto& e : ends) {
+        Orvi::String key;
+        key.Construct(e.key);
+        line->SetOorDataInt(&key, e.value);
+    }
+    page->AppendObject(line);
+    ControlCore::ObjectPanelImageShape panel(page, &open.note);
+    panel.SetControlObject(line);
+    panel.SetParentWnd(open.note.getCanvasHelper()->getView());
+
+    // The baseline: one rendering of the same line, drawn where the panel draws its picture.
+    VectorixIF engine;
+    engine.makeVectorData(kLineText);
+    engine.setStrokeSize(4);
+    engine.setIsLineObject(true);
+    engine.setIsArrowEd(true);
+    engine.makeLineBitmap(100, 100, 300, 200);
+    const VMLBitmap* rendering = engine.getBitmap();
+    if (!rendering) {
+        state.SkipWithError("the line was not drawn");
+        return;
+    }
+    const QImage picture(rendering->pixels, rendering->width, rendering->height,
+                         rendering->width * 4, QImage::Format_ARGB32_Premultiplied);
+
+    QImage target(900, 700, QImage::Format_ARGB32_Premultiplied);
+    constexpr int kPaints = 100;
+    Clock::duration panelTime{}, engineTime{};
+    int renders = 0;
+    for (auto _ : state) {
+        target.fill(Qt::transparent);
+        {
+            QPainter painter(&target);
+            panel.OnDraw(&painter);
+        }
+        const Orvi::PointF a = panel.startPoint(), b = panel.endPoint();
+        float x = (a.x + b.x) / 2, y = (a.y + b.y) / 2;
+        SendTouch(panel, 0, x, y);
+        const int rendersBefore = panel.renderCount();
+        const auto t0 = Clock::now();
+        {
+            QPainter painter(&target);
+            for (int i = 0; i < kPaints; ++i) {
+                x += 1;
+                SendTouch(panel, 2, x, y);
+                panel.OnDraw(&painter);
+            }
+        }
+        const auto t1 = Clock::now();
+        renders += panel.renderCount() - rendersBefore;
+        {
+            QPainter painter(&target);
+            for (int i = 0; i < kPaints; ++i)
+                painter.drawImage(QRectF(i, 0, rendering->width, rendering->height), picture);
+        }
+        const auto t2 = Clock::now();
+        SendTouch(panel, 1, x, y);
+        panelTime += t1 - t0;
+        engineTime += t2 - t1;
+    }
+    const double p = std::chrono::duration<double, std::micro>(panelTime).count();
+    const double q = std::chrono::duration<double, std::micro>(engineTime).count();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["panel_us"] = p / n;
+    state.counters["drawimage_us"] = q / n;
+    // Renderings made during the paints (the kept one is reused: 0).
+    state.counters["renders"] = renders / n;
+    state.counters["ratio"] = q > 0 ? p / q : 0;
+}
+BENCHMARK(BM_LineShapeBodyDrag)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

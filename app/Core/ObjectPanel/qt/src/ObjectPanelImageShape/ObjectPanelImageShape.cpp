@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointF>
 #include <QRectF>
 #include <algorithm>
 #include <cmath>
@@ -407,10 +408,15 @@ void ObjectPanelImageShape::OnDrawObject(QPainter* painter, Orvi::Rect* rect,
         // The engine's premultiplied pixels as they are, not copied.
         const QImage view(scratch.GetBuffer(), scratch.GetWidth(), scratch.GetHeight(),
                           scratch.GetRowBytes(), QImage::Format_ARGB32_Premultiplied);
-        painter->drawImage(
-            QRectF(s.mRect.left, s.mRect.top, std::fabs(s.mRect.right - s.mRect.left),
-                   std::fabs(s.mRect.bottom - s.mRect.top)),
-            view);
+        const float width = std::fabs(s.mRect.right - s.mRect.left);
+        const float height = std::fabs(s.mRect.bottom - s.mRect.top);
+        if (std::fabs(width - static_cast<float>(view.width())) < 0.5f &&
+            std::fabs(height - static_cast<float>(view.height())) < 0.5f) {
+            // At its own size (zoom 1) the picture goes on whole pixels: a plain copy.
+            painter->drawImage(QPointF(std::round(s.mRect.left), std::round(s.mRect.top)), view);
+        } else {
+            painter->drawImage(QRectF(s.mRect.left, s.mRect.top, width, height), view);
+        }
     }
     paintHandles(painter);
 }
