@@ -11,6 +11,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
 #include "PanelTestRig.h"
+#include "kavel_test/Golden.h"
 #include "orvi/List.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectImage.h"
@@ -340,6 +341,24 @@ TEST_F(ObjectPanelImageCropTest, TurnsAndPointsThatAreNotFiniteChangeNothing) {
         EXPECT_FLOAT_EQ(placeholder->GetRect().left, 50);
     }
     Paint(panel);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectPanelImageCropTest, PictureOfTheOutlineOfATurnedTarget) {
+    Orvi::ObjectImage* target = AddTarget(Orvi::RectF{80, 60, 280, 200}, 30);
+    ASSERT_NE(StartCrop(target, Orvi::RectF{130, 95, 230, 165}), nullptr);
+    // A panel of the same crop off the canvas: the outline alone (the engine's frame is drawn
+    // only on a window).
+    Orvi::ObjectImage* placeholder = AddTarget(Orvi::RectF{130, 95, 230, 165}, 30);
+    ObjectPanelImageCrop alone(Page(), &note_, panels_.get());
+    alone.SetControlObject(placeholder);
+    const QImage argb = Paint(&alone).copy(0, 0, 400, 300).convertToFormat(QImage::Format_ARGB32);
+    kavel_test::ExpectGolden(kavel_test::kGoldenDir, "objectpanel_qt", "crop_outline_turned30",
+                             kavel_test::PictureOf(argb.constBits(), argb.width(), argb.height(),
+                                                   static_cast<int>(argb.bytesPerLine())));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ObjectUtil/ObjectUtil.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
 #include "PanelTestRig.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/MotionEvent.h"
@@ -471,6 +472,73 @@ TEST_F(ObjectPanelImageShapeTest, BadStoredValuesAreDrawnOrRefusedWithoutHarm) {
     panel->setStrokeSize(nan, 1);
     panel->OnRotationChanged(nan, line);
     EXPECT_EQ(Int(line, "startX"), INT_MIN);
+}
+
+}  // namespace
+
+namespace {
+
+using kavel_test::ExpectGolden;
+
+kavel_test::Picture PictureOfImage(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    return kavel_test::PictureOf(argb.constBits(), argb.width(), argb.height(),
+                                 static_cast<int>(argb.bytesPerLine()));
+}
+
+kavel_test::Picture StoredPicture(Orvi::ObjectImage* image) {
+    const Orvi::Bitmap* b = image->GetImage();
+    if (!b) return {};
+    kavel_test::Picture p =
+        kavel_test::PictureOf(b->GetBuffer(), b->GetWidth(), b->GetHeight(), b->GetRowBytes());
+    image->ReleaseImage();
+    return p;
+}
+
+TEST_F(ObjectPanelImageShapeTest, PicturesOfAFigureAtTwoZoomsAndFlipped) {
+    for (float zoom : {1.0f, 2.0f}) {
+        SCOPED_TRACE(zoom);
+        note_.setZoom(0, 0, zoom);
+        Orvi::ObjectImage* figure = AddFigure({40, 30, 140, 90});
+        ObjectPanelImageShape* panel = PanelFor(figure);
+        ASSERT_NE(panel, nullptr);
+        panel->setStrokeSize(30, 1);
+        panel->setStrokeColor(static_cast<int>(0xFF203080u));
+        panel->setFill(static_cast<int>(0xFFFFCC00u));
+        // Drawn at its page size: the same picture at both zooms.
+        ExpectGolden(kavel_test::kGoldenDir, "objectpanel_qt", "shape_figure",
+                     StoredPicture(figure));
+        generator_->releaseObjectPanel();
+        NextTurn();
+    }
+    note_.setZoom(0, 0, 1.0f);
+    for (int flip : {1, 2, 3}) {
+        SCOPED_TRACE(flip);
+        Orvi::ObjectImage* figure = AddFigure({40, 30, 140, 90});
+        ObjectPanelImageShape* panel = PanelFor(figure);
+        ASSERT_NE(panel, nullptr);
+        panel->OnFlip(flip, figure);
+        panel->setFill(static_cast<int>(0xFFFFCC00u));
+        ExpectGolden(kavel_test::kGoldenDir, "objectpanel_qt",
+                     "shape_figure_flip" + std::to_string(flip), StoredPicture(figure));
+        generator_->releaseObjectPanel();
+        NextTurn();
+    }
+}
+
+TEST_F(ObjectPanelImageShapeTest, PictureOfAnArrowLineDraggedByAnEnd) {
+    Orvi::ObjectImage* line = AddLine(60, 60, 160, 110, kArrowLine);
+    ObjectPanelImageShape* panel = PanelFor(line);
+    ASSERT_NE(panel, nullptr);
+    panel->setStrokeSize(40, 1);
+    Paint(panel);
+    const Orvi::PointF end = panel->endPoint();
+    Send(panel, 0, end);
+    Send(panel, 2, {end.x + 40, end.y + 60});
+    const QImage painted = Paint(panel).copy(0, 0, 400, 300);
+    ExpectGolden(kavel_test::kGoldenDir, "objectpanel_qt", "shape_arrow_line_end_drag",
+                 PictureOfImage(painted));
+    Send(panel, 1, {end.x + 40, end.y + 60});
 }
 
 }  // namespace
