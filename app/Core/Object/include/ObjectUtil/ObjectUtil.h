@@ -121,6 +121,10 @@ Orvi::PointF convertRelativePoint(Orvi::PointF point, bool skipFrameStart, const
 Orvi::PointF getRotatePoint(int x, int y, float centerX, float centerY, double angle);
 Orvi::RectF getUnionRect(Orvi::RectF first, Orvi::RectF second);
 bool isEqualRect(Orvi::RectF first, Orvi::RectF second);
+// All four edges equal.
+inline bool isSameRect(Orvi::RectF first, Orvi::RectF second) {
+    return isEqualRect(first, second);
+}
 float getRectWidth(Orvi::RectF rect);
 float getRectHeight(Orvi::RectF rect);
 // Right minus left (bottom minus top), clamped to the int range.
@@ -157,6 +161,9 @@ int toStoredInt(double value);
 Orvi::Rect toStoredRect(Orvi::RectF rect);
 // A coordinate as stored in an object's run-time data: (value * 10 + 0.5) / 10, truncated.
 int toStoredCoordinate(float value);
+inline int roundCoordinate(float value) {
+    return toStoredCoordinate(value);
+}
 
 // "PageWidth" as a note stores it: a number (read without the locale), truncated; nothing when
 // absent, not a number, or outside kMinStoredPageWidth .. kMaxStoredPageWidth.

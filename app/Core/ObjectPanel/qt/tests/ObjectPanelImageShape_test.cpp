@@ -244,6 +244,20 @@ TEST_F(ObjectPanelImageShapeTest, AFigureIsDrawnAtItsPageSizeWhateverTheZoom) {
     }
 }
 
+TEST(ShapeCoordinates, StoredCoordinatesAreRoundedToTenthsThenTruncated) {
+    struct Case {
+        float value;
+        int stored;
+    };
+    for (const Case c : {Case{12.9375f, 12}, Case{12.953125f, 13}, Case{-0.5f, 0}, Case{7, 7},
+                         Case{1e10f, INT_MAX}, Case{-1e10f, INT_MIN}}) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ObjectUtil::roundCoordinate(c.value), c.stored);
+    }
+    EXPECT_TRUE(ObjectUtil::isSameRect({1, 2, 3, 4}, {1, 2, 3, 4}));
+    EXPECT_FALSE(ObjectUtil::isSameRect({1, 2, 3, 4}, {1, 2, 3, 5}));
+}
+
 TEST_F(ObjectPanelImageShapeTest, AnEndDraggedIsStoredRoundedToTenths) {
     struct Case {
         float page;

@@ -90,6 +90,9 @@ bool updateShapeAfterTransform(Orvi::ObjectBase* shape, Orvi::RectF before);
 // For a line shape with a picture: its stored ends go to the rectangle less the line margin,
 // scaled from picture to rectangle, keeping their direction.
 void fitLineEndsToRect(Orvi::ObjectBase* object);
+inline void fitLineShapeToRect(Orvi::ObjectBase* object) {
+    fitLineEndsToRect(object);
+}
 
 // ---- Pens
 

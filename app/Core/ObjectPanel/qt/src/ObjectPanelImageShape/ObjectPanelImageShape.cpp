@@ -310,7 +310,7 @@ void ObjectPanelImageShape::OnObjectChanged() {
         s.mRect = GetRect();
         if (!s.mIsFigureMoving) rendered = render(&scratch, false);
     }
-    if (!s.mIsChanged && ObjectUtil::isEqualRect(s.mPrevRect, s.mRect)) return;
+    if (!s.mIsChanged && ObjectUtil::isSameRect(s.mPrevRect, s.mRect)) return;
 
     NoteHelper* note = getNote();
     if (rendered) {
@@ -318,10 +318,10 @@ void ObjectPanelImageShape::OnObjectChanged() {
         object->SetImage(&scratch);
         s.mStartPage = ObjectUtil::convertAbsolutePoint({s.mStartX, s.mStartY}, false, note);
         s.mEndPage = ObjectUtil::convertAbsolutePoint({s.mEndX, s.mEndY}, false, note);
-        object->SetOorDataInt(&s.startX, ObjectUtil::toStoredCoordinate(s.mStartPage.x));
-        object->SetOorDataInt(&s.startY, ObjectUtil::toStoredCoordinate(s.mStartPage.y));
-        object->SetOorDataInt(&s.endX, ObjectUtil::toStoredCoordinate(s.mEndPage.x));
-        object->SetOorDataInt(&s.endY, ObjectUtil::toStoredCoordinate(s.mEndPage.y));
+        object->SetOorDataInt(&s.startX, ObjectUtil::roundCoordinate(s.mStartPage.x));
+        object->SetOorDataInt(&s.startY, ObjectUtil::roundCoordinate(s.mStartPage.y));
+        object->SetOorDataInt(&s.endX, ObjectUtil::roundCoordinate(s.mEndPage.x));
+        object->SetOorDataInt(&s.endY, ObjectUtil::roundCoordinate(s.mEndPage.y));
         object->SetRotation(s.mAngle);
         const Orvi::RectF page = ObjectUtil::convertAbsolute(s.mRect, false, note);
         if (finite(page)) object->SetRect(page, false);
@@ -331,7 +331,7 @@ void ObjectPanelImageShape::OnObjectChanged() {
     Orvi::OrviControlImage::OnObjectChanged();
     if (!alive || !*alive) return;
 
-    if (!ObjectUtil::isEqualRect(GetRect(), s.mRect)) {
+    if (!ObjectUtil::isSameRect(GetRect(), s.mRect)) {
         if (line) {
             const Orvi::PointF start = ObjectUtil::convertRelativePoint(
                 {static_cast<float>(object->GetOorDataInt(&s.startX)),
@@ -360,7 +360,7 @@ void ObjectPanelImageShape::OnObjectChanged() {
 void ObjectPanelImageShape::OnPrepareDraw(const QPainter* painter) {
     PANEL_TRACE("OnPrepareDraw(painter=%p)", static_cast<const void*>(painter));
     if (Orvi::ObjectImage* object = GetControlObject()) {
-        ObjectUtil::fitLineEndsToRect(object);
+        ObjectUtil::fitLineShapeToRect(object);
         Orvi::Bitmap scratch;
         render(&scratch, false);
     }
