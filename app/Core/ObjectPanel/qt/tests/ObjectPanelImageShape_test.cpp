@@ -447,12 +447,12 @@ TEST_F(ObjectPanelImageShapeTest, BadStoredValuesAreDrawnOrRefusedWithoutHarm) {
         Orvi::RectF rect;
         bool drawn;
     };
-    const std::string digits(300, '7');
+    const std::string digits = "#" + std::string(300, '7');
     const Case cases[] = {
         {"empty colour", "", 4000, 100, {100, 100, 200, 160}, true},
         {"just a hash", "#", 4000, 100, {100, 100, 200, 160}, true},
         {"not hexadecimal", "#zzzzzz", 4000, 100, {100, 100, 200, 160}, true},
-        {"300 digits", ("#" + digits).c_str(), 4000, 100, {100, 100, 200, 160}, true},
+        {"300 digits", digits.c_str(), 4000, 100, {100, 100, 200, 160}, true},
         {"weight -1", "#ff000000", -1, 100, {100, 100, 200, 160}, true},
         {"weight INT_MAX", "#ff000000", INT_MAX, 100, {100, 100, 200, 160}, true},
         {"rect 0 x 0", "#ff000000", 4000, 100, {100, 100, 100, 100}, false},
