@@ -96,6 +96,7 @@ struct ObjectPanelImageShape::ShapeEngine {
     };
     std::optional<LineKey> lastLine;
     int renders = 0;
+    QImage handlePicture;
 
     ShapeEngine() {
         flipState.Construct("flipState");
@@ -376,16 +377,27 @@ void ObjectPanelImageShape::paintHandles(QPainter* painter) {
     s.mStartHandleRect = {s.mStartX - h, s.mStartY - h, s.mStartX + h, s.mStartY + h};
     s.mEndHandleRect = {s.mEndX - h, s.mEndY - h, s.mEndX + h, s.mEndY + h};
     if (!painter) return;
+    // The diamond is drawn once and then copied to each end: a drag paints it many times.
+    if (s.handlePicture.isNull()) {
+        const int side = static_cast<int>(2 * h);
+        QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) return;
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath diamond;
+        diamond.moveTo(0, h);
+        diamond.lineTo(h, 0);
+        diamond.lineTo(2 * h, h);
+        diamond.lineTo(h, 2 * h);
+        diamond.lineTo(0, h);
+        p.fillPath(diamond, handleColour());
+        p.end();
+        s.handlePicture = picture;
+    }
     for (const Orvi::RectF& r : {s.mStartHandleRect, s.mEndHandleRect}) {
         if (!finite(r)) continue;
-        const float mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
-        QPainterPath diamond;
-        diamond.moveTo(r.left, my);
-        diamond.lineTo(mx, r.top);
-        diamond.lineTo(r.right, my);
-        diamond.lineTo(mx, r.bottom);
-        diamond.lineTo(r.left, my);
-        painter->fillPath(diamond, handleColour());
+        painter->drawImage(QPointF(std::round(r.left), std::round(r.top)), s.handlePicture);
     }
 }
 
