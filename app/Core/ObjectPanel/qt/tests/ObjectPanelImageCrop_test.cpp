@@ -5,8 +5,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
@@ -235,28 +237,43 @@ TEST_F(ObjectPanelImageCropTest, KeepInsideRules) {
 
 TEST_F(ObjectPanelImageCropTest, ATurnedTargetKeepsTheCropRectInsideItsOwnFrame) {
     const Orvi::RectF t{60, 40, 340, 260};
-    Orvi::ObjectImage* target = AddTarget(t, 30);
-    ObjectPanelImageCrop* panel = StartCrop(target, Orvi::RectF{150, 100, 250, 200});
-    ASSERT_NE(panel, nullptr);
-    Paint(panel);
-    // Far to the left on the page: past the target's left edge in its own frame too.
-    Drag(panel, Orvi::PointF{200, 150}, -190, 0);
-    const Orvi::RectF s = Placeholder(panel)->GetRect();
-    // Every turn works on whole numbers: a few units of the size go.
-    EXPECT_NEAR(s.right - s.left, 100, 6.0f);
-    EXPECT_NEAR(s.bottom - s.top, 100, 6.0f);
-    // The rect's corner as it lies on the page, in the target's frame.
-    const double a = 30 * 3.141592653589793 / 180;
-    auto turn = [](double x, double y, double cx, double cy, double r) {
-        return std::pair<double, double>{cx + (x - cx) * std::cos(r) - (y - cy) * std::sin(r),
-                                         cy + (x - cx) * std::sin(r) + (y - cy) * std::cos(r)};
-    };
-    const double scx = (s.left + s.right) / 2.0, scy = (s.top + s.bottom) / 2.0;
-    const auto onPage = turn(s.left, s.top, scx, scy, a);
-    const auto inTarget = turn(onPage.first, onPage.second, 200, 150, -a);
-    EXPECT_NEAR(inTarget.first, t.left + 10, 4.0);
-    EXPECT_GE(inTarget.second, t.top);
-    EXPECT_LE(inTarget.second, t.bottom);
+    for (float degrees : {30.0f, 90.0f, 0.001f}) {
+        SCOPED_TRACE(degrees);
+        Orvi::ObjectImage* target = AddTarget(t, degrees);
+        ObjectPanelImageCrop* panel = StartCrop(target, Orvi::RectF{150, 100, 250, 200});
+        ASSERT_NE(panel, nullptr);
+        Paint(panel);
+        // Far to the left on the page: past one of the target's edges in its own frame too.
+        Drag(panel, Orvi::PointF{200, 150}, -190, 0);
+        const Orvi::RectF s = Placeholder(panel)->GetRect();
+        // Every turn works on whole numbers: a few units of the size go.
+        EXPECT_NEAR(s.right - s.left, 100, 6.0f);
+        EXPECT_NEAR(s.bottom - s.top, 100, 6.0f);
+        // The rect's corners as they lie on the page, in the target's frame: inside it, one
+        // of them 10 units from an edge.
+        const double a = degrees * 3.141592653589793 / 180;
+        auto turn = [](double x, double y, double cx, double cy, double r) {
+            return std::pair<double, double>{cx + (x - cx) * std::cos(r) - (y - cy) * std::sin(r),
+                                             cy + (x - cx) * std::sin(r) + (y - cy) * std::cos(r)};
+        };
+        const double scx = (s.left + s.right) / 2.0, scy = (s.top + s.bottom) / 2.0;
+        double nearest = 1e9;
+        for (const auto& corner : {std::pair<double, double>{s.left, s.top},
+                                   std::pair<double, double>{s.right, s.bottom}}) {
+            const auto onPage = turn(corner.first, corner.second, scx, scy, a);
+            const auto in = turn(onPage.first, onPage.second, 200, 150, -a);
+            EXPECT_GE(in.first, t.left + 6);
+            EXPECT_LE(in.first, t.right - 6);
+            EXPECT_GE(in.second, t.top + 6);
+            EXPECT_LE(in.second, t.bottom - 6);
+            for (double d :
+                 {in.first - t.left, t.right - in.first, in.second - t.top, t.bottom - in.second})
+                nearest = std::min(nearest, d);
+        }
+        EXPECT_NEAR(nearest, 10, 4.0);
+        generator_->releaseObjectPanel();
+        NextTurn();
+    }
 }
 
 TEST_F(ObjectPanelImageCropTest, AFlipOfThePlaceholderChangesNothing) {
