@@ -465,6 +465,8 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Crop");
         case 59437:
             return QCoreApplication::translate("Kavel", "Insert image");
+        case 59439:
+            return QCoreApplication::translate("Kavel", "Unable to play this video.");
         case 59459:
             return QCoreApplication::translate("Kavel", "Properties");
         case 59491:

@@ -3,22 +3,29 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QObject>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/NoteOptions.h"
 #include "Note/NoteObjectPanelConnector.h"
 #include "Note/NoteObjectPanelSlot.h"
 #include "Object/ObjectImageChooser.h"
 #include "Object/ObjectImageCrop.h"
 #include "Object/ObjectPanelCommands.h"
+#include "Object/PlayVideoDlg.h"
 #include "Object/VoiceTagPlay.h"
+#include "Object/WebVideoPlayer.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "ObjectUtil/ObjectUtil.h"
 #include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/ObjectBase.h"
@@ -81,6 +88,26 @@ size_t KindIndex(PanelKind kind) {
     return static_cast<size_t>(kind);
 }
 
+// The one-button box's texts.
+constexpr int kTitleText = 57344;         // "Kavel"
+constexpr int kUnableToPlayText = 59439;  // "Unable to play this video."
+constexpr int kNotConnectedText = 59504;  // the web-video service cannot be reached
+constexpr int kOkText = 59441;            // "OK"
+// A player window is kept to a size and place the window system takes: an object's rectangle
+// may come from a note with any numbers in it.
+constexpr int kMaxPlayerSide = 16384;
+constexpr int kMaxPlayerOffset = 4 * kMaxPlayerSide;
+
+struct PlayerPlace {
+    int x, y, width, height;
+};
+
+PlayerPlace ClampPlace(int x, int y, int width, int height) {
+    return {std::clamp(x, -kMaxPlayerOffset, kMaxPlayerOffset),
+            std::clamp(y, -kMaxPlayerOffset, kMaxPlayerOffset),
+            std::clamp(width, 0, kMaxPlayerSide), std::clamp(height, 0, kMaxPlayerSide)};
+}
+
 }  // namespace
 
 // One menu item record with the text and sub-list it owns.
@@ -96,6 +123,7 @@ CObjectPanelConnector::CObjectPanelConnector(ControlCore::NoteHelper* note) : m_
     m_panelManager->construct();
     m_panelManager->setOnImageFilePathListener(this);
     m_panelManager->setOnControlSizeChangeListener(this);
+    m_playerEvents = std::make_unique<QObject>();
     Connectors().push_back(this);
 }
 
@@ -104,6 +132,13 @@ CObjectPanelConnector::~CObjectPanelConnector() {
     auto& all = Connectors();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
     if (LastUsed() == this) LastUsed() = nullptr;
+    // Nothing plays on once the note goes.
+    m_playerEvents.reset();
+    deletePlayers();
+    if (m_objectManager) {
+        if (m_objectManager->getOnPlayVideo() == this) m_objectManager->setOnPlayVideo(nullptr);
+        if (m_objectManager->getOnPlayYoutube() == this) m_objectManager->setOnPlayYoutube(nullptr);
+    }
     // The panel goes first, so that the manager forgets it; then the manager, then the items
     // the manager referred to.
     m_generator.reset();
@@ -121,6 +156,8 @@ void CObjectPanelConnector::bindView(QWidget* editorView,
     if (objectManager) {
         m_panelManager->setObjectManager(objectManager);
         canvas = objectManager->getCanvasView();
+        objectManager->setOnPlayVideo(this);
+        objectManager->setOnPlayYoutube(this);
     }
     m_generator = std::make_unique<ControlCore::ObjectPanelGenerator>(m_note);
     m_generator->construct(canvas);
@@ -386,6 +423,8 @@ void CObjectPanelConnector::clearCurrentPanels() {
 
 void CObjectPanelConnector::closeObjectPanel() {
     ORVI_LOG(1, kLogPrefix, "onPanelClosed()");
+    // Playback started from the selection ends with its control.
+    deletePlayers();
     if (!m_panelManager || !m_panelManager->isEnableTouch()) return;
     m_panelManager->deselectObjectPanel();
     clearCurrentPanels();
@@ -505,9 +544,13 @@ float CObjectPanelConnector::getMaxLineSize() {
 }
 void CObjectPanelConnector::setLineSize(float) {}
 bool CObjectPanelConnector::isCheckVideoPlayState() {
-    return false;
+    ORVI_LOG(1, kLogPrefix, "isCheckVideoPlayState()");
+    return m_videoPlayer || m_webVideoPlayer;
 }
-void CObjectPanelConnector::StopAndCloseVideoPlayers() {}
+void CObjectPanelConnector::StopAndCloseVideoPlayers() {
+    if (m_videoPlayer) m_videoPlayer->OnOK();
+    if (m_webVideoPlayer) m_webVideoPlayer->ClosePlayer();
+}
 bool CObjectPanelConnector::HasPanelManager() {
     return m_panelManager != nullptr;
 }
@@ -516,6 +559,111 @@ void CObjectPanelConnector::setBringToFront() {
 }
 void CObjectPanelConnector::setSendToBack() {
     if (m_panelManager) m_panelManager->setSendToBack();
+}
+
+// ---- Video players
+
+CObjectPlayVideoDlg* CObjectPanelConnector::videoPlayer() const {
+    return m_videoPlayer;
+}
+
+CObjectWebVideoPlayer* CObjectPanelConnector::webVideoPlayer() const {
+    return m_webVideoPlayer;
+}
+
+void CObjectPanelConnector::setOnlineCheck(std::function<bool()> check) {
+    m_onlineCheck = std::move(check);
+}
+
+void CObjectPanelConnector::deletePlayers() {
+    delete m_videoPlayer.data();
+    m_videoPlayer = nullptr;
+    delete m_webVideoPlayer.data();
+    m_webVideoPlayer = nullptr;
+}
+
+void CObjectPanelConnector::showPlayerBox(int textId) {
+    COneButtonDialog box(m_editorView);
+    box.m_nIconStyle = 1;
+    box.SetTitle(KavelString(kTitleText));
+    box.SetMessage(KavelString(textId));
+    box.m_strButtonText = KavelString(kOkText);
+    box.DoModal();
+}
+
+void CObjectPanelConnector::onPlayVideo(const QString& filePath, int x, int y, int width,
+                                        int height) {
+    ORVI_LOG(1, kLogPrefix, "onPlayVideo(*filePath =%s, x =%d, y =%d, width =%d, height =%d)",
+             filePath.toUtf8().constData(), x, y, width, height);
+    delete m_videoPlayer.data();
+    m_videoPlayer = nullptr;
+    QWidget* canvas = m_objectManager ? m_objectManager->getCanvasView() : nullptr;
+    // Only a local regular file plays; the file may have gone since the object layer looked.
+    if (!canvas || !ObjectUtil::checkVideoPath(filePath.toStdString()).empty()) {
+        showPlayerBox(kUnableToPlayText);
+        if (m_panelManager) m_panelManager->forceCloseObjectPanel();
+        return;
+    }
+    const PlayerPlace place = ClampPlace(x, y, width, height);
+    auto* player = new CObjectPlayVideoDlg;
+    m_videoPlayer = player;
+    player->setPanelManger(m_panelManager.get());
+    player->setItem(filePath, place.x, place.y, place.width + 2, place.height + 2);
+    QObject::connect(
+        player, &CObjectPlayVideoDlg::playbackFailed, m_playerEvents.get(),
+        [this, failed = QPointer<CObjectPlayVideoDlg>(player)] { onVideoFailed(failed); },
+        Qt::QueuedConnection);
+    player->OnInitDialog(canvas);
+}
+
+void CObjectPanelConnector::onVideoFailed(CObjectPlayVideoDlg* player) {
+    // A failure of a player already replaced or deleted is over.
+    if (!player || player != m_videoPlayer) return;
+    delete m_videoPlayer.data();
+    m_videoPlayer = nullptr;
+    showPlayerBox(kUnableToPlayText);
+    if (m_panelManager) m_panelManager->forceCloseObjectPanel();
+}
+
+void CObjectPanelConnector::onPlayYoutube(const QString& videoId, int x, int y, int width,
+                                          int height) {
+    ORVI_LOG(1, kLogPrefix, "onPlayYoutube(*filePath =%s, x =%d, y =%d, width =%d, height =%d)",
+             videoId.toUtf8().constData(), x, y, width, height);
+    const bool online = m_onlineCheck ? m_onlineCheck() : isNetworkOnline();
+    if (!online) {
+        showPlayerBox(kNotConnectedText);
+        return;
+    }
+    if (videoId.isEmpty()) return;
+    // The id goes into a page that runs with local file access: only a plain id plays.
+    if (!ObjectUtil::checkWebVideoId(videoId.toStdString()).empty()) return;
+    QWidget* canvas = m_objectManager ? m_objectManager->getCanvasView() : nullptr;
+    if (!canvas) return;
+    std::unique_ptr<CObjectWebVideoPlayer> made = CObjectWebVideoPlayer::Make();
+    if (!made) {
+        ORVI_LOG(0, kLogPrefix, "onPlayYoutube() : no web-video player in this program");
+        return;
+    }
+    delete m_webVideoPlayer.data();
+    m_webVideoPlayer = nullptr;
+    const PlayerPlace place = ClampPlace(x, y, width, height);
+    CObjectWebVideoPlayer* player = made.release();
+    m_webVideoPlayer = player;
+    player->setPanelManger(m_panelManager.get());
+    player->setItem(videoId, place.x, place.y, place.width + 3, place.height + 3);
+    QObject::connect(
+        player, &CObjectWebVideoPlayer::playbackFailed, m_playerEvents.get(),
+        [this, failed = QPointer<CObjectWebVideoPlayer>(player)] { onWebVideoFailed(failed); },
+        Qt::QueuedConnection);
+    player->OnInitDialog(canvas);
+}
+
+void CObjectPanelConnector::onWebVideoFailed(CObjectWebVideoPlayer* player) {
+    if (!player || player != m_webVideoPlayer) return;
+    delete m_webVideoPlayer.data();
+    m_webVideoPlayer = nullptr;
+    showPlayerBox(kUnableToPlayText);
+    if (m_panelManager) m_panelManager->forceCloseObjectPanel();
 }
 
 // ---- Installation

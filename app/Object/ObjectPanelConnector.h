@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,7 +23,10 @@
 #include "ObjectPanelListener/ObjectPanelListener.h"
 #include "ObjectPanelTable/ObjectPanelTable.h"
 
+class CObjectPlayVideoDlg;
+class CObjectWebVideoPlayer;
 class IObjectPanelCommands;
+class QObject;
 class QWidget;
 
 namespace Orvi {
@@ -44,6 +48,8 @@ class CObjectPanelConnector
       public ControlCore::ObjectPanelListener::ObjectPanelOnCotrolSizeChanged,
       public ControlCore::ObjectPanelListener::ObjectPanelOnImageFilePathListener,
       public ControlCore::ObjectPanelListener::ObjectPanelOnMenuSelected,
+      public ControlCore::ObjectListener::OnPlayVideo,
+      public ControlCore::ObjectListener::OnPlayYoutube,
       public INoteObjectPanelConnector,
       public INoteObjectPanelSlot {
 public:
@@ -80,6 +86,17 @@ public:
     void onControlSizeChanged(float left, float top, float right, float bottom) override;
     QString onImageFilePathRequested() override;
     void onMenuSelected(int id) override;
+
+    // ---- Playing video objects over the object (x, y in the canvas view; width and height of
+    // the object). A missing or unplayable file shows "Unable to play this video." and closes
+    // the panel; offline, a web video shows the network box and changes nothing.
+    void onPlayVideo(const QString& filePath, int x, int y, int width, int height) override;
+    void onPlayYoutube(const QString& videoId, int x, int y, int width, int height) override;
+    // The players alive (null when none); they live until the panel closes.
+    CObjectPlayVideoDlg* videoPlayer() const;
+    CObjectWebVideoPlayer* webVideoPlayer() const;
+    // Replaces the network check of the web videos (empty: the system's).
+    void setOnlineCheck(std::function<bool()> check);
 
     // ---- The tool forms' side
     bool HasFillableType() override;
@@ -127,6 +144,10 @@ private:
     void clearCurrentPanels();
     intptr_t sendToView(int message);
     void postToView(int message);
+    void deletePlayers();
+    void showPlayerBox(int textId);
+    void onVideoFailed(CObjectPlayVideoDlg* player);
+    void onWebVideoFailed(CObjectWebVideoPlayer* player);
 
     ControlCore::NoteHelper* m_note = nullptr;
     ControlCore::ObjectManager* m_objectManager = nullptr;
@@ -138,4 +159,11 @@ private:
     std::vector<Orvi::OrviContextMenuItemInfo*> m_items;
     Orvi::OrviControlBase* m_current[7] = {};
     IObjectPanelCommands* m_commands = nullptr;
+    // The players are children of the canvas view: a view that goes first takes them along.
+    QPointer<CObjectPlayVideoDlg> m_videoPlayer;
+    QPointer<CObjectWebVideoPlayer> m_webVideoPlayer;
+    // Receives the players' failures, queued so that a player is never deleted inside its own
+    // signal; its going drops any still queued.
+    std::unique_ptr<QObject> m_playerEvents;
+    std::function<bool()> m_onlineCheck;
 };
