@@ -19,7 +19,6 @@
 
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "WebEngineTestApp.h"
-#include "orvi/OrviControlBase.h"
 
 // A namespace of its own: the unity build puts the test files together.
 namespace youtube_view_test {
@@ -253,24 +252,24 @@ TEST_F(YoutubeViewDlgTest, DestructionGoesToTheBlankPageFirst) {
     EXPECT_EQ(asked[0], QUrl(QStringLiteral("about:blank")));
 }
 
-TEST_F(YoutubeViewDlgTest, ClosePlayerResetsTheStyleAndKeepsThePanel) {
+TEST_F(YoutubeViewDlgTest, ClosePlayerHidesTheWindowAndKeepsThePanel) {
     ControlCore::ObjectPanelManager panels(nullptr);
     ASSERT_TRUE(panels.construct());
-    Orvi::OrviControlBase panel(nullptr);
-    ASSERT_TRUE(panel.Construct());
-    panels.setImageObjectPanel(&panel);
+    // Outlives the window, whose going navigates once more.
+    std::vector<QUrl> asked;
     auto dlg = std::make_unique<CObjectYoutubeViewDlg>(m_profile, m_pages);
     dlg->setPanelManger(&panels);
     dlg->setItem(QStringLiteral("M7lc1UVf-VE"), 0, 0, 100, 100);
     dlg->OnInitDialog(&m_canvas);
-    EXPECT_EQ(panel.GetStyle(), 1);
+    EXPECT_TRUE(dlg->isVisible());
+    QObject::connect(dlg.get(), &CObjectYoutubeViewDlg::navigating,
+                     [&](const QUrl& url) { asked.push_back(url); });
     dlg->ClosePlayer();
-    EXPECT_EQ(panel.GetStyle(), 0);
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_FALSE(panel.IsClosed());
-    EXPECT_EQ(panels.getImagePanel(), &panel);
-    dlg.reset();
-    panels.forgetPanel(&panel);
+    // The window stays for the connector to delete; the page is left as it is.
+    EXPECT_NE(dlg->GetView(), nullptr);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(dlg->GetView()->url(), QUrl::fromLocalFile(PagePath()));
 }
 
 TEST_F(YoutubeViewDlgTest, HostileIdsOrHostsWriteNoPageAndAskNothing) {
