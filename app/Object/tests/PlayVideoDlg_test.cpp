@@ -24,11 +24,14 @@
 #include "Common/KavelDialog.h"
 #include "Common/WMPPlayer4.h"
 #include "EditorTestRig.h"
+#include "Note/NoteEditModeBar.h"
+#include "Note/NoteToolFormSelection.h"
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
 #include "Object/WebVideoPlayer.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ObjectPanelTable/ObjectPanelTable.h"
+#include "ToolPaneTestRig.h"
 #include "orvi/ObjectList.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/OrviView.h"
@@ -402,6 +405,80 @@ TEST_F(PlayVideoTest, ClosingTheNoteWhilePlayingDeletesThePlayers) {
     ASSERT_TRUE(CloseNote());
     EXPECT_TRUE(video.isNull());
     EXPECT_TRUE(m_made[0].isNull());
+}
+
+// The selection form's stacking commands, with the note's real connector behind them.
+class PlayVideoStackingTest : public tool_pane_test::ToolPaneTest {
+protected:
+    void SetUp() override {
+        tool_pane_test::ToolPaneTest::SetUp();
+        CObjectWebVideoPlayer::SetMaker([this] {
+            auto player = std::make_unique<RecordingWebPlayer>();
+            web_ = player.get();
+            return std::unique_ptr<CObjectWebVideoPlayer>(std::move(player));
+        });
+    }
+    void TearDown() override {
+        CObjectWebVideoPlayer::SetMaker({});
+        tool_pane_test::ToolPaneTest::TearDown();
+    }
+    QPointer<RecordingWebPlayer> web_;
+};
+
+TEST_F(PlayVideoStackingTest, BringingForwardStopsTheVideoAndClosesTheWebVideoFirst) {
+    CNoteEditView* view = Open("order.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    ControlCore::NoteHelper* note = view->GetNoteHelper();
+    ASSERT_EQ(Dialog()->OnEditModeRequest(0, CNoteEditModeBar::kSelection), 1);
+    QCoreApplication::sendPostedEvents();
+    auto* form =
+        dynamic_cast<CNoteToolFormSelection*>(Dialog()->GetForm(CNoteEditModeBar::kSelection));
+    ASSERT_NE(form, nullptr);
+    CObjectPanelConnector* connector = CObjectPanelConnector::ForView(view);
+    ASSERT_NE(connector, nullptr);
+    connector->setOnlineCheck([] { return true; });
+    const std::string path = m_dir.path() + "/order.avi";
+    {
+        QProcess gst;
+        gst.start(QStringLiteral("gst-launch-1.0"),
+                  {QStringLiteral("-q"), QStringLiteral("videotestsrc"),
+                   QStringLiteral("num-buffers=600"), QStringLiteral("!"),
+                   QStringLiteral("video/x-raw,width=64,height=48,framerate=30/1"),
+                   QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("!"),
+                   QStringLiteral("avimux"), QStringLiteral("!"), QStringLiteral("filesink"),
+                   QStringLiteral("location=%1").arg(QString::fromStdString(path))});
+        ASSERT_TRUE(gst.waitForFinished(60000));
+        ASSERT_EQ(gst.exitCode(), 0);
+    }
+    // A selected video object: its panel makes this note's connector the active one.
+    Orvi::ObjectBase* video = Orvi::PageDoc::CreateObject(Kind::TYPE_IMAGE);
+    ASSERT_TRUE(setObjectType(video, 12));
+    video->SetRect(Orvi::RectF{200, 200, 360, 320}, true);
+    video->SetExtraDataString(kavel_test::Str("VideoPath").get(), kavel_test::Str(path).get());
+    ASSERT_TRUE(note->getCurrentPageDoc()->AppendObject(video));
+    Orvi::ObjectList list;
+    ASSERT_TRUE(list.Construct());
+    list.Add(video);
+    ASSERT_TRUE(note->getCurrentPageDoc()->SelectObject(&list));
+    note->updateCanvasView();
+    QCoreApplication::processEvents();
+    Orvi::OrviControlBase* panel = connector->getPanelManager()->getImagePanel();
+    ASSERT_NE(panel, nullptr);
+    connector->getPanelManager()->onImageMenuSelected(ObjectPanelTable::kMenuPlay);
+    QPointer<CObjectPlayVideoDlg> player = connector->videoPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return player->GetMediaPlayer()->playbackState() == QMediaPlayer::PlayingState; },
+        kWaitMs));
+    connector->onPlayYoutube(QStringLiteral("M7lc1UVf-VE"), 0, 0, 100, 100);
+    ASSERT_NE(web_, nullptr);
+    EXPECT_EQ(panel->GetStyle(), 1);
+
+    form->OnNoteSelectionBringForward();
+    EXPECT_EQ(web_->closed, 1);
+    EXPECT_FALSE(player->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->GetStyle() == 0; }, kWaitMs));
+    EXPECT_EQ(player->GetMediaPlayer()->playbackState(), QMediaPlayer::StoppedState);
 }
 
 }  // namespace
