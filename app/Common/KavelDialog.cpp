@@ -670,6 +670,17 @@ QString KavelString(int id) {
                 "The program could not detect any capture devices.\nPlease ensure that your "
                 "capture hardware is properly configured and its drivers are installed and "
                 "configured properly.");
+        // The webcam's take-picture and record-video dialogs.
+        case 59584:
+            return QCoreApplication::translate("Kavel", "Record video");
+        case 59585:
+            return QCoreApplication::translate("Kavel", "Image Taken");
+        case 59598:
+            return QCoreApplication::translate("Kavel", "Close without saving the image?");
+        case 59599:
+            return QCoreApplication::translate("Kavel", "Close without saving the video?");
+        case 3560:
+            return QCoreApplication::translate("Kavel", "Retake");
         // The note window's find and replace bar and its sketch-recording bar.
         case 130:
             return QCoreApplication::translate("Kavel", "Replace");

@@ -1,0 +1,268 @@
+#include "Object/TakePictureDlg.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QMoveEvent>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QShowEvent>
+#include <cerrno>
+
+#include "AppPaths/AppPaths.h"
+#include "Common/KavelMessage.h"
+#include "Object/SemiTRBtn.h"
+#include "Object/WebCamWin.h"
+#include "orvi/Log.h"
+
+namespace {
+
+constexpr const char* kTakePictureLog = "[APP] ";
+constexpr int kClientWidth = 399;
+constexpr int kClientHeight = 356;
+constexpr int kTakenHeight = 305;
+constexpr int kTitleLive = 59406;
+constexpr int kTitleTaken = 59585;
+constexpr int kOkText = 59441;
+constexpr int kRetakeText = 3560;
+constexpr int kCloseQuestion = 59598;
+constexpr int kNameAttempts = 16;
+
+struct PictureButtonRow {
+    CSemiTRBtn* CTakePictureDlg::*button;
+    int normal, hover, pressed;
+};
+
+}  // namespace
+
+CTakePictureDlg::CTakePictureDlg(QWidget* parent, WebCamBackendFactory backends)
+    : CKavelDialog(kTemplateId, parent),
+      m_backends(std::move(backends)),
+      m_cacheFolder(QString::fromStdString(getCamcorderCacheFolder())) {
+    setObjectName(QStringLiteral("TakePictureDlg"));
+    setModal(true);
+    m_ok = new QPushButton(QStringLiteral("Ok"), this);
+    m_ok->setObjectName(QStringLiteral("OkButton"));
+    m_ok->hide();
+    m_retake = new QPushButton(QStringLiteral("Retake"), this);
+    m_retake->setObjectName(QStringLiteral("RetakeButton"));
+    m_retake->hide();
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
+    connect(m_retake, &QPushButton::clicked, this, [this] { OnRetake(); });
+}
+
+CTakePictureDlg::~CTakePictureDlg() {
+    EndWebCam();
+}
+
+bool CTakePictureDlg::OnInitDialog() {
+    ORVI_LOG(2, kTakePictureLog, "CTakePictureDlg::OnInitDialog()");
+    EndWebCam();
+    setFixedSize(kClientWidth, kClientHeight);
+    m_zoomLevel = 0;
+    m_picturePath.clear();
+    m_ok->hide();
+    m_retake->hide();
+    m_webCam = new CWebCamWin(m_backends ? m_backends() : nullptr);
+    if (!m_webCam->Create(this, QSize(kClientWidth, kClientHeight), QString())) {
+        delete m_webCam;
+        m_webCam = nullptr;
+        return false;
+    }
+    setWindowTitle(KavelString(kTitleLive));
+    m_devicesFound = m_webCam->GetWebCam()->GetVideoFound();
+    connect(m_webCam, &CWebCamWin::devicesChanged, this, [this] { OnDevicesChanged(); });
+    static const PictureButtonRow kRows[] = {
+        {&CTakePictureDlg::m_zoomIn, 3603, 3604, 3605},
+        {&CTakePictureDlg::m_zoomTrack, 3602, 3602, 3602},
+        {&CTakePictureDlg::m_zoomKnob, 3584, 3585, 3586},
+        {&CTakePictureDlg::m_zoomOut, 3606, 3607, 3608},
+        {&CTakePictureDlg::m_bottomBar, 3579, 3579, 3579},
+        {&CTakePictureDlg::m_shutter, 3581, 3582, 3583},
+    };
+    for (const PictureButtonRow& row : kRows) {
+        auto* button = new CSemiTRBtn(this);
+        button->SetImages(row.normal, row.hover, row.pressed);
+        button->Create(QRect(0, 0, 1, 1));
+        this->*row.button = button;
+    }
+    m_webCam->SetZoom(1.0f);
+    return true;
+}
+
+void CTakePictureDlg::EndWebCam() {
+    for (CSemiTRBtn** button :
+         {&m_zoomIn, &m_zoomTrack, &m_zoomKnob, &m_zoomOut, &m_bottomBar, &m_shutter}) {
+        delete *button;
+        *button = nullptr;
+    }
+    delete m_webCam;
+    m_webCam = nullptr;
+}
+
+int CTakePictureDlg::DoModal() {
+    if (!OnInitDialog()) return -1;
+    const int result = exec();
+    EndWebCam();
+    return result;
+}
+
+void CTakePictureDlg::PlaceButtons() {
+    if (m_webCam == nullptr) return;
+    const QPoint o = mapToGlobal(QPoint(0, 0));
+    m_zoomIn->move(o + QPoint(346, 21));
+    m_zoomTrack->move(o + QPoint(346, 54));
+    m_zoomKnob->move(o + QPoint(352, 221 - 27 * m_zoomLevel));
+    m_zoomOut->move(o + QPoint(346, 243));
+    m_bottomBar->move(o + QPoint(1, 296));
+    m_shutter->move(o + QPoint(154, 310));
+}
+
+void CTakePictureDlg::ShowSixButtons(bool show) {
+    for (CSemiTRBtn* button :
+         {m_zoomIn, m_zoomTrack, m_zoomKnob, m_zoomOut, m_bottomBar, m_shutter})
+        if (button != nullptr) button->setVisible(show);
+}
+
+void CTakePictureDlg::showEvent(QShowEvent* event) {
+    CKavelDialog::showEvent(event);
+    PlaceButtons();
+    ShowSixButtons(true);
+}
+
+void CTakePictureDlg::hideEvent(QHideEvent* event) {
+    ShowSixButtons(false);
+    CKavelDialog::hideEvent(event);
+}
+
+void CTakePictureDlg::moveEvent(QMoveEvent* event) {
+    CKavelDialog::moveEvent(event);
+    PlaceButtons();
+}
+
+bool CTakePictureDlg::event(QEvent* event) {
+    if (event->type() == CKavelMessageEvent::EventType()) {
+        auto& message = static_cast<CKavelMessageEvent&>(*event);
+        if (m_webCam == nullptr) return true;
+        const bool fromKnob = message.wParam == reinterpret_cast<intptr_t>(m_zoomKnob);
+        switch (message.message) {
+            case CSemiTRBtn::UM_SEMI_CLICK:
+                OnButton(message.wParam);
+                break;
+            case CSemiTRBtn::UM_SEMI_DRAG_ABOVE:
+                if (fromKnob) Zoom(1);
+                break;
+            case CSemiTRBtn::UM_SEMI_DRAG_BELOW:
+                if (fromKnob) Zoom(-1);
+                break;
+            default:
+                break;
+        }
+        message.result = 1;
+        return true;
+    }
+    return CKavelDialog::event(event);
+}
+
+void CTakePictureDlg::OnButton(intptr_t button) {
+    // A click that arrives after its button was hidden does nothing.
+    const auto is = [button](CSemiTRBtn* b) {
+        return b != nullptr && button == reinterpret_cast<intptr_t>(b) && !b->isHidden();
+    };
+    if (is(m_zoomIn)) Zoom(1);
+    if (is(m_zoomOut)) Zoom(-1);
+    if (is(m_shutter)) OnShutter();
+}
+
+void CTakePictureDlg::Zoom(int step) {
+    if (m_webCam == nullptr) return;
+    if (step > 0 && m_zoomLevel >= kMaxZoomLevel) return;
+    if (step < 0 && m_zoomLevel <= 0) return;
+    m_zoomLevel += step > 0 ? 1 : -1;
+    m_zoomKnob->move(mapToGlobal(QPoint(351, 220 - 27 * m_zoomLevel)));
+    m_webCam->SetZoom(1.0f + 0.25f * static_cast<float>(m_zoomLevel));
+}
+
+void CTakePictureDlg::OnShutter() {
+    ShowSixButtons(false);
+    m_webCam->GetWebCam()->StopPreview();
+    m_webCam->GrabFrame();
+    m_webCam->m_bFrozen = true;
+    m_webCam->resize(kClientWidth, kTakenHeight);
+    m_webCam->update();
+    const QRect cam = m_webCam->geometry();
+    const int right = cam.x() + cam.width();
+    const int bottom = cam.y() + cam.height();
+    m_retake->setGeometry(right - 88, bottom + 13, 78, 23);
+    m_ok->setGeometry(right - 176, bottom + 13, 78, 23);
+    m_ok->setText(KavelString(kOkText));
+    m_retake->setText(KavelString(kRetakeText));
+    m_ok->show();
+    m_retake->show();
+    setWindowTitle(KavelString(kTitleTaken));
+}
+
+void CTakePictureDlg::OnOk() {
+    // Only a picture that was taken is kept.
+    if (m_webCam == nullptr || m_shutter == nullptr || !m_shutter->isHidden()) return;
+    if (!MakePrivateFolder(m_cacheFolder)) return;
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const QString path = m_cacheFolder + QStringLiteral("/Picture_%1.bmp")
+                                                 .arg(QRandomGenerator::global()->generate64(), 16,
+                                                      16, QLatin1Char('0'));
+        const int saved = m_webCam->SaveFrame(path);
+        if (saved == -EEXIST) continue;
+        if (saved != 0) return;
+        m_picturePath = path;
+        done(IDOK);
+        return;
+    }
+}
+
+void CTakePictureDlg::OnRetake() {
+    if (m_webCam == nullptr) return;
+    m_webCam->m_bFrozen = false;
+    m_webCam->GetWebCam()->StartPreview();
+    m_webCam->resize(kClientWidth, kClientHeight);
+    m_webCam->update();
+    PlaceButtons();
+    ShowSixButtons(true);
+    m_ok->hide();
+    m_retake->hide();
+    setWindowTitle(KavelString(kTitleLive));
+}
+
+void CTakePictureDlg::OnDevicesChanged() {
+    if (m_webCam == nullptr || !isVisible()) return;
+    if (m_webCam->GetWebCam()->FindFirstDevice() < m_devicesFound) done(-1);
+}
+
+void CTakePictureDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Plus) Zoom(1);
+        if (event->key() == Qt::Key_Minus) Zoom(-1);
+    }
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    CKavelDialog::keyPressEvent(event);
+}
+
+void CTakePictureDlg::reject() {
+    close();
+}
+
+void CTakePictureDlg::closeEvent(QCloseEvent* event) {
+    if (m_shutter != nullptr && m_shutter->isHidden() && m_ok->isVisible()) {
+        CYesNoDialog box;
+        box.SetMessage(KavelString(kCloseQuestion));
+        if (box.DoModal() != IDOK) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    done(IDCANCEL);
+}

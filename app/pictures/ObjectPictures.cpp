@@ -1,0 +1,145 @@
+// The object dialogs' pictures.
+#include <QPainterPath>
+
+#include "Pictures.h"
+
+namespace KavelPictures {
+namespace {
+
+// ---- The webcam dialogs: zoom control, shutter, recording and playback buttons, their bars
+
+enum WebCamGlyph {
+    kCamZoomIn,
+    kCamZoomOut,
+    kCamKnob,
+    kCamShutter,
+    kCamRecord,
+    kCamPause,
+    kCamResume,
+    kCamStop,
+    kCamPlay,
+};
+
+// Shade 0 normal, 1 hover, 2 pressed: a translucent dark disc or pill with a white glyph.
+template <int Glyph, int Shade>
+void DrawWebCamButton(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    static const int alphas[3] = {150, 190, 230};
+    const QRectF body = area.adjusted(1, 1, -1, -1);
+    p.setPen(QPen(QColor(255, 255, 255, 160 + 30 * Shade), 1.5));
+    p.setBrush(QColor(20, 20, 20, alphas[Shade]));
+    if (Glyph == kCamKnob) {
+        p.drawRoundedRect(body, 3, 3);
+        return;
+    }
+    p.drawRoundedRect(body, body.height() / 2, body.height() / 2);
+    const QPointF c = area.center();
+    const QColor ink = Glyph == kCamRecord ? QColor(230, 40, 40) : QColor(250, 250, 250);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    switch (Glyph) {
+        case kCamZoomIn:
+            p.drawRect(QRectF(c.x() - 7, c.y() - 1.5, 14, 3));
+            p.drawRect(QRectF(c.x() - 1.5, c.y() - 7, 3, 14));
+            break;
+        case kCamZoomOut:
+            p.drawRect(QRectF(c.x() - 7, c.y() - 1.5, 14, 3));
+            break;
+        case kCamShutter:
+            p.drawEllipse(c, 11, 11);
+            p.setBrush(QColor(20, 20, 20, alphas[Shade]));
+            p.drawEllipse(c, 7, 7);
+            p.setBrush(ink);
+            p.drawEllipse(c, 5, 5);
+            break;
+        case kCamRecord:
+            p.drawEllipse(c, 8, 8);
+            break;
+        case kCamPause:
+            p.drawRect(QRectF(c.x() - 6, c.y() - 7, 4, 14));
+            p.drawRect(QRectF(c.x() + 2, c.y() - 7, 4, 14));
+            break;
+        case kCamResume:
+        case kCamPlay: {
+            QPainterPath triangle;
+            triangle.moveTo(c.x() - 5, c.y() - 8);
+            triangle.lineTo(c.x() + 8, c.y());
+            triangle.lineTo(c.x() - 5, c.y() + 8);
+            triangle.closeSubpath();
+            p.drawPath(triangle);
+            if (Glyph == kCamResume) p.drawEllipse(QPointF(c.x() - 9, c.y()), 2.5, 2.5);
+            break;
+        }
+        case kCamStop:
+            p.drawRect(QRectF(c.x() - 6, c.y() - 6, 12, 12));
+            break;
+        default:
+            break;
+    }
+}
+
+// The zoom track: a thin rail with a tick for every level.
+void DrawWebCamZoomTrack(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const double x = area.center().x();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(20, 20, 20, 140));
+    p.drawRoundedRect(QRectF(x - 3, area.top() + 2, 6, area.height() - 4), 3, 3);
+    p.setBrush(QColor(255, 255, 255, 170));
+    for (int level = 0; level <= 6; ++level) {
+        const double y = area.top() + 174 - 27 * level;
+        p.drawRect(QRectF(x - 7, y - 0.5, 14, 1));
+    }
+}
+
+// The dark band behind the shutter or the recording buttons (0) and the lighter band behind
+// the playback buttons (1).
+template <int Kind>
+void DrawWebCamBar(QPainter& p, const QRectF& area) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Kind == 0 ? QColor(0, 0, 0, 170) : QColor(0, 0, 0, 90));
+    p.drawRect(area);
+}
+
+const Picture kWebCamPictures[] = {
+    {"kavel", "PNG", "3579", 397, 60, DrawWebCamBar<0>},
+    {"kavel", "PNG", "3580", 380, 60, DrawWebCamBar<1>},
+    {"kavel", "PNG", "3581", 90, 36, DrawWebCamButton<kCamShutter, 0>},
+    {"kavel", "PNG", "3582", 90, 36, DrawWebCamButton<kCamShutter, 1>},
+    {"kavel", "PNG", "3583", 90, 36, DrawWebCamButton<kCamShutter, 2>},
+    {"kavel", "PNG", "3584", 20, 14, DrawWebCamButton<kCamKnob, 0>},
+    {"kavel", "PNG", "3585", 20, 14, DrawWebCamButton<kCamKnob, 1>},
+    {"kavel", "PNG", "3586", 20, 14, DrawWebCamButton<kCamKnob, 2>},
+    {"kavel", "PNG", "3587", 40, 34, DrawWebCamButton<kCamPause, 0>},
+    {"kavel", "PNG", "3588", 40, 34, DrawWebCamButton<kCamPause, 1>},
+    {"kavel", "PNG", "3589", 40, 34, DrawWebCamButton<kCamPause, 2>},
+    {"kavel", "PNG", "3590", 90, 34, DrawWebCamButton<kCamPlay, 0>},
+    {"kavel", "PNG", "3591", 90, 34, DrawWebCamButton<kCamPlay, 1>},
+    {"kavel", "PNG", "3592", 90, 34, DrawWebCamButton<kCamPlay, 2>},
+    {"kavel", "PNG", "3593", 40, 34, DrawWebCamButton<kCamRecord, 0>},
+    {"kavel", "PNG", "3594", 40, 34, DrawWebCamButton<kCamRecord, 1>},
+    {"kavel", "PNG", "3595", 40, 34, DrawWebCamButton<kCamRecord, 2>},
+    {"kavel", "PNG", "3596", 40, 34, DrawWebCamButton<kCamResume, 0>},
+    {"kavel", "PNG", "3597", 40, 34, DrawWebCamButton<kCamResume, 1>},
+    {"kavel", "PNG", "3598", 40, 34, DrawWebCamButton<kCamResume, 2>},
+    {"kavel", "PNG", "3599", 40, 34, DrawWebCamButton<kCamStop, 0>},
+    {"kavel", "PNG", "3600", 40, 34, DrawWebCamButton<kCamStop, 1>},
+    {"kavel", "PNG", "3601", 40, 34, DrawWebCamButton<kCamStop, 2>},
+    {"kavel", "PNG", "3602", 32, 188, DrawWebCamZoomTrack},
+    {"kavel", "PNG", "3603", 32, 32, DrawWebCamButton<kCamZoomIn, 0>},
+    {"kavel", "PNG", "3604", 32, 32, DrawWebCamButton<kCamZoomIn, 1>},
+    {"kavel", "PNG", "3605", 32, 32, DrawWebCamButton<kCamZoomIn, 2>},
+    {"kavel", "PNG", "3606", 32, 32, DrawWebCamButton<kCamZoomOut, 0>},
+    {"kavel", "PNG", "3607", 32, 32, DrawWebCamButton<kCamZoomOut, 1>},
+    {"kavel", "PNG", "3608", 32, 32, DrawWebCamButton<kCamZoomOut, 2>},
+    {"kavel", "PNG", "3675", 90, 34, DrawWebCamButton<kCamPause, 0>},
+    {"kavel", "PNG", "3676", 90, 34, DrawWebCamButton<kCamPause, 1>},
+    {"kavel", "PNG", "3677", 90, 34, DrawWebCamButton<kCamPause, 2>},
+};
+
+const PictureTable kWebCamTable(kWebCamPictures);
+
+// ---- End of the webcam dialogs' pictures
+
+}  // namespace
+}  // namespace KavelPictures
