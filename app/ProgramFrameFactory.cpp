@@ -47,6 +47,7 @@
 #include "NoteHelper/NoteHelper.h"
 #include "NoteOpener.h"
 #include "NoteToolPane.h"
+#include "Object/WebCamChoosers.h"
 #include "ToolBar/SearchPopup.h"
 #include "sync/SyncStatusDialogs.h"
 
@@ -264,9 +265,9 @@ CNoteToolPane* MakeNoteToolPane(CMainFrame& frame, std::shared_ptr<INoteInsertDi
 }
 
 QDockWidget* CProgramFrameFactory::CreateToolPane(CMainFrame& frame) {
-    // The choosers of the camera, the map, web video and clip art are not part of the program
-    // yet: their entries stay disabled.
-    return MakeNoteToolPane(frame);
+    // The webcam's picture and recording dialogs; the choosers of the map, web video and clip
+    // art are not part of the program yet: their entries stay disabled.
+    return MakeNoteToolPane(frame, nullptr, std::make_shared<CWebCamChoosers>());
 }
 
 namespace {

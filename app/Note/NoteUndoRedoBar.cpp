@@ -201,7 +201,7 @@ std::unique_ptr<QMenu> CNoteUndoRedoBar::BuildInsertMenu() {
     const auto add = [this](QMenu* to, const QString& text, int command, bool needsChooser) {
         QAction* action = to->addAction(text);
         action->setData(command);
-        action->setEnabled(!needsChooser || m_choosers != nullptr);
+        action->setEnabled(!needsChooser || (m_choosers != nullptr && m_choosers->Offers(command)));
     };
     QMenu* image = menu->addMenu(tr("Image"));
     add(image, tr("Image"), ID_INSERT_IMAGE, false);
@@ -236,7 +236,7 @@ void CNoteUndoRedoBar::OnInsert() {
 
 void CNoteUndoRedoBar::RunInsertCommand(int command) {
     const bool needsChooser = command != ID_INSERT_IMAGE && command != ID_INSERT_VIDEO;
-    if (needsChooser && m_choosers == nullptr) return;
+    if (needsChooser && (m_choosers == nullptr || !m_choosers->Offers(command))) return;
     switch (command) {
         case ID_INSERT_IMAGE:
             InsertImageFiles();

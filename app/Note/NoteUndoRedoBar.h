@@ -41,6 +41,12 @@ public:
 class INoteInsertChoosers {
 public:
     virtual ~INoteInsertChoosers() = default;
+    // Whether these choosers serve the Insert command; the entries of those they do not serve
+    // stay disabled.
+    virtual bool Offers(int command) const {
+        (void)command;
+        return true;
+    }
     // Writes the picture taken to path.
     virtual int TakePicture(QWidget* parent, const QString& path) = 0;
     // The recording's path where the recorder wrote it.

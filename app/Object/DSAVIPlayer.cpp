@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kPlayerLog = "[APP] ";
-constexpr int kFailed = -1;
+constexpr int kPlayerFailed = -1;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ DSAVIPlayer::~DSAVIPlayer() {
 
 int DSAVIPlayer::Open(QWidget* notify, QWidget* videoOwner) {
     Close();
-    if (videoOwner == nullptr || m_file.isEmpty()) return kFailed;
+    if (videoOwner == nullptr || m_file.isEmpty()) return kPlayerFailed;
     m_notify = notify;
     m_video = new QVideoWidget(videoOwner);
     m_video->setObjectName(QStringLiteral("PlaybackVideo"));
@@ -37,35 +37,36 @@ int DSAVIPlayer::Open(QWidget* notify, QWidget* videoOwner) {
     m_video->show();
     m_player = std::make_unique<QMediaPlayer>();
     m_player->setVideoOutput(m_video.data());
-    connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
-            [](QMediaPlayer::Error, const QString& text) { CheckPlayerResult(kFailed, text); });
+    connect(
+        m_player.get(), &QMediaPlayer::errorOccurred, this,
+        [](QMediaPlayer::Error, const QString& text) { CheckPlayerResult(kPlayerFailed, text); });
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this,
             [this](QMediaPlayer::MediaStatus status) {
                 if (status == QMediaPlayer::EndOfMedia) Rewind();
             });
     m_player->setSource(QUrl::fromLocalFile(m_file));
     if (m_player->error() != QMediaPlayer::NoError) {
-        CheckPlayerResult(kFailed, m_player->errorString());
-        return kFailed;
+        CheckPlayerResult(kPlayerFailed, m_player->errorString());
+        return kPlayerFailed;
     }
     return 0;
 }
 
 int DSAVIPlayer::Play() {
-    if (!m_player) return kFailed;
+    if (!m_player) return kPlayerFailed;
     if (m_video) m_video->show();
     m_player->play();
     return 0;
 }
 
 int DSAVIPlayer::Pause() {
-    if (!m_player) return kFailed;
+    if (!m_player) return kPlayerFailed;
     m_player->pause();
     return 0;
 }
 
 int DSAVIPlayer::Rewind() {
-    if (!m_player) return kFailed;
+    if (!m_player) return kPlayerFailed;
     m_player->stop();
     m_player->setPosition(0);
     if (m_video) m_video->hide();
@@ -74,7 +75,7 @@ int DSAVIPlayer::Rewind() {
 }
 
 int DSAVIPlayer::StopIfRunning() {
-    if (!m_player) return kFailed;
+    if (!m_player) return kPlayerFailed;
     if (m_player->playbackState() != QMediaPlayer::StoppedState) m_player->stop();
     return 0;
 }

@@ -13,21 +13,21 @@
 
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
-#include "Object/SemiTRBtn.h"
+#include "Common/SemiTRBtn.h"
 #include "Object/WebCamWin.h"
 #include "orvi/Log.h"
 
 namespace {
 
 constexpr const char* kRecordVideoLog = "[APP] ";
-constexpr int kClientWidth = 399;
-constexpr int kClientHeight = 357;
-constexpr int kStoppedHeight = 305;
-constexpr int kTitle = 59584;
-constexpr int kOkText = 59441;
-constexpr int kRetakeText = 3560;
-constexpr int kCloseQuestion = 59599;
-constexpr int kNameAttempts = 16;
+constexpr int kRecordClientWidth = 399;
+constexpr int kRecordClientHeight = 357;
+constexpr int kRecordStoppedHeight = 305;
+constexpr int kRecordTitle = 59584;
+constexpr int kRecordOkText = 59441;
+constexpr int kRecordRetakeText = 3560;
+constexpr int kRecordCloseQuestion = 59599;
+constexpr int kRecordNameAttempts = 16;
 
 struct RecordButtonRow {
     CSemiTRBtn* CRecordVideoDlg::*button;
@@ -59,7 +59,7 @@ CRecordVideoDlg::~CRecordVideoDlg() {
 bool CRecordVideoDlg::OnInitDialog() {
     ORVI_LOG(2, kRecordVideoLog, "CRecordVideoDlg::OnInitDialog()");
     EndWebCam();
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kRecordClientWidth, kRecordClientHeight);
     m_videoPath.clear();
     m_finishing = false;
     m_okPending = false;
@@ -68,12 +68,12 @@ bool CRecordVideoDlg::OnInitDialog() {
     m_ok->setEnabled(true);
     m_retake->setEnabled(true);
     m_webCam = new CWebCamWin(m_backends ? m_backends() : nullptr);
-    if (!m_webCam->Create(this, QSize(kClientWidth, kClientHeight), QString())) {
+    if (!m_webCam->Create(this, QSize(kRecordClientWidth, kRecordClientHeight), QString())) {
         delete m_webCam;
         m_webCam = nullptr;
         return false;
     }
-    setWindowTitle(KavelString(kTitle));
+    setWindowTitle(KavelString(kRecordTitle));
     m_devicesFound = m_webCam->GetWebCam()->GetVideoFound();
     connect(m_webCam, &CWebCamWin::devicesChanged, this, [this] { OnDevicesChanged(); });
     connect(m_webCam, &CWebCamWin::recordingFinished, this, [this](bool ok) { OnFinished(ok); });
@@ -199,7 +199,7 @@ void CRecordVideoDlg::OnRecord() {
     m_webCam->m_bFrozen = false;
     DeleteRecording();
     if (MakePrivateFolder(m_cacheFolder)) {
-        for (int attempt = 0; attempt < kNameAttempts && m_videoPath.isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < kRecordNameAttempts && m_videoPath.isEmpty(); ++attempt) {
             const QString path = m_cacheFolder + QStringLiteral("/Recording_%1.avi")
                                                      .arg(QRandomGenerator::global()->generate64(),
                                                           16, 16, QLatin1Char('0'));
@@ -237,7 +237,7 @@ void CRecordVideoDlg::OnStop() {
     m_finishing = recording;
     m_webCam->m_bFrozen = true;
     setUpdatesEnabled(false);
-    m_webCam->resize(kClientWidth, kStoppedHeight);
+    m_webCam->resize(kRecordClientWidth, kRecordStoppedHeight);
     setUpdatesEnabled(true);
     m_webCam->update();
     for (CSemiTRBtn* button : {m_bottomBar, m_record, m_pause, m_resume, m_stop}) button->hide();
@@ -249,8 +249,8 @@ void CRecordVideoDlg::OnStop() {
     const int bottom = area.y() + area.height();
     m_retake->setGeometry(right - 88, bottom + 13, 78, 23);
     m_ok->setGeometry(right - 176, bottom + 13, 78, 23);
-    m_ok->setText(KavelString(kOkText));
-    m_retake->setText(KavelString(kRetakeText));
+    m_ok->setText(KavelString(kRecordOkText));
+    m_retake->setText(KavelString(kRecordRetakeText));
     m_ok->show();
     m_retake->show();
     if (!recording) OnFinished(false);
@@ -335,7 +335,7 @@ void CRecordVideoDlg::BackToLive() {
     m_retake->hide();
     m_ok->setEnabled(true);
     m_retake->setEnabled(true);
-    m_webCam->resize(kClientWidth, kClientHeight);
+    m_webCam->resize(kRecordClientWidth, kRecordClientHeight);
     m_webCam->update();
 }
 
@@ -369,7 +369,7 @@ void CRecordVideoDlg::closeEvent(QCloseEvent* event) {
         m_play->setEnabled(false);
         m_pausePlayback->setEnabled(false);
         CYesNoDialog box;
-        box.SetMessage(KavelString(kCloseQuestion));
+        box.SetMessage(KavelString(kRecordCloseQuestion));
         if (box.DoModal() != IDOK) {
             m_play->setEnabled(!m_finishing);
             m_pausePlayback->setEnabled(true);

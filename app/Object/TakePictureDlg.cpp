@@ -12,22 +12,22 @@
 
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
-#include "Object/SemiTRBtn.h"
+#include "Common/SemiTRBtn.h"
 #include "Object/WebCamWin.h"
 #include "orvi/Log.h"
 
 namespace {
 
 constexpr const char* kTakePictureLog = "[APP] ";
-constexpr int kClientWidth = 399;
-constexpr int kClientHeight = 356;
-constexpr int kTakenHeight = 305;
-constexpr int kTitleLive = 59406;
-constexpr int kTitleTaken = 59585;
-constexpr int kOkText = 59441;
-constexpr int kRetakeText = 3560;
-constexpr int kCloseQuestion = 59598;
-constexpr int kNameAttempts = 16;
+constexpr int kPictureClientWidth = 399;
+constexpr int kPictureClientHeight = 356;
+constexpr int kPictureTakenHeight = 305;
+constexpr int kPictureTitleLive = 59406;
+constexpr int kPictureTitleTaken = 59585;
+constexpr int kPictureOkText = 59441;
+constexpr int kPictureRetakeText = 3560;
+constexpr int kPictureCloseQuestion = 59598;
+constexpr int kPictureNameAttempts = 16;
 
 struct PictureButtonRow {
     CSemiTRBtn* CTakePictureDlg::*button;
@@ -59,18 +59,18 @@ CTakePictureDlg::~CTakePictureDlg() {
 bool CTakePictureDlg::OnInitDialog() {
     ORVI_LOG(2, kTakePictureLog, "CTakePictureDlg::OnInitDialog()");
     EndWebCam();
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(kPictureClientWidth, kPictureClientHeight);
     m_zoomLevel = 0;
     m_picturePath.clear();
     m_ok->hide();
     m_retake->hide();
     m_webCam = new CWebCamWin(m_backends ? m_backends() : nullptr);
-    if (!m_webCam->Create(this, QSize(kClientWidth, kClientHeight), QString())) {
+    if (!m_webCam->Create(this, QSize(kPictureClientWidth, kPictureClientHeight), QString())) {
         delete m_webCam;
         m_webCam = nullptr;
         return false;
     }
-    setWindowTitle(KavelString(kTitleLive));
+    setWindowTitle(KavelString(kPictureTitleLive));
     m_devicesFound = m_webCam->GetWebCam()->GetVideoFound();
     connect(m_webCam, &CWebCamWin::devicesChanged, this, [this] { OnDevicesChanged(); });
     static const PictureButtonRow kRows[] = {
@@ -189,25 +189,25 @@ void CTakePictureDlg::OnShutter() {
     m_webCam->GetWebCam()->StopPreview();
     m_webCam->GrabFrame();
     m_webCam->m_bFrozen = true;
-    m_webCam->resize(kClientWidth, kTakenHeight);
+    m_webCam->resize(kPictureClientWidth, kPictureTakenHeight);
     m_webCam->update();
     const QRect cam = m_webCam->geometry();
     const int right = cam.x() + cam.width();
     const int bottom = cam.y() + cam.height();
     m_retake->setGeometry(right - 88, bottom + 13, 78, 23);
     m_ok->setGeometry(right - 176, bottom + 13, 78, 23);
-    m_ok->setText(KavelString(kOkText));
-    m_retake->setText(KavelString(kRetakeText));
+    m_ok->setText(KavelString(kPictureOkText));
+    m_retake->setText(KavelString(kPictureRetakeText));
     m_ok->show();
     m_retake->show();
-    setWindowTitle(KavelString(kTitleTaken));
+    setWindowTitle(KavelString(kPictureTitleTaken));
 }
 
 void CTakePictureDlg::OnOk() {
     // Only a picture that was taken is kept.
     if (m_webCam == nullptr || m_shutter == nullptr || !m_shutter->isHidden()) return;
     if (!MakePrivateFolder(m_cacheFolder)) return;
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kPictureNameAttempts; ++attempt) {
         const QString path = m_cacheFolder + QStringLiteral("/Picture_%1.bmp")
                                                  .arg(QRandomGenerator::global()->generate64(), 16,
                                                       16, QLatin1Char('0'));
@@ -224,13 +224,13 @@ void CTakePictureDlg::OnRetake() {
     if (m_webCam == nullptr) return;
     m_webCam->m_bFrozen = false;
     m_webCam->GetWebCam()->StartPreview();
-    m_webCam->resize(kClientWidth, kClientHeight);
+    m_webCam->resize(kPictureClientWidth, kPictureClientHeight);
     m_webCam->update();
     PlaceButtons();
     ShowSixButtons(true);
     m_ok->hide();
     m_retake->hide();
-    setWindowTitle(KavelString(kTitleLive));
+    setWindowTitle(KavelString(kPictureTitleLive));
 }
 
 void CTakePictureDlg::OnDevicesChanged() {
@@ -257,7 +257,7 @@ void CTakePictureDlg::reject() {
 void CTakePictureDlg::closeEvent(QCloseEvent* event) {
     if (m_shutter != nullptr && m_shutter->isHidden() && m_ok->isVisible()) {
         CYesNoDialog box;
-        box.SetMessage(KavelString(kCloseQuestion));
+        box.SetMessage(KavelString(kPictureCloseQuestion));
         if (box.DoModal() != IDOK) {
             event->ignore();
             return;

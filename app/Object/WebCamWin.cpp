@@ -22,12 +22,12 @@ constexpr int kLiveWidth = 998;
 constexpr int kLiveHeight = 890;
 constexpr float kMaxZoom = 2.5f;
 
-void PutLe16(uint8_t* at, uint16_t value) {
+void PutBitmapLe16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-void PutLe32(uint8_t* at, uint32_t value) {
+void PutBitmapLe32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
@@ -136,14 +136,14 @@ int CWebCamWin::SaveFrame(const QString& path) const {
     uint8_t header[kFileHeaderSize + kInfoHeaderSize] = {};
     header[0] = 'B';
     header[1] = 'M';
-    PutLe32(header + 2, kFileSize);
-    PutLe32(header + 10, kFileHeaderSize + kInfoHeaderSize);
+    PutBitmapLe32(header + 2, kFileSize);
+    PutBitmapLe32(header + 10, kFileHeaderSize + kInfoHeaderSize);
     uint8_t* info = header + kFileHeaderSize;
-    PutLe32(info, kInfoHeaderSize);
-    PutLe32(info + 4, kFrameWidth);
-    PutLe32(info + 8, kFrameHeight);  // positive: rows bottom-up
-    PutLe16(info + 12, 1);
-    PutLe16(info + 14, 32);
+    PutBitmapLe32(info, kInfoHeaderSize);
+    PutBitmapLe32(info + 4, kFrameWidth);
+    PutBitmapLe32(info + 8, kFrameHeight);  // positive: rows bottom-up
+    PutBitmapLe16(info + 12, 1);
+    PutBitmapLe16(info + 14, 32);
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return -errno;

@@ -12,8 +12,8 @@
 #include <QVideoWidget>
 #include <memory>
 
+#include "Common/SemiTRBtn.h"
 #include "Object/DSAVIPlayer.h"
-#include "Object/SemiTRBtn.h"
 #include "Object/WebCamWin.h"
 #include "WebCamTestRig.h"
 

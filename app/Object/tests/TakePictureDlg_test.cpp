@@ -11,7 +11,7 @@
 #include <QVideoSink>
 #include <memory>
 
-#include "Object/SemiTRBtn.h"
+#include "Common/SemiTRBtn.h"
 #include "Object/WebCamWin.h"
 #include "WebCamTestRig.h"
 

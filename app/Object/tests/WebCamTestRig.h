@@ -206,6 +206,29 @@ private:
     QTimer m_timer;
 };
 
+// Runs script once on the first modal dialog of the class that shows; lives as long as the
+// object that holds it.
+template <typename Dialog>
+class DialogAnswer : public QObject {
+public:
+    explicit DialogAnswer(std::function<void(Dialog&)> script) : m_script(std::move(script)) {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            m_timer.stop();
+            ++answered;
+            m_script(*dialog);
+        });
+        m_timer.start();
+    }
+    int answered = 0;
+
+private:
+    std::function<void(Dialog&)> m_script;
+    QTimer m_timer;
+};
+
 // Runs the dialog modally with script run once it shows; a dialog the script leaves open ends
 // with kLeftOpen.
 constexpr int kLeftOpen = 99;

@@ -1,4 +1,4 @@
-#include "Object/SemiTRBtn.h"
+#include "Common/SemiTRBtn.h"
 
 #include <QEnterEvent>
 #include <QEvent>

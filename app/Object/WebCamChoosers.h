@@ -1,0 +1,32 @@
+#pragma once
+
+// The Insert menu's webcam entries as the program runs them: Take picture opens the
+// take-picture dialog and Record video the record-video dialog. The other choosers of the menu
+// are not served here, so their entries stay disabled.
+
+#include <QString>
+
+#include "Note/NoteUndoRedoBar.h"
+#include "Object/DSWebCam.h"
+
+class CWebCamChoosers : public INoteInsertChoosers {
+public:
+    // Null backends use the system's camera; an empty folder is the camcorder cache folder.
+    explicit CWebCamChoosers(WebCamBackendFactory backends = nullptr,
+                             QString cacheFolder = QString());
+
+    bool Offers(int command) const override;
+    // The picture taken moves from the dialog's private file to path.
+    int TakePicture(QWidget* parent, const QString& path) override;
+    int RecordVideo(QWidget* parent, QString* recording) override;
+    void ClearMapCaptureFolder() override {}
+    int RunMap(QWidget* parent, bool reopen, QString* picture, QString* geo,
+               QString* address) override;
+    int RunMapPreview(QWidget* parent, const QString& picture) override;
+    int RunWebVideoList(QWidget* parent, QString* videoId, QString* thumbnail) override;
+    int RunClipArt(QWidget* parent, QString* path, int* itemId, int* tab) override;
+
+private:
+    WebCamBackendFactory m_backends;
+    QString m_cacheFolder;
+};
