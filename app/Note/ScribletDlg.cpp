@@ -12,6 +12,7 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "Common/SemiTRBtn.h"
 #include "Common/WndShadow.h"
 #include "Note/ScribletToolBar.h"
 #include "Note/ScribletView.h"
@@ -30,65 +31,14 @@ QImage ScribletPicture(int id) {
     return QImage(QStringLiteral(":/kavel/PNG/%1.png").arg(id));
 }
 
-// A small frameless tool window over the Scriblet window: the close button and the pointer. A
-// click posts the window message 1040 with the button's address.
-class CScribletFloatButton : public QWidget {
-public:
-    CScribletFloatButton(QWidget* owner, int normal, int hover, int pressed, bool arrow)
-        : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
-          m_owner(owner),
-          m_arrow(arrow) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        m_images[0] = ScribletPicture(normal);
-        m_images[1] = ScribletPicture(hover);
-        m_images[2] = ScribletPicture(pressed);
-        const QSize size =
-            m_images[0].isNull() ? (arrow ? QSize(9, 6) : QSize(16, 16)) : m_images[0].size();
-        resize(size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QImage& image = m_images[m_pressed ? 2 : (underMouse() ? 1 : 0)];
-        if (!image.isNull()) {
-            painter.drawImage(rect(), image);
-            return;
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_arrow) {
-            const QPointF tip[3] = {QPointF(width() / 2.0, 0), QPointF(width(), height()),
-                                    QPointF(0, height())};
-            painter.setBrush(QColor(0xB0, 0xB0, 0xB0));
-            painter.setPen(Qt::NoPen);
-            painter.drawPolygon(tip, 3);
-            return;
-        }
-        painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 2));
-        painter.drawLine(4, 4, width() - 5, height() - 5);
-        painter.drawLine(width() - 5, 4, 4, height() - 5);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton) return;
-        m_pressed = true;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton || !m_pressed) return;
-        m_pressed = false;
-        update();
-        if (isEnabled() && rect().contains(event->position().toPoint()))
-            PostKavelMessage(m_owner, CScribletDlg::UM_SEMI_BUTTON,
-                             reinterpret_cast<intptr_t>(this), 0);
-    }
-
-private:
-    QWidget* m_owner;
-    bool m_arrow;
-    bool m_pressed = false;
-    QImage m_images[3];
-};
+// A floating picture button over the Scriblet window: its click posts 1040 with the button's
+// address.
+CSemiTRBtn* MakeScribletButton(QWidget* owner, const int (&images)[3]) {
+    auto* button = new CSemiTRBtn(owner);
+    button->SetImages(images[0], images[1], images[2]);
+    button->Create(QRect(0, 0, 16, 16));
+    return button;
+}
 
 bool IsScribletArrowKey(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
@@ -131,8 +81,7 @@ void CScribletDlg::InitWindow() {
     m_initialised = true;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    m_closeButton =
-        new CScribletFloatButton(this, kCloseImages[0], kCloseImages[1], kCloseImages[2], false);
+    m_closeButton = MakeScribletButton(this, kCloseImages);
     m_toolBar = new CScribletToolBar(this);
     m_toolBar->setGeometry(1, kCaptionHeight, width() - 2, CScribletToolBar::kHeight);
     m_toolBar->show();
@@ -143,7 +92,7 @@ void CScribletDlg::InitWindow() {
         m_view->show();
         m_view->OnInitialUpdate();
     }
-    m_arrowButton = new CScribletFloatButton(this, kArrowImage, kArrowImage, kArrowImage, true);
+    m_arrowButton = MakeScribletButton(this, {kArrowImage, kArrowImage, kArrowImage});
     m_arrowButton->hide();
     for (int i = 0; i < kBackgroundCount; ++i)
         m_backgroundPaths << (m_host != nullptr ? m_host->GetScribletBackgroundPath(i) : QString());

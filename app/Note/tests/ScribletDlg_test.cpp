@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -231,6 +232,24 @@ TEST_F(ScribletTest, ANewUntouchedMemoIsDeletedOnClose) {
     CScribletDlg* dialog = Show(path, true);
     ASSERT_NE(Note(), nullptr);
     Key(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ScribletTest, AClickOnTheFloatingCloseButtonClosesTheWindow) {
+    const std::string path = WriteMemo("click.kvx");
+    CScribletDlg* dialog = Show(path, true);
+    ASSERT_NE(Note(), nullptr);
+    QWidget* close = dialog->CloseButton();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_EQ(close->size(), QSize(16, 16));
+    // A release off the button is no click.
+    QTest::mousePress(close, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QTest::mouseRelease(close, Qt::LeftButton, Qt::NoModifier, QPoint(8, 40));
+    QCoreApplication::sendPostedEvents(dialog, CKavelMessageEvent::EventType());
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::mouseClick(close, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+    QCoreApplication::sendPostedEvents(dialog, CKavelMessageEvent::EventType());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(fs::exists(path));
 }
