@@ -1,9 +1,13 @@
 #include "Object/DSAVIPlayer.h"
 
 #include <QMediaPlayer>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QUrl>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QWidget>
+#include <cstdint>
 
 #include "Common/KavelMessage.h"
 #include "orvi/Log.h"
@@ -13,7 +17,45 @@ namespace {
 constexpr const char* kPlayerLog = "[APP] ";
 constexpr int kPlayerFailed = -1;
 
+// The largest frame shown, in pixels.
+constexpr int64_t kMaxPlaybackPixels = 8192LL * 8192LL;
+
 }  // namespace
+
+// The playback picture: the latest frame of its sink, stretched over the widget.
+class CPlaybackPicture : public QWidget {
+public:
+    explicit CPlaybackPicture(QWidget* owner) : QWidget(owner) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QObject::connect(&m_sink, &QVideoSink::videoFrameChanged, this,
+                         [this](const QVideoFrame& frame) { Take(frame); });
+    }
+    QVideoSink* Sink() { return &m_sink; }
+    const QImage& Picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        if (m_picture.isNull()) return;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_picture);
+    }
+
+private:
+    void Take(const QVideoFrame& frame) {
+        if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0) return;
+        if (static_cast<int64_t>(frame.width()) * frame.height() > kMaxPlaybackPixels) return;
+        const QImage image = frame.toImage();
+        if (image.isNull()) return;
+        m_picture = image.scaled(size().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        update();
+    }
+
+    QVideoSink m_sink;
+    QImage m_picture;
+};
 
 int CheckPlayerResult(int result, const QString& text) {
     if (result >= 0) return 0;
@@ -31,12 +73,12 @@ int DSAVIPlayer::Open(QWidget* notify, QWidget* videoOwner) {
     Close();
     if (videoOwner == nullptr || m_file.isEmpty()) return kPlayerFailed;
     m_notify = notify;
-    m_video = new QVideoWidget(videoOwner);
+    m_video = new CPlaybackPicture(videoOwner);
     m_video->setObjectName(QStringLiteral("PlaybackVideo"));
     m_video->setGeometry(9, 20, 380, 265);
     m_video->show();
     m_player = std::make_unique<QMediaPlayer>();
-    m_player->setVideoOutput(m_video.data());
+    m_player->setVideoSink(m_video->Sink());
     connect(
         m_player.get(), &QMediaPlayer::errorOccurred, this,
         [](QMediaPlayer::Error, const QString& text) { CheckPlayerResult(kPlayerFailed, text); });
@@ -50,6 +92,14 @@ int DSAVIPlayer::Open(QWidget* notify, QWidget* videoOwner) {
         return kPlayerFailed;
     }
     return 0;
+}
+
+QWidget* DSAVIPlayer::GetVideoWidget() const {
+    return m_video.data();
+}
+
+QImage DSAVIPlayer::CurrentPicture() const {
+    return m_video ? m_video->Picture() : QImage();
 }
 
 int DSAVIPlayer::Play() {
@@ -84,7 +134,7 @@ void DSAVIPlayer::Close() {
     if (m_player) {
         m_player->disconnect(this);
         StopIfRunning();
-        m_player->setVideoOutput(nullptr);
+        m_player->setVideoSink(nullptr);
         m_player.reset();
     }
     delete m_video.data();

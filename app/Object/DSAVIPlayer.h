@@ -1,16 +1,18 @@
 #pragma once
 
-// Plays a recording back inside the webcam window: a QMediaPlayer drawing into a QVideoWidget
-// at (9, 20), 380 x 265, of its owner. At the end of the file the player rewinds, stops, hides
+// Plays a recording back inside the webcam window: a QMediaPlayer whose video sink feeds a
+// picture child at (9, 20), 380 x 265, of its owner (painted by the widget itself, so playback
+// needs no native video window). At the end of the file the player rewinds, stops, hides
 // its picture and tells the notify window with message 1354.
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
 
+class CPlaybackPicture;
 class QMediaPlayer;
-#include <QVideoWidget>
 class QWidget;
 
 // Logs "[APP] DSAVIPlayer: " and the text of a failed result; 0 for a success, 1 for a failure.
@@ -40,10 +42,12 @@ public:
 
     bool IsOpen() const { return m_player != nullptr; }
     QMediaPlayer* GetPlayer() const { return m_player.get(); }
-    QVideoWidget* GetVideoWidget() const { return m_video.data(); }
+    // The picture child inside the owner (null when closed) and the last frame it shows.
+    QWidget* GetVideoWidget() const;
+    QImage CurrentPicture() const;
 
 private:
     QPointer<QWidget> m_notify;
-    QPointer<QVideoWidget> m_video;
+    QPointer<CPlaybackPicture> m_video;
     std::unique_ptr<QMediaPlayer> m_player;
 };

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QShowEvent>
-#include <QVideoWidget>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"

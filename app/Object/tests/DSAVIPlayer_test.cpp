@@ -5,7 +5,6 @@
 #include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVideoWidget>
 
 #include "WebCamTestRig.h"
 
@@ -33,12 +32,14 @@ TEST(DSAVIPlayerTest, PlaysAMadeVideoToItsEndThenRewindsHidesAndTells) {
         QTest::qWaitFor([&] { return notify.Count(DSAVIPlayer::UM_PLAYBACK_END) > 0; }, 60000))
         << player.GetPlayer()->errorString().toStdString();
     EXPECT_EQ(notify.Count(DSAVIPlayer::UM_PLAYBACK_END), 1);
+    // The frames were shown in the picture, stretched over it.
+    EXPECT_EQ(player.CurrentPicture().size(), QSize(380, 265));
     EXPECT_EQ(player.GetPlayer()->playbackState(), QMediaPlayer::StoppedState);
     EXPECT_EQ(player.GetPlayer()->position(), 0);
     EXPECT_FALSE(player.GetVideoWidget()->isVisible());
     player.Close();
     EXPECT_FALSE(player.IsOpen());
-    EXPECT_TRUE(owner.findChildren<QVideoWidget*>().isEmpty());
+    EXPECT_EQ(owner.findChild<QWidget*>("PlaybackVideo"), nullptr);
 }
 
 TEST(DSAVIPlayerTest, NothingToPlayIsAFailure) {

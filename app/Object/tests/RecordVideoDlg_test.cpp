@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <memory>
 
 #include "Common/SemiTRBtn.h"

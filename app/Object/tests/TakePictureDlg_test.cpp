@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,8 +113,21 @@ TEST_F(TakePictureDlgTest, ZoomStepsStopAtSixAndAtNought) {
         Post(dialog_->ZoomInButton());
         EXPECT_EQ(dialog_->GetZoomLevel(), 6);
         EXPECT_EQ(dialog_->GetWebCamWin()->GetZoom(), 2.5f);
-        // A hundred repeats of the held key.
-        for (int i = 0; i < 100; ++i) KeypadKey(Qt::Key_Minus);
+        // The keys held for a hundred repeats each.
+        const auto held = [&](Qt::Key key) {
+            for (int i = 0; i < 100; ++i) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::KeypadModifier, QString(), i > 0);
+                QApplication::sendEvent(dialog_.get(), &press);
+            }
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::KeypadModifier);
+            QApplication::sendEvent(dialog_.get(), &release);
+        };
+        held(Qt::Key_Minus);
+        EXPECT_EQ(dialog_->GetZoomLevel(), 0);
+        held(Qt::Key_Plus);
+        EXPECT_EQ(dialog_->GetZoomLevel(), 6);
+        EXPECT_EQ(dialog_->ZoomKnob()->pos(), Screen(351, 220 - 27 * 6));
+        held(Qt::Key_Minus);
         EXPECT_EQ(dialog_->GetZoomLevel(), 0);
         EXPECT_EQ(dialog_->ZoomKnob()->pos(), Screen(351, 220));
     });
