@@ -18,9 +18,9 @@ namespace {
 
 constexpr const char* kWebCamWinLog = "[APP] ";
 // The live picture is kept at the size the largest zoom shows it, so zooming keeps detail.
-constexpr int kLiveWidth = 998;
-constexpr int kLiveHeight = 890;
-constexpr float kMaxZoom = 2.5f;
+constexpr int kWebCamLiveWidth = 998;
+constexpr int kWebCamLiveHeight = 890;
+constexpr float kWebCamMaxZoom = 2.5f;
 
 void PutBitmapLe16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
@@ -78,13 +78,15 @@ void CWebCamWin::TakeFrame(const QVideoFrame& frame) {
     }
     const QImage image = frame.toImage();
     if (image.isNull()) return;
-    m_live = image.scaled(kLiveWidth, kLiveHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    m_live = image
+                 .scaled(kWebCamLiveWidth, kWebCamLiveHeight, Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation)
                  .convertToFormat(QImage::Format_RGB32);
     if (!m_bFrozen) update();
 }
 
 bool CWebCamWin::SetZoom(float factor) {
-    if (!(factor >= 1.0f && factor <= kMaxZoom)) return false;
+    if (!(factor >= 1.0f && factor <= kWebCamMaxZoom)) return false;
     m_zoom = factor;
     if (!m_bFrozen) update();
     return true;

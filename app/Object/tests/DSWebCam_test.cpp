@@ -19,7 +19,7 @@ namespace {
 using webcam_test::RunModal;
 
 // The system's backend over a given list of cameras.
-WebCamBackendFactory Listing(QList<QCameraDevice> cameras) {
+WebCamBackendFactory CameraListing(QList<QCameraDevice> cameras) {
     return [cameras]() -> std::unique_ptr<IWebCamBackend> {
         return std::make_unique<CQtWebCamBackend>([cameras] { return cameras; });
     };
@@ -30,7 +30,7 @@ TEST(QtWebCamBackendTest, NoCameraAndANamelessOneAreNone) {
     for (const QList<QCameraDevice>& cameras :
          {QList<QCameraDevice>{}, QList<QCameraDevice>{QCameraDevice()}}) {
         SCOPED_TRACE(cameras.size());
-        std::unique_ptr<IWebCamBackend> backend = Listing(cameras)();
+        std::unique_ptr<IWebCamBackend> backend = CameraListing(cameras)();
         EXPECT_EQ(backend->FindFirstDevice(), 0);
         EXPECT_EQ(backend->Open(&sink), kWebCamNoDevice);
         // Nothing was built: every step after it fails quietly.
@@ -39,7 +39,7 @@ TEST(QtWebCamBackendTest, NoCameraAndANamelessOneAreNone) {
         EXPECT_EQ(backend->Pause(), kWebCamFailed);
         EXPECT_EQ(backend->Stop(), kWebCamFailed);
         backend->Close();
-        DSWebCam cam(Listing(cameras)());
+        DSWebCam cam(CameraListing(cameras)());
         EXPECT_EQ(cam.Init(&sink), 0);
         EXPECT_EQ(cam.GetVideoFound(), 0);
     }
@@ -47,9 +47,9 @@ TEST(QtWebCamBackendTest, NoCameraAndANamelessOneAreNone) {
 
 TEST(QtWebCamBackendTest, BothDialogsEndAtOnceWithoutACamera) {
     bool shown = false;
-    CTakePictureDlg picture(nullptr, Listing({}));
+    CTakePictureDlg picture(nullptr, CameraListing({}));
     EXPECT_EQ(RunModal(picture, [&] { shown = true; }), -1);
-    CRecordVideoDlg video(nullptr, Listing({QCameraDevice()}));
+    CRecordVideoDlg video(nullptr, CameraListing({QCameraDevice()}));
     EXPECT_EQ(RunModal(video, [&] { shown = true; }), -1);
     EXPECT_FALSE(shown);
 }

@@ -21,7 +21,7 @@ namespace {
 using namespace webcam_test;
 using tool_pane_test::MessageLog;
 
-void Click(QWidget* dialog, CSemiTRBtn* button) {
+void ClickWebCamButton(QWidget* dialog, CSemiTRBtn* button) {
     PostKavelMessage(dialog, CSemiTRBtn::UM_SEMI_CLICK, reinterpret_cast<intptr_t>(button), 0);
     Deliver(dialog);
 }
@@ -83,7 +83,7 @@ TEST_F(WebCamInsertTest, TakePictureInsertsTheShotAndLeavesNoCopyBehind) {
     MessageLog log;
     DialogAnswer<CTakePictureDlg> answer([](CTakePictureDlg& dialog) {
         dialog.GetWebCamWin()->GetSink()->setVideoFrame(MakeFrame(BandPicture()));
-        Click(&dialog, dialog.ShutterButton());
+        ClickWebCamButton(&dialog, dialog.ShutterButton());
         dialog.OkButton()->click();
     });
     Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_TAKE_PICTURE);
@@ -122,8 +122,8 @@ TEST_F(WebCamInsertTest, RecordVideoInsertsTheRecordingMovedToTheVideoFolder) {
     Bar()->SetVideoFolder(videos);
     MessageLog log;
     DialogAnswer<CRecordVideoDlg> answer([this](CRecordVideoDlg& dialog) {
-        Click(&dialog, dialog.RecordButton());
-        Click(&dialog, dialog.StopButton());
+        ClickWebCamButton(&dialog, dialog.RecordButton());
+        ClickWebCamButton(&dialog, dialog.StopButton());
         Finish(*state_, true);
         dialog.OkButton()->click();
     });
@@ -141,8 +141,8 @@ TEST_F(WebCamInsertTest, ACancelledRecordingInsertsNothingAndLeavesNoFile) {
     OpenNote("cancelled.kvx");
     MessageLog log;
     DialogAnswer<CRecordVideoDlg> answer([this](CRecordVideoDlg& dialog) {
-        Click(&dialog, dialog.RecordButton());
-        Click(&dialog, dialog.StopButton());
+        ClickWebCamButton(&dialog, dialog.RecordButton());
+        ClickWebCamButton(&dialog, dialog.StopButton());
         Finish(*state_, true);
         auto* box = new BoxAnswer(true);
         box->setParent(&dialog);
