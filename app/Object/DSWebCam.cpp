@@ -52,6 +52,13 @@ bool MakePrivateFolder(const QString& folder) {
     return true;
 }
 
+QMediaFormat WebCamRecordingFormat(bool microphone) {
+    QMediaFormat format(QMediaFormat::AVI);
+    format.setVideoCodec(QMediaFormat::VideoCodec::VP8);
+    if (microphone) format.setAudioCodec(QMediaFormat::AudioCodec::MP3);
+    return format;
+}
+
 // ---- The system's devices
 
 struct CQtWebCamBackend::Parts {
@@ -97,13 +104,12 @@ int CQtWebCamBackend::Open(QVideoSink* sink) {
             });
     m_parts->session.setCamera(m_parts->camera.get());
     m_parts->session.setVideoSink(sink);
-    QMediaFormat format(QMediaFormat::AVI);
-    format.setVideoCodec(QMediaFormat::VideoCodec::VP8);
-    if (HasMicrophone()) {
+    const bool microphone = HasMicrophone();
+    if (microphone) {
         m_parts->audio = std::make_unique<QAudioInput>(QMediaDevices::defaultAudioInput());
         m_parts->session.setAudioInput(m_parts->audio.get());
-        format.setAudioCodec(QMediaFormat::AudioCodec::MP3);
     }
+    const QMediaFormat format = WebCamRecordingFormat(microphone);
     m_parts->recorder = std::make_unique<QMediaRecorder>();
     m_parts->recorder->setMediaFormat(format);
     m_parts->session.setRecorder(m_parts->recorder.get());

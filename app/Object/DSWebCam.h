@@ -7,6 +7,7 @@
 // interface so that the dialogs run the same way over the system's devices and over a stand-in.
 
 #include <QList>
+#include <QMediaFormat>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -76,6 +77,10 @@ private:
 
 // Makes the camera, microphone and recorder of a webcam dialog; null for the system's.
 using WebCamBackendFactory = std::function<std::unique_ptr<IWebCamBackend>()>;
+
+// The recording's format: AVI with VP8 video, and MP3 audio with a microphone (without one the
+// recorder picks the audio codec it would use; the file then has no audio stream).
+QMediaFormat WebCamRecordingFormat(bool microphone);
 
 // Makes the folder with mode 0700 when it is missing; false when it cannot be made or is not a
 // folder of the user's alone.

@@ -5,6 +5,7 @@
 #include <QCameraDevice>
 #include <QFile>
 #include <QMediaDevices>
+#include <QMediaFormat>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
@@ -52,6 +53,21 @@ TEST(QtWebCamBackendTest, BothDialogsEndAtOnceWithoutACamera) {
     CRecordVideoDlg video(nullptr, CameraListing({QCameraDevice()}));
     EXPECT_EQ(RunModal(video, [&] { shown = true; }), -1);
     EXPECT_FALSE(shown);
+}
+
+TEST(QtWebCamBackendTest, TheRecordingFormatCanBeEncodedHere) {
+    // As the recorder resolves it for a camera, with and without a microphone.
+    for (const bool microphone : {true, false}) {
+        SCOPED_TRACE(microphone);
+        QMediaFormat format = WebCamRecordingFormat(microphone);
+        format.resolveForEncoding(QMediaFormat::RequiresVideo);
+        EXPECT_EQ(format.fileFormat(), QMediaFormat::AVI);
+        EXPECT_EQ(format.videoCodec(), QMediaFormat::VideoCodec::VP8);
+        EXPECT_TRUE(format.isSupported(QMediaFormat::Encode));
+        if (microphone) {
+            EXPECT_EQ(format.audioCodec(), QMediaFormat::AudioCodec::MP3);
+        }
+    }
 }
 
 // The system's camera, where there is one: live frames, then a short recording.
