@@ -72,8 +72,10 @@ TEST_F(WebCamInsertTest, OnlyTheWebCamEntriesOfTheMenuAreServed) {
     EXPECT_FALSE(enabled["YouTube"]);
     EXPECT_FALSE(enabled["Illustration"]);
     EXPECT_FALSE(enabled["Map"]);
-    // A command of a chooser not served runs nothing.
+    // A command of a chooser not served runs nothing, not even the offline box.
+    dialogs_->online = false;
     Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_MAP);
+    Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO);
     EXPECT_TRUE(dialogs_->boxes.empty());
 }
 
