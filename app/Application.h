@@ -13,7 +13,7 @@
 #include <string>
 
 #include "CommandRoute.h"
-#include "DownloadedBackgrounds.h"
+#include "FileManager/DownloadedBackgrounds.h"
 
 class CApplicationDoc;
 class CAssetWriter;

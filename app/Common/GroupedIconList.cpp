@@ -5,6 +5,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 #include "Common/CommonUtil.h"
 
@@ -87,6 +88,22 @@ int CGroupedIconList::AddItem(const QString& text, const QImage& picture, int gr
     m_items.push_back(Item{text, picture, groupId});
     Rebuild();
     return ItemCount() - 1;
+}
+
+int CGroupedIconList::AddItems(std::vector<NewItem> items) {
+    const int first = ItemCount();
+    if (items.empty()) return first;
+    for (NewItem& n : items)
+        m_items.push_back(Item{std::move(n.text), std::move(n.picture), n.groupId});
+    Rebuild();
+    return first;
+}
+
+void CGroupedIconList::SetItemPicture(int item, const QImage& picture) {
+    if (item < 0 || item >= ItemCount()) return;
+    m_items[static_cast<size_t>(item)].picture = picture;
+    const QModelIndex index = IndexOfItem(item);
+    if (index.isValid()) viewport()->update(visualRect(index));
 }
 
 void CGroupedIconList::SetRowGroupId(int item, int groupId) {

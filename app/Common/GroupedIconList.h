@@ -31,6 +31,15 @@ public:
     // Adds an item (shown at the end of its group, or of the list when it has no groups) and
     // returns its number.
     int AddItem(const QString& text, const QImage& picture, int groupId);
+    // Adds several items with one layout pass; returns the number of the first.
+    struct NewItem {
+        QString text;
+        QImage picture;
+        int groupId = 0;
+    };
+    int AddItems(std::vector<NewItem> items);
+    // Replaces an item's picture and repaints it.
+    void SetItemPicture(int item, const QImage& picture);
     int ItemCount() const { return static_cast<int>(m_items.size()); }
     int GroupCount() const { return static_cast<int>(m_groups.size()); }
     // The group id of an item; -1 outside the items. Setting it moves the item to that group.

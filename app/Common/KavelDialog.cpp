@@ -647,6 +647,27 @@ QString KavelString(int id) {
         case 59683:
             return QCoreApplication::translate(
                 "Kavel", "Failed to open the note file. \nPlease check the note file.");
+        // The background-image downloads dialog.
+        case 2340:
+            return QCoreApplication::translate("Kavel", "Download background images");
+        case 2077:
+            return QCoreApplication::translate("Kavel", "Download");
+        case 2042:
+            return QCoreApplication::translate("Kavel", "Background images");
+        case 2339:
+            return QCoreApplication::translate("Kavel", "Downloaded background image");
+        case 2346:
+            return QCoreApplication::translate("Kavel", "Portrait images  (%1)");
+        case 2347:
+            return QCoreApplication::translate("Kavel", "Landscape images  (%1)");
+        case 2090:
+            return QCoreApplication::translate("Kavel", "Network Error");
+        case 3416:
+            return QCoreApplication::translate(
+                "Kavel", "After you download background images, they will be shown here.");
+        case 3418:
+            return QCoreApplication::translate(
+                "Kavel", "Some background images could not be deleted completely.");
         // The tool pane's insert bar.
         case 105:
             return QCoreApplication::translate(

@@ -1,4 +1,4 @@
-#include "DownloadedBackgrounds.h"
+#include "FileManager/DownloadedBackgrounds.h"
 
 #include <gtest/gtest.h>
 

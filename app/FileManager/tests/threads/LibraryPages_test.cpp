@@ -12,6 +12,7 @@
 #include "FileManager/NoFileView.h"
 #include "GridTestSupport.h"
 #include "LibraryBar.h"
+#include "ToolBar/MyMenuButton.h"
 
 namespace {
 

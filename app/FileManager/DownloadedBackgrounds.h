@@ -14,9 +14,10 @@ struct CImgDownData {
     QString m_previewUrl;
     int m_fileSize = 0;
     QString m_title;
-    QString m_packageUrl;
-    quint16 m_state = 0;
-    quint8 m_flag = 0;
+    QString m_previewFile;  // the fetched preview picture, empty until fetched
+    quint8 m_checked = 0;
+    quint8 m_landscape = 0;
+    quint8 m_alreadyDownloaded = 0;  // scratch flag of a catalogue scan, 0 when stored
 };
 
 // One package found on disk. The server's fields (id, addresses, size) are filled by the
@@ -27,7 +28,7 @@ struct CImgDownloadedData {
     QString m_thumbnailPath;
     QString m_previewPath;
     QString m_backgroundPath;
-    quint8 m_spare = 0;
+    quint8 m_checked = 0;
     quint8 m_landscape = 0;
     int m_id = 0;
     QString m_thumbnailUrl;
@@ -52,6 +53,7 @@ public:
     void ScanPackage(const QString& folder, int index);
 
     std::vector<CImgDownData> m_offered;
+    int m_offeredTotal = 0;
     int m_offeredPortrait = 0;
     int m_offeredLandscape = 0;
     std::vector<CImgDownloadedData> m_downloaded;
