@@ -10,8 +10,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSettings>
 #include <QStatusBar>
 
+#include "AppPaths/AppPaths.h"
 #include "Application.h"
 #include "ApplicationDoc.h"
 #include "ChildFrm.h"
@@ -21,6 +23,7 @@
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
 #include "Common/SelectButton.h"
+#include "FileManager/DownloadsTab.h"
 #include "FileManager/EditCover.h"
 #include "FileManager/SelectCover.h"
 #include "KavelDockablePane.h"
@@ -415,7 +418,15 @@ void CMainFrame::RegisterMenuCommands() {
     OnCommandId(ID_TOOLS_DOWNLOAD_BACKGROUNDS, [this](int) {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsDownloadsBackgroundimages() ");
         NotifyActiveChild();
-        if (m_frameDialogs == nullptr) return;
+        if (m_frameDialogs == nullptr) {
+            // The program's downloads dialog over the application's package lists.
+            auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
+            if (app == nullptr) return;
+            QSettings settings;
+            RunBackgroundDownloads(this, app->m_backgroundPackages, getDownloadFolder(),
+                                   bkdownload::ReadLimits(settings));
+            return;
+        }
         if (m_frameDialogs->IsOnline()) {
             m_frameDialogs->RunDownloads();
         } else {
@@ -425,11 +436,9 @@ void CMainFrame::RegisterMenuCommands() {
                           QString(), KavelString(59448));
         }
     });
-    // The wizard is always there; the downloads dialog comes with the download windows.
-    for (int id : {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES})
+    // The wizard and the downloads dialog are always there.
+    for (int id : {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES, ID_TOOLS_DOWNLOAD_BACKGROUNDS})
         OnUpdateId(id, [](CCmdUI& ui) { ui.Enable(true); });
-    OnUpdateId(ID_TOOLS_DOWNLOAD_BACKGROUNDS,
-               [this](CCmdUI& ui) { ui.Enable(m_frameDialogs != nullptr); });
     OnCommandId(ID_TOOLS_MY_MENU, [this](int) {
         ORVI_LOG(1, kMenusLogPrefix, "OnToolsMymenu() ");
         NotifyActiveChild();

@@ -116,12 +116,30 @@ CDownloadedGroupList* CDownloadsTab::DownloadedList() const {
     return m_downloaded->List();
 }
 
-void CDownloadsTab::ShowNetworkBox() {
-    COneButtonDialog box(this);
+namespace {
+
+void ShowNetworkErrorBox(QWidget* owner) {
+    COneButtonDialog box(owner);
     box.SetTitle(KavelString(kNetworkTitleId));
     box.SetMessage(KavelString(kNetworkMessageId));
     box.m_strButtonText = KavelString(kCloseId);
     box.DoModal();
+}
+
+}  // namespace
+
+int RunBackgroundDownloads(QWidget* owner, CBackgroundPackages& packages,
+                           const std::string& downloadFolder, const bkdownload::Limits& limits) {
+    if (limits.server.empty() || !isNetworkOnline()) {
+        ShowNetworkErrorBox(owner);
+        return IDCANCEL;
+    }
+    CDownloadsTab dialog(packages, downloadFolder, limits, owner);
+    return dialog.DoModal();
+}
+
+void CDownloadsTab::ShowNetworkBox() {
+    ShowNetworkErrorBox(this);
 }
 
 bool CDownloadsTab::OnInitDialog() {

@@ -93,3 +93,9 @@ private:
     int m_lastError = 0;
     std::vector<std::pair<int, QString>> m_progressSteps;
 };
+
+// The menu's "Download background images": without a content server address (limits.server) or
+// a network connection the network box is shown and nothing opens; otherwise the dialog runs
+// modally over owner. Returns the dialog's result (IDCANCEL when it did not open).
+int RunBackgroundDownloads(QWidget* owner, CBackgroundPackages& packages,
+                           const std::string& downloadFolder, const bkdownload::Limits& limits);

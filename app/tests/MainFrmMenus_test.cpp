@@ -231,10 +231,10 @@ TEST_F(FrameMenuTest, ToolsCoversAndTemplatesRunTheProgramsWizard) {
 
 TEST_F(FrameMenuTest, CoversTemplatesAndDownloadsRunTheirDialogsAfterQuietingTheNote) {
     const int ids[] = {ID_TOOLS_COVERS, ID_TOOLS_TEMPLATES, ID_TOOLS_DOWNLOAD_BACKGROUNDS};
-    // Without the frame's dialogs the wizard is the program's own; the downloads are off.
+    // Without the frame's dialogs the wizard and the downloads dialog are the program's own.
     EXPECT_TRUE(State(ID_TOOLS_COVERS).m_enabled);
     EXPECT_TRUE(State(ID_TOOLS_TEMPLATES).m_enabled);
-    EXPECT_FALSE(State(ID_TOOLS_DOWNLOAD_BACKGROUNDS).m_enabled);
+    EXPECT_TRUE(State(ID_TOOLS_DOWNLOAD_BACKGROUNDS).m_enabled);
     QStringList log;
     auto dialogs = std::make_unique<RecordingDialogs>(log);
     RecordingDialogs* recording = dialogs.get();

@@ -384,3 +384,25 @@ TEST_F(DownloadsTabTest, APreviewsNetworkFailureClosesTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DownloadsTabTest, TheMenuCommandNeedsAServerAddress) {
+    Serve();
+    grid_test::ModalDriver driver;
+    bkdownload::Limits unset = limits;
+    unset.server.clear();
+    EXPECT_EQ(RunBackgroundDownloads(nullptr, packages, download, unset), IDCANCEL);
+    EXPECT_EQ(
+        driver.boxes,
+        QStringList{QStringLiteral("No network connection. Connect to network and try again.")});
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(driver.seen.contains(QStringLiteral("COneButtonDialog")));
+    // With the address the dialog opens over the catalogues (the driver closes it).
+    EXPECT_EQ(RunBackgroundDownloads(nullptr, packages, download, limits), IDCANCEL);
+    EXPECT_TRUE(driver.seen.contains(QStringLiteral("CDownloadsTab")));
+    EXPECT_EQ(server.Count(Catalogue(false)), 1);
+    EXPECT_EQ(packages.m_offered.size(), 3u);
+}
+
+}  // namespace
