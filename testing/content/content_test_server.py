@@ -14,10 +14,15 @@ target not listed gets 404. An answer may hold
   "stall"      seconds to wait before answering (the connection stays open meanwhile)
 The certificates (a CA and a server certificate for IP 127.0.0.1 signed by it) are made with
 openssl in CERTS when they are not there yet.
+
+With --sample the server writes routes.json itself: a small catalogue of each orientation with
+previews, item documents and packages, for running the program by hand against it (the
+settings Download/BackgroundServer = https://127.0.0.1:PORT and Download/CaFile = CERTS/ca.pem).
 """
 
 import argparse
 import http.server
+import io
 import json
 import os
 import ssl
@@ -25,6 +30,63 @@ import subprocess
 import sys
 import threading
 import time
+import zipfile
+import zlib
+
+PORTRAIT_LIST = ("/kavel/background/list?version=2&thwidth=201&thheight=201&prwidth=300"
+                 "&prheight=429&width=1080&height=1920&contenttype=xml")
+LANDSCAPE_LIST = ("/kavel/background/list?version=2&thwidth=201&thheight=201&prwidth=429"
+                  "&prheight=300&width=1920&height=1080&contenttype=xml")
+
+
+def png(width, height, rgb):
+    """A plain PNG of one colour."""
+    def chunk(kind, data):
+        body = kind + data
+        return (len(data).to_bytes(4, "big") + body +
+                (zlib.crc32(body) & 0xffffffff).to_bytes(4, "big"))
+    row = b"\0" + bytes(rgb) * width
+    header = width.to_bytes(4, "big") + height.to_bytes(4, "big") + bytes([8, 2, 0, 0, 0])
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(row * height)) + chunk(b"IEND", b""))
+
+
+def package(title, landscape, rgb):
+    size = (429, 300) if landscape else (300, 429)
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        z.writestr(title + "/Thumbnail.png", png(size[0] // 3, size[1] // 3, rgb))
+        z.writestr(title + "/Preview.png", png(size[0], size[1], rgb))
+        z.writestr(title + "/Background.png", png(size[0] * 2, size[1] * 2, rgb))
+    return out.getvalue()
+
+
+def write_sample(folder, port):
+    base = "https://127.0.0.1:%d" % port
+    items = [(1, "Spring", False, (120, 200, 120)), (2, "Ocean", False, (90, 140, 220)),
+             (3, "Sunset", False, (240, 150, 90)), (4, "Meadow", True, (150, 210, 110)),
+             (5, "Night", True, (60, 60, 120))]
+    routes = {}
+    for landscape, target in ((False, PORTRAIT_LIST), (True, LANDSCAPE_LIST)):
+        chosen = [i for i in items if i[2] == landscape]
+        xml = "<backgroundlist><count>%d</count>" % len(chosen)
+        for ident, title, _, rgb in chosen:
+            xml += ('<backgrounditem id="%d"><thumbnailurl>%s/t/%d.png</thumbnailurl>'
+                    "<previewurl>%s/pv/%d.png</previewurl><filesize>%d</filesize>"
+                    '<title lang="en">%s</title></backgrounditem>'
+                    % (ident, base, ident, base, ident, 1000 * ident, title))
+        routes[target] = [{"body_hex": (xml + "</backgroundlist>").encode().hex()}]
+    for ident, title, landscape, rgb in items:
+        size = (429, 300) if landscape else (300, 429)
+        routes["/pv/%d.png" % ident] = [{"body_hex": png(size[0], size[1], rgb).hex()}]
+        query = "width=1920&height=1080" if landscape else "width=1080&height=1920"
+        item = "/kavel/background/download?%s&id=%d&contenttype=xml" % (query, ident)
+        reply = "<backgrounddownload><backgroundurl>%s/p/%d.zip</backgroundurl>" \
+                "</backgrounddownload>" % (base, ident)
+        routes[item] = [{"body_hex": reply.encode().hex()}]
+        routes["/p/%d.zip" % ident] = [{"body_hex": package(title, landscape, rgb).hex()}]
+    with open(os.path.join(folder, "routes.json"), "w", encoding="utf-8") as f:
+        json.dump({"sequence": 1, "routes": routes}, f)
 
 
 def make_certificates(folder):
@@ -120,6 +182,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
     parser.add_argument("--certs", required=True)
+    parser.add_argument("--sample", action="store_true")
     args = parser.parse_args()
 
     make_certificates(args.certs)
@@ -130,11 +193,16 @@ def main():
                                              make_handler(args.dir, Routes(args.dir)))
     server.daemon_threads = True
     server.socket = context.wrap_socket(server.socket, server_side=True)
+    if args.sample:
+        write_sample(args.dir, server.server_address[1])
     port_tmp = os.path.join(args.dir, "port.tmp")
     with open(port_tmp, "w") as f:
         f.write(str(server.server_address[1]))
     os.replace(port_tmp, os.path.join(args.dir, "port"))
-    threading.Thread(target=exit_with_parent, daemon=True).start()
+    if not args.sample:
+        threading.Thread(target=exit_with_parent, daemon=True).start()
+    else:
+        print("serving on https://127.0.0.1:%d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:
