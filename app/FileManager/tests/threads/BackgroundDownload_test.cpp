@@ -494,6 +494,16 @@ TEST_F(DownloadWorkerTest, PreviewsOnlyOverHttpsAndForValidTitles) {
     EXPECT_EQ(server.Count("/pv/a.png"), 1);
 }
 
+TEST_F(DownloadWorkerTest, AStalledServerTimesOut) {
+    limits.stallSeconds = 1;
+    server.Set({{"/slow", {{200, "late", {}, false, 60}}}});
+    std::string body;
+    const bkdownload::Fetch fetch =
+        bkdownload::FetchText(Url("/slow"), limits, 100, nullptr, &body);
+    EXPECT_FALSE(fetch.ok);
+    EXPECT_EQ(fetch.code, bkdownload::kErrorTimedOut);
+}
+
 TEST_F(DownloadWorkerTest, AnUnresolvedHostIsANetworkFailure) {
     std::string body;
     const bkdownload::Fetch fetch =

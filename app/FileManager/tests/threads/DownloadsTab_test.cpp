@@ -282,6 +282,24 @@ TEST_F(DownloadsTabTest, AnItemsFailureRecordsNothingAndTriesNoMore) {
     CheckCounters();
 }
 
+TEST_F(DownloadsTabTest, ANetworkFailureOfAPackageKeepsTheFinishedOnesAndCloses) {
+    Serve({{Item(false, 2), {{200, ItemReply("https://kavel-content.invalid/p/B.zip")}}}});
+    auto dialog = Open();
+    ASSERT_TRUE(Filled(dialog->AvailableList(), 3));
+    for (CImgDownData& d : packages.m_offered) d.m_checked = 1;
+    dialog->OnAvailableChecksChanged();
+    grid_test::ModalDriver driver;
+    dialog->DownloadButton()->click();
+    EXPECT_TRUE(bkdownload::IsNetworkError(dialog->LastError())) << dialog->LastError();
+    EXPECT_EQ(driver.boxes.size(), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_EQ(packages.m_downloaded.size(), 1u);
+    EXPECT_EQ(packages.m_downloaded[0].m_name, QStringLiteral("A"));
+    EXPECT_EQ(Offered(), (std::vector<QString>{QStringLiteral("B"), QStringLiteral("C")}));
+    EXPECT_EQ(server.Count(Item(true, 3)), 0);
+    CheckCounters();
+}
+
 TEST_F(DownloadsTabTest, APackageLeavingItsFolderIsNotRecordedAndTheNextGoes) {
     Serve({{"/p/A.zip",
             {{200, MakeZip({{"Thumbnail.png", "t"}, {"Background.png", "b"}, {"../x", "e"}})}}}});
