@@ -9,8 +9,10 @@
 
 #include <QSettings>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -335,13 +337,48 @@ QString PackageFolderName(const QString& title, bool landscape) {
     return landscape ? title + QLatin1String(kLandscapeSuffix) : title;
 }
 
-std::string MakePrivateFolder(const std::string& downloadFolder) {
+namespace {
+
+// The name of the private folders without their random end.
+std::string PrivatePrefix(const std::string& downloadFolder) {
     const std::string top = Trimmed(downloadFolder);
     const size_t slash = top.rfind('/');
-    const std::string base = slash == std::string::npos ? top : top.substr(slash + 1);
-    std::string path = Parent(top) + "/." + base + ".part-XXXXXX";
+    return "." + (slash == std::string::npos ? top : top.substr(slash + 1)) + ".part-";
+}
+
+}  // namespace
+
+std::string MakePrivateFolder(const std::string& downloadFolder) {
+    std::string path =
+        Parent(Trimmed(downloadFolder)) + "/" + PrivatePrefix(downloadFolder) + "XXXXXX";
     if (::mkdtemp(path.data()) == nullptr) return {};
     return path;
+}
+
+void RemoveStalePrivateFolders(const std::string& downloadFolder) {
+    const std::string parent = Parent(Trimmed(downloadFolder));
+    const std::string prefix = PrivatePrefix(downloadFolder);
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<std::string> stale;
+    const int listed = ::dup(fd);
+    if (DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr) {
+        while (const dirent* d = ::readdir(dir)) {
+            const std::string name = d->d_name;
+            // Only the names MakePrivateFolder gives: the prefix and six characters.
+            if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+                stale.push_back(name);
+        }
+        ::closedir(dir);
+    } else if (listed >= 0) {
+        ::close(listed);
+    }
+    for (const std::string& name : stale) {
+        struct stat st;
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            RemoveTree(fd, name);
+    }
+    ::close(fd);
 }
 
 bool RemoveTree(int dirfd, const std::string& name) {

@@ -106,6 +106,9 @@ extern bool (*g_installFaultPoint)(const char* step);
 // A private folder beside the download folder (same file system, outside it, so the start-up
 // scan never takes it for a package); empty on failure. RemoveTree removes it again.
 std::string MakePrivateFolder(const std::string& downloadFolder);
+// Removes the private folders a killed run left beside the download folder (one download runs
+// at a time: the dialog is modal and the program runs once).
+void RemoveStalePrivateFolders(const std::string& downloadFolder);
 // Removes a folder and everything below it, never following a link; true when it is all gone.
 // dirfd is the folder holding name (AT_FDCWD with a full path).
 bool RemoveTree(int dirfd, const std::string& name);

@@ -1,5 +1,6 @@
 #include "FileManager/DownloadTileList.h"
 
+#include <QImage>
 #include <QImageReader>
 #include <QItemSelectionModel>
 #include <QKeyEvent>

@@ -144,6 +144,7 @@ void CDownloadsTab::ShowNetworkBox() {
 
 bool CDownloadsTab::OnInitDialog() {
     ORVI_LOG(1, kLogPrefix, "OnInitDialog()");
+    bkdownload::RemoveStalePrivateFolders(m_downloadFolder);
     {
         WaitCursor wait;
         m_packages.m_offered.clear();

@@ -271,7 +271,14 @@ TEST(BackgroundPackageFolders, AKillBeforeThePackageIsInPlaceLeavesNoPackage) {
     CBackgroundPackages packages;
     packages.LoadDownloaded(QString::fromStdString(download));
     EXPECT_TRUE(packages.m_downloaded.empty());
-    bkdownload::RemoveTree(AT_FDCWD, priv);
+    // The next dialog removes what the killed run left, and nothing else beside it.
+    Write(dir / ".Download_BK_Image.part-keep-me", "not ours");
+    Write(dir / "Download_BK_Image.part-ABCDEF/x", "not ours either");
+    bkdownload::RemoveStalePrivateFolders(download);
+    EXPECT_FALSE(fs::exists(priv));
+    EXPECT_TRUE(fs::exists(dir / ".Download_BK_Image.part-keep-me"));
+    EXPECT_TRUE(fs::exists(dir / "Download_BK_Image.part-ABCDEF/x"));
+    EXPECT_TRUE(fs::exists(download));
 }
 
 // The worker against the content server.
