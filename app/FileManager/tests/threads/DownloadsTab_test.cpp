@@ -176,6 +176,29 @@ TEST_F(DownloadsTabTest, CtrlAChecksEveryTile) {
     EXPECT_TRUE(dialog->DownloadButton()->isEnabled());
 }
 
+TEST_F(DownloadsTabTest, SpaceTogglesTheSelectedTileAndEnterDownloadsTheChecked) {
+    Serve();
+    auto dialog = Open();
+    CDownloadGroupList* list = dialog->AvailableList();
+    ASSERT_TRUE(Filled(list, 3));
+    list->SelectItem(1);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(packages.m_offered[1].m_checked, 1);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(packages.m_offered[1].m_checked, 0);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_TRUE(dialog->DownloadButton()->isEnabled());
+    grid_test::ModalDriver driver;
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(driver.progresses.size(), 1);
+    ASSERT_EQ(packages.m_downloaded.size(), 1u);
+    EXPECT_EQ(packages.m_downloaded[0].m_name, QStringLiteral("B"));
+    EXPECT_TRUE(dialog->isVisible());
+    // Escape closes.
+    QTest::keyClick(dialog->AvailableList(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(DownloadsTabTest, EnterWithNothingCheckedCloses) {
     Serve();
     auto dialog = Open();
