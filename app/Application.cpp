@@ -32,6 +32,7 @@
 #include "Logging.h"
 #include "MainFrm.h"
 #include "NoteOpener.h"
+#include "Object/ObjectClipboard.h"
 #include "Object/ObjectPanelConnector.h"
 #include "OperationJournal/LibraryMove.h"
 #include "OperationJournal/OperationJournal.h"
@@ -142,6 +143,7 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     m_template = std::make_unique<ControlCore::Template>();
     InstallCoverSources();
     CObjectPanelConnector::Install();
+    CObjectClipboard::Install();
     RegisterNewNoteCommands();
     RegisterApplicationCommands();
     InstallTerminationHandlers();

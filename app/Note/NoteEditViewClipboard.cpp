@@ -381,10 +381,11 @@ intptr_t CNoteEditView::OnNoteEditPasteObject() {
         else
             objects->insertTextString(text, rect);
     }
-    // The pictures a copied web page shows follow its text.
-    const int pictures = clipboard->LoadHtmlImages();
+    // The pictures a copied web page shows follow its text; they are fetched only when they
+    // will be inserted (no picture pasted, the computer online).
     const bool online = m_impl->onlineCheck ? m_impl->onlineCheck() : isNetworkOnline();
-    if (!pictureInserted && pictures > 0 && online) {
+    const int pictures = !pictureInserted && online ? clipboard->LoadHtmlImages() : 0;
+    if (pictures > 0) {
         if (objects->getCurrentControl() != nullptr) objects->closePanel();
         ClipboardInsertMultiBmp(*clipboard, screen);
     }
@@ -394,7 +395,7 @@ intptr_t CNoteEditView::OnNoteEditPasteObject() {
 std::unique_ptr<CNoteObjectClipboard> CNoteEditView::MakeObjectClipboard() {
     if (m_impl->clipboardFactory)
         if (std::unique_ptr<CNoteObjectClipboard> made = m_impl->clipboardFactory()) return made;
-    return std::make_unique<CNoteObjectClipboard>();
+    return CNoteObjectClipboard::Make();
 }
 
 void CNoteEditView::SetObjectClipboardFactory(

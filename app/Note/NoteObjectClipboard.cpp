@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/CommonUtil.h"
@@ -71,7 +72,22 @@ bool IsPlainFile(const QString& path) {
     return ::lstat(local.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+CNoteObjectClipboard::Maker& InstalledMaker() {
+    static CNoteObjectClipboard::Maker maker;
+    return maker;
+}
+
 }  // namespace
+
+void CNoteObjectClipboard::SetMaker(Maker maker) {
+    InstalledMaker() = std::move(maker);
+}
+
+std::unique_ptr<CNoteObjectClipboard> CNoteObjectClipboard::Make() {
+    if (InstalledMaker())
+        if (std::unique_ptr<CNoteObjectClipboard> made = InstalledMaker()()) return made;
+    return std::make_unique<CNoteObjectClipboard>();
+}
 
 QString CNoteObjectClipboard::ObjectsFormat() {
     return QStringLiteral("orvi");

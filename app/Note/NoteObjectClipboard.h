@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "orvi/Geometry.h"
 
@@ -27,6 +29,12 @@ public:
     virtual ~CNoteObjectClipboard() = default;
     CNoteObjectClipboard(const CNoteObjectClipboard&) = delete;
     CNoteObjectClipboard& operator=(const CNoteObjectClipboard&) = delete;
+
+    // What the editor views make for each command: the maker the program installs (its
+    // clipboard object with the web-page pictures), else this class.
+    using Maker = std::function<std::unique_ptr<CNoteObjectClipboard>()>;
+    static void SetMaker(Maker maker);
+    static std::unique_ptr<CNoteObjectClipboard> Make();
 
     // The copied objects' format, and the clip file ("clipData.clip" in the cache folder).
     static QString ObjectsFormat();
