@@ -1,4 +1,6 @@
 // The object dialogs' pictures.
+#include <QColor>
+#include <QLinearGradient>
 #include <QPainterPath>
 
 #include "Pictures.h"
@@ -140,6 +142,22 @@ const Picture kWebCamPictures[] = {
 const PictureTable kWebCamTable(kWebCamPictures);
 
 // ---- End of the webcam dialogs' pictures
+
+// ---- The object dialogs' list: the bar behind its selected row (125 x 30).
+void DrawObjectListSelection(QPainter& p, const QRectF& area) {
+    QLinearGradient fill(area.topLeft(), area.bottomLeft());
+    fill.setColorAt(0, QColor(226, 240, 252));
+    fill.setColorAt(1, QColor(197, 224, 248));
+    p.fillRect(area, fill);
+    p.setPen(QColor(132, 186, 232));
+    p.drawRect(area.adjusted(0, 0, -1, -1));
+}
+
+const Picture kObjectDialogPictures[] = {
+    {"kavel", "PNG", "1516", 125, 30, DrawObjectListSelection},
+};
+
+const PictureTable kObjectDialogTable(kObjectDialogPictures);
 
 }  // namespace
 }  // namespace KavelPictures
