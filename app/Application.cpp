@@ -33,6 +33,7 @@
 #include "MainFrm.h"
 #include "NoteOpener.h"
 #include "Object/ObjectClipboard.h"
+#include "Object/ObjectLoadingDlg.h"
 #include "Object/ObjectPanelConnector.h"
 #include "OperationJournal/LibraryMove.h"
 #include "OperationJournal/OperationJournal.h"
@@ -144,6 +145,7 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     InstallCoverSources();
     CObjectPanelConnector::Install();
     CObjectClipboard::Install();
+    CObjectLoadingDlg::Install();
     RegisterNewNoteCommands();
     RegisterApplicationCommands();
     InstallTerminationHandlers();

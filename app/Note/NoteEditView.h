@@ -23,6 +23,7 @@
 
 class CKavelMessageEvent;
 class CNoteObjectClipboard;
+struct NoteEditViewInsertState;
 class QLabel;
 class CNotePageInfo;
 class QScrollBar;
@@ -45,6 +46,7 @@ struct NoteEditViewListeners;
 namespace Orvi {
 struct Rect;
 class Bitmap;
+class List;
 class OrviControlTextBox;
 class PageDoc;
 }  // namespace Orvi
@@ -402,6 +404,10 @@ public:
     bool IsMultiInsertRunning() const;
     // The dialog the multi-picture insert waits in (not owned); none: the default one.
     void SetInsertProgressDialog(IInsertProgressDialog* dialog);
+    // What every view makes for a multi-picture insert when no dialog was set: the program
+    // installs its loading dialog.
+    static void SetInsertProgressDialogMaker(
+        std::function<std::unique_ptr<IInsertProgressDialog>()> maker);
     // Clip art (1209), a shape (1210), a map capture (1339: picture, geo data, address).
     intptr_t OnInsertClipartImage(const QString& path);
     intptr_t OnInsertShapeImage(const QString& path);
@@ -623,6 +629,11 @@ private:
     // The view's client rectangle on the screen, where new objects are placed.
     Orvi::Rect InsertPlacementRect() const;
     void FinishMultiInsert();
+    // The dialog an insertion waits in: the one set, else one made for it.
+    IInsertProgressDialog* MakeInsertDialog(NoteEditViewInsertState& state);
+    // Inserts the pictures (one name each) behind the insertion's dialog, on this thread.
+    void InsertBitmapsBehindDialog(const Orvi::List* bitmaps, const Orvi::List* names, int count,
+                                   Orvi::Rect rect);
 
     std::unique_ptr<NoteEditViewImpl> m_impl;
 };

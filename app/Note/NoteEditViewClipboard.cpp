@@ -442,9 +442,7 @@ void CNoteEditView::ClipboardInsertMultiBmp(CNoteObjectClipboard& clipboard,
     if (bitmaps.empty()) return;
     const Orvi::Rect rect{screenRect.left(), screenRect.top(), screenRect.right() + 1,
                           screenRect.bottom() + 1};
-    objects->setMultiInsertStatus(true);
-    objects->insertImage(&bitmapList, &nameList, rect, 1);
-    objects->setMultiInsertStatus(false);
+    InsertBitmapsBehindDialog(&bitmapList, &nameList, static_cast<int>(bitmaps.size()), rect);
     bitmapList.RemoveAll();
     nameList.RemoveAll();
     objects->selectFirstObjectInCurrentPageDoc();

@@ -13,7 +13,6 @@
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -22,8 +21,10 @@
 #include <QVideoSink>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/KavelDialog.h"
@@ -36,6 +37,7 @@
 #include "ObjectManager/ObjectManager.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Geometry.h"
+#include "orvi/List.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -103,50 +105,31 @@ Orvi::Bitmap* OwnedBitmapOf(const QImage& picture, int height) {
                                              Orvi::Bitmap::FORMAT_ARGB32, false);
 }
 
-// The progress dialog of a multi-picture insert: a bar of the files done, the current file's
-// name and count, and a cancel that asks the view to stop.
-class DefaultInsertProgress : public IInsertProgressDialog {
+// The dialog every view makes for a multi-picture insert, as the program installs it.
+std::function<std::unique_ptr<IInsertProgressDialog>()>& InsertDialogMaker() {
+    static std::function<std::unique_ptr<IInsertProgressDialog>()> maker;
+    return maker;
+}
+
+// Without a dialog the view waits in a plain loop until the insertion ends.
+class WaitWithoutDialog : public IInsertProgressDialog {
 public:
-    void Run(QWidget* view, const QStringList& names) override {
-        QProgressDialog dialog(view);
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setMinimumDuration(0);
-        dialog.setAutoReset(false);
-        dialog.setAutoClose(false);
-        dialog.setRange(0, static_cast<int>(names.size()));
-        m_names = names;
-        m_done = 0;
-        m_dialog = &dialog;
-        const QPointer<QWidget> target(view);
-        QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [target] {
-            SendKavelMessage(target.data(), UM_NOTE_INSERT_FORCE_STOP, 0, 0, {}, 0);
-        });
-        Show();
-        dialog.exec();
-        m_dialog = nullptr;
+    void Run(QWidget*, const QStringList&) override {
+        if (m_ended) return;
+        QEventLoop loop;
+        m_loop = &loop;
+        loop.exec();
+        m_loop = nullptr;
     }
-    void Step(int) override {
-        ++m_done;
-        Show();
-    }
+    void Step(int) override {}
     void End() override {
-        if (m_dialog != nullptr) m_dialog->done(0);
+        m_ended = true;
+        if (m_loop != nullptr) m_loop->quit();
     }
 
 private:
-    void Show() {
-        if (m_dialog == nullptr) return;
-        m_dialog->setValue(std::min<int>(m_done, static_cast<int>(m_names.size())));
-        const int current = std::min<int>(m_done, static_cast<int>(m_names.size()) - 1);
-        if (current < 0) return;
-        m_dialog->setLabelText(QStringLiteral("%1 (%2/%3)")
-                                   .arg(m_names.at(current))
-                                   .arg(current + 1)
-                                   .arg(m_names.size()));
-    }
-    QPointer<QProgressDialog> m_dialog;
-    QStringList m_names;
-    int m_done = 0;
+    QEventLoop* m_loop = nullptr;
+    bool m_ended = false;
 };
 
 }  // namespace
@@ -165,12 +148,24 @@ struct NoteEditViewInsertState : ControlCore::ObjectListener::OnProgressUpdate,
     QPointer<CNoteEditView> view;
     std::unique_ptr<ControlCore::MultiImageInsertion> insertThread;
     IInsertProgressDialog* insertLoadingDialog = nullptr;
-    DefaultInsertProgress ownDialog;
+    std::unique_ptr<IInsertProgressDialog> ownDialog;
     bool stopAsked = false;
 };
 
 void CNoteEditView::SetInsertProgressDialog(IInsertProgressDialog* dialog) {
     m_impl->insertDialogFactory = dialog;
+}
+
+void CNoteEditView::SetInsertProgressDialogMaker(
+    std::function<std::unique_ptr<IInsertProgressDialog>()> maker) {
+    InsertDialogMaker() = std::move(maker);
+}
+
+IInsertProgressDialog* CNoteEditView::MakeInsertDialog(NoteEditViewInsertState& state) {
+    if (m_impl->insertDialogFactory != nullptr) return m_impl->insertDialogFactory;
+    if (InsertDialogMaker()) state.ownDialog = InsertDialogMaker()();
+    if (state.ownDialog == nullptr) state.ownDialog = std::make_unique<WaitWithoutDialog>();
+    return state.ownDialog.get();
 }
 
 bool CNoteEditView::IsMultiInsertRunning() const {
@@ -243,8 +238,7 @@ void CNoteEditView::insertMultiImage(const QStringList& paths) {
     for (const QString& path : loadable) names.push_back(QFileInfo(path).fileName());
 
     auto state = std::make_shared<NoteEditViewInsertState>(this);
-    state->insertLoadingDialog =
-        m_impl->insertDialogFactory != nullptr ? m_impl->insertDialogFactory : &state->ownDialog;
+    state->insertLoadingDialog = MakeInsertDialog(*state);
     objects->setOnProgressUpdateListener(state.get());
     state->insertThread = std::make_unique<ControlCore::MultiImageInsertion>(objects);
     m_impl->insert = state;
@@ -254,6 +248,33 @@ void CNoteEditView::insertMultiImage(const QStringList& paths) {
         state->insertThread->start(loadable, InsertPlacementRect(), kTypeImage, state.get());
     if (started) state->insertLoadingDialog->Run(this, names);
     FinishMultiInsert();
+}
+
+void CNoteEditView::InsertBitmapsBehindDialog(const Orvi::List* bitmaps, const Orvi::List* names,
+                                              int count, Orvi::Rect rect) {
+    ControlCore::ObjectManager* objects = Listeners().objectManager.get();
+    if (objects == nullptr || m_impl->insert != nullptr || count <= 0) return;
+    auto state = std::make_shared<NoteEditViewInsertState>(this);
+    IInsertProgressDialog* dialog = MakeInsertDialog(*state);
+    state->insertLoadingDialog = dialog;
+    objects->setOnProgressUpdateListener(state.get());
+    objects->setMultiInsertStatus(true);
+    m_impl->insert = state;
+    // The pictures go in once the dialog shows; each one steps it. The lists are the caller's
+    // until this returns, so a run that never started inserts nothing.
+    auto pending = std::make_shared<bool>(true);
+    QTimer::singleShot(0, this, [objects, bitmaps, names, rect, dialog, pending] {
+        if (!*pending) return;
+        *pending = false;
+        objects->insertImage(bitmaps, names, rect, kTypeImage);
+        dialog->End();
+    });
+    dialog->Run(this, QStringList(count, QString()));
+    *pending = false;
+    m_impl->insert.reset();
+    if (objects->getOnProgressUpdateListener() == state.get())
+        objects->setOnProgressUpdateListener(nullptr);
+    objects->setMultiInsertStatus(false);
 }
 
 void CNoteEditView::FinishMultiInsert() {

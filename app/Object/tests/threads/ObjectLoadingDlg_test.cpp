@@ -1,0 +1,200 @@
+// The multi-picture insertion's dialog in the editor over a real note: its label at the start
+// and at each picture (file names, or "Image" for the clipboard's pictures), the bar, Cancel
+// after the fourth of ten, and Return and Escape while it runs.
+
+#include "Object/ObjectLoadingDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QList>
+#include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditorTestRig.h"
+#include "Note/NoteEditView.h"
+#include "Note/NoteEditViewListeners.h"
+#include "Note/NoteObjectClipboard.h"
+#include "ObjectManager/ObjectManager.h"
+#include "orvi/ObjectList.h"
+#include "orvi/PageDoc.h"
+
+namespace {
+
+using editor_test::EditorTest;
+
+// What one dialog showed: its first label, title and size, the label and bar at each step, and
+// whether Return and Escape at its start left it open.
+struct Seen {
+    QString first;
+    QString title;
+    QSize size;
+    bool openAfterKeys = false;
+    std::vector<QString> labels;
+    std::vector<int> bars;
+    int made = 0;
+};
+
+class ShowWatch : public QObject {
+public:
+    ShowWatch(CObjectLoadingDlg* dialog, Seen* seen) : m_dialog(dialog), m_seen(seen) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Show || m_seen->first.size() > 0) return false;
+        m_seen->first = m_dialog->LabelText();
+        m_seen->title = m_dialog->windowTitle();
+        m_seen->size = m_dialog->size();
+        for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(m_dialog, &press);
+        }
+        m_seen->openAfterKeys = m_dialog->isVisible() && m_dialog->result() == 0;
+        return false;
+    }
+
+private:
+    CObjectLoadingDlg* m_dialog;
+    Seen* m_seen;
+};
+
+// The real dialog, watched; cancelAt > 0 presses Cancel at that step.
+void MakeWatchedDialogs(Seen* seen, int cancelAt) {
+    CNoteEditView::SetInsertProgressDialogMaker(
+        [seen, cancelAt]() -> std::unique_ptr<IInsertProgressDialog> {
+            auto dialog = std::make_unique<CObjectLoadingDlg>();
+            CObjectLoadingDlg* d = dialog.get();
+            ++seen->made;
+            auto* watch = new ShowWatch(d, seen);
+            watch->setParent(d);
+            d->installEventFilter(watch);
+            QObject::connect(d, &CObjectLoadingDlg::stepped, d, [d, seen, cancelAt](int done) {
+                seen->labels.push_back(d->LabelText());
+                seen->bars.push_back(d->ProgressValue());
+                if (done == cancelAt)
+                    for (QPushButton* button : d->findChildren<QPushButton*>()) button->click();
+            });
+            return dialog;
+        });
+}
+
+class LoadingDialogTest : public EditorTest {
+protected:
+    void TearDown() override {
+        CObjectLoadingDlg::Install();
+        EditorTest::TearDown();
+    }
+    QString Picture(const std::string& name) {
+        QImage image(40, 30, QImage::Format_ARGB32);
+        image.fill(QColor(30, 120, 200));
+        const QString path = QString::fromStdString(m_dir.path() + "/" + name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+    static size_t Objects(CNoteEditView* view) {
+        Orvi::PageDoc* page = view->GetNoteHelper()->getCurrentPageDoc();
+        const Orvi::ObjectList* list = page != nullptr ? page->GetObjectList() : nullptr;
+        return list != nullptr ? static_cast<size_t>(list->GetCount()) : 0;
+    }
+    static int DialogsLeft() {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            n += qobject_cast<CObjectLoadingDlg*>(w) ? 1 : 0;
+        return n;
+    }
+    static void ExpectNothingLeft(CNoteEditView* view) {
+        EXPECT_FALSE(view->IsMultiInsertRunning());
+        EXPECT_FALSE(view->Listeners().objectManager->getMultiInsertStatus());
+        EXPECT_EQ(view->Listeners().objectManager->getOnProgressUpdateListener(), nullptr);
+        EXPECT_EQ(DialogsLeft(), 0);
+    }
+};
+
+TEST_F(LoadingDialogTest, TenFilesShowEachNameWithItsCount) {
+    CNoteEditView* view = Open("ten.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Seen seen;
+    MakeWatchedDialogs(&seen, 0);
+    QStringList paths;
+    for (int i = 1; i <= 10; ++i) paths.push_back(Picture("picture" + std::to_string(i) + ".png"));
+    EXPECT_EQ(SendKavelMessage(view, UM_NOTE_INSERT_IMAGE, 0, 0, QVariant(paths), -1), 1);
+    EXPECT_EQ(seen.made, 1);
+    EXPECT_EQ(seen.first, "Image (0/10)");
+    EXPECT_EQ(seen.title, "Insert");
+    EXPECT_EQ(seen.size, QSize(458, 182));
+    EXPECT_TRUE(seen.openAfterKeys);
+    std::vector<QString> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back(QStringLiteral("picture%1.png (%1/10)").arg(i));
+    EXPECT_EQ(seen.labels, expected);
+    ASSERT_EQ(seen.bars.size(), 10u);
+    EXPECT_EQ(seen.bars.front(), 10);
+    EXPECT_EQ(seen.bars.back(), 100);
+    EXPECT_EQ(Objects(view), 10u);
+    ExpectNothingLeft(view);
+}
+
+TEST_F(LoadingDialogTest, CancelAfterTheFourthKeepsFour) {
+    CNoteEditView* view = Open("cancel4.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Seen seen;
+    MakeWatchedDialogs(&seen, 4);
+    QStringList paths;
+    for (int i = 1; i <= 10; ++i) paths.push_back(Picture("c" + std::to_string(i) + ".png"));
+    SendKavelMessage(view, UM_NOTE_INSERT_IMAGE, 0, 0, QVariant(paths), -1);
+    EXPECT_EQ(seen.labels.size(), 4u);
+    EXPECT_EQ(Objects(view), 4u);
+    ExpectNothingLeft(view);
+    // A stop with nothing running does nothing.
+    EXPECT_EQ(SendKavelMessage(view, UM_NOTE_INSERT_FORCE_STOP, 0, 0, {}, -1), 1);
+    EXPECT_EQ(Objects(view), 4u);
+}
+
+// The clipboard's web-page pictures, made here.
+class ThreePictures : public CNoteObjectClipboard {
+protected:
+    QList<QImage> FetchHtmlImages(const QString&) override {
+        QList<QImage> images;
+        for (int i = 0; i < 3; ++i) {
+            QImage image(20 + i, 12, QImage::Format_ARGB32);
+            image.fill(QColor(60 * i, 90, 160));
+            images.append(image);
+        }
+        return images;
+    }
+};
+
+TEST_F(LoadingDialogTest, ThreeClipboardPicturesCountAsImages) {
+    CNoteEditView* view = Open("clip3.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Seen seen;
+    MakeWatchedDialogs(&seen, 0);
+    view->SetObjectClipboardFactory([] { return std::make_unique<ThreePictures>(); });
+    view->SetOnlineCheck([] { return true; });
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<body><img src=\"http://h/a.png\"></body>"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    view->GetNoteHelper()->getView()->CloseControl();
+    const size_t before = Objects(view);
+    SendKavelMessage(view, UM_NOTE_PASTE_OBJECT, 0, 0, {}, -1);
+    EXPECT_EQ(seen.first, "Image (0/3)");
+    EXPECT_EQ(seen.labels, (std::vector<QString>{"Image (1/3)", "Image (2/3)", "Image (3/3)"}));
+    EXPECT_EQ(seen.bars.back(), 100);
+    EXPECT_EQ(Objects(view), before + 3);
+    ExpectNothingLeft(view);
+    QGuiApplication::clipboard()->clear();
+}
+
+}  // namespace
