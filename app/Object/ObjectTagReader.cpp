@@ -2,6 +2,7 @@
 
 #include "Object/ObjectTagReader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -108,23 +109,20 @@ std::u16string CObjectTagReader::ReadNext() {
         }
         ++pos;
     }
-    if (!stopped) {
-        // The end of the text: the collected characters are the name.
-        pos = size;
-        m_name = m_collected;
-    } else if (m_kind == kComment) {
-        m_name = m_collected;
+    if (!stopped || m_kind == kComment) {
+        // The end of the text, or a comment: the collected characters are the name.
+        if (!stopped) pos = size;
+        m_name.swap(m_collected);
     } else if (m_kind == kTag) {
         ParseTag(m_collected);
     } else {
         // Text: line breaks and tabs go; blanks alone are no text.
-        bool onlyBlanks = true;
-        for (char16_t ch : m_collected) {
-            if (ch == u'\n' || ch == u'\r' || ch == u'\t') continue;
-            m_name.push_back(ch);
-            if (ch != kBlank) onlyBlanks = false;
-        }
-        if (onlyBlanks) m_name.clear();
+        m_name.swap(m_collected);
+        m_name.erase(
+            std::remove_if(m_name.begin(), m_name.end(),
+                           [](char16_t ch) { return ch == u'\n' || ch == u'\r' || ch == u'\t'; }),
+            m_name.end());
+        if (m_name.find_first_not_of(kBlank) == std::u16string::npos) m_name.clear();
         if (m_name.empty()) m_kind = kNone;
     }
     m_opening = opening;

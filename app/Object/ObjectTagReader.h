@@ -32,6 +32,11 @@ public:
     // A new text to read from the start; an empty text changes nothing (as the clipboard owner
     // never hands one over).
     void SetText(std::u16string text);
+    // Reads the same text again from its start.
+    void Rewind() {
+        m_position = 0;
+        m_end = m_text.empty();
+    }
 
     // Reads tokens until one whose name, trimmed, is "body" without regard to case; the
     // position after it, or 0 with the end flag set when there is none.
