@@ -177,6 +177,7 @@ void CNoteEditView::OnDestroy() {
     m_impl->hoverTimer.stop();
     m_impl->handOverTimer.stop();
     if (GetNoteHelper() != nullptr) {
+        StopMultiInsertForClose();
         StopFindText();
         SendToChildFrame(UM_NOTE_THUMBNAILS_STOP, 0, 0);
         // Pages of a note that closes can no longer be pasted.

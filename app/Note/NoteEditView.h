@@ -629,6 +629,8 @@ private:
     // The view's client rectangle on the screen, where new objects are placed.
     Orvi::Rect InsertPlacementRect() const;
     void FinishMultiInsert();
+    // A closing view's running insertion: stopped and joined, its dialog ended.
+    void StopMultiInsertForClose();
     // The dialog an insertion waits in: the one set, else one made for it.
     IInsertProgressDialog* MakeInsertDialog(NoteEditViewInsertState& state);
     // Inserts the pictures (one name each) behind the insertion's dialog, on this thread.

@@ -204,10 +204,13 @@ bool CNoteEditView::MakeInsertImageCacheFolder() {
 
 intptr_t CNoteEditView::OnInsertImage(const QStringList& paths) {
     if (paths.isEmpty()) return 0;
+    const QPointer<CNoteEditView> alive(this);
     if (paths.size() == 1)
         insertSingleImage(paths.front());
     else
         insertMultiImage(paths);
+    // The view may have gone while the insertion's dialog ran.
+    if (alive.isNull()) return 1;
     setFocus();
     return 1;
 }
@@ -246,7 +249,10 @@ void CNoteEditView::insertMultiImage(const QStringList& paths) {
     const bool started =
         !loadable.isEmpty() &&
         state->insertThread->start(loadable, InsertPlacementRect(), kTypeImage, state.get());
+    const QPointer<CNoteEditView> alive(this);
     if (started) state->insertLoadingDialog->Run(this, names);
+    // A view destroyed while the dialog ran has stopped the insertion already.
+    if (alive.isNull()) return;
     FinishMultiInsert();
 }
 
@@ -269,12 +275,29 @@ void CNoteEditView::InsertBitmapsBehindDialog(const Orvi::List* bitmaps, const O
         objects->insertImage(bitmaps, names, rect, kTypeImage);
         dialog->End();
     });
+    const QPointer<CNoteEditView> alive(this);
     dialog->Run(this, QStringList(count, QString()));
     *pending = false;
+    if (alive.isNull()) return;
     m_impl->insert.reset();
     if (objects->getOnProgressUpdateListener() == state.get())
         objects->setOnProgressUpdateListener(nullptr);
     objects->setMultiInsertStatus(false);
+}
+
+void CNoteEditView::StopMultiInsertForClose() {
+    const std::shared_ptr<NoteEditViewInsertState> state = m_impl->insert;
+    if (state == nullptr) return;
+    // The worker stops and is joined while the object manager and its note still exist; the
+    // dialog's loop then ends.
+    state->insertThread.reset();
+    if (ControlCore::ObjectManager* objects = Listeners().objectManager.get()) {
+        if (objects->getOnProgressUpdateListener() == state.get())
+            objects->setOnProgressUpdateListener(nullptr);
+        objects->setMultiInsertStatus(false);
+    }
+    m_impl->insert.reset();
+    if (state->insertLoadingDialog != nullptr) state->insertLoadingDialog->End();
 }
 
 void CNoteEditView::FinishMultiInsert() {

@@ -96,9 +96,11 @@ protected:
         CObjectLoadingDlg::Install();
         EditorTest::TearDown();
     }
-    QString Picture(const std::string& name) {
-        QImage image(40, 30, QImage::Format_ARGB32);
+    QString Picture(const std::string& name, int side = 40) {
+        QImage image(side, side * 3 / 4, QImage::Format_ARGB32);
         image.fill(QColor(30, 120, 200));
+        for (int y = 0; y < image.height(); y += 7)
+            image.setPixel(y % image.width(), y, qRgb(9, 9, 9));
         const QString path = QString::fromStdString(m_dir.path() + "/" + name);
         EXPECT_TRUE(image.save(path, "PNG"));
         return path;
@@ -160,6 +162,29 @@ TEST_F(LoadingDialogTest, CancelAfterTheFourthKeepsFour) {
     // A stop with nothing running does nothing.
     EXPECT_EQ(SendKavelMessage(view, UM_NOTE_INSERT_FORCE_STOP, 0, 0, {}, -1), 1);
     EXPECT_EQ(Objects(view), 4u);
+}
+
+TEST_F(LoadingDialogTest, AViewDestroyedMidwayStopsTheWorkerFirst) {
+    QPointer<CNoteEditView> view = Open("gone.kvx", 1);
+    ASSERT_FALSE(view.isNull());
+    Seen seen;
+    CNoteEditView::SetInsertProgressDialogMaker(
+        [&seen, view]() -> std::unique_ptr<IInsertProgressDialog> {
+            auto dialog = std::make_unique<CObjectLoadingDlg>();
+            QObject::connect(dialog.get(), &CObjectLoadingDlg::stepped, dialog.get(),
+                             [&seen, view](int done) {
+                                 seen.labels.push_back(QString::number(done));
+                                 if (done == 2 && view) view->deleteLater();
+                             });
+            return dialog;
+        });
+    QStringList paths;
+    for (int i = 1; i <= 10; ++i) paths.push_back(Picture("g" + std::to_string(i) + ".png", 1600));
+    SendKavelMessage(view.data(), UM_NOTE_INSERT_IMAGE, 0, 0, QVariant(paths), -1);
+    EXPECT_TRUE(view.isNull());
+    // However far it got, nothing of it is left.
+    EXPECT_GE(seen.labels.size(), 2u);
+    EXPECT_EQ(DialogsLeft(), 0);
 }
 
 // The clipboard's web-page pictures, made here.
