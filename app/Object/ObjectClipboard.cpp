@@ -22,6 +22,7 @@
 #include "Note/NoteObjectClipboard.h"
 #include "Object/ObjectHttpGet.h"
 #include "Object/ObjectTagReader.h"
+#include "ThreadWake/ThreadWake.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -135,16 +136,27 @@ QList<QImage> CObjectClipboard::FetchPictures(const QString& html) {
 
 QList<QImage> CObjectClipboard::FetchHtmlImages(const QString& html) {
     ORVI_LOG(1, kLogPrefix, "CObjectClipboard::FetchHtmlImages()");
-    // The fetch runs on a worker; the paste waits behind the veil, which the worker ends.
+    // The fetch runs on a worker; the paste waits behind the veil. The worker's last act wakes
+    // this thread, which joins it (everything the worker did is then ordered before what
+    // follows) and ends the veil.
     QList<QImage> pictures;
     CLoadingAniDlg veil;
-    std::thread worker([this, &html, &pictures, &veil] {
+    std::thread worker;
+    ControlCore::ThreadWake wake([&worker, &veil] {
+        if (worker.joinable()) worker.join();
+        veil.End(CLoadingAniDlg::kEndMessage);
+    });
+    const bool woken = wake.isValid();
+    worker = std::thread([this, &html, &pictures, &veil, &wake, woken] {
         SetDebuggerThreadName("ClipboardFetch");
         pictures = FetchPictures(html);
-        veil.End(CLoadingAniDlg::kEndMessage);
+        if (woken)
+            wake.Wake();
+        else
+            veil.End(CLoadingAniDlg::kEndMessage);
     });
     veil.Prepare();
     veil.DoModal();
-    worker.join();
+    if (worker.joinable()) worker.join();
     return pictures;
 }
