@@ -29,6 +29,7 @@
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
 #include "Object/WebVideoPlayer.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ObjectPanelTable/ObjectPanelTable.h"
 #include "ToolPaneTestRig.h"
