@@ -15,6 +15,7 @@
 #include "CanvasHelper/CanvasHelper.h"
 #include "EditorTestRig.h"
 #include "NoteHelper/NoteHelper.h"
+#include "NoteOpenInfo.h"
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
@@ -275,3 +276,51 @@ TEST_F(ObjectImageCropTest, WhatCannotBeCroppedIsLeftAlone) {
 }
 
 }  // namespace
+
+// The kept part lasts: Done, a save, the note closed and opened again, Crop shows the whole
+// picture with the frame on the kept part.
+TEST_F(ObjectImageCropTest, TheKeptPartSurvivesSavingAndReopening) {
+    Note note = OpenNote("crop-saved.kvx");
+    ASSERT_NE(note.connector, nullptr);
+    Orvi::ObjectImage* photo = AddPhoto(note, Orvi::RectF{0, 0, 400, 200}, 400, 200);
+    SelectOnView(note, {photo});
+    note.connector->onMenuSelected(59430);
+    ControlCore::ObjectPanelImageCrop* panel = CropPanel(note);
+    ASSERT_NE(panel, nullptr);
+    panel->OnMenuSelected(59457);
+    QCoreApplication::processEvents();
+    note.helper->setNoteChanged(true);
+    note.view->OnSaveNote();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(note.helper->isNoteChanged());
+    ASSERT_TRUE(CloseNote());
+
+    const std::string path = data() + "/crop-saved.kvx";
+    NoteOpenInfo request;
+    request.folder = QString::fromStdString(data());
+    request.title = QStringLiteral("crop-saved");
+    template_->SetOpenRequest(request);
+    CApplicationDoc* doc = template_->OpenDocumentFile(QString::fromStdString(path));
+    ASSERT_NE(doc, nullptr);
+    child_ = template_->GetFrameOf(doc);
+    QCoreApplication::processEvents();
+    Note again;
+    again.view = views_->last.data();
+    ASSERT_NE(again.view, nullptr);
+    again.helper = again.view->GetNoteHelper();
+    again.connector = CObjectPanelConnector::ForView(again.view);
+    ASSERT_NE(again.connector, nullptr);
+    ASSERT_EQ(again.Page()->GetObjectCount(true), 1);
+    auto* reopened = static_cast<Orvi::ObjectImage*>(again.Page()->GetObject(0));
+    const Orvi::Rect kept = reopened->GetCropRect();
+    EXPECT_EQ(kept.left, 100);
+    EXPECT_EQ(kept.top, 50);
+    EXPECT_EQ(kept.right, 300);
+    EXPECT_EQ(kept.bottom, 150);
+    ExpectRect(reopened->GetRect(), {100, 50, 300, 150});
+    SelectOnView(again, {reopened});
+    again.connector->onMenuSelected(59430);
+    ExpectRect(reopened->GetRect(), {0, 0, 400, 200});
+    ASSERT_NE(again.Panels()->getCropRectInObjectManager(), nullptr);
+    ExpectRect(*again.Panels()->getCropRectInObjectManager(), {100, 50, 300, 150});
+}
