@@ -8,10 +8,12 @@
 
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
+#include "Common/WatcherIgnoreListener.h"
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
 #include "NimbraAgent/NimbraAgent.h"
 #include "orvi/Log.h"
+#include "sync/EvernoteSyncDB.h"
 #include "sync/NimbraSyncConnector.h"
 #include "sync/SelectSyncServer.h"
 #include "sync/SyncStatusDialogs.h"
@@ -43,9 +45,15 @@ CCloudSyncDrivers::CCloudSyncDrivers(
       m_libraryBar(libraryBar),
       m_profileFile(std::move(profileFile)),
       m_connector(std::make_unique<CNimbraSyncConnector>(
-          [this](const SyncMessage& message) { Deliver(message); }, std::move(ignoreListener))) {}
+          [this](const SyncMessage& message) { Deliver(message); }, std::move(ignoreListener))),
+      m_second(std::make_unique<CEvernoteSyncDB>(
+          [this](const SyncMessage& message) { Deliver(message); },
+          std::make_unique<CAddIgnoreWatcherListener>())) {}
 
-CCloudSyncDrivers::~CCloudSyncDrivers() = default;
+CCloudSyncDrivers::~CCloudSyncDrivers() {
+    // The second driver's pass ends before the connector goes.
+    m_second.reset();
+}
 
 ControlCore::NimbraAgentSettings CCloudSyncDrivers::ReadCloudSettings(const QString& profileFile) {
     const QSettings profile =
@@ -95,25 +103,42 @@ void CCloudSyncDrivers::CloudRequestStop() {
     m_connector->RequestStop();
 }
 
-bool CCloudSyncDrivers::EvernoteConnect(const QString&, const QString&) {
-    return false;
+bool CCloudSyncDrivers::EvernoteConnect(const QString& user, const QString& credential) {
+    if (m_second->IsRunning()) return false;
+    m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
+    if (!m_second->EvernoteConnectSync(user, credential)) return false;
+    m_secondUser = user;
+    return true;
 }
 
-bool CCloudSyncDrivers::EvernoteSignIn(QString&, QString&, bool&) {
-    return false;
+bool CCloudSyncDrivers::EvernoteSignIn(QString& user, QString& credential, bool& staySignedIn) {
+    if (m_second->IsRunning()) return false;
+    m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
+    if (!m_second->EvernoteSyncInit(qobject_cast<QWidget*>(m_frame.data()), user, credential,
+                                    staySignedIn))
+        return false;
+    m_secondUser = user;
+    return true;
 }
 
 QString CCloudSyncDrivers::EvernoteUserName() {
-    return {};
+    return m_secondUser;
 }
 
 bool CCloudSyncDrivers::EvernoteIsRunning() {
-    return false;
+    return m_second->IsRunning();
 }
 
-void CCloudSyncDrivers::EvernoteSyncPass() {}
+void CCloudSyncDrivers::EvernoteSyncPass() {
+    CNoteOptions* options = NoteOptions();
+    if (options == nullptr || m_second->IsRunning()) return;
+    m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
+    m_second->EvernoteSyncDBByTime(options->m_values.accountId, options->GetAccountPassword());
+}
 
-void CCloudSyncDrivers::EvernoteRequestStop() {}
+void CCloudSyncDrivers::EvernoteRequestStop() {
+    m_second->ForceStop();
+}
 
 void CCloudSyncDrivers::RemoveOtherAccountsNotes(int syncType, const QString& account) {
     constexpr int kCloudSync = 1;

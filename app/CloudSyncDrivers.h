@@ -4,7 +4,8 @@
 // go to the frame (1111, 1151) and to the library bar (1358) on the UI thread. The chooser, the
 // local-drive notice and the not-set-up question are shown over the frame; the sign-in page is
 // the program's (it lives beside the web engine, which this library does not link), installed
-// with SetSignInPageRunner. The second sync service answers as if not set up.
+// with SetSignInPageRunner. The second sync service is its driver's, over the profile's
+// "SecondSync" settings.
 
 #include <QPointer>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include "SyncDrivers.h"
 
+class CEvernoteSyncDB;
 class CNimbraSyncConnector;
 struct SyncMessage;
 class QObject;
@@ -67,6 +69,7 @@ public:
     // How many notes the last RemoveOtherAccountsNotes kept as local notes (-1 on a failure).
     int LastKeptNotes() const { return m_lastKept; }
     CNimbraSyncConnector& connector() { return *m_connector; }
+    CEvernoteSyncDB& secondDriver() { return *m_second; }
 
 private:
     void Deliver(const SyncMessage& message);
@@ -76,4 +79,6 @@ private:
     QString m_profileFile;
     int m_lastKept = 0;
     std::unique_ptr<CNimbraSyncConnector> m_connector;
+    std::unique_ptr<CEvernoteSyncDB> m_second;
+    QString m_secondUser;
 };

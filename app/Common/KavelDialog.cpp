@@ -291,6 +291,33 @@ QString KavelString(int id) {
                 "Kavel", "Sync server is not set. Do you want to change the sync server settings?");
         case 2206:
             return QCoreApplication::translate("Kavel", "Sync settings");
+        // The second sync service's sign-in.
+        case 2089:
+            return QCoreApplication::translate("Kavel", "Evernote Account");
+        case 2093:
+            return QCoreApplication::translate("Kavel", "Export to Evernote");
+        case 2094:
+            return QCoreApplication::translate("Kavel", "Import from Evernote");
+        case 2095:
+            return QCoreApplication::translate("Kavel", "Sync with Evernote");
+        case 2096:
+            return QCoreApplication::translate(
+                "Kavel", "The username or password you entered is incorrect.");
+        case 2097:
+            return QCoreApplication::translate("Kavel", "Unable to access your account?");
+        case 2098:
+            return QCoreApplication::translate("Kavel",
+                                               "You can save your note files to your Evernote");
+        case 2099:
+            return QCoreApplication::translate("Kavel", "Sign in to your Evernote account");
+        case 2116:
+            return QCoreApplication::translate("Kavel", "ID");
+        case 2164:
+            return QCoreApplication::translate("Kavel", "Password");
+        case 2196:
+            return QCoreApplication::translate("Kavel", "Sign in");
+        case 2201:
+            return QCoreApplication::translate("Kavel", "Stay signed in");
         case 2336:
             return QCoreApplication::translate("Kavel", "Select sync server");
         case 32984:

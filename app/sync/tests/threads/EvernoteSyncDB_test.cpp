@@ -1,0 +1,380 @@
+// The second sync service's driver: whole passes on its worker thread against the service's
+// stand-in over a scratch library of real notes, and the sign-in loop.
+
+#include "sync/EvernoteSyncDB.h"
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DbManager/DbManager.h"
+#include "FileInfo/FileInfo.h"
+#include "Md5/Md5.h"
+#include "RealNotes.h"
+#include "RowRefresh/RowRefresh.h"
+#include "kavel_test/Files.h"
+#include "kavel_test/SecondSyncService.h"
+
+namespace second_driver_test {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "kavel_test_app";
+constexpr const char* kSecret = "0123456789abcdef";
+constexpr int64_t kServerMs = 1'700'000'000'000;
+constexpr int64_t kServerUnits = kServerMs / 10'000;
+
+kavel_test::SecondSyncService& SharedService() {
+    static kavel_test::SecondSyncService service;
+    return service;
+}
+
+using Stages = std::vector<std::pair<int, int>>;
+
+class DriverTest : public real_notes::RealNotesTest {
+public:
+    void SetUp() override {
+        RealNotesTest::SetUp();
+        ASSERT_GT(service.port(), 0);
+        EvernoteSyncSettings s;
+        s.host = service.host();
+        s.consumerKey = kKey;
+        s.consumerSecret = kSecret;
+        s.caFile = service.caFile();
+        s.receiveTimeoutMs = 20000;
+        driver.SetSettings(s);
+        driver.SetOnlineProbe([] { return true; });
+    }
+    void TearDown() override {
+        driver.ForceStop();
+        service.Release();
+        driver.Join();
+        RealNotesTest::TearDown();
+    }
+
+    // The stand-in with one notebook and the notes ({guid, archive bytes, updated, app data}).
+    struct ServerNote {
+        std::string guid;
+        std::string body;
+        int64_t updated = kServerMs;
+        std::string appData;
+        int64_t deleted = 0;
+    };
+    static Json::Value Control(const std::vector<ServerNote>& notes) {
+        Json::Value c;
+        c["users"]["alice"]["password"] = "secret";
+        c["users"]["alice"]["shard"] = "s1";
+        c["consumer_key"] = kKey;
+        c["consumer_secret"] = kSecret;
+        Json::Value chunk;
+        chunk["high"] = 1;
+        chunk["notebooks"].append("nb1");
+        chunk["notes"] = Json::Value(Json::arrayValue);
+        for (const ServerNote& n : notes) {
+            Json::Value note;
+            note["guid"] = n.guid;
+            note["notebook"] = "nb1";
+            note["updated"] = Json::Int64(n.updated);
+            if (n.deleted) note["deleted"] = Json::Int64(n.deleted);
+            Json::Value r;
+            r["guid"] = n.guid + "-res";
+            r["mime"] = "application/kvx";
+            r["hex"] = kavel_test::SecondSyncService::Hex(n.body);
+            r["hash"] = Md5::ofText(n.body);
+            r["fileName"] = "\"" + n.guid + ".kvx\"";
+            note["resources"].append(r);
+            chunk["notes"].append(note);
+            if (!n.appData.empty()) c["app_data"][n.guid] = n.appData;
+        }
+        c["chunks"].append(chunk);
+        return c;
+    }
+    static std::string AppData(const std::string& relative) {
+        Json::Value v;
+        v["path"] = "KavelData/" + relative;
+        return Json::writeString(Json::StreamWriterBuilder(), v);
+    }
+    std::string NoteBytes(int pages) {
+        const std::string scratch = dir().path() + "/scratch/n" + std::to_string(++made) + ".kvx";
+        RealNote(scratch, real_notes::Pages(pages));
+        return kavel_test::ReadFile(scratch);
+    }
+    FileRecord LibraryNote(const std::string& path, int pages = 1, const std::string& guid = "",
+                           int64_t syncUnits = kServerUnits, const std::string& password = "") {
+        real_notes::NoteSpec spec = real_notes::Pages(pages);
+        spec.password = password;
+        RealNote(path, spec);
+        EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kInserted) << path;
+        FileRecord row;
+        EXPECT_TRUE(FileInfo::getFileRecord(path, row));
+        if (!guid.empty()) {
+            row.EvernoteId = "alice";
+            row.EvernoteNoteId = guid;
+            row.EvernoteResourceId = guid + "-res";
+            row.EvernoteSyncTime = syncUnits;
+            EXPECT_TRUE(DbManager::updateFile(row));
+        }
+        return row;
+    }
+    static FileRecord RowOf(const std::string& path) {
+        FileRecord row;
+        EXPECT_TRUE(AnyRow(path, row)) << path;
+        return row;
+    }
+
+    // Runs one pass and waits, pumping the UI thread, until it ends; the messages it gave.
+    std::vector<SyncMessage> Run() {
+        received.clear();
+        EXPECT_TRUE(driver.EvernoteSyncDBByTime("alice", "secret"));
+        WaitForEnd();
+        return received;
+    }
+    void WaitForEnd() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (driver.IsRunning() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_FALSE(driver.IsRunning());
+        driver.Join();
+    }
+    static Stages StagesOf(const std::vector<SyncMessage>& all) {
+        Stages stages;
+        for (const SyncMessage& m : all)
+            if (m.message == CEvernoteSyncDB::kRunMessage) stages.emplace_back(m.wParam, m.lParam);
+        return stages;
+    }
+    static std::vector<int> ProgressOf(const std::vector<SyncMessage>& all) {
+        std::vector<int> percents;
+        for (const SyncMessage& m : all)
+            if (m.message == CEvernoteSyncDB::kProgressMessage) percents.push_back(m.wParam);
+        return percents;
+    }
+    static std::vector<std::pair<int, std::string>> ChangesOf(const std::vector<SyncMessage>& all) {
+        std::vector<std::pair<int, std::string>> changes;
+        for (const SyncMessage& m : all)
+            if (m.message == CEvernoteSyncDB::kFileChangedMessage)
+                changes.emplace_back(m.wParam, m.path.toStdString());
+        return changes;
+    }
+    // No work folder is left in the cache.
+    bool WorkFoldersGone() const {
+        for (const auto& entry : fs::directory_iterator(cache()))
+            if (entry.path().filename().string().rfind(CEvernoteSyncDB::kWorkFolderPrefix, 0) == 0)
+                return false;
+        return true;
+    }
+
+    kavel_test::SecondSyncService& service = SharedService();
+    std::vector<SyncMessage> received;
+    CEvernoteSyncDB driver{[this](const SyncMessage& m) { received.push_back(m); }};
+    int made = 0;
+};
+
+TEST_F(DriverTest, APassBringsNewNotesDownAndTakesLibraryNotesUp) {
+    const std::string body = NoteBytes(2);
+    service.Set(Control({{"g1", body, kServerMs, AppData("Came/Down.kvx")}}));
+    const FileRecord local = LibraryNote(data() + "/Work/Plan.kvx", 2);
+    const auto all = Run();
+    EXPECT_EQ(StagesOf(all), (Stages{{0, 0}, {1, 0}, {2, 1}}));
+    // The listed note came down with its folder and its row links it.
+    const std::string down = data() + "/Came/Down.kvx";
+    EXPECT_EQ(kavel_test::ReadFile(down), body);
+    const FileRecord row = RowOf(down);
+    EXPECT_EQ(row.EvernoteId, "alice");
+    EXPECT_EQ(row.EvernoteNoteId, "g1");
+    EXPECT_EQ(row.EvernoteResourceId, "g1-res");
+    EXPECT_EQ(row.EvernoteSyncTime, kServerUnits);
+    const auto changes = ChangesOf(all);
+    EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(1, data() + "/Came")),
+              changes.end());
+    EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(1, down)), changes.end());
+    EXPECT_NE(std::find(changes.begin(), changes.end(), std::make_pair(2, local.path)),
+              changes.end());
+    // The local note went up with one page image per page.
+    const auto created = service.Calls("createNote");
+    ASSERT_EQ(created.size(), 1u);
+    const Json::Value& resources = created[0]["note"]["resources"];
+    ASSERT_EQ(resources.size(), 3u);
+    EXPECT_EQ(resources[1]["mime"].asString(), "image/png");
+    EXPECT_FALSE(RowOf(local.path).EvernoteNoteId.empty());
+    // Progress: 50 after the listed notes, 100 after the last library row.
+    const auto percents = ProgressOf(all);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_NE(std::find(percents.begin(), percents.end(), 50), percents.end());
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_TRUE(WorkFoldersGone());
+}
+
+TEST_F(DriverTest, NothingToDoEndsWithNoChange) {
+    service.Set(Control({}));
+    EXPECT_EQ(StagesOf(Run()), (Stages{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_TRUE(WorkFoldersGone());
+}
+
+TEST_F(DriverTest, OpenNotesAreLeftAlone) {
+    // Newer there, open here: not replaced. Changed and open: not uploaded.
+    const FileRecord synced = LibraryNote(data() + "/Synced.kvx", 1, "g1", kServerUnits - 10);
+    const std::string before = kavel_test::ReadFile(synced.path);
+    const FileRecord fresh = LibraryNote(data() + "/Fresh.kvx");
+    driver.SetOpenNotes({synced.path}, {fresh.path});
+    service.Set(Control({{"g1", NoteBytes(3), kServerMs, AppData("Synced.kvx")}}));
+    EXPECT_EQ(StagesOf(Run()), (Stages{{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_EQ(kavel_test::ReadFile(synced.path), before);
+    EXPECT_TRUE(service.Calls("getResourceData").empty());
+    EXPECT_TRUE(service.Calls("createNote").empty());
+}
+
+TEST_F(DriverTest, LockedNotesNeverGoUpAndLoseTheirServerCopy) {
+    LibraryNote(data() + "/Secret.kvx", 1, "", 0, "pw");
+    const FileRecord synced = LibraryNote(data() + "/WasSynced.kvx", 1, "g1", kServerUnits, "pw");
+    ASSERT_TRUE(RowOf(synced.path).IsLocked);
+    service.Set(Control({{"g1", NoteBytes(1), kServerMs, AppData("WasSynced.kvx")}}));
+    EXPECT_EQ(StagesOf(Run()), (Stages{{0, 0}, {1, 0}, {2, 1}}));
+    EXPECT_TRUE(service.Calls("createNote").empty());
+    const auto deletes = service.Calls("deleteNote");
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0]["guid"].asString(), "g1");
+    EXPECT_TRUE(RowOf(synced.path).EvernoteNoteId.empty());
+}
+
+TEST_F(DriverTest, ASyncedNoteMissingFromTheListingIsKeptAndGoesUpAgain) {
+    const FileRecord synced = LibraryNote(data() + "/Elsewhere.kvx", 1, "gone", kServerUnits);
+    service.Set(Control({}));
+    const auto all = Run();
+    EXPECT_EQ(StagesOf(all), (Stages{{0, 0}, {1, 0}, {2, 1}}));
+    EXPECT_TRUE(fs::exists(synced.path));
+    EXPECT_TRUE(RowOf(synced.path).EvernoteNoteId.empty());
+    // The next pass takes it up as a new note.
+    EXPECT_EQ(StagesOf(Run()), (Stages{{0, 0}, {1, 0}, {2, 1}}));
+    EXPECT_EQ(service.Calls("createNote").size(), 1u);
+}
+
+TEST_F(DriverTest, AServerDeletionRemovesTheUnchangedNote) {
+    const FileRecord synced = LibraryNote(data() + "/Old.kvx", 1, "g1", kServerUnits);
+    service.Set(Control({{"g1", NoteBytes(1), kServerMs, "", kServerMs + 1}}));
+    const auto all = Run();
+    EXPECT_EQ(StagesOf(all), (Stages{{0, 0}, {1, 0}, {2, 1}}));
+    EXPECT_FALSE(fs::exists(synced.path));
+    EXPECT_FALSE(FileInfo::isFileInDb(synced.path));
+    EXPECT_EQ(ChangesOf(all), (std::vector<std::pair<int, std::string>>{{3, synced.path}}));
+}
+
+TEST_F(DriverTest, AFailureAfterAChangeSaysSo) {
+    // The listed note comes down; the local note is over the cap and cannot go up.
+    EvernoteSyncSettings s;
+    s.host = service.host();
+    s.consumerKey = kKey;
+    s.consumerSecret = kSecret;
+    s.caFile = service.caFile();
+    const std::string small = NoteBytes(1);
+    s.resourceCap = static_cast<uint32_t>(small.size() + 16);
+    driver.SetSettings(s);
+    service.Set(Control({{"g1", small, kServerMs, AppData("Small.kvx")}}));
+    LibraryNote(data() + "/Big.kvx", 12);
+    ASSERT_GT(fs::file_size(data() + "/Big.kvx"), s.resourceCap);
+    EXPECT_EQ(StagesOf(Run()), (Stages{{0, 0}, {1, 0}, {4, 2}}));
+    EXPECT_TRUE(fs::exists(data() + "/Small.kvx"));
+    EXPECT_TRUE(WorkFoldersGone());
+}
+
+TEST_F(DriverTest, AFailedSignInFailsThePassBeforeAnyChange) {
+    service.Set(Control({}));
+    received.clear();
+    ASSERT_TRUE(driver.EvernoteSyncDBByTime("alice", "wrong"));
+    WaitForEnd();
+    EXPECT_EQ(StagesOf(received), (Stages{{0, 0}, {4, 0}}));
+}
+
+TEST_F(DriverTest, AnUnsetHostFailsAsAConnectionFailure) {
+    EvernoteSyncSettings s;
+    driver.SetSettings(s);
+    received.clear();
+    ASSERT_TRUE(driver.EvernoteSyncDBByTime("alice", "secret"));
+    WaitForEnd();
+    EXPECT_EQ(StagesOf(received), (Stages{{0, 0}, {4, 1}}));
+}
+
+TEST_F(DriverTest, AStopEndsThePassWithoutAnEndMessage) {
+    Json::Value control = Control({});
+    Json::Value wait;
+    wait["at"] = 1;
+    wait["kind"] = "wait";
+    control["faults"].append(wait);
+    service.Set(control);
+    received.clear();
+    ASSERT_TRUE(driver.EvernoteSyncDBByTime("alice", "secret"));
+    ASSERT_TRUE(service.WaitForRequests(1));
+    driver.ForceStop();
+    WaitForEnd();
+    service.Release();
+    EXPECT_EQ(StagesOf(received), (Stages{{0, 0}}));
+    EXPECT_TRUE(WorkFoldersGone());
+}
+
+TEST_F(DriverTest, OfflineStartsNothing) {
+    driver.SetOnlineProbe([] { return false; });
+    received.clear();
+    EXPECT_FALSE(driver.EvernoteSyncDBByTime("alice", "secret"));
+    EXPECT_FALSE(driver.IsRunning());
+    driver.Join();
+    EXPECT_TRUE(received.empty());
+}
+
+// The sign-in loop: the dialog's answers in turn, and whether each showing had its error line.
+TEST_F(DriverTest, SignInAsksAgainUntilTheServiceTakesTheAccount) {
+    service.Set(Control({}));
+    struct Answer {
+        bool ok;
+        QString user, password;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Answer> answers;
+        bool signedIn;
+        std::vector<bool> errorLines;
+    } cases[] = {
+        {"right at once", {{true, "alice", "secret"}}, true, {false}},
+        // Once signed in, a wrong password must still be refused.
+        {"wrong, then cancelled", {{true, "alice", "nope"}, {false, "", ""}}, false, {false, true}},
+        {"cancelled at once", {{false, "", ""}}, false, {false}},
+        {"empty fields, then right",
+         {{true, "", "x"}, {true, "alice", ""}, {true, "alice", "secret"}},
+         true,
+         {false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t shown = 0;
+        std::vector<bool> errorLines;
+        driver.SetSignInDialogRunner(
+            [&](QWidget*, bool showError, QString& user, QString& password, bool& stay) {
+                errorLines.push_back(showError);
+                const Answer& a = c.answers.at(std::min(shown++, c.answers.size() - 1));
+                user = a.user;
+                password = a.password;
+                stay = true;
+                return a.ok;
+            });
+        QString user, password;
+        bool stay = false;
+        EXPECT_EQ(driver.EvernoteSyncInit(nullptr, user, password, stay), c.signedIn);
+        EXPECT_EQ(errorLines, c.errorLines);
+        EXPECT_FALSE(driver.IsRunning());
+        if (c.signedIn) {
+            EXPECT_EQ(user, "alice");
+            EXPECT_EQ(password, "secret");
+            EXPECT_TRUE(stay);
+        }
+    }
+}
+
+}  // namespace second_driver_test
