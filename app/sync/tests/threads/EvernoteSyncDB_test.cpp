@@ -268,6 +268,31 @@ TEST_F(DriverTest, AServerDeletionRemovesTheUnchangedNote) {
     EXPECT_EQ(ChangesOf(all), (std::vector<std::pair<int, std::string>>{{3, synced.path}}));
 }
 
+TEST_F(DriverTest, ChangedOnBothSidesKeepsBothVersionsOnBothSides) {
+    FileRecord local = LibraryNote(data() + "/Plan.kvx", 1, "g1", kServerUnits);
+    const std::string localBytes = kavel_test::ReadFile(local.path);
+    // The database layer's mark of a change here since the last sync.
+    local.EvernoteResourceId.clear();
+    local.EvernoteSyncTime = kServerUnits + 1;
+    ASSERT_TRUE(DbManager::updateFile(local));
+    const std::string serverBytes = NoteBytes(2);
+    service.Set(Control({{"g1", serverBytes, kServerMs + 60'000, AppData("Plan.kvx")}}));
+    EXPECT_EQ(StagesOf(Run()), (Stages{{0, 0}, {1, 0}, {2, 1}}));
+    // Here: the local version where it was, the server's beside it, linked to the server note.
+    EXPECT_EQ(kavel_test::ReadFile(local.path), localBytes);
+    EXPECT_EQ(kavel_test::ReadFile(data() + "/Plan(1).kvx"), serverBytes);
+    EXPECT_EQ(RowOf(data() + "/Plan(1).kvx").EvernoteNoteId, "g1");
+    // There: the server note untouched, the local version added as a new note.
+    EXPECT_TRUE(service.Calls("updateNote").empty());
+    const auto created = service.Calls("createNote");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["note"]["resources"][0]["hex"].asString(),
+              kavel_test::SecondSyncService::Hex(localBytes));
+    const FileRecord after = RowOf(local.path);
+    EXPECT_FALSE(after.EvernoteNoteId.empty());
+    EXPECT_NE(after.EvernoteNoteId, "g1");
+}
+
 TEST_F(DriverTest, AFailureAfterAChangeSaysSo) {
     // The listed note comes down; the local note is over the cap and cannot go up.
     EvernoteSyncSettings s;
