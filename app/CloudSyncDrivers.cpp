@@ -108,6 +108,7 @@ bool CCloudSyncDrivers::EvernoteConnect(const QString& user, const QString& cred
     m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
     if (!m_second->EvernoteConnectSync(user, credential)) return false;
     m_secondUser = user;
+    m_secondPassword = credential;
     return true;
 }
 
@@ -118,6 +119,7 @@ bool CCloudSyncDrivers::EvernoteSignIn(QString& user, QString& credential, bool&
                                     staySignedIn))
         return false;
     m_secondUser = user;
+    m_secondPassword = credential;
     return true;
 }
 
@@ -133,7 +135,9 @@ void CCloudSyncDrivers::EvernoteSyncPass() {
     CNoteOptions* options = NoteOptions();
     if (options == nullptr || m_second->IsRunning()) return;
     m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
-    m_second->EvernoteSyncDBByTime(options->m_values.accountId, options->GetAccountPassword());
+    const QString password =
+        m_secondPassword.isEmpty() ? options->GetAccountPassword() : m_secondPassword;
+    m_second->EvernoteSyncDBByTime(options->m_values.accountId, password);
 }
 
 void CCloudSyncDrivers::EvernoteRequestStop() {

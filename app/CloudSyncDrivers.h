@@ -81,4 +81,6 @@ private:
     std::unique_ptr<CNimbraSyncConnector> m_connector;
     std::unique_ptr<CEvernoteSyncDB> m_second;
     QString m_secondUser;
+    // The password of this run's sign-in, for passes when no keychain keeps it.
+    QString m_secondPassword;
 };

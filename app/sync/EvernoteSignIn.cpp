@@ -1,6 +1,7 @@
 #include "sync/EvernoteSignIn.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFontMetrics>
@@ -86,6 +87,8 @@ CEvernoteSignIn::CEvernoteSignIn(QWidget* parent) : CKavelDialog(kSignInTemplate
     m_stayText = SignInLabel(this, "StayText");
     m_link = SignInLabel(this, "AccountLink");
     m_link->setCursor(Qt::PointingHandCursor);
+    m_keychainNote = SignInLabel(this, "KeychainNote");
+    m_keychainNote->hide();
     m_separator = MakeDialogSeparator(this);
     m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("OkButton"));
@@ -102,9 +105,10 @@ CEvernoteSignIn::CEvernoteSignIn(QWidget* parent) : CKavelDialog(kSignInTemplate
 CEvernoteSignIn::~CEvernoteSignIn() = default;
 
 bool CEvernoteSignIn::Run(QWidget* parent, bool showError, int mode, QString& user,
-                          QString& password, bool& staySignedIn) {
+                          QString& password, bool& staySignedIn, bool keychain) {
     CEvernoteSignIn dialog(parent);
     dialog.m_showError = showError;
+    dialog.m_keychainMissing = !keychain;
     dialog.m_mode = mode;
     if (dialog.DoModal() != IDOK) return false;
     user = dialog.GetUserId();
@@ -204,7 +208,14 @@ void CEvernoteSignIn::Prepare() {
     m_link->setText(KavelString(2097));
     m_ok->setText(KavelString(2196));
     m_cancel->setText(KavelString(59442));
-    m_stay->setChecked(true);
+    m_stay->setChecked(!m_keychainMissing);
+    m_stay->setEnabled(!m_keychainMissing);
+    m_keychainNote->setGeometry(30, 259, 400, 15);
+    m_keychainNote->setFont(small);
+    SetSignInTextColour(m_keychainNote, QColor(51, 51, 51));
+    m_keychainNote->setText(QCoreApplication::translate(
+        "Kavel", "No keychain: the password is kept until Kavel closes."));
+    m_keychainNote->setVisible(m_keychainMissing);
     m_error->setVisible(m_showError);
 }
 
@@ -277,7 +288,7 @@ bool CEvernoteSignIn::eventFilter(QObject* watched, QEvent* event) {
 void CEvernoteSignIn::OnOk() {
     m_userId = m_userEdit->text();
     m_password = m_passwordEdit->text();
-    m_stayOption = m_stay->isChecked();
+    m_stayOption = m_stay->isChecked() && !m_keychainMissing;
     done(IDOK);
 }
 

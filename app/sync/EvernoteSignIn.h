@@ -32,8 +32,10 @@ public:
     ~CEvernoteSignIn() override;
 
     // Shows the dialog modally with the error line when asked; on OK true and the answers.
+    // Without a keychain the dialog says that the password lasts for this run only, and "stay
+    // signed in" is off.
     static bool Run(QWidget* parent, bool showError, int mode, QString& user, QString& password,
-                    bool& staySignedIn);
+                    bool& staySignedIn, bool keychain = true);
     // The page that "Unable to access your account?" opens: only an https address.
     static QString AccountPageUrl(const QString& setting);
 
@@ -47,6 +49,7 @@ public:
     // Set before the dialog runs.
     bool m_showError = false;
     int m_mode = 0;  // 0 export, 1 import, 2 sync: the title
+    bool m_keychainMissing = false;
     // Read at OK.
     bool m_stayOption = false;
 
@@ -60,6 +63,7 @@ public:
     QLabel* ErrorLine() const { return m_error; }
     QCheckBox* StayBox() const { return m_stay; }
     QLabel* Link() const { return m_link; }
+    QLabel* KeychainNote() const { return m_keychainNote; }
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
 
@@ -85,6 +89,7 @@ private:
     QCheckBox* m_stay;
     QLabel* m_stayText;
     QLabel* m_link;
+    QLabel* m_keychainNote;
     QLabel* m_separator;
     QPushButton* m_ok;
     QPushButton* m_cancel;

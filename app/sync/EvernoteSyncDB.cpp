@@ -71,6 +71,12 @@ void RemoveStaleWorkFolders(const std::string& cache) {
     }
 }
 
+// Whether the settings can keep the password (a keychain is there).
+bool KeychainAvailable() {
+    const CNoteOptions* options = NoteOptions();
+    return options == nullptr || options->GetSecretStore() != nullptr;
+}
+
 }  // namespace
 
 struct CEvernoteSyncDB::Pass {
@@ -185,9 +191,9 @@ bool CEvernoteSyncDB::EvernoteSyncInit(QWidget* parent, QString& user, QString& 
         QString typedPassword;
         bool stay = true;
         const bool accepted =
-            m_dialogRunner
-                ? m_dialogRunner(parent, showError, typedUser, typedPassword, stay)
-                : CEvernoteSignIn::Run(parent, showError, 2, typedUser, typedPassword, stay);
+            m_dialogRunner ? m_dialogRunner(parent, showError, typedUser, typedPassword, stay)
+                           : CEvernoteSignIn::Run(parent, showError, 2, typedUser, typedPassword,
+                                                  stay, KeychainAvailable());
         if (!accepted) {
             EvernoteSyncManager::closeConnections(m_connection.get());
             return false;

@@ -137,6 +137,28 @@ TEST(SecondSignInDialog, TheAnswersAndTheCheckBoxSetEachTime) {
     }
 }
 
+TEST(SecondSignInDialog, WithoutAKeychainStayingSignedInIsOff) {
+    for (bool keychain : {true, false}) {
+        SCOPED_TRACE(keychain);
+        bool noteShown = false;
+        bool stayEnabled = false;
+        Answer answer([&](CEvernoteSignIn& d) {
+            noteShown = d.KeychainNote()->isVisible();
+            stayEnabled = d.StayBox()->isEnabled();
+            d.UserEdit()->setText(QStringLiteral("alice"));
+            d.PasswordEdit()->setText(QStringLiteral("pw"));
+            d.OkButton()->click();
+        });
+        QString user, password;
+        bool stay = false;
+        ASSERT_TRUE(CEvernoteSignIn::Run(nullptr, false, 2, user, password, stay, keychain));
+        EXPECT_EQ(noteShown, !keychain);
+        EXPECT_EQ(stayEnabled, keychain);
+        EXPECT_EQ(stay, keychain);
+        EXPECT_EQ(password, QStringLiteral("pw"));
+    }
+}
+
 TEST(SecondSignInDialog, CancelAnswersNothing) {
     Answer answer([](CEvernoteSignIn& d) {
         EXPECT_EQ(d.windowTitle(), KavelString(2095));
