@@ -17,6 +17,7 @@ The test writes DIR/control.json; a new "sequence" starts over from it:
                      note: {"guid", "notebook", "updated", "deleted", "resources":
                             [{"guid", "mime", "fileName", "hex", "hash"}]}
   "app_data"         {note guid: value}
+  "list_stored"      the last chunk also lists the notes createNote stored (default false)
   "expire_after"     tokens issued so far expire after this many calls that carry one
   "faults"           [{"at": N, "kind": "drop" | "stall" | "status" | "garbage" | "half" |
                        "huge_string" | "huge_list" | "nested" | "wait", "status": 500,
@@ -243,6 +244,10 @@ class NoteHandler:
         for chunk in s.chunks:
             if chunk["after"] == afterUSN:
                 notes = [to_note(s.notes.get(n["guid"], n)) for n in chunk.get("notes", [])]
+                if s.control.get("list_stored") and chunk is s.chunks[-1]:
+                    listed = {n["guid"] for n in chunk.get("notes", [])}
+                    notes += [to_note(n) for g, n in sorted(s.notes.items())
+                              if g not in listed and n.get("stored")]
                 notebooks = [ttypes.Notebook(guid=g, name=g) for g in chunk.get("notebooks", [])]
                 return ttypes.SyncChunk(currentTime=1, chunkHighUSN=chunk.get("high", 0),
                                         updateCount=chunk.get("update_count", s.update_count),
@@ -284,6 +289,7 @@ class NoteHandler:
         record = note_record(note)
         record["guid"] = guid
         record["updated"] = 1700000000000 + s.usn * 1000
+        record["stored"] = True
         for i, r in enumerate(record["resources"]):
             r["guid"] = "%s-r%d" % (guid, i)
         s.notes[guid] = record

@@ -455,6 +455,18 @@ TEST_F(ManagerTest, ANoteAKilledPassCreatedIsLinked) {
     EXPECT_TRUE(service.Calls("getResourceData").empty());
 }
 
+TEST_F(ManagerTest, ANoteCreatedWithoutItsPlaceIsLinkedByNameAndArchive) {
+    const FileRecord local = LibraryNote(data() + "/Work/Plan.kvx");
+    LibraryNote(data() + "/Other/Plan.kvx", 2);  // same name, another archive
+    const std::string bytes = kavel_test::ReadFile(local.path);
+    List({{"g9", bytes, kServerMs, 0, "\"Plan.kvx\""}});
+    EXPECT_EQ(Save(0), EvernoteSyncManager::kSaveUpToDate) << manager->errorText;
+    EXPECT_EQ(items[0]->path, local.path);
+    EXPECT_EQ(RowOf(local.path).EvernoteNoteId, "g9");
+    EXPECT_TRUE(RowOf(data() + "/Other/Plan.kvx").EvernoteNoteId.empty());
+    EXPECT_FALSE(fs::exists(data() + "/Plan.kvx"));
+}
+
 TEST_F(ManagerTest, AnotherNoteAtThePlaceIsNotLinked) {
     LibraryNote(data() + "/Plan.kvx", 2);
     List({{"g9", NoteBytes(1), kServerMs, 0, "\"Plan.kvx\"", AppData("Plan.kvx")}});

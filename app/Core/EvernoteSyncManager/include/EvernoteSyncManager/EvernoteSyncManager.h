@@ -132,7 +132,7 @@ private:
     int downloadNote(EvernoteItem& item, std::vector<std::string>& changedPaths,
                      const FileRecord* replaced, const std::string& archive,
                      const std::string& dataRoot, bool replacement);
-    bool linkCreatedNote(EvernoteItem& item, const std::string& target);
+    bool linkCreatedNote(EvernoteItem& item, const std::string& target, bool placeKnown);
     void failWith(int code, std::string text, int kind);
 
     AddIgnoreWatcherListListener* m_listener = nullptr;

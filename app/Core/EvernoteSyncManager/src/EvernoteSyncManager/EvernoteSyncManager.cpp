@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "ControlCore/ControlCoreListeners.h"
+#include "DbManager/DbCondition.h"
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
@@ -429,20 +430,38 @@ int EvernoteSyncManager::deleteOnServer(const EvernoteItem& item, const FileReco
     return kSaveDeletedOnServer;
 }
 
-bool EvernoteSyncManager::linkCreatedNote(EvernoteItem& item, const std::string& target) {
+bool EvernoteSyncManager::linkCreatedNote(EvernoteItem& item, const std::string& target,
+                                          bool placeKnown) {
     if (item.bodyHash.empty()) return false;
+    const auto sameArchive = [&](const FileRecord& row) {
+        std::string bytes;
+        return row.EvernoteNoteId.empty() && !row.IsFolder && row.deleted == 0 &&
+               ReadWhole(row.path, bytes) && EvernoteSyncEngine::md5Hex(bytes) == item.bodyHash;
+    };
     FileRecord row;
-    if (!FileInfo::getFileRecord(target, row) || !row.EvernoteNoteId.empty() || row.IsFolder)
-        return false;
-    std::string bytes;
-    if (!ReadWhole(target, bytes) || EvernoteSyncEngine::md5Hex(bytes) != item.bodyHash)
-        return false;
+    bool found = FileInfo::getFileRecord(target, row) && sameArchive(row);
+    if (!found && !placeKnown) {
+        // A pass killed before the note's place was written there: the note is one of the
+        // library's unlinked notes of that name with the same archive.
+        DbCondition named;
+        named.where(DbColumn::Name, "=", target.substr(target.rfind('/') + 1))
+            .where(DbColumn::EvernoteNoteId, "=", std::string());
+        std::vector<FileRecord> rows;
+        if (DbManager::getFileList(&named, nullptr, rows))
+            for (const FileRecord& candidate : rows)
+                if (sameArchive(candidate)) {
+                    row = candidate;
+                    found = true;
+                    break;
+                }
+    }
+    if (!found) return false;
     row.EvernoteId = item.account;
     row.EvernoteNoteId = item.noteGuid;
     row.EvernoteResourceId = item.resourceGuid;
     row.EvernoteSyncTime = item.updated / 100;
     if (!DbManager::updateFile(row)) return false;
-    item.path = target;
+    item.path = row.path;
     return true;
 }
 
@@ -489,16 +508,15 @@ int EvernoteSyncManager::saveKavelNote(size_t index, const std::string& dataRoot
     // Where the note goes: the place its application data names, else the data root.
     std::string relative;
     std::string appData;
+    bool placeKnown = false;
     if (m_engine->getNoteMetadata(index, appData)) {
         Log("get lazy ");
-        if (!readLibraryPlace(appData, relative))
-            relative = listedFileName(item.path, item.noteGuid);
-    } else {
-        relative = listedFileName(item.path, item.noteGuid);
+        placeKnown = readLibraryPlace(appData, relative);
     }
+    if (!placeKnown) relative = listedFileName(item.path, item.noteGuid);
     std::string target = dataRoot + "/" + relative;
 
-    if (!found && linkCreatedNote(item, target)) return kSaveUpToDate;
+    if (!found && linkCreatedNote(item, target, placeKnown)) return kSaveUpToDate;
 
     const std::string stem = target.substr(0, target.size() - 4);
     const bool numbered = replacement ? (FileInfo::isFileInDb(target) && target != row.path)
