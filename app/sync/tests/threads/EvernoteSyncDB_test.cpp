@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTest>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +65,15 @@ public:
         service.Release();
         driver.Join();
         RealNotesTest::TearDown();
+    }
+
+    // Starts over with an empty library; the stand-in is set up by the test.
+    void Fresh() {
+        TearDown();
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir().path()))
+            fs::remove_all(entry.path(), error);
+        SetUp();
     }
 
     // The stand-in with one notebook and the notes ({guid, archive bytes, updated, app data}).
@@ -399,6 +414,84 @@ TEST_F(DriverTest, SignInAsksAgainUntilTheServiceTakesTheAccount) {
             EXPECT_EQ(password, "secret");
             EXPECT_TRUE(stay);
         }
+    }
+}
+
+// A pass killed (SIGKILL) while the service holds each of its calls in turn, then one whole pass:
+// every note is whole on both sides and none is there twice.
+TEST_F(DriverTest, AKillAtEachCallThenOnePassLeavesEveryNoteOnceOnBothSides) {
+    const std::string serverBody = NoteBytes(1);
+    std::map<std::string, std::string> expected;  // relative path -> bytes
+    const auto setUp = [&](int holdAt) {
+        Json::Value control = Control({{"g1", serverBody, kServerMs, AppData("Came/S.kvx")}});
+        control["list_stored"] = true;
+        if (holdAt > 0) {
+            Json::Value wait;
+            wait["at"] = holdAt;
+            wait["kind"] = "wait";
+            control["faults"].append(wait);
+        }
+        service.Set(control);
+        LibraryNote(data() + "/A.kvx", 1);
+        LibraryNote(data() + "/Work/B.kvx", 2);
+        expected = {{"A.kvx", kavel_test::ReadFile(data() + "/A.kvx")},
+                    {"Work/B.kvx", kavel_test::ReadFile(data() + "/Work/B.kvx")},
+                    {"Came/S.kvx", serverBody}};
+    };
+    setUp(0);
+    Run();
+    const int calls = service.RequestCount();
+    ASSERT_GE(calls, 8);
+
+    for (int n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("killed at call " + std::to_string(n));
+        Fresh();
+        setUp(n);
+        DbManager::closeThreadConnection();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            driver.EvernoteSyncDBByTime("alice", "secret");
+            driver.Join();
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(service.WaitForRequests(n));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        // The held call goes on there, as one the service took just before the kill.
+        service.Release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return int(service.Calls().size()) >= n; }, 30000));
+
+        const Stages stages = StagesOf(Run());
+        ASSERT_FALSE(stages.empty());
+        EXPECT_EQ(stages.back().first, 2);
+
+        // Here: the three notes, each whole and linked.
+        std::map<std::string, std::string> local;
+        for (const auto& entry : fs::recursive_directory_iterator(data()))
+            if (entry.is_regular_file() && entry.path().extension() == ".kvx")
+                local[entry.path().string().substr(data().size() + 1)] =
+                    kavel_test::ReadFile(entry.path().string());
+        EXPECT_EQ(local, expected);
+        for (const auto& [relative, bytes] : local) {
+            EXPECT_TRUE(FileInfo::isValidNoteFile(data() + "/" + relative)) << relative;
+            EXPECT_FALSE(RowOf(data() + "/" + relative).EvernoteNoteId.empty()) << relative;
+        }
+        // There: the same three archives, each once.
+        std::multiset<std::string> server;
+        const Json::Value state = service.State();
+        for (const std::string& guid : state["notes"].getMemberNames()) {
+            const Json::Value& note = state["notes"][guid];
+            if (note.isMember("deleted") && note["deleted"].asInt64() != 0) continue;
+            server.insert(
+                kavel_test::SecondSyncService::Unhex(note["resources"][0]["hex"].asString()));
+        }
+        std::multiset<std::string> wanted;
+        for (const auto& [relative, bytes] : expected) wanted.insert(bytes);
+        EXPECT_TRUE(server == wanted) << server.size() << " archives there";
+        if (HasFailure()) return;
     }
 }
 
