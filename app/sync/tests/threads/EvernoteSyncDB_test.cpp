@@ -28,6 +28,7 @@
 #include "RealNotes.h"
 #include "RowRefresh/RowRefresh.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/LogCapture.h"
 #include "kavel_test/SecondSyncService.h"
 
 namespace second_driver_test {
@@ -332,6 +333,42 @@ TEST_F(DriverTest, AFailedSignInFailsThePassBeforeAnyChange) {
     ASSERT_TRUE(driver.EvernoteSyncDBByTime("alice", "wrong"));
     WaitForEnd();
     EXPECT_EQ(StagesOf(received), (Stages{{0, 0}, {4, 0}}));
+}
+
+TEST_F(DriverTest, NoPasswordOrAccountReachesTheLog) {
+    const std::string longName(65, 'n');
+    for (const auto& [user, password] : {std::pair<std::string, std::string>{"alice", "Pw-7f3a9c"},
+                                         {longName, "Pw-7f3a9c"},
+                                         {"alice", "secret"}}) {
+        SCOPED_TRACE(user.size());
+        service.Set(Control({}));
+        LibraryNote(data() + "/N" + std::to_string(user.size()) + "-" +
+                    std::to_string(password.size()) + ".kvx");
+        kavel_test::LogCapture log(3);
+        received.clear();
+        ASSERT_TRUE(driver.EvernoteSyncDBByTime(QString::fromStdString(user),
+                                                QString::fromStdString(password)));
+        WaitForEnd();
+        const bool right = password == "secret";
+        EXPECT_EQ(StagesOf(received).back(), right ? std::make_pair(2, 1) : std::make_pair(4, 0));
+        EXPECT_FALSE(log.Has(password));
+        EXPECT_FALSE(log.Has(user)) << "the account in a log line";
+        EXPECT_FALSE(kavel_test::LogCapture::lines.empty());
+    }
+}
+
+TEST_F(DriverTest, TwentyThousandListedNotesGoneThereAndNeverHereChangeNothing) {
+    std::vector<ServerNote> notes;
+    for (int i = 0; i < 20000; ++i)
+        notes.push_back({"d" + std::to_string(i), "x", kServerMs, "", kServerMs + 1});
+    service.Set(Control(notes));
+    const auto all = Run();
+    EXPECT_EQ(StagesOf(all), (Stages{{0, 0}, {1, 0}, {2, 0}}));
+    const auto percents = ProgressOf(all);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 50);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_TRUE(service.Calls("getResourceData").empty());
 }
 
 TEST_F(DriverTest, AnUnsetHostFailsAsAConnectionFailure) {
