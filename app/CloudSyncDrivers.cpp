@@ -2,10 +2,12 @@
 
 #include <kavelPcNetwork/CloudClient.h>
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QWidget>
 #include <utility>
 
+#include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "Common/NoteOptions.h"
 #include "Common/WatcherIgnoreListener.h"
@@ -134,6 +136,16 @@ bool CCloudSyncDrivers::EvernoteIsRunning() {
 void CCloudSyncDrivers::EvernoteSyncPass() {
     CNoteOptions* options = NoteOptions();
     if (options == nullptr || m_second->IsRunning()) return;
+    if (!isNetworkOnline()) {
+        COneButtonDialog box(qobject_cast<QWidget*>(m_frame.data()));
+        box.m_strTitle = QCoreApplication::translate("Kavel", "Network Error");
+        box.m_strMessage = KavelString(105);
+        box.m_strSubMessage =
+            QCoreApplication::translate("Kavel", "Failed to set up the sync server.");
+        box.m_strButtonText = KavelString(59448);
+        box.DoModal();
+        return;
+    }
     m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
     const QString password =
         m_secondPassword.isEmpty() ? options->GetAccountPassword() : m_secondPassword;

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSettings>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "kavel_test/Files.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/SecondSyncService.h"
+#include "kavel_test/TempDir.h"
 
 namespace second_driver_test {
 
@@ -533,3 +535,38 @@ TEST_F(DriverTest, AKillAtEachCallThenOnePassLeavesEveryNoteOnceOnBothSides) {
 }
 
 }  // namespace second_driver_test
+
+namespace second_driver_settings_test {
+
+TEST(SecondSyncSettings, TheProfileGivesTheServiceAndSaneLimits) {
+    kavel_test::TempDir dir;
+    const QString file = QString::fromStdString(dir.path() + "/profile.ini");
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue("SecondSync/Host", "127.0.0.1:8443");
+        s.setValue("SecondSync/ConsumerKey", "key");
+        s.setValue("SecondSync/ConsumerSecret", "secret");
+        s.setValue("SecondSync/CaFile", "/x/ca.pem");
+        s.setValue("SecondSync/ConnectTimeout", 2500);
+        s.setValue("SecondSync/SendTimeout", -4);
+        s.setValue("SecondSync/ReceiveTimeout", "soon");
+        s.setValue("SecondSync/ResourceCap", 4096);
+    }
+    const EvernoteSyncSettings s = CEvernoteSyncDB::ReadSettings(file);
+    const EvernoteSyncSettings defaults;
+    EXPECT_EQ(s.host, "127.0.0.1:8443");
+    EXPECT_EQ(s.consumerKey, "key");
+    EXPECT_EQ(s.consumerSecret, "secret");
+    EXPECT_EQ(s.caFile, "/x/ca.pem");
+    EXPECT_EQ(s.connectTimeoutMs, 2500);
+    EXPECT_EQ(s.sendTimeoutMs, defaults.sendTimeoutMs);
+    EXPECT_EQ(s.receiveTimeoutMs, defaults.receiveTimeoutMs);
+    EXPECT_EQ(s.resourceCap, 4096u);
+    // Nothing set: no service, the defaults.
+    const EvernoteSyncSettings none =
+        CEvernoteSyncDB::ReadSettings(QString::fromStdString(dir.path() + "/none.ini"));
+    EXPECT_TRUE(none.host.empty());
+    EXPECT_EQ(none.resourceCap, defaults.resourceCap);
+}
+
+}  // namespace second_driver_settings_test
