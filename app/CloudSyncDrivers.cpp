@@ -117,6 +117,12 @@ bool CCloudSyncDrivers::EvernoteConnect(const QString& user, const QString& cred
 bool CCloudSyncDrivers::EvernoteSignIn(QString& user, QString& credential, bool& staySignedIn) {
     if (m_second->IsRunning()) return false;
     m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
+    {
+        const QSettings profile =
+            m_profileFile.isEmpty() ? QSettings() : QSettings(m_profileFile, QSettings::IniFormat);
+        m_second->SetAccountPage(
+            profile.value(QStringLiteral("SecondSync/AccountPage")).toString());
+    }
     if (!m_second->EvernoteSyncInit(qobject_cast<QWidget*>(m_frame.data()), user, credential,
                                     staySignedIn))
         return false;

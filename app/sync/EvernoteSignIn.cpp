@@ -11,7 +11,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QSettings>
 #include <QUrl>
 
 #include "Common/CommonUtil.h"
@@ -105,10 +104,12 @@ CEvernoteSignIn::CEvernoteSignIn(QWidget* parent) : CKavelDialog(kSignInTemplate
 CEvernoteSignIn::~CEvernoteSignIn() = default;
 
 bool CEvernoteSignIn::Run(QWidget* parent, bool showError, int mode, QString& user,
-                          QString& password, bool& staySignedIn, bool keychain) {
+                          QString& password, bool& staySignedIn, bool keychain,
+                          const QString& accountPage) {
     CEvernoteSignIn dialog(parent);
     dialog.m_showError = showError;
     dialog.m_keychainMissing = !keychain;
+    dialog.m_accountPage = accountPage;
     dialog.m_mode = mode;
     if (dialog.DoModal() != IDOK) return false;
     user = dialog.GetUserId();
@@ -293,7 +294,6 @@ void CEvernoteSignIn::OnOk() {
 }
 
 void CEvernoteSignIn::OpenAccountPage() {
-    const QString url =
-        AccountPageUrl(QSettings().value(QStringLiteral("SecondSync/AccountPage")).toString());
+    const QString url = AccountPageUrl(m_accountPage);
     if (!url.isEmpty()) QDesktopServices::openUrl(QUrl(url));
 }

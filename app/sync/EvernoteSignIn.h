@@ -35,7 +35,8 @@ public:
     // Without a keychain the dialog says that the password lasts for this run only, and "stay
     // signed in" is off.
     static bool Run(QWidget* parent, bool showError, int mode, QString& user, QString& password,
-                    bool& staySignedIn, bool keychain = true);
+                    bool& staySignedIn, bool keychain = true,
+                    const QString& accountPage = QString());
     // The page that "Unable to access your account?" opens: only an https address.
     static QString AccountPageUrl(const QString& setting);
 
@@ -50,6 +51,8 @@ public:
     bool m_showError = false;
     int m_mode = 0;  // 0 export, 1 import, 2 sync: the title
     bool m_keychainMissing = false;
+    // The setting of the page "Unable to access your account?" opens.
+    QString m_accountPage;
     // Read at OK.
     bool m_stayOption = false;
 

@@ -71,6 +71,8 @@ public:
     bool EvernoteSyncInit(QWidget* parent, QString& user, QString& password, bool& staySignedIn);
     // Tests put an answering runner in place of the dialog; empty: the dialog.
     void SetSignInDialogRunner(SignInDialogRunner runner) { m_dialogRunner = std::move(runner); }
+    // The setting of the account page the dialog's link opens.
+    void SetAccountPage(QString page) { m_accountPage = std::move(page); }
 
     // Starts a pass with the account (posts 1111, 0 first); false when one runs or the machine
     // is offline.
@@ -106,6 +108,7 @@ private:
     Sink m_sink;
     std::unique_ptr<ControlCore::AddIgnoreWatcherListListener> m_listener;
     SignInDialogRunner m_dialogRunner;
+    QString m_accountPage;
     std::function<bool()> m_online;
     EvernoteSyncSettings m_settings;
     // Shared by the passes and the connection tests; outlives each manager.
