@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "AppPaths/AppPaths.h"
@@ -31,6 +33,7 @@
 #include "KavelVisualManager.h"
 #include "Logging.h"
 #include "MainFrm.h"
+#include "NoteHelper/NoteHelper.h"
 #include "NoteOpener.h"
 #include "Object/ObjectClipboard.h"
 #include "Object/ObjectLoadingDlg.h"
@@ -208,9 +211,21 @@ bool CApplicationApp::InitInstance() {
     m_noteOpener = std::make_unique<CNoteOpener>(m_mainFrame.get(), m_openNotes);
     // The frame's sync: the cloud connector over the program's settings, the chooser and the
     // sign-in page over the frame; the sync's own writes go to the folder watcher's ignore list.
-    m_mainFrame->SetSyncDrivers(std::make_unique<CCloudSyncDrivers>(
+    auto syncDrivers = std::make_unique<CCloudSyncDrivers>(
         m_mainFrame.get(), m_mainFrame->GetLibraryBar(), QString(),
-        std::make_unique<CAddIgnoreWatcherListener>()));
+        std::make_unique<CAddIgnoreWatcherListener>());
+    // The notes open in editors, and those with unsaved changes, as a pass starts.
+    syncDrivers->SetOpenNotesQuery(
+        [this](std::set<std::string>& open, std::set<std::string>& changed) {
+            for (const QString& path : m_openNotes) {
+                open.insert(path.toStdString());
+                ControlCore::NoteHelper* helper =
+                    m_noteOpener ? m_noteOpener->FindOpenNoteHelper(path) : nullptr;
+                if (helper != nullptr && helper->isNoteChanged())
+                    changed.insert(path.toStdString());
+            }
+        });
+    m_mainFrame->SetSyncDrivers(std::move(syncDrivers));
     if (!RegisterFileTypes(applicationFilePath()))
         ORVI_LOG(0, kLogPrefix, "The note file type could not be registered");
 

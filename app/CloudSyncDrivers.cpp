@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <QWidget>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "Common/KavelDialog.h"
@@ -153,6 +155,10 @@ void CCloudSyncDrivers::EvernoteSyncPass() {
         return;
     }
     m_second->SetSettings(CEvernoteSyncDB::ReadSettings(m_profileFile));
+    std::set<std::string> open;
+    std::set<std::string> changed;
+    if (m_openNotes) m_openNotes(open, changed);
+    m_second->SetOpenNotes(std::move(open), std::move(changed));
     const QString password =
         m_secondPassword.isEmpty() ? options->GetAccountPassword() : m_secondPassword;
     m_second->EvernoteSyncDBByTime(options->m_values.accountId, password);

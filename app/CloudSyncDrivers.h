@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "SyncDrivers.h"
 
@@ -70,6 +72,11 @@ public:
     int LastKeptNotes() const { return m_lastKept; }
     CNimbraSyncConnector& connector() { return *m_connector; }
     CEvernoteSyncDB& secondDriver() { return *m_second; }
+    // The notes open in editors and those of them with unsaved changes, read on the UI thread
+    // as a pass of the second service starts.
+    using OpenNotesQuery =
+        std::function<void(std::set<std::string>& open, std::set<std::string>& changed)>;
+    void SetOpenNotesQuery(OpenNotesQuery query) { m_openNotes = std::move(query); }
 
 private:
     void Deliver(const SyncMessage& message);
@@ -83,4 +90,5 @@ private:
     QString m_secondUser;
     // The password of this run's sign-in, for passes when no keychain keeps it.
     QString m_secondPassword;
+    OpenNotesQuery m_openNotes;
 };

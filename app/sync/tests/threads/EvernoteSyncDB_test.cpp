@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QObject>
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
@@ -23,6 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "CloudSyncDrivers.h"
+#include "Common/KavelMessage.h"
+#include "Common/NoteOptions.h"
 #include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
 #include "Md5/Md5.h"
@@ -570,3 +575,67 @@ TEST(SecondSyncSettings, TheProfileGivesTheServiceAndSaneLimits) {
 }
 
 }  // namespace second_driver_settings_test
+
+namespace second_frame_drivers_test {
+
+using second_driver_test::DriverTest;
+
+// Records the messages the frame receives.
+class FrameReceiver : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != CKavelMessageEvent::EventType()) return QObject::event(e);
+        const auto* m = static_cast<CKavelMessageEvent*>(e);
+        if (m->message == CEvernoteSyncDB::kRunMessage)
+            stages.emplace_back(static_cast<int>(m->wParam), static_cast<int>(m->lParam));
+        return true;
+    }
+    second_driver_test::Stages stages;
+};
+
+// The frame's drivers over a profile of the stand-in: the sign-in's connection test, then a
+// pass that leaves the note open with changes alone and takes the other up.
+TEST_F(DriverTest, TheFramesDriversSignInAndRunAPassOverTheProfile) {
+    const std::string profile = dir().path() + "/profile.ini";
+    {
+        QSettings s(QString::fromStdString(profile), QSettings::IniFormat);
+        s.setValue("SecondSync/Host", QString::fromStdString(service.host()));
+        s.setValue("SecondSync/ConsumerKey", "kavel_test_app");
+        s.setValue("SecondSync/ConsumerSecret", "0123456789abcdef");
+        s.setValue("SecondSync/CaFile", QString::fromStdString(service.caFile()));
+    }
+    auto* options = new CNoteOptions(QString::fromStdString(dir().path() + "/settings.ini"),
+                                     QString::fromStdString(dir().path() + "/autostart"),
+                                     QString::fromStdString(data()));
+    CNoteOptions* previous = ReplaceNoteOptions(options);
+    options->m_values.accountId = QStringLiteral("alice");
+    service.Set(Control({}));
+    const FileRecord open = LibraryNote(data() + "/Open.kvx");
+    const FileRecord other = LibraryNote(data() + "/Other.kvx");
+    {
+        FrameReceiver frame;
+        CCloudSyncDrivers drivers(&frame, nullptr, QString::fromStdString(profile), nullptr);
+        drivers.secondDriver().SetOnlineProbe([] { return true; });
+        drivers.SetOpenNotesQuery([&](std::set<std::string>& o, std::set<std::string>& changed) {
+            o.insert(open.path);
+            changed.insert(open.path);
+        });
+        EXPECT_FALSE(drivers.EvernoteConnect(QStringLiteral("alice"), QStringLiteral("nope")));
+        ASSERT_TRUE(drivers.EvernoteConnect(QStringLiteral("alice"), QStringLiteral("secret")));
+        EXPECT_EQ(drivers.EvernoteUserName(), QStringLiteral("alice"));
+        drivers.EvernoteSyncPass();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (drivers.EvernoteIsRunning() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        drivers.secondDriver().Join();
+        EXPECT_EQ(frame.stages, (second_driver_test::Stages{{0, 0}, {1, 0}, {2, 1}}));
+    }
+    const auto created = service.Calls("createNote");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0]["note"]["resources"][0]["hex"].asString(),
+              kavel_test::SecondSyncService::Hex(kavel_test::ReadFile(other.path)));
+    EXPECT_TRUE(RowOf(open.path).EvernoteNoteId.empty());
+    delete ReplaceNoteOptions(previous);
+}
+
+}  // namespace second_frame_drivers_test
