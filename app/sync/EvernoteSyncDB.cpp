@@ -12,9 +12,11 @@
 #include <QSettings>
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/NoteOptions.h"

@@ -11,8 +11,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbCondition.h"
