@@ -3,6 +3,7 @@
 
 #include "sync/EvernoteSyncDB.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,7 +32,9 @@
 #include "Common/NoteOptions.h"
 #include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
+#include "LibraryContext/ProgramPaths.h"
 #include "Md5/Md5.h"
+#include "PageThumbnailer/PageThumbnailer.h"
 #include "RealNotes.h"
 #include "RowRefresh/RowRefresh.h"
 #include "kavel_test/Files.h"
@@ -461,6 +465,64 @@ TEST_F(DriverTest, SignInAsksAgainUntilTheServiceTakesTheAccount) {
     }
 }
 
+constexpr const char* kKilledPassRun = "KAVEL_SECOND_SYNC_KILLED_PASS";
+
+// Starts this program again to run only the switched-off pass below, with the run ("root|host|
+// ca file") in the environment and its output thrown away; the child's process id. A process
+// of its own: a fork of this one, which has threads, could hang before its first call.
+pid_t StartKilledPass(const std::string& run) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv(kKilledPassRun, run.c_str(), 1);
+        char filter[] = "--gtest_filter=SecondSyncKilledPass.DISABLED_OnePass";
+        char disabled[] = "--gtest_also_run_disabled_tests";
+        char self[] = "/proc/self/exe";
+        char* argv[] = {self, filter, disabled, nullptr};
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        ::execv(self, argv);
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The child's side: one pass over the scratch library under the root, until it is killed.
+TEST(SecondSyncKilledPass, DISABLED_OnePass) {
+    const char* run = std::getenv(kKilledPassRun);
+    ASSERT_NE(run, nullptr);
+    const std::string text = run;
+    const size_t bar1 = text.find('|');
+    const size_t bar2 = text.find('|', bar1 + 1);
+    ASSERT_NE(bar2, std::string::npos);
+    const std::string root = text.substr(0, bar1);
+    ProgramPaths paths;
+    paths.dataRoot = root + "/Data";
+    paths.trashFolder = root + "/Trash";
+    paths.scribletFolder = paths.dataRoot + "/Scriblet";
+    paths.thumbnailCache = root + "/thumbs";
+    paths.cacheFolder = root + "/cache";
+    setProgramPaths(paths);
+    DbManager::setDatabasePath(root + "/Kavel/Kavel.db");
+    DbManager::setScribletFolderPath(paths.scribletFolder);
+    Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
+    Orvi::System::SetScreenSize(1080, 1920);
+    library_ops::PngThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    EvernoteSyncSettings s;
+    s.host = text.substr(bar1 + 1, bar2 - bar1 - 1);
+    s.consumerKey = kKey;
+    s.consumerSecret = kSecret;
+    s.caFile = text.substr(bar2 + 1);
+    CEvernoteSyncDB driver{[](const SyncMessage&) {}};
+    driver.SetSettings(s);
+    driver.SetOnlineProbe([] { return true; });
+    ASSERT_TRUE(driver.EvernoteSyncDBByTime("alice", "secret"));
+    while (driver.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    driver.Join();
+    setPageThumbnailer(nullptr);
+}
+
 // A pass killed (SIGKILL) while the service holds each of its calls in turn, then one whole pass:
 // every note is whole on both sides and none is there twice.
 TEST_F(DriverTest, AKillAtEachCallThenOnePassLeavesEveryNoteOnceOnBothSides) {
@@ -492,12 +554,8 @@ TEST_F(DriverTest, AKillAtEachCallThenOnePassLeavesEveryNoteOnceOnBothSides) {
         Fresh();
         setUp(n);
         DbManager::closeThreadConnection();
-        const pid_t child = ::fork();
-        if (child == 0) {
-            driver.EvernoteSyncDBByTime("alice", "secret");
-            driver.Join();
-            ::_exit(0);
-        }
+        const pid_t child =
+            StartKilledPass(dir().path() + "|" + service.host() + "|" + service.caFile());
         ASSERT_GT(child, 0);
         ASSERT_TRUE(service.WaitForRequests(n));
         ::kill(child, SIGKILL);
