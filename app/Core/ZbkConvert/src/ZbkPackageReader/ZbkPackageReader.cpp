@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ZbkTagScanner/ZbkName_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 
 namespace ZbkConvert {
@@ -133,11 +134,66 @@ enum class El {
     kShapeType,
 };
 
+// Every tag's name is told apart here, twice for an element with an end: the names of each
+// length are compared only with the known names of that length, so most tags cost one switch
+// and a compare or two of a few bytes.
+constexpr El Classify(std::string_view name) {
+    switch (name.size()) {
+        case 4:
+            if (zbkIs(name, "kv:l")) return El::kLine;
+            if (zbkIs(name, "kv:r")) return El::kRun;
+            if (zbkIs(name, "kv:t")) return El::kText;
+            break;
+        case 5:
+            if (zbkIs(name, "kv:br")) return El::kBreak;
+            break;
+        case 6:
+            if (zbkIs(name, "v:fill")) return El::kFill;
+            if (zbkIs(name, "v:oval")) return El::kShape;
+            break;
+        case 7:
+            if (zbkIs(name, "kv:page")) return El::kPage;
+            if (zbkIs(name, "kv:pgSz")) return El::kPgSz;
+            if (zbkIs(name, "v:shape")) return El::kShape;
+            break;
+        case 8:
+            if (zbkIs(name, "kv:pgMar")) return El::kPgMar;
+            if (zbkIs(name, "kv:Video")) return El::kVideo;
+            if (zbkIs(name, "v:stroke")) return El::kStroke;
+            break;
+        case 9:
+            if (zbkIs(name, "kv:pagePr")) return El::kPagePr;
+            if (zbkIs(name, "v:textbox")) return El::kTextbox;
+            break;
+        case 10:
+            if (zbkIs(name, "kv:paraend")) return El::kParaEnd;
+            break;
+        case 11:
+            if (zbkIs(name, "kv:KavelObj")) return El::kKavelObj;
+            if (zbkIs(name, "kv:kavelTag")) return El::kKavelTag;
+            if (zbkIs(name, "v:roundrect")) return El::kShape;
+            if (zbkIs(name, "v:imagedata")) return El::kImageData;
+            if (zbkIs(name, "v:shapetype")) return El::kShapeType;
+            break;
+        case 13:
+            if (zbkIs(name, "kv:bulletText")) return El::kBulletText;
+            break;
+        case 14:
+            if (zbkIs(name, "kv:kavelRecord")) return El::kKavelRecord;
+            if (zbkIs(name, "kv:DrawHistory")) return El::kDrawHistory;
+            break;
+        default:
+            break;
+    }
+    return El::kOther;
+}
+
 struct ElementName {
     std::string_view name;
     El element;
 };
 
+// The known names, checked against Classify when this file compiles.
 constexpr ElementName kElements[] = {
     {"kv:page", El::kPage},
     {"kv:KavelObj", El::kKavelObj},
@@ -164,11 +220,12 @@ constexpr ElementName kElements[] = {
     {"v:shapetype", El::kShapeType},
 };
 
-El Classify(std::string_view name) {
+constexpr bool ClassifiesEveryName() {
     for (const ElementName& e : kElements)
-        if (e.name == name) return e.element;
-    return El::kOther;
+        if (Classify(e.name) != e.element) return false;
+    return Classify("kv:") == El::kOther && Classify("v:shapes") == El::kOther;
 }
+static_assert(ClassifiesEveryName());
 
 // Attributes of the text elements, in an object (state 2) and in a page-level line (state 3).
 // The text of "kv:t" comes with the element's end.
@@ -177,24 +234,24 @@ void RouteText(ZbkDocument& d, El element, std::string_view attribute, std::stri
     ZbkRun& run = d.currentRun;
     switch (element) {
         case El::kLine:
-            if (attribute == "kv:sStyle")
+            if (zbkIs(attribute, "kv:sStyle"))
                 line.sStyle = NumberAfter(value, 5, 31);
-            else if (attribute == "kv:pStyle")
+            else if (zbkIs(attribute, "kv:pStyle"))
                 line.pStyle = NumberAfter(value, 4, 31);
-            else if (attribute == "kv:bulletID")
+            else if (zbkIs(attribute, "kv:bulletID"))
                 line.bulletId = zbkNumber(value);
             break;
         case El::kRun:
-            if (attribute == "kv:rStyle") run.rStyle = zbkNumber(value);
+            if (zbkIs(attribute, "kv:rStyle")) run.rStyle = zbkNumber(value);
             break;
         case El::kText:
-            if (attribute == "kv:t") {
+            if (zbkIs(attribute, "kv:t")) {
                 run.textLength = static_cast<int>(std::min<size_t>(value.size(), INT32_MAX));
                 run.text = DecodeText(value);
             }
             break;
         case El::kBreak:
-            if (attribute == "kv:type") setZbkField(run.breakType, value, 16);
+            if (zbkIs(attribute, "kv:type")) setZbkField(run.breakType, value, 16);
             break;
         case El::kBulletText:
             setZbkField(run.bulletText, value, 8);
@@ -207,41 +264,41 @@ void RouteText(ZbkDocument& d, El element, std::string_view attribute, std::stri
 void RoutePage(ZbkPage& p, El element, std::string_view attribute, std::string_view value) {
     switch (element) {
         case El::kPagePr:
-            if (attribute == "kv:masterPgFlag")
+            if (zbkIs(attribute, "kv:masterPgFlag"))
                 p.masterPageFlag = zbkNumber(value) != 0;
-            else if (attribute == "kv:masterPgNum")
+            else if (zbkIs(attribute, "kv:masterPgNum"))
                 p.masterPageNumber = zbkNumber(value);
             break;
         case El::kPgSz:
-            if (attribute == "kv:w")
+            if (zbkIs(attribute, "kv:w"))
                 p.width = zbkNumber(value);
-            else if (attribute == "kv:h")
+            else if (zbkIs(attribute, "kv:h"))
                 p.height = zbkNumber(value);
             break;
         case El::kPgMar:
-            if (attribute == "kv:top")
+            if (zbkIs(attribute, "kv:top"))
                 p.marginTop = zbkNumber(value);
-            else if (attribute == "kv:right")
+            else if (zbkIs(attribute, "kv:right"))
                 p.marginRight = zbkNumber(value);
-            else if (attribute == "kv:bottom")
+            else if (zbkIs(attribute, "kv:bottom"))
                 p.marginBottom = zbkNumber(value);
-            else if (attribute == "kv:left")
+            else if (zbkIs(attribute, "kv:left"))
                 p.marginLeft = zbkNumber(value);
             break;
         case El::kVideo:
-            if (attribute == "kv:val") setZbkField(p.video, value, 1024);
+            if (zbkIs(attribute, "kv:val")) setZbkField(p.video, value, 1024);
             break;
         case El::kKavelRecord:
-            if (attribute == "r:id") setZbkField(p.recordRelationId, value, 16);
+            if (zbkIs(attribute, "r:id")) setZbkField(p.recordRelationId, value, 16);
             break;
         case El::kKavelTag:
-            if (attribute == "kv:num")
+            if (zbkIs(attribute, "kv:num"))
                 p.tagNumber = zbkNumber(value);
-            else if (attribute == "kv:val")
+            else if (zbkIs(attribute, "kv:val"))
                 p.tagText = std::string(value);
             break;
         case El::kDrawHistory:
-            if (attribute == "r:id") setZbkField(p.drawHistoryRelationId, value, 16);
+            if (zbkIs(attribute, "r:id")) setZbkField(p.drawHistoryRelationId, value, 16);
             break;
         default:
             break;
@@ -252,53 +309,53 @@ void RouteObject(ZbkDocument& d, El element, std::string_view attribute, std::st
     ZbkObject& o = d.currentObject;
     switch (element) {
         case El::kKavelObj:
-            if (attribute == "kv:type")
+            if (zbkIs(attribute, "kv:type"))
                 o.objectType = zbkNumber(value);
-            else if (attribute == "kv:insertimagetype")
+            else if (zbkIs(attribute, "kv:insertimagetype"))
                 o.insertImageType = zbkNumber(value);
-            else if (attribute == "kv:hyperlink")
+            else if (zbkIs(attribute, "kv:hyperlink"))
                 o.hyperlink = zbkNumber(value);
-            else if (attribute == "kv:videoID")
+            else if (zbkIs(attribute, "kv:videoID"))
                 o.videoId = zbkNumber(value);
             break;
         case El::kShape:
-            if (attribute == "id")
+            if (zbkIs(attribute, "id"))
                 setZbkField(o.shapeId, value, 64);
-            else if (attribute == "type")
+            else if (zbkIs(attribute, "type"))
                 setZbkField(o.shapeType, value, 64);
-            else if (attribute == "style")
+            else if (zbkIs(attribute, "style"))
                 ApplyShapeStyle(o, value);
-            else if (attribute == "stroked")
+            else if (zbkIs(attribute, "stroked"))
                 setZbkField(o.stroked, value, 8);
-            else if (attribute == "filled")
+            else if (zbkIs(attribute, "filled"))
                 setZbkField(o.filled, value, 4);
-            else if (attribute == "strokecolor")
+            else if (zbkIs(attribute, "strokecolor"))
                 SetColour(o.strokeColor, value, 32);
-            else if (attribute == "fillcolor")
+            else if (zbkIs(attribute, "fillcolor"))
                 SetColour(o.fillColor, value, 16);
-            else if (attribute == "strokeweight")
+            else if (zbkIs(attribute, "strokeweight"))
                 o.strokeWeight = zbkNumber(value);
             break;
         case El::kStroke:
-            if (attribute == "linestyle")
+            if (zbkIs(attribute, "linestyle"))
                 setZbkField(o.lineStyle, value, 16);
-            else if (attribute == "endarrow")
+            else if (zbkIs(attribute, "endarrow"))
                 setZbkField(o.endArrow, value, 8);
-            else if (attribute == "startarrow")
+            else if (zbkIs(attribute, "startarrow"))
                 setZbkField(o.startArrow, value, 8);
             break;
         case El::kImageData:
-            if (attribute == "r:id") setZbkField(o.imageRelationId, value, 16);
+            if (zbkIs(attribute, "r:id")) setZbkField(o.imageRelationId, value, 16);
             break;
         case El::kFill:
-            if (attribute == "opacity") setZbkField(o.opacity, value, 16);
+            if (zbkIs(attribute, "opacity")) setZbkField(o.opacity, value, 16);
             break;
         case El::kTextbox:
-            if (attribute == "style") {
+            if (zbkIs(attribute, "style")) {
                 const size_t colon = value.find(':');
                 if (colon != std::string_view::npos)
                     setZbkField(o.textboxStyle, value.substr(colon + 1), 16);
-            } else if (attribute == "inset") {
+            } else if (zbkIs(attribute, "inset")) {
                 o.hasInset = true;
                 o.inset = {zbkNumber(value), 0, 0, 0};
                 size_t pos = 0;
@@ -311,7 +368,7 @@ void RouteObject(ZbkDocument& d, El element, std::string_view attribute, std::st
             }
             break;
         case El::kShapeType:
-            if (attribute == "id") setZbkField(o.shapeTypeId, value, 64);
+            if (zbkIs(attribute, "id")) setZbkField(o.shapeTypeId, value, 64);
             break;
         default:
             RouteText(d, element, attribute, value);
@@ -447,7 +504,7 @@ void ScanZbkFolder(const std::string& folder, ZbkPackageReader& reader) {
     std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name(e->d_name);
-        if (name == "." || name == "..") continue;
+        if (zbkIs(name, ".") || zbkIs(name, "..")) continue;
         struct stat st;
         // Links are neither walked nor read.
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -479,14 +536,14 @@ void ScanZbkFolder(const std::string& folder, ZbkPackageReader& reader) {
 int parseZbkRelations(const std::string& path, ZbkRelationList& list) {
     ZbkTagHandlers handlers;
     handlers.onStart = [&list](std::string_view name, const ZbkElement& element) {
-        if (name != "Relationship") return;
+        if (!zbkIs(name, "Relationship")) return;
         list.currentTarget.clear();
         for (size_t i = 0; i < element.count; ++i)
-            if (element.attributes[i].name == "Target")
+            if (zbkIs(element.attributes[i].name, "Target"))
                 setZbkField(list.currentTarget, element.attributes[i].value, 128);
     };
     handlers.onEnd = [&list](std::string_view name, std::string_view) {
-        if (name == "Relationship") list.targets.push_back(list.currentTarget);
+        if (zbkIs(name, "Relationship")) list.targets.push_back(list.currentTarget);
     };
     scanZbkFile(path, handlers);
     return 0;

@@ -1,5 +1,6 @@
 #include "ZbkSideParts/ZbkSideParts.h"
 
+#include "ZbkTagScanner/ZbkName_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 #include "orvi/Log.h"
 
@@ -25,30 +26,30 @@ void ForEachAttribute(const ZbkElement& element, F f) {
 int parseZbkMaster(const std::string& path, ZbkMaster& master) {
     ZbkTagHandlers h;
     h.onStart = [&master](std::string_view name, const ZbkElement& element) {
-        if (name == "kv:page") {
+        if (zbkIs(name, "kv:page")) {
             master.currentPage.pageNumber = 0;
             master.currentPage.images.clear();
             return;
         }
-        if (name == "kv:KavelObj")
+        if (zbkIs(name, "kv:KavelObj"))
             master.currentImage = ZbkMasterImage();
-        else if (name != "kv:pagePr" && name != "v:imagedata")
+        else if (!zbkIs(name, "kv:pagePr") && !zbkIs(name, "v:imagedata"))
             return;
         ForEachAttribute(element, [&](std::string_view a, std::string_view v) {
-            if (name == "kv:pagePr" && a == "kv:pgNum")
+            if (zbkIs(name, "kv:pagePr") && zbkIs(a, "kv:pgNum"))
                 master.currentPage.pageNumber = zbkNumber(v);
-            else if (name == "kv:KavelObj" && a == "kv:insertimagetype")
+            else if (zbkIs(name, "kv:KavelObj") && zbkIs(a, "kv:insertimagetype"))
                 master.currentImage.insertImageType = zbkNumber(v);
-            else if (name == "v:imagedata" && a == "r:id" &&
+            else if (zbkIs(name, "v:imagedata") && zbkIs(a, "r:id") &&
                      master.currentImage.insertImageType == 1)
                 setZbkField(master.currentImage.imageRelationId, v, 16);
         });
     };
     h.onEnd = [&master](std::string_view name, std::string_view) {
-        if (name == "kv:page") {
+        if (zbkIs(name, "kv:page")) {
             master.pages.push_back(master.currentPage);
             master.pageCount = static_cast<int>(master.pages.size());
-        } else if (name == "kv:KavelObj") {
+        } else if (zbkIs(name, "kv:KavelObj")) {
             // An image before any master page has ended belongs to none: it is dropped.
             if (master.currentImage.insertImageType == 1 && !master.pages.empty())
                 master.pages.back().images.push_back(master.currentImage);
@@ -61,14 +62,14 @@ int parseZbkMaster(const std::string& path, ZbkMaster& master) {
 int parseZbkFonts(const std::string& path, ZbkFontList& fonts) {
     ZbkTagHandlers h;
     h.onStart = [&fonts](std::string_view name, const ZbkElement& element) {
-        if (name != "kv:font") return;
+        if (!zbkIs(name, "kv:font")) return;
         fonts.currentName.clear();
         ForEachAttribute(element, [&](std::string_view, std::string_view v) {
             setZbkField(fonts.currentName, v, 32);
         });
     };
     h.onEnd = [&fonts](std::string_view name, std::string_view) {
-        if (name == "kv:font") fonts.names.push_back(fonts.currentName);
+        if (zbkIs(name, "kv:font")) fonts.names.push_back(fonts.currentName);
     };
     scanZbkFile(path, h, &kFontPrefixes);
     return 0;
@@ -77,16 +78,16 @@ int parseZbkFonts(const std::string& path, ZbkFontList& fonts) {
 int parseZbkFields(const std::string& path, ZbkFieldList& fields) {
     ZbkTagHandlers h;
     h.onStart = [&fields](std::string_view name, const ZbkElement& element) {
-        if (name == "kv:field") {
+        if (zbkIs(name, "kv:field")) {
             fields.currentLinkTarget.clear();
-        } else if (name == "kv:linkTarget") {
+        } else if (zbkIs(name, "kv:linkTarget")) {
             ForEachAttribute(element, [&](std::string_view, std::string_view v) {
                 setZbkField(fields.currentLinkTarget, v, 128);
             });
         }
     };
     h.onEnd = [&fields](std::string_view name, std::string_view) {
-        if (name == "kv:field") fields.linkTargets.push_back(fields.currentLinkTarget);
+        if (zbkIs(name, "kv:field")) fields.linkTargets.push_back(fields.currentLinkTarget);
     };
     scanZbkFile(path, h);
     return 0;
@@ -95,46 +96,46 @@ int parseZbkFields(const std::string& path, ZbkFieldList& fields) {
 int parseZbkSettings(const std::string& path, ZbkSettings& s) {
     ZbkTagHandlers h;
     h.onStart = [&s](std::string_view name, const ZbkElement& element) {
-        if (name == "kv:kavelRecord") s.currentRecordId.clear();
+        if (zbkIs(name, "kv:kavelRecord")) s.currentRecordId.clear();
         ForEachAttribute(element, [&](std::string_view a, std::string_view v) {
-            if (name == "kv:password") {
-                if (a == "kv:val")
+            if (zbkIs(name, "kv:password")) {
+                if (zbkIs(a, "kv:val"))
                     setZbkField(s.password, v, 128);
-                else if (a == "kv:pw")
+                else if (zbkIs(a, "kv:pw"))
                     setZbkField(s.pw, v, 64);
                 return;
             }
-            if (name == "kv:kavelRecord") {
-                if (a == "r:id") setZbkField(s.currentRecordId, v, 16);
+            if (zbkIs(name, "kv:kavelRecord")) {
+                if (zbkIs(a, "r:id")) setZbkField(s.currentRecordId, v, 16);
                 return;
             }
-            if (name == "kv:zoom") {
-                if (a == "kv:percent") s.zoomPercent = zbkNumber(v);
+            if (zbkIs(name, "kv:zoom")) {
+                if (zbkIs(a, "kv:percent")) s.zoomPercent = zbkNumber(v);
                 return;
             }
-            if (a != "kv:val") return;
-            if (name == "kv:toolbarMode")
+            if (!zbkIs(a, "kv:val")) return;
+            if (zbkIs(name, "kv:toolbarMode"))
                 setZbkField(s.toolbarMode, v, 192);
-            else if (name == "kv:pageTag")
+            else if (zbkIs(name, "kv:pageTag"))
                 setZbkField(s.pageTag, v, 192);
-            else if (name == "kv:pageFavorite")
+            else if (zbkIs(name, "kv:pageFavorite"))
                 setZbkField(s.pageFavorite, v, 192);
-            else if (name == "kv:voiceRecord")
+            else if (zbkIs(name, "kv:voiceRecord"))
                 setZbkField(s.voiceRecord, v, 192);
-            else if (name == "kv:Totalpages")
+            else if (zbkIs(name, "kv:Totalpages"))
                 s.totalPages = zbkNumber(v);
-            else if (name == "kv:defaultTabStop")
+            else if (zbkIs(name, "kv:defaultTabStop"))
                 setZbkField(s.defaultTabStop, v, 192);
-            else if (name == "kv:TemplateInfo")
+            else if (zbkIs(name, "kv:TemplateInfo"))
                 setZbkField(s.templateInfo, v, 192);
-            else if (name == "kv:MaxObjectID")
+            else if (zbkIs(name, "kv:MaxObjectID"))
                 setZbkField(s.maxObjectId, v, 192);
-            else if (name == "kv:Revision")
+            else if (zbkIs(name, "kv:Revision"))
                 setZbkField(s.revision, v, 1536);
         });
     };
     h.onEnd = [&s](std::string_view name, std::string_view) {
-        if (name == "kv:kavelRecord") s.recordIds.push_back(s.currentRecordId);
+        if (zbkIs(name, "kv:kavelRecord")) s.recordIds.push_back(s.currentRecordId);
     };
     scanZbkFile(path, h);
     return 0;
@@ -149,41 +150,41 @@ void MakeDCTStylesXml(ZbkStyles& styles, std::string_view value, std::string_vie
     }
     ZbkParagraphStyle& p = styles.currentParagraphStyle;
     ZbkRunStyle& r = styles.currentRunStyle;
-    if (element == "kv:spacing") {
-        if (attribute == "kv:line")
+    if (zbkIs(element, "kv:spacing")) {
+        if (zbkIs(attribute, "kv:line"))
             p.lineSpacing = zbkNumber(value);
-        else if (attribute == "kv:lineRule")
+        else if (zbkIs(attribute, "kv:lineRule"))
             setZbkField(p.lineRule, value, 16);
-    } else if (element == "kv:jc") {
-        if (attribute == "kv:val") setZbkField(p.justification, value, 16);
-    } else if (element == "kv:ind") {
-        if (attribute == "kv:left")
+    } else if (zbkIs(element, "kv:jc")) {
+        if (zbkIs(attribute, "kv:val")) setZbkField(p.justification, value, 16);
+    } else if (zbkIs(element, "kv:ind")) {
+        if (zbkIs(attribute, "kv:left"))
             p.indentLeft = zbkNumber(value);
-        else if (attribute == "kv:firstLine")
+        else if (zbkIs(attribute, "kv:firstLine"))
             p.indentFirstLine = zbkNumber(value);
-    } else if (element == "kv:bidi") {
-        if (attribute == "kv:val") p.bidi = zbkNumber(value);
-    } else if (element == "kv:rFonts") {
-        if (attribute == "kv:ascii") r.font = zbkNumber(value);
-    } else if (element == "kv:sz") {
-        if (attribute == "kv:val") r.size = zbkNumber(value);
-    } else if (element == "kv:color") {
-        if (attribute == "kv:val") r.color = zbkHex(value) - 0x1000000u;
+    } else if (zbkIs(element, "kv:bidi")) {
+        if (zbkIs(attribute, "kv:val")) p.bidi = zbkNumber(value);
+    } else if (zbkIs(element, "kv:rFonts")) {
+        if (zbkIs(attribute, "kv:ascii")) r.font = zbkNumber(value);
+    } else if (zbkIs(element, "kv:sz")) {
+        if (zbkIs(attribute, "kv:val")) r.size = zbkNumber(value);
+    } else if (zbkIs(element, "kv:color")) {
+        if (zbkIs(attribute, "kv:val")) r.color = zbkHex(value) - 0x1000000u;
     }
 }
 
 int parseZbkStyles(const std::string& path, ZbkStyles& styles) {
     ZbkTagHandlers h;
     h.onStart = [&styles](std::string_view name, const ZbkElement& element) {
-        if (name == "kv:pPr")
+        if (zbkIs(name, "kv:pPr"))
             styles.currentParagraphStyle = ZbkParagraphStyle();
-        else if (name == "kv:rPr")
+        else if (zbkIs(name, "kv:rPr"))
             styles.currentRunStyle = ZbkRunStyle();
-        else if (name == "kv:u")
+        else if (zbkIs(name, "kv:u"))
             styles.currentRunStyle.underline = true;
-        else if (name == "kv:i")
+        else if (zbkIs(name, "kv:i"))
             styles.currentRunStyle.italic = true;
-        else if (name == "kv:b")
+        else if (zbkIs(name, "kv:b"))
             styles.currentRunStyle.bold = true;
         else
             ForEachAttribute(element, [&](std::string_view a, std::string_view v) {
@@ -191,9 +192,9 @@ int parseZbkStyles(const std::string& path, ZbkStyles& styles) {
             });
     };
     h.onEnd = [&styles](std::string_view name, std::string_view) {
-        if (name == "kv:pPr")
+        if (zbkIs(name, "kv:pPr"))
             styles.paragraphStyles.push_back(styles.currentParagraphStyle);
-        else if (name == "kv:rPr")
+        else if (zbkIs(name, "kv:rPr"))
             styles.runStyles.push_back(styles.currentRunStyle);
     };
     scanZbkFile(path, h);
@@ -203,14 +204,14 @@ int parseZbkStyles(const std::string& path, ZbkStyles& styles) {
 int parseZbkNumbering(const std::string& path, ZbkNumbering& numbering) {
     ZbkTagHandlers h;
     h.onStart = [&numbering](std::string_view name, const ZbkElement& element) {
-        if (name != "kv:bulletOrgType") return;
+        if (!zbkIs(name, "kv:bulletOrgType")) return;
         numbering.currentBulletType = 0;
         ForEachAttribute(element, [&](std::string_view a, std::string_view v) {
-            if (a == "kv:val") numbering.currentBulletType = zbkNumber(v);
+            if (zbkIs(a, "kv:val")) numbering.currentBulletType = zbkNumber(v);
         });
     };
     h.onEnd = [&numbering](std::string_view name, std::string_view) {
-        if (name == "kv:bulletOrgType")
+        if (zbkIs(name, "kv:bulletOrgType"))
             numbering.bulletTypes.push_back(numbering.currentBulletType);
     };
     scanZbkFile(path, h, &kNumberingPrefixes);
@@ -220,32 +221,32 @@ int parseZbkNumbering(const std::string& path, ZbkNumbering& numbering) {
 int parseStrokeHistory(const std::string& path, ZbkStrokeHistory& history) {
     ZbkTagHandlers h;
     h.onStart = [&history](std::string_view name, const ZbkElement& element) {
-        if (name == "stroke") {
+        if (zbkIs(name, "stroke")) {
             history.currentStroke = ZbkStroke();
             ForEachAttribute(element, [&](std::string_view a, std::string_view v) {
                 ZbkStroke& s = history.currentStroke;
-                if (a == "type")
+                if (zbkIs(a, "type"))
                     s.penType = zbkNumber(v);
-                else if (a == "color")
+                else if (zbkIs(a, "color"))
                     s.color = zbkUnsigned(v);
-                else if (a == "alpha")
+                else if (zbkIs(a, "alpha"))
                     s.alpha = zbkNumber(v);
-                else if (a == "width")
+                else if (zbkIs(a, "width"))
                     s.width = zbkNumber(v);
-                else if (a == "meta_state")
+                else if (zbkIs(a, "meta_state"))
                     s.metaState = zbkNumber(v);
             });
-        } else if (name == "event") {
+        } else if (zbkIs(name, "event")) {
             history.currentEvent = ZbkStrokeEvent();
             ForEachAttribute(element, [&](std::string_view a, std::string_view v) {
                 ZbkStrokeEvent& e = history.currentEvent;
-                if (a == "x")
+                if (zbkIs(a, "x"))
                     e.x = zbkFloat(v);
-                else if (a == "y")
+                else if (zbkIs(a, "y"))
                     e.y = zbkFloat(v);
-                else if (a == "pressure")
+                else if (zbkIs(a, "pressure"))
                     e.pressure = zbkFloat(v);
-                else if (a == "event_time") {
+                else if (zbkIs(a, "event_time")) {
                     e.eventTime = zbkUnsigned(v);
                     history.currentStroke.events.push_back(e);
                 }
@@ -253,7 +254,7 @@ int parseStrokeHistory(const std::string& path, ZbkStrokeHistory& history) {
         }
     };
     h.onEnd = [&history](std::string_view name, std::string_view) {
-        if (name == "stroke") history.strokes.push_back(history.currentStroke);
+        if (zbkIs(name, "stroke")) history.strokes.push_back(history.currentStroke);
     };
     scanZbkFile(path, h);
     return 0;

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <memory>
 
+#include "ZbkTagScanner/ZbkBytes_p.h"
+#include "ZbkTagScanner/ZbkName_p.h"
+
 namespace ZbkConvert {
 
 namespace {
@@ -22,19 +25,25 @@ bool IsCSpace(char c) {
 }
 
 // Appends bytes of the file with CR LF read as LF and NUL bytes dropped; a CR at the end of a
-// read waits in pendingCR for the next one.
+// read waits in pendingCR for the next one. The next CR and the next NUL are each searched for
+// once and kept until passed, so a read full of CR LF is still looked at a bounded number of
+// times per byte.
 void AppendFiltered(std::string& out, const char* p, size_t n, bool& pendingCR) {
     if (pendingCR && n > 0) {
         if (p[0] != '\n') out.push_back('\r');
         pendingCR = false;
     }
+    const auto next = [p, n](size_t from, char c) {
+        const void* at = std::memchr(p + from, c, n - from);
+        return at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
+    };
+    size_t cr = next(0, '\r');
+    size_t nul = next(0, '\0');
     size_t i = 0;
     while (i < n) {
-        const void* cr = std::memchr(p + i, '\r', n - i);
-        const void* nul = std::memchr(p + i, '\0', n - i);
-        size_t stop = n;
-        if (cr) stop = static_cast<size_t>(static_cast<const char*>(cr) - p);
-        if (nul) stop = std::min(stop, static_cast<size_t>(static_cast<const char*>(nul) - p));
+        if (cr < i) cr = next(i, '\r');
+        if (nul < i) nul = next(i, '\0');
+        const size_t stop = std::min(cr, nul);
         out.append(p + i, stop - i);
         if (stop == n) break;
         if (p[stop] == '\r') {
@@ -47,19 +56,23 @@ void AppendFiltered(std::string& out, const char* p, size_t n, bool& pendingCR) 
     }
 }
 
+// value cut on a UTF-8 boundary to at most limit bytes.
+inline std::string_view CutText(std::string_view value, size_t limit) {
+    if (value.size() <= limit) return value;
+    size_t n = limit;
+    // Never cut inside a UTF-8 sequence: back up over continuation bytes.
+    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+    return std::string_view(value.data(), n);
+}
+
 bool IsTextEnd(std::string_view tag) {
-    return tag == "</kv:t>" || tag == "</kv:bulletText>";
+    return zbkIs(tag, "</kv:t>") || zbkIs(tag, "</kv:bulletText>");
 }
 
 }  // namespace
 
 std::string_view cutZbkText(std::string_view value, size_t size) {
-    const size_t limit = size == 0 ? 0 : size - 1;
-    if (value.size() <= limit) return value;
-    size_t n = limit;
-    // Never cut inside a UTF-8 sequence: back up over continuation bytes.
-    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
-    return value.substr(0, n);
+    return CutText(value, size == 0 ? 0 : size - 1);
 }
 
 void setZbkField(std::string& field, std::string_view value, size_t size) {
@@ -137,56 +150,48 @@ float zbkFloat(std::string_view value) {
 
 int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandlers* handlers,
                 ZbkElement& element) {
-    if (tag.size() < 2) return 1;
-    if (tag[1] == '?') return 0;
-    const bool endTag = tag[1] == '/';
+    const char* const t = tag.data();
+    const size_t n = tag.size();
+    if (n < 2) return 1;
+    if (t[1] == '?') return 0;
+    const bool endTag = t[1] == '/';
     const size_t nameStart = endTag ? 2 : 1;
-    size_t nameEnd = nameStart;
-    while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '>' &&
-           tag[nameEnd] != '?')
-        ++nameEnd;
+    const size_t nameEnd =
+        nameStart + zbk_bytes::FindAny(t + nameStart, n - nameStart, ' ', '>', '?');
     const std::string_view name =
-        cutZbkText(tag.substr(nameStart, nameEnd - nameStart), ZbkElement::kNameSize);
+        CutText(std::string_view(t + nameStart, nameEnd - nameStart), ZbkElement::kNameSize - 1);
 
     element.count = 0;
     // At each '=', the name runs back to the last space since the previous value and the value
     // stands in double quotation marks after it.
-    const char* const t = tag.data();
-    const size_t n = tag.size();
     size_t pos = 0;
     while (pos < n) {
-        const void* at = std::memchr(t + pos, '=', n - pos);
-        if (!at) break;
-        const size_t eq = static_cast<size_t>(static_cast<const char*>(at) - t);
+        const size_t eq = pos + zbk_bytes::Find(t + pos, n - pos, '=');
+        if (eq == n) break;
         // A name follows a space after the previous value; a value stands in double quotation
         // marks (only spaces before it). Anything else leaves the tag unread.
-        size_t space = eq;
-        bool spaced = false;
-        while (space > pos) {
-            if (t[--space] == ' ') {
-                spaced = true;
-                break;
-            }
-        }
-        if (!spaced) return 0;
+        const size_t lastSpace = zbk_bytes::FindLast(t + pos, eq - pos, ' ');
+        if (lastSpace == eq - pos) return 0;
+        const size_t space = pos + lastSpace;
         size_t open = eq + 1;
         while (open < n && t[open] == ' ') ++open;
         if (open >= n || t[open] != '"') return 0;
-        const void* q = std::memchr(t + open + 1, '"', n - open - 1);
-        if (!q) return 0;
-        const size_t close = static_cast<size_t>(static_cast<const char*>(q) - t);
+        const size_t close = open + 1 + zbk_bytes::Find(t + open + 1, n - open - 1, '"');
+        if (close == n) return 0;
         if (element.count < ZbkElement::kMaxAttributes) {
             if (element.attributes.size() <= element.count) element.attributes.emplace_back();
             ZbkAttribute& a = element.attributes[element.count++];
-            a.name = cutZbkText(tag.substr(space + 1, eq - space - 1), ZbkElement::kNameSize);
-            a.value = cutZbkText(tag.substr(open + 1, close - open - 1), ZbkElement::kValueSize);
+            a.name =
+                CutText(std::string_view(t + space + 1, eq - space - 1), ZbkElement::kNameSize - 1);
+            a.value = CutText(std::string_view(t + open + 1, close - open - 1),
+                              ZbkElement::kValueSize - 1);
         }
         pos = close + 1;
     }
     // An empty-element tag also ends its element, except for the two text-bearing elements,
     // whose end comes with their text.
-    const bool empty = !endTag && tag.size() >= 3 && tag[tag.size() - 2] == '/' && name != "kv:t" &&
-                       name != "kv:bulletText";
+    const bool empty = !endTag && n >= 3 && t[n - 2] == '/' && !zbkIs(name, "kv:t") &&
+                       !zbkIs(name, "kv:bulletText");
     if (!handlers) return 1;
     if (!endTag && handlers->onStart) handlers->onStart(name, element);
     if ((endTag || empty) && handlers->onEnd) handlers->onEnd(name, endTag ? text : "");
@@ -213,19 +218,19 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
     bool atEnd = false;
     while (true) {
         if (open == std::string::npos) {
-            const void* lt = std::memchr(window.data() + search, '<', window.size() - search);
-            if (lt) {
-                open = static_cast<size_t>(static_cast<const char*>(lt) - window.data());
+            const size_t lt =
+                search + zbk_bytes::Find(window.data() + search, window.size() - search, '<');
+            if (lt < window.size()) {
+                open = lt;
                 search = open + 1;
             } else {
                 search = window.size();
             }
         }
         if (open != std::string::npos) {
-            const void* gt = std::memchr(window.data() + search, '>', window.size() - search);
-            if (gt) {
-                const size_t close =
-                    static_cast<size_t>(static_cast<const char*>(gt) - window.data());
+            const size_t close =
+                search + zbk_bytes::Find(window.data() + search, window.size() - search, '>');
+            if (close < window.size()) {
                 const std::string_view all(window);
                 const std::string_view tag = all.substr(open, close - open + 1);
                 bool pass = true;
