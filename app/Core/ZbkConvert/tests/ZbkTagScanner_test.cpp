@@ -85,6 +85,39 @@ TEST(ZbkTagScanner, FindsATagSplitAcrossReads) {
     }
 }
 
+TEST(ZbkTagScanner, NamesValuesAndTextsOfEveryLengthAreReadWhole) {
+    // Spans searched several bytes at a time: every length from empty to past the first words,
+    // so each stop byte falls at every place in a word and beyond the short search.
+    for (size_t n = 1; n <= 48; ++n) {
+        const std::string name(n, 'n');
+        const std::string attribute(n, 'a');
+        const std::string value(n - 1, 'v');
+        const std::string text(n - 1, 't');
+        const std::string spaces(n % 11, ' ');
+        const std::string bytes = text + "<" + name + "><" + name + " x" + spaces + " " +
+                                  attribute + "=\"" + value + "\" b=\"" + value + "\"/>" + text +
+                                  "<" + name + "?><kv:t>" + text + "</kv:t>";
+        const std::string cutName = name.substr(0, 95);
+        EXPECT_EQ(
+            Scan(bytes),
+            (Lines{"S " + cutName, "S " + cutName + " " + attribute + "=" + value + " b=" + value,
+                   "E " + cutName + " []", "S " + cutName, "S kv:t", "E kv:t [" + text + "]"}))
+            << n;
+    }
+}
+
+TEST(ZbkTagScanner, APartDenseWithCarriageReturnsAndNulBytesReadsAsItsLines) {
+    // Far more CR and NUL bytes than a read's worth, on both sides of every read boundary.
+    std::string part = "<kv:t>";
+    std::string expected;
+    while (part.size() < 200000) {
+        part += std::string("x\r\ny\0", 6) + "\rz";
+        expected += "x\ny\rz";
+    }
+    part += "</kv:t>";
+    EXPECT_EQ(Scan(part), (Lines{"S kv:t", "E kv:t [" + expected + "]"}));
+}
+
 TEST(ZbkTagScanner, ATagOrTextLongerThanAReadIsFoundWhole) {
     const std::string value(100000, 'v');
     const std::string text(20 << 20, 't');

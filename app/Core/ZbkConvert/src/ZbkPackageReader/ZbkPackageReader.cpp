@@ -54,21 +54,21 @@ void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
         const std::string_view seg =
             value.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
         const auto after = [seg](std::string_view name) { return seg.substr(name.size()); };
-        if (seg.starts_with(";left")) {
+        if (zbkStarts(seg, ";left")) {
             o.left = seg.size() > 6 ? zbkNumber(seg.substr(6, 15)) : 0;
-        } else if (seg.starts_with(";margin-left:")) {
+        } else if (zbkStarts(seg, ";margin-left:")) {
             o.marginLeft = StyleNumber(after(";margin-left:"), true);
-        } else if (seg.starts_with(";margin-top:")) {
+        } else if (zbkStarts(seg, ";margin-top:")) {
             o.marginTop = StyleNumber(after(";margin-top:"), true);
-        } else if (seg.starts_with(";width:")) {
+        } else if (zbkStarts(seg, ";width:")) {
             o.width = StyleNumber(after(";width:"), true);
-        } else if (seg.starts_with(";height:")) {
+        } else if (zbkStarts(seg, ";height:")) {
             o.height = StyleNumber(after(";height:"), true);
-        } else if (seg.starts_with(";flipX")) {
+        } else if (zbkStarts(seg, ";flipX")) {
             o.flipX = true;
-        } else if (seg.starts_with(";flipY")) {
+        } else if (zbkStarts(seg, ";flipY")) {
             o.flipY = true;
-        } else if (seg.starts_with(";rotation:")) {
+        } else if (zbkStarts(seg, ";rotation:")) {
             o.rotation = StyleNumber(after(";rotation:"), false);
         }
         pos = next;
@@ -88,16 +88,16 @@ std::string DecodeText(std::string_view text) {
         }
         out.append(text.substr(i, amp - i));
         const std::string_view rest = text.substr(amp);
-        if (rest.starts_with("&lt;")) {
+        if (zbkStarts(rest, "&lt;")) {
             out.push_back('<');
             i = amp + 4;
-        } else if (rest.starts_with("&gt;")) {
+        } else if (zbkStarts(rest, "&gt;")) {
             out.push_back('>');
             i = amp + 4;
-        } else if (rest.starts_with("&amp;")) {
+        } else if (zbkStarts(rest, "&amp;")) {
             out.push_back('&');
             i = amp + 5;
-        } else if (rest.starts_with("&quot;")) {
+        } else if (zbkStarts(rest, "&quot;")) {
             out.push_back('"');
             i = amp + 6;
         } else {
@@ -418,7 +418,7 @@ void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& elem
             break;
         case El::kParaEnd:
             d.currentRun.textLength = -1;
-            d.currentRun.text = std::string("\n");
+            d.currentRun.text.emplace(1, '\n');
             break;
         case El::kOther:
             return;  // no attribute of it is read
@@ -452,6 +452,8 @@ void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
             if (d.state != 2) d.state = 0;
             break;
         case El::kRun:
+            // A line has a few runs: room for four at once spares the first regrowths.
+            if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
             d.currentLine.runs.push_back(std::move(d.currentRun));
             d.currentRun = ZbkRun();
             break;

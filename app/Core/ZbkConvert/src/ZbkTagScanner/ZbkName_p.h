@@ -18,3 +18,14 @@ template <size_t N>
 }
 
 }  // namespace ZbkConvert
+
+namespace ZbkConvert {
+
+// Whether text begins with known, compared the same way.
+template <size_t N>
+[[gnu::always_inline]] constexpr bool zbkStarts(std::string_view text, const char (&known)[N]) {
+    if (std::is_constant_evaluated()) return text.starts_with(std::string_view(known, N - 1));
+    return text.size() >= N - 1 && std::memcmp(text.data(), known, N - 1) == 0;
+}
+
+}  // namespace ZbkConvert
