@@ -1,5 +1,6 @@
 #include "ZbkPackageReader/ZbkPackageReader.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,42 @@ TEST(ZbkPackageReader, RelationsKeepTargetsInFileOrderWhateverTheIds) {
                            "</Relationships>"));
     EXPECT_EQ(pkg.p().documentRelations.targets,
               (std::vector<std::string>{"a.png", "b.png", "media/img3.png"}));
+}
+
+TEST(ZbkPackageReader, ShapeStyleSegments) {
+    struct Case {
+        const char* style;
+        std::array<int, 6> numbers;  // left, margin-left, margin-top, width, height, rotation
+        bool flipX, flipY;
+    };
+    const std::vector<Case> cases = {
+        {"position:absolute;left:12pt;margin-left:3.5pt;margin-top:40pt;width:300pt;"
+         "height:120pt;rotation:45",
+         {12, 3, 40, 300, 120, 45},
+         false,
+         false},
+        {"left:7pt;;margin-top:9pt;", {0, 0, 9, 0, 0, 0}, false, false},
+        {";height:8pt;flipX;rotation:-30pt;width:5", {0, 0, 0, 0, 8, -30}, true, false},
+        {";flipY;flipX;margin-left:2pt", {0, 2, 0, 0, 0, 0}, true, true},
+        {";leftX99;margin:4pt;wide:3;high:2;flip;rot:1", {99, 0, 0, 0, 0, 0}, false, false},
+        {";l;m;w;h;f;r;", {0, 0, 0, 0, 0, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string doc =
+            Doc(std::string("<kv:page></kv:page><kv:KavelObj><v:shape style=\"") + c.style +
+                "\"/></kv:KavelObj>");
+        OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", doc));
+        const ZbkDocument& d = pkg.p().document;
+        ASSERT_EQ(d.pages.size(), 1u) << c.style;
+        ASSERT_EQ(d.pages[0].objects.size(), 1u) << c.style;
+        const ZbkObject& o = d.pages[0].objects[0];
+        EXPECT_EQ(
+            (std::array<int, 6>{o.left, o.marginLeft, o.marginTop, o.width, o.height, o.rotation}),
+            c.numbers)
+            << c.style;
+        EXPECT_EQ(o.flipX, c.flipX) << c.style;
+        EXPECT_EQ(o.flipY, c.flipY) << c.style;
+    }
 }
 
 TEST(ZbkPackageReader, MainPartEdgeCases) {

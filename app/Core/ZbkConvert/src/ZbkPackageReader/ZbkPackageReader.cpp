@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "ZbkTagScanner/ZbkBytes_p.h"
 #include "ZbkTagScanner/ZbkName_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 
@@ -48,30 +49,48 @@ int StyleNumber(std::string_view rest, bool dropUnit) {
 }
 
 void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
-    size_t pos = value.find(';');
+    const auto next = [value](size_t from) {
+        const size_t at = from + zbk_bytes::Find(value.data() + from, value.size() - from, ';');
+        return at < value.size() ? at : std::string_view::npos;
+    };
+    size_t pos = next(0);
     while (pos != std::string_view::npos) {
-        const size_t next = value.find(';', pos + 1);
-        const std::string_view seg =
-            value.substr(pos, next == std::string_view::npos ? std::string_view::npos : next - pos);
+        const size_t following = next(pos + 1);
+        const std::string_view seg = value.substr(
+            pos, following == std::string_view::npos ? std::string_view::npos : following - pos);
         const auto after = [seg](std::string_view name) { return seg.substr(name.size()); };
-        if (zbkStarts(seg, ";left")) {
-            o.left = seg.size() > 6 ? zbkNumber(seg.substr(6, 15)) : 0;
-        } else if (zbkStarts(seg, ";margin-left:")) {
-            o.marginLeft = StyleNumber(after(";margin-left:"), true);
-        } else if (zbkStarts(seg, ";margin-top:")) {
-            o.marginTop = StyleNumber(after(";margin-top:"), true);
-        } else if (zbkStarts(seg, ";width:")) {
-            o.width = StyleNumber(after(";width:"), true);
-        } else if (zbkStarts(seg, ";height:")) {
-            o.height = StyleNumber(after(";height:"), true);
-        } else if (zbkStarts(seg, ";flipX")) {
-            o.flipX = true;
-        } else if (zbkStarts(seg, ";flipY")) {
-            o.flipY = true;
-        } else if (zbkStarts(seg, ";rotation:")) {
-            o.rotation = StyleNumber(after(";rotation:"), false);
+        // The known segments differ in their first letter, except the two margins and flips.
+        switch (seg.size() > 1 ? seg[1] : '\0') {
+            case 'l':
+                if (zbkStarts(seg, ";left"))
+                    o.left = seg.size() > 6 ? zbkNumber(seg.substr(6, 15)) : 0;
+                break;
+            case 'm':
+                if (zbkStarts(seg, ";margin-left:"))
+                    o.marginLeft = StyleNumber(after(";margin-left:"), true);
+                else if (zbkStarts(seg, ";margin-top:"))
+                    o.marginTop = StyleNumber(after(";margin-top:"), true);
+                break;
+            case 'w':
+                if (zbkStarts(seg, ";width:")) o.width = StyleNumber(after(";width:"), true);
+                break;
+            case 'h':
+                if (zbkStarts(seg, ";height:")) o.height = StyleNumber(after(";height:"), true);
+                break;
+            case 'f':
+                if (zbkStarts(seg, ";flipX"))
+                    o.flipX = true;
+                else if (zbkStarts(seg, ";flipY"))
+                    o.flipY = true;
+                break;
+            case 'r':
+                if (zbkStarts(seg, ";rotation:"))
+                    o.rotation = StyleNumber(after(";rotation:"), false);
+                break;
+            default:
+                break;
         }
-        pos = next;
+        pos = following;
     }
 }
 
