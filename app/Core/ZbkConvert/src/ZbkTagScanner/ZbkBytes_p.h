@@ -1,13 +1,18 @@
 #pragma once
 
-// Byte searches over the short spans of a tag (a name, an attribute, a value): eight bytes are
-// looked at a time in a 64-bit word, with no library call for the short distances most spans
-// have; a long span goes to memchr after the first few words. Every load stays within the span.
+// Byte searches over the short spans of a tag (a name, an attribute, a value): sixteen bytes are
+// compared at a time with SSE2 where the processor has it, else eight in a 64-bit word, with no
+// library call for the short distances most spans have; a long span goes to memchr after the
+// first few blocks. Every load stays within the span.
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ZbkConvert::zbk_bytes {
 
@@ -29,9 +34,21 @@ inline uint64_t Equal(uint64_t w, char c) {
     return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
+#if defined(__SSE2__)
+// One bit per byte of the 16 at p that equals c (bit k for p[k]).
+inline unsigned Mask16(const char* p, char c) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+#endif
+
 // The offset of the first c in p[0, n), or n.
 inline size_t Find(const char* p, size_t n, char c) {
     size_t i = 0;
+#if defined(__SSE2__)
+    for (size_t k = 0; k < kShortWords / 2 && i + 16 <= n; ++k, i += 16)
+        if (const unsigned m = Mask16(p + i, c)) return i + size_t(std::countr_zero(m));
+#endif
     if constexpr (kWords) {
         for (size_t k = 0; k < kShortWords && i + 8 <= n; ++k, i += 8)
             if (const uint64_t m = Equal(Load(p + i), c))
@@ -46,6 +63,11 @@ inline size_t Find(const char* p, size_t n, char c) {
 // The offset of the first of a, b or c in p[0, n), or n.
 inline size_t FindAny(const char* p, size_t n, char a, char b, char c) {
     size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16)
+        if (const unsigned m = Mask16(p + i, a) | Mask16(p + i, b) | Mask16(p + i, c))
+            return i + size_t(std::countr_zero(m));
+#endif
     if constexpr (kWords) {
         for (; i + 8 <= n; i += 8) {
             const uint64_t w = Load(p + i);
@@ -60,6 +82,11 @@ inline size_t FindAny(const char* p, size_t n, char a, char b, char c) {
 // The offset of the last c in p[0, n), or n when there is none.
 inline size_t FindLast(const char* p, size_t n, char c) {
     size_t end = n;
+#if defined(__SSE2__)
+    for (; end >= 16; end -= 16)
+        if (const unsigned m = Mask16(p + end - 16, c))
+            return end - 16 + size_t(31 - std::countl_zero(m));
+#endif
     if constexpr (kWords) {
         for (; end >= 8; end -= 8)
             if (const uint64_t m = Equal(Load(p + end - 8), c))
