@@ -7,11 +7,14 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVideoSink>
 #include <memory>
 
 #include "Common/SemiTRBtn.h"
 #include "Object/RecordVideoDlg.h"
 #include "Object/TakePictureDlg.h"
+#include "Object/WebCamWin.h"
 #include "ProgramFrameFactory.h"
 #include "ToolPaneTestRig.h"
 #include "WebCamTestRig.h"
