@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "Common/KavelDialog.h"
+#include "Object/ObjectClipartShapeSelectDlg.h"
 #include "Object/RecordVideoDlg.h"
 #include "Object/TakePictureDlg.h"
 #include "orvi/Log.h"
@@ -18,7 +19,8 @@ CWebCamChoosers::CWebCamChoosers(WebCamBackendFactory backends, QString cacheFol
 
 bool CWebCamChoosers::Offers(int command) const {
     return command == CNoteUndoRedoBar::ID_INSERT_TAKE_PICTURE ||
-           command == CNoteUndoRedoBar::ID_INSERT_RECORD_VIDEO;
+           command == CNoteUndoRedoBar::ID_INSERT_RECORD_VIDEO ||
+           command == CNoteUndoRedoBar::ID_INSERT_CLIP_ART;
 }
 
 int CWebCamChoosers::TakePicture(QWidget* parent, const QString& path) {
@@ -61,6 +63,12 @@ int CWebCamChoosers::RunWebVideoList(QWidget*, QString*, QString*) {
     return IDCANCEL;
 }
 
-int CWebCamChoosers::RunClipArt(QWidget*, QString*, int*, int*) {
-    return IDCANCEL;
+int CWebCamChoosers::RunClipArt(QWidget* parent, QString* path, int* itemId, int* tab) {
+    CObjectClipartShapeSelectDlg dialog(parent);
+    const int result = dialog.DoModal();
+    if (result != IDOK) return result;
+    *path = dialog.getSelectMainStr();
+    *itemId = dialog.getSelectMainID();
+    *tab = dialog.getCurrentTabNumber();
+    return IDOK;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The Insert menu's webcam entries as the program runs them: Take picture opens the
-// take-picture dialog and Record video the record-video dialog. The other choosers of the menu
-// are not served here, so their entries stay disabled.
+// The Insert menu's choosers as the program runs them: Take picture opens the take-picture
+// dialog, Record video the record-video dialog and Clip art the clip-art and shape chooser. The
+// other choosers of the menu are not served here, so their entries stay disabled.
 
 #include <QString>
 

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
 #include <memory>
 
 #include "Common/SemiTRBtn.h"
+#include "Object/AssetPaths.h"
+#include "Object/ObjectClipartShapeSelectDlg.h"
+#include "Object/ObjectThumbnailListCtrl.h"
 #include "Object/RecordVideoDlg.h"
 #include "Object/TakePictureDlg.h"
 #include "Object/WebCamWin.h"
@@ -64,7 +70,7 @@ protected:
     QString cache_;
 };
 
-TEST_F(WebCamInsertTest, OnlyTheWebCamEntriesOfTheMenuAreServed) {
+TEST_F(WebCamInsertTest, OnlyTheWebCamAndClipArtEntriesOfTheMenuAreServed) {
     dialogs_->menuAnswer = 0;
     Bar()->OnInsert();
     std::map<QString, bool> enabled;
@@ -73,13 +79,46 @@ TEST_F(WebCamInsertTest, OnlyTheWebCamEntriesOfTheMenuAreServed) {
     EXPECT_TRUE(enabled["Record video"]);
     EXPECT_TRUE(enabled["Image"]);
     EXPECT_FALSE(enabled["YouTube"]);
-    EXPECT_FALSE(enabled["Illustration"]);
+    EXPECT_TRUE(enabled["Illustration"]);
     EXPECT_FALSE(enabled["Map"]);
     // A command of a chooser not served runs nothing, not even the offline box.
     dialogs_->online = false;
     Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_MAP);
     Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO);
     EXPECT_TRUE(dialogs_->boxes.empty());
+}
+
+TEST_F(WebCamInsertTest, ClipArtChooserInsertsTheShapeDoubleClicked) {
+    CNoteEditView* view = OpenNote("clipart.kvx");
+    ASSERT_NE(view, nullptr);
+    MessageLog log;
+    DialogAnswer<CObjectClipartShapeSelectDlg> answer([](CObjectClipartShapeSelectDlg& dialog) {
+        EXPECT_EQ(dialog.ClipArtList()->count(), 96 + dialog.UserPictureCount());
+        dialog.TabBar()->setCurrentIndex(1);
+        CObjectThumbnailListCtrl* shapes = dialog.ShapeList();
+        shapes->doItemsLayout();
+        const QPoint at = shapes->PictureRect(3).center();
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, at, shapes->viewport()->mapToGlobal(at),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(shapes->viewport(), &dbl);
+    });
+    Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_CLIP_ART);
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_TRUE(PayloadsTo(log, view, CNoteUndoRedoBar::UM_INSERT_CLIP_ART).empty());
+    const auto sent = PayloadsTo(log, view, CNoteUndoRedoBar::UM_INSERT_SHAPE);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].toString(), GetShapeFilePath(3));
+}
+
+TEST_F(WebCamInsertTest, ACancelledClipArtChooserInsertsNothing) {
+    OpenNote("clipartcancel.kvx");
+    MessageLog log;
+    DialogAnswer<CObjectClipartShapeSelectDlg> answer(
+        [](CObjectClipartShapeSelectDlg& dialog) { dialog.CancelButton()->click(); });
+    Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_CLIP_ART);
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_TRUE(log.Of(CNoteUndoRedoBar::UM_INSERT_CLIP_ART).empty());
+    EXPECT_TRUE(log.Of(CNoteUndoRedoBar::UM_INSERT_SHAPE).empty());
 }
 
 TEST_F(WebCamInsertTest, TakePictureInsertsTheShotAndLeavesNoCopyBehind) {
