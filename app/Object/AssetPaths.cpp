@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "AppPaths/AppPaths.h"
-#include "SharedTables.h"
+#include "SharedTables/SharedTables.h"
 
 namespace {
 

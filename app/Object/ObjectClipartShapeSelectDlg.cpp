@@ -19,7 +19,7 @@
 #include "Object/ObjectDrawButton.h"
 #include "Object/ObjectImageChooser.h"
 #include "Object/ObjectThumbnailListCtrl.h"
-#include "SharedTables.h"
+#include "SharedTables/SharedTables.h"
 #include "orvi/Log.h"
 
 namespace {
