@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -99,6 +100,11 @@ CObjectClipartShapeSelectDlg::CObjectClipartShapeSelectDlg(QWidget* parent)
       m_unsupported(DefaultUnsupported) {
     m_tabArea->setObjectName(QStringLiteral("TabControl"));
     m_tabBar = new QTabBar(m_tabArea);
+    m_tabBar->setFocusPolicy(Qt::StrongFocus);
+    // Tab moves the focus round the dialog's own order.
+    for (QWidget* w : {static_cast<QWidget*>(m_tabBar), static_cast<QWidget*>(m_add),
+                       static_cast<QWidget*>(m_cancel)})
+        w->installEventFilter(this);
     m_ok->setObjectName(QStringLiteral("OK"));
     m_cancel->setObjectName(QStringLiteral("Cancel"));
     m_add->setObjectName(QStringLiteral("Add"));
@@ -284,7 +290,21 @@ void CObjectClipartShapeSelectDlg::OnAddImage() {
     }
 }
 
+QWidget* CObjectClipartShapeSelectDlg::TabTarget(QObject* focus) const {
+    if (focus == m_add) return m_tabBar;
+    if (focus == m_cancel && !m_add->isVisible()) return m_tabBar;
+    if (focus == m_tabBar) return m_lists[m_nTab];
+    if (focus == m_lists[0] || focus == m_lists[1]) return m_ok;
+    return nullptr;
+}
+
 bool CObjectClipartShapeSelectDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        if (QWidget* next = TabTarget(watched)) {
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && (watched == m_lists[0] || watched == m_lists[1])) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
             case Qt::Key_Left:

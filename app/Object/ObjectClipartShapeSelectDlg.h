@@ -97,6 +97,8 @@ private:
     void FillShapeTab();
     void ComputeResult();
     void DeleteUserPicture(int index);
+    // Where Tab moves the focus from the widget; null for the dialog's default order.
+    QWidget* TabTarget(QObject* focus) const;
 
     QTabBar* m_tabBar;
     QWidget* m_tabArea;

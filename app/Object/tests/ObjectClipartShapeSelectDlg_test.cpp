@@ -253,6 +253,39 @@ TEST_F(ClipartChooserTest, AddLoopsUntilAReadablePictureAndListsTheCrop) {
     EXPECT_EQ(dialog.UserPictureCount(), 2);
 }
 
+TEST_F(ClipartChooserTest, TabKeyMovesRoundTheDialog) {
+    Dialog dialog;
+    Start(dialog);
+    auto tab = [](QWidget* from) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(from, &key);
+        return key.isAccepted();
+    };
+    struct Case {
+        QWidget* from;
+        QWidget* to;
+    };
+    const Case cases[] = {
+        {dialog.AddButton(), dialog.TabBar()},
+        {dialog.TabBar(), dialog.ClipArtList()},
+        {dialog.ClipArtList(), dialog.OkButton()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from->objectName().toStdString());
+        dialog.activateWindow();
+        c.from->setFocus();
+        EXPECT_TRUE(tab(c.from));
+        EXPECT_EQ(dialog.focusWidget(), c.to);
+    }
+    // From Cancel only while "+" is hidden (the shape tab); from the tab bar to the shown list.
+    dialog.TabBar()->setCurrentIndex(1);
+    dialog.CancelButton()->setFocus();
+    tab(dialog.CancelButton());
+    EXPECT_EQ(dialog.focusWidget(), dialog.TabBar());
+    tab(dialog.TabBar());
+    EXPECT_EQ(dialog.focusWidget(), dialog.ShapeList());
+}
+
 TEST_F(ClipartChooserTest, HostileUserFolder) {
     kavel_test::TempDir outside;
     const QString victim = QString::fromStdString(outside / "victim.png");
