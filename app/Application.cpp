@@ -36,6 +36,7 @@
 #include "NoteHelper/NoteHelper.h"
 #include "NoteOpener.h"
 #include "Object/ObjectClipboard.h"
+#include "Object/ObjectInsertThread.h"
 #include "Object/ObjectLoadingDlg.h"
 #include "Object/ObjectPanelConnector.h"
 #include "OperationJournal/LibraryMove.h"
@@ -149,6 +150,7 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     CObjectPanelConnector::Install();
     CObjectClipboard::Install();
     CObjectLoadingDlg::Install();
+    CObjectInsertThread::Install();
     RegisterNewNoteCommands();
     RegisterApplicationCommands();
     InstallTerminationHandlers();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "MultiImageInsertion/MultiImageInsertion.h"
 #include "Note/ScrollCodes.h"
 
 class CKavelMessageEvent;
@@ -408,6 +409,8 @@ public:
     // installs its loading dialog.
     static void SetInsertProgressDialogMaker(
         std::function<std::unique_ptr<IInsertProgressDialog>()> maker);
+    // The thread every view's multi-picture insertion runs its worker on; none: a plain one.
+    static void SetInsertWorkerStarter(ControlCore::MultiImageInsertion::WorkerStarter starter);
     // Clip art (1209), a shape (1210), a map capture (1339: picture, geo data, address).
     intptr_t OnInsertClipartImage(const QString& path);
     intptr_t OnInsertShapeImage(const QString& path);
@@ -633,7 +636,8 @@ private:
     void StopMultiInsertForClose();
     // The dialog an insertion waits in: the one set, else one made for it.
     IInsertProgressDialog* MakeInsertDialog(NoteEditViewInsertState& state);
-    // Inserts the pictures (one name each) behind the insertion's dialog, on this thread.
+    // Inserts the pictures (one name each) behind the insertion's dialog through the worker;
+    // the lists stay the caller's and are no longer read when this returns.
     void InsertBitmapsBehindDialog(const Orvi::List* bitmaps, const Orvi::List* names, int count,
                                    Orvi::Rect rect);
 

@@ -111,6 +111,11 @@ std::function<std::unique_ptr<IInsertProgressDialog>()>& InsertDialogMaker() {
     return maker;
 }
 
+ControlCore::MultiImageInsertion::WorkerStarter& InsertWorkerStarter() {
+    static ControlCore::MultiImageInsertion::WorkerStarter starter;
+    return starter;
+}
+
 // Without a dialog the view waits in a plain loop until the insertion ends.
 class WaitWithoutDialog : public IInsertProgressDialog {
 public:
@@ -140,7 +145,8 @@ struct NoteEditViewInsertState : ControlCore::ObjectListener::OnProgressUpdate,
                                  ControlCore::MultiImageInsertion::EndListener {
     explicit NoteEditViewInsertState(CNoteEditView* owner) : view(owner) {}
     void onProgressUpdate(int percent) override {
-        SendKavelMessage(view.data(), UM_NOTE_INSERT_PROGRESS, 0, percent, {}, 0);
+        // Posted: the dialog steps in the view's own turn, before the next picture lands.
+        PostKavelMessage(view.data(), UM_NOTE_INSERT_PROGRESS, 0, percent);
     }
     void onMultiImageInsertionEnd(int message, bool) override {
         PostKavelMessage(view.data(), message, 0, 0);
@@ -159,6 +165,11 @@ void CNoteEditView::SetInsertProgressDialog(IInsertProgressDialog* dialog) {
 void CNoteEditView::SetInsertProgressDialogMaker(
     std::function<std::unique_ptr<IInsertProgressDialog>()> maker) {
     InsertDialogMaker() = std::move(maker);
+}
+
+void CNoteEditView::SetInsertWorkerStarter(
+    ControlCore::MultiImageInsertion::WorkerStarter starter) {
+    InsertWorkerStarter() = std::move(starter);
 }
 
 IInsertProgressDialog* CNoteEditView::MakeInsertDialog(NoteEditViewInsertState& state) {
@@ -244,6 +255,7 @@ void CNoteEditView::insertMultiImage(const QStringList& paths) {
     state->insertLoadingDialog = MakeInsertDialog(*state);
     objects->setOnProgressUpdateListener(state.get());
     state->insertThread = std::make_unique<ControlCore::MultiImageInsertion>(objects);
+    state->insertThread->setWorkerStarter(InsertWorkerStarter());
     m_impl->insert = state;
     // Without pictures nothing starts and the insertion ends at once.
     const bool started =
@@ -264,22 +276,18 @@ void CNoteEditView::InsertBitmapsBehindDialog(const Orvi::List* bitmaps, const O
     IInsertProgressDialog* dialog = MakeInsertDialog(*state);
     state->insertLoadingDialog = dialog;
     objects->setOnProgressUpdateListener(state.get());
-    objects->setMultiInsertStatus(true);
+    state->insertThread = std::make_unique<ControlCore::MultiImageInsertion>(objects);
+    state->insertThread->setWorkerStarter(InsertWorkerStarter());
     m_impl->insert = state;
-    // The pictures go in once the dialog shows; each one steps it. The lists are the caller's
-    // until this returns, so a run that never started inserts nothing.
-    auto pending = std::make_shared<bool>(true);
-    QTimer::singleShot(0, this, [objects, bitmaps, names, rect, dialog, pending] {
-        if (!*pending) return;
-        *pending = false;
-        objects->insertImage(bitmaps, names, rect, kTypeImage);
-        dialog->End();
-    });
+    // The worker hands the pictures over one at a time; each one steps the dialog.
+    const bool started = state->insertThread->start(bitmaps, names, rect, kTypeImage, state.get());
     const QPointer<CNoteEditView> alive(this);
-    dialog->Run(this, QStringList(count, QString()));
-    *pending = false;
+    if (started) dialog->Run(this, QStringList(count, QString()));
+    // A view destroyed while the dialog ran has stopped and joined the worker already.
     if (alive.isNull()) return;
     m_impl->insert.reset();
+    // Stops a worker that still runs and waits for it: the lists are the caller's again.
+    state->insertThread.reset();
     if (objects->getOnProgressUpdateListener() == state.get())
         objects->setOnProgressUpdateListener(nullptr);
     objects->setMultiInsertStatus(false);

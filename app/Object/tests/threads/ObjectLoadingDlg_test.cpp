@@ -1,10 +1,12 @@
 // The multi-picture insertion's dialog in the editor over a real note: its label at the start
 // and at each picture (file names, or "Image" for the clipboard's pictures), the bar, Cancel
-// after the fourth of ten, and Return and Escape while it runs.
+// after the fourth of ten (files or clipboard pictures), Return and Escape while it runs, and
+// the insertion's worker thread.
 
 #include "Object/ObjectLoadingDlg.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QThread>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +31,7 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewListeners.h"
 #include "Note/NoteObjectClipboard.h"
+#include "Object/ObjectInsertThread.h"
 #include "ObjectManager/ObjectManager.h"
 #include "orvi/ObjectList.h"
 #include "orvi/PageDoc.h"
@@ -44,6 +49,8 @@ struct Seen {
     bool openAfterKeys = false;
     std::vector<QString> labels;
     std::vector<int> bars;
+    // Insertion threads alive at each step.
+    std::vector<int> threads;
     int made = 0;
 };
 
@@ -83,6 +90,7 @@ void MakeWatchedDialogs(Seen* seen, int cancelAt) {
             QObject::connect(d, &CObjectLoadingDlg::stepped, d, [d, seen, cancelAt](int done) {
                 seen->labels.push_back(d->LabelText());
                 seen->bars.push_back(d->ProgressValue());
+                seen->threads.push_back(CObjectInsertThread::Alive());
                 if (done == cancelAt)
                     for (QPushButton* button : d->findChildren<QPushButton*>()) button->click();
             });
@@ -92,6 +100,10 @@ void MakeWatchedDialogs(Seen* seen, int cancelAt) {
 
 class LoadingDialogTest : public EditorTest {
 protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        CObjectInsertThread::Install();
+    }
     void TearDown() override {
         CObjectLoadingDlg::Install();
         EditorTest::TearDown();
@@ -121,8 +133,31 @@ protected:
         EXPECT_FALSE(view->Listeners().objectManager->getMultiInsertStatus());
         EXPECT_EQ(view->Listeners().objectManager->getOnProgressUpdateListener(), nullptr);
         EXPECT_EQ(DialogsLeft(), 0);
+        EXPECT_EQ(CObjectInsertThread::Alive(), 0);
     }
 };
+
+TEST(ObjectInsertThreadTest, RunsTheBodyOnAThreadOfItsName) {
+    std::array<char, 32> systemName{};
+    QString qtName;
+    bool onOwnThread = false;
+    const QThread* caller = QThread::currentThread();
+    std::unique_ptr<ControlCore::MultiImageInsertion::Worker> worker =
+        CObjectInsertThread::Start([&] {
+            pthread_getname_np(pthread_self(), systemName.data(), systemName.size());
+            qtName = QThread::currentThread()->objectName();
+            onOwnThread = QThread::currentThread() != caller;
+        });
+    ASSERT_NE(worker, nullptr);
+    EXPECT_EQ(CObjectInsertThread::Alive(), 1);
+    worker->join();
+    EXPECT_TRUE(onOwnThread);
+    EXPECT_EQ(qtName, "CObjectInsertThread");
+    // The system keeps 15 characters of a thread's name.
+    EXPECT_STREQ(systemName.data(), "CObjectInsertTh");
+    worker.reset();
+    EXPECT_EQ(CObjectInsertThread::Alive(), 0);
+}
 
 TEST_F(LoadingDialogTest, TenFilesShowEachNameWithItsCount) {
     CNoteEditView* view = Open("ten.kvx", 1);
@@ -144,6 +179,8 @@ TEST_F(LoadingDialogTest, TenFilesShowEachNameWithItsCount) {
     ASSERT_EQ(seen.bars.size(), 10u);
     EXPECT_EQ(seen.bars.front(), 10);
     EXPECT_EQ(seen.bars.back(), 100);
+    // Each step came while the insertion's thread object still stood.
+    EXPECT_EQ(seen.threads, std::vector<int>(10, 1));
     EXPECT_EQ(Objects(view), 10u);
     ExpectNothingLeft(view);
 }
@@ -188,38 +225,65 @@ TEST_F(LoadingDialogTest, AViewDestroyedMidwayStopsTheWorkerFirst) {
 }
 
 // The clipboard's web-page pictures, made here.
-class ThreePictures : public CNoteObjectClipboard {
+class ClipboardPictures : public CNoteObjectClipboard {
+public:
+    explicit ClipboardPictures(int count) : m_count(count) {}
+
 protected:
     QList<QImage> FetchHtmlImages(const QString&) override {
         QList<QImage> images;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < m_count; ++i) {
             QImage image(20 + i, 12, QImage::Format_ARGB32);
-            image.fill(QColor(60 * i, 90, 160));
+            image.fill(QColor(20 * i, 90, 160));
             images.append(image);
         }
         return images;
     }
+
+private:
+    int m_count;
 };
+
+// Pastes a web page whose count pictures the clipboard fetches.
+void PastePictures(CNoteEditView* view, int count) {
+    view->SetObjectClipboardFactory([count] { return std::make_unique<ClipboardPictures>(count); });
+    view->SetOnlineCheck([] { return true; });
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<body><img src=\"http://h/a.png\"></body>"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    view->GetNoteHelper()->getView()->CloseControl();
+    SendKavelMessage(view, UM_NOTE_PASTE_OBJECT, 0, 0, {}, -1);
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(LoadingDialogTest, CancelAfterTheFourthClipboardPictureKeepsFour) {
+    CNoteEditView* view = Open("clipcancel.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    Seen seen;
+    MakeWatchedDialogs(&seen, 4);
+    const size_t before = Objects(view);
+    PastePictures(view, 10);
+    EXPECT_EQ(seen.first, "Image (0/10)");
+    EXPECT_EQ(seen.labels, (std::vector<QString>{"Image (1/10)", "Image (2/10)", "Image (3/10)",
+                                                 "Image (4/10)"}));
+    EXPECT_EQ(seen.threads, std::vector<int>(4, 1));
+    EXPECT_EQ(Objects(view), before + 4);
+    ExpectNothingLeft(view);
+}
 
 TEST_F(LoadingDialogTest, ThreeClipboardPicturesCountAsImages) {
     CNoteEditView* view = Open("clip3.kvx", 1);
     ASSERT_NE(view, nullptr);
     Seen seen;
     MakeWatchedDialogs(&seen, 0);
-    view->SetObjectClipboardFactory([] { return std::make_unique<ThreePictures>(); });
-    view->SetOnlineCheck([] { return true; });
-    auto* data = new QMimeData;
-    data->setHtml(QStringLiteral("<body><img src=\"http://h/a.png\"></body>"));
-    QGuiApplication::clipboard()->setMimeData(data);
-    view->GetNoteHelper()->getView()->CloseControl();
     const size_t before = Objects(view);
-    SendKavelMessage(view, UM_NOTE_PASTE_OBJECT, 0, 0, {}, -1);
+    PastePictures(view, 3);
     EXPECT_EQ(seen.first, "Image (0/3)");
     EXPECT_EQ(seen.labels, (std::vector<QString>{"Image (1/3)", "Image (2/3)", "Image (3/3)"}));
     EXPECT_EQ(seen.bars.back(), 100);
+    EXPECT_EQ(seen.threads, std::vector<int>(3, 1));
     EXPECT_EQ(Objects(view), before + 3);
     ExpectNothingLeft(view);
-    QGuiApplication::clipboard()->clear();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #pragma once
 
 // A bulk picture insertion into the current page of a manager's note, off the UI thread: a
-// worker decodes each file (longer side at most 720 pixels) and hands the bitmap to the UI
-// thread by a queued call, where the picture is placed in the cascade, admitted and appended, so
-// that the page and its objects are touched by the UI thread only. Progress (the manager's
-// progress listener) follows each picture on the UI thread; the end comes as one queued call of
-// the end listener. One bulk insertion runs at a time in the process: a second one's worker
-// waits for the first.
+// worker decodes each file (longer side at most 720 pixels), or takes each of the caller's
+// bitmaps, and hands the bitmap to the UI thread by a queued call, where the picture is placed
+// in the cascade, admitted and appended, so that the page and its objects are touched by the UI
+// thread only. The UI thread places one picture per pass of its event loop, so what a picture's
+// progress posts is handled before the next picture lands. Progress (the manager's progress
+// listener) follows each picture on the UI thread; the end comes as one queued call of the end
+// listener. One bulk insertion runs at a time in the process: a second one's worker waits for
+// the first.
 //
 // Made, started, stopped and destroyed on the UI thread, which must run its event loop for the
 // pictures to land. The manager (and its note) outlive the insertion.
@@ -17,9 +19,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 #include "orvi/Geometry.h"
+
+namespace Orvi {
+class List;
+}
 
 namespace ControlCore {
 
@@ -39,6 +45,16 @@ public:
         virtual ~EndListener() = default;
     };
 
+    // The thread the worker's body runs on; join waits until the body has returned.
+    class Worker {
+    public:
+        virtual void join() = 0;
+        virtual ~Worker() = default;
+    };
+    // Starts a thread running the body; null when no thread could start. Without one set, a
+    // plain thread named "KavelBulkInsert" runs it.
+    using WorkerStarter = std::function<std::unique_ptr<Worker>(std::function<void()> body)>;
+
     explicit MultiImageInsertion(ObjectManager* manager);
     // Stops a running insertion and waits for its worker; entries not yet placed are dropped.
     ~MultiImageInsertion();
@@ -50,6 +66,13 @@ public:
     // runs, for an empty list or without a page.
     bool start(const QStringList& filePaths, Orvi::Rect clientRect, int type,
                EndListener* endListener);
+    // The same over the caller's Orvi::Bitmap* list with its Orvi::String* names (one a bitmap,
+    // a missing name is none). The bitmaps stay the caller's and must live until the end
+    // listener's call, a stop or this object's end; a null bitmap is skipped without progress.
+    bool start(const Orvi::List* bitmaps, const Orvi::List* names, Orvi::Rect clientRect, int type,
+               EndListener* endListener);
+    // The thread the next start runs its worker on.
+    void setWorkerStarter(WorkerStarter starter) { m_starter = std::move(starter); }
     // Sets the force-stop flag (while the status is set and the flag is not yet set), waits for
     // the worker and drops what it queued: no picture lands after the stop. The end listener is
     // still called, once the queued calls before it have run.
@@ -63,14 +86,20 @@ private:
     // From the worker: the call runs on this object's thread, after the ones posted before it.
     void PostCall(std::function<void()> call);
     void RunCalls();
+    void RunNextCall();
+    bool Launch(const std::shared_ptr<Run>& run);
+    void JoinWorker();
 
     ObjectManager* m_manager;
     QObject m_context;
     std::shared_ptr<Run> m_run;
-    std::thread m_worker;
-    // The worker's calls wait here; an event counter wakes this object's thread to run them.
+    WorkerStarter m_starter;
+    std::unique_ptr<Worker> m_worker;
+    // The worker's calls wait here; an event counter wakes this object's thread, which runs
+    // them one per posted pass (this object's thread only).
     std::mutex m_callLock;
     std::deque<std::function<void()>> m_calls;
+    bool m_passPosted = false;
     std::unique_ptr<ThreadWake> m_wake;
 };
 

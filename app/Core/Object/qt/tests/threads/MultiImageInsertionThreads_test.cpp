@@ -4,12 +4,20 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "InsertionTestRig.h"
 #include "MultiImageInsertion/MultiImageInsertion.h"
 #include "PageDoc/PageDocCommon.h"
+#include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
+#include "orvi/List.h"
 
 namespace {
 
@@ -129,6 +137,92 @@ TEST_F(MultiImageInsertionThreadsTest, GoingAwayDropsWhatIsQueued) {
     EXPECT_FALSE(manager_.getMultiInsertStatus());
     EXPECT_EQ(end.calls, 0);
     EXPECT_EQ(g_violations.load(), 0);
+}
+
+// A thread the test hands the insertion: it counts its starts and the thread the body ran on.
+class CountedWorker : public MultiImageInsertion::Worker {
+public:
+    CountedWorker(std::function<void()> body, std::thread::id* ranOn)
+        : m_thread([body = std::move(body), ranOn] {
+              *ranOn = std::this_thread::get_id();
+              body();
+          }) {}
+    ~CountedWorker() override { CountedWorker::join(); }
+    void join() override {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+// The caller's bitmaps go in through the worker, a null one skipped without progress, on the
+// thread the starter gave; a stop between two of them keeps what landed.
+TEST_F(MultiImageInsertionThreadsTest, BitmapsThroughTheGivenThreadWithAStop) {
+    struct Case {
+        int stopAt;  // stop after this many progress steps; 0: none
+        int images;
+        size_t steps;
+        bool stopped;
+    };
+    for (const Case c : {Case{0, 11, 11u, false}, Case{4, 4, 4u, true}}) {
+        SCOPED_TRACE(testing::Message() << "stop at " << c.stopAt);
+        const int before = Count(4);
+        progress_.percents.clear();
+        std::vector<std::unique_ptr<Orvi::Bitmap, void (*)(Orvi::Bitmap*)>> owned;
+        std::vector<uint32_t> pixels(16 * 10, 0xff3080c0u);
+        Orvi::List bitmaps;
+        Orvi::List names;
+        ASSERT_TRUE(bitmaps.Construct());
+        ASSERT_TRUE(names.Construct());
+        auto name = kavel_test::Str("Clipboard");
+        for (int i = 0; i < 12; ++i) {
+            owned.emplace_back(i == 6 ? nullptr
+                                      : Orvi::BitmapFactory::CreateBitmap(
+                                            reinterpret_cast<const uint8_t*>(pixels.data()), 16, 10,
+                                            16 * 4, Orvi::Bitmap::FORMAT_ARGB32, true),
+                               [](Orvi::Bitmap* b) {
+                                   if (b) Orvi::BitmapFactory::DestroyBitmap(b);
+                               });
+            ASSERT_TRUE(bitmaps.Add(owned.back().get()));
+            ASSERT_TRUE(names.Add(name.get()));
+        }
+        ASSERT_EQ(bitmaps.GetCount(), 12);
+        int starts = 0;
+        std::thread::id ranOn;
+        MultiImageInsertion insertion(&manager_);
+        insertion.setWorkerStarter([&](std::function<void()> body) {
+            ++starts;
+            return std::make_unique<CountedWorker>(std::move(body), &ranOn);
+        });
+        EndRecorder end;
+        ASSERT_TRUE(insertion.start(&bitmaps, &names, kClient, 1, &end));
+        progress_.then = [&](int) {
+            if (static_cast<int>(progress_.percents.size()) == c.stopAt) insertion.stop();
+        };
+        EditUntilEnd(end);
+        progress_.then = nullptr;
+        EXPECT_EQ(starts, 1);
+        EXPECT_NE(ranOn, std::this_thread::get_id());
+        EXPECT_EQ(Count(4) - before, c.images);
+        EXPECT_EQ(progress_.percents.size(), c.steps);
+        EXPECT_EQ(end.stopped, c.stopped);
+        EXPECT_FALSE(manager_.getMultiInsertStatus());
+        bitmaps.RemoveAll();
+        names.RemoveAll();
+    }
+    EXPECT_EQ(g_violations.load(), 0);
+}
+
+// A starter that starts nothing: the insertion does not begin and leaves the status clear.
+TEST_F(MultiImageInsertionThreadsTest, NoThreadNoInsertion) {
+    MultiImageInsertion insertion(&manager_);
+    insertion.setWorkerStarter([](std::function<void()>) { return nullptr; });
+    EndRecorder end;
+    EXPECT_FALSE(insertion.start(Pictures(3), kClient, 1, &end));
+    EXPECT_FALSE(insertion.isRunning());
+    EXPECT_FALSE(manager_.getMultiInsertStatus());
+    EXPECT_EQ(end.calls, 0);
 }
 
 }  // namespace
