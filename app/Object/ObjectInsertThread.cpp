@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "MultiImageInsertion/MultiImageInsertion.h"
@@ -53,8 +54,10 @@ int CObjectInsertThread::Alive() {
 
 void CObjectInsertThread::join() {
     wait();
+    std::lock_guard<std::mutex> lock(m_doneLock);
 }
 
 void CObjectInsertThread::run() {
     if (m_body) m_body();
+    std::lock_guard<std::mutex> lock(m_doneLock);
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "MultiImageInsertion/MultiImageInsertion.h"
 
@@ -36,4 +37,7 @@ protected:
 
 private:
     std::function<void()> m_body;
+    // Taken by the thread after its body and by join after the wait, so what the body wrote is
+    // ordered before what the joiner reads in a way the race checker sees too.
+    std::mutex m_doneLock;
 };
