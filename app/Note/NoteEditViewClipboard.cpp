@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -384,7 +385,10 @@ intptr_t CNoteEditView::OnNoteEditPasteObject() {
     // The pictures a copied web page shows follow its text; they are fetched only when they
     // will be inserted (no picture pasted, the computer online).
     const bool online = m_impl->onlineCheck ? m_impl->onlineCheck() : isNetworkOnline();
+    // The fetch and the insertion wait in dialogs of their own, during which the view can go.
+    const QPointer<CNoteEditView> alive(this);
     const int pictures = !pictureInserted && online ? clipboard->LoadHtmlImages() : 0;
+    if (alive.isNull()) return 1;
     if (pictures > 0) {
         if (objects->getCurrentControl() != nullptr) objects->closePanel();
         ClipboardInsertMultiBmp(*clipboard, screen);
@@ -442,9 +446,11 @@ void CNoteEditView::ClipboardInsertMultiBmp(CNoteObjectClipboard& clipboard,
     if (bitmaps.empty()) return;
     const Orvi::Rect rect{screenRect.left(), screenRect.top(), screenRect.right() + 1,
                           screenRect.bottom() + 1};
+    const QPointer<CNoteEditView> alive(this);
     InsertBitmapsBehindDialog(&bitmapList, &nameList, static_cast<int>(bitmaps.size()), rect);
     bitmapList.RemoveAll();
     nameList.RemoveAll();
+    if (alive.isNull()) return;
     objects->selectFirstObjectInCurrentPageDoc();
 }
 

@@ -286,4 +286,25 @@ TEST_F(LoadingDialogTest, ThreeClipboardPicturesCountAsImages) {
     ExpectNothingLeft(view);
 }
 
+// A view destroyed while its clipboard pictures go in: the paste returns without touching it.
+TEST_F(LoadingDialogTest, AViewDestroyedDuringAClipboardPasteIsLeftAlone) {
+    QPointer<CNoteEditView> view = Open("clipgone.kvx", 1);
+    ASSERT_FALSE(view.isNull());
+    Seen seen;
+    CNoteEditView::SetInsertProgressDialogMaker(
+        [&seen, view]() -> std::unique_ptr<IInsertProgressDialog> {
+            auto dialog = std::make_unique<CObjectLoadingDlg>();
+            QObject::connect(dialog.get(), &CObjectLoadingDlg::stepped, dialog.get(),
+                             [&seen, view](int done) {
+                                 seen.labels.push_back(QString::number(done));
+                                 if (done == 2 && view) view->deleteLater();
+                             });
+            return dialog;
+        });
+    PastePictures(view.data(), 10);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_GE(seen.labels.size(), 2u);
+    EXPECT_EQ(DialogsLeft(), 0);
+}
+
 }  // namespace
