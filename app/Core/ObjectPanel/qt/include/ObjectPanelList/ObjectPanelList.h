@@ -19,7 +19,11 @@ class QWidget;
 
 namespace Orvi {
 class ObjectList;
+class Bitmap;
+class ObjectContainer;
+class ObjectStroke;
 class PageDoc;
+class String;
 }  // namespace Orvi
 
 namespace ControlCore {
@@ -62,6 +66,49 @@ public:
     // 0 without shape images, 2 once a line shape is met, else 1.
     int isIncludeShapeObject() const;
     bool findKeepRatioObject() const;
+
+    // ---- Properties of the selection. Setters change every object the property applies to and
+    // end with OnObjectChanged; getters answer from the objects in selection order. Widths come
+    // in tenths with the page-width ratio r; getters of widths answer page units.
+    void setTextColor(int color);
+    int getTextStyle();
+    // Adds (or removes) the bits on every text box that lacks (or has) all of them.
+    void setTextStyle(int style, bool add);
+    float getTextSize();
+    // Sizes that are not finite or not above 0 are refused.
+    void setTextSize(float size);
+    void setTextAlign(int align);
+    // Spacings that are not finite or not above 0 are refused.
+    void setTextLineSpacing(float spacing, int type);
+    float getTextLineSpacing();
+    int getTextLineSpacingMode();
+    void setFill(int color);
+    int getFill();
+    void setBorderWidth(float width, float ratio);
+    float getBorderWidth();
+    void setBorderColor(int color);
+    int getBorderColor();
+    void setImageBorder(const Orvi::Bitmap* border, Orvi::Rect ninePatch, int index, float left,
+                        float top, float right, float bottom);
+    int getImageBorder();
+    void setBorderNone();
+    // The one picture-border kind of the selection's pictures, 0 when they differ.
+    int getBorderType();
+    float getMinStrokeSize();
+    float getMaxStrokeSize();
+    float getStrokeSize();
+    void setStrokeSize(int size, float ratio);
+    // The limits of the pen that drew the stroke, -1 without one.
+    float getMinPenSize(const Orvi::ObjectStroke* stroke);
+    float getMaxPenSize(const Orvi::ObjectStroke* stroke);
+    void setStrokeColor(int color);
+    int getStrokeColor();
+    // True unless a selected stroke was drawn with a pen other than the magic pen.
+    bool isAllTransparentPen();
+    void setShapeStrokeSize(Orvi::ObjectBase* shape, int size, float ratio);
+    void setShapeStrokeColor(Orvi::ObjectBase* shape, int color);
+    void setShapeFillColor(Orvi::ObjectBase* shape, int color);
+    void setContainerStrokeSize(float size, float ratio, Orvi::ObjectContainer* container);
 
 private:
     struct State;
