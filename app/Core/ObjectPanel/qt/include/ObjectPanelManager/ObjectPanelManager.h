@@ -10,6 +10,7 @@
 // not owned. A panel the generator releases is forgotten here (forgetPanel) before it goes.
 // UI thread only.
 
+#include <QString>
 #include <memory>
 
 #include "ObjectManager/ObjectListener.h"
@@ -21,6 +22,7 @@ class Bitmap;
 class ObjectBase;
 class OrviContextMenuItemInfo;
 class OrviControlBase;
+class String;
 }  // namespace Orvi
 
 namespace ControlCore {
@@ -148,6 +150,76 @@ public:
     void selectedListMenu(int id);
     void selectedContainerMenu(int id);
     void selectedPasteMenu(int id);
+
+    // ---- Properties of the selection, forwarded to the active panel that can answer (the
+    // first set of the kinds each operation asks, in its order). Line and border widths are
+    // in UI tenths: setters pass them with the page-width ratio, getters convert the page value
+    // back and answer their default while there is no canvas page to convert with. Without a
+    // panel that answers, setters do nothing and getters answer their defaults.
+    void setStrokeSize(int size);
+    float getStrokeSize();
+    void setStrokeColor(int color);
+    int getStrokeColor();
+    void setLineSize(int size);
+    int getLineSize();
+    void setLineColor(int color);
+    int getLineColor();
+    int getMinLineSize();
+    int getMaxLineSize();
+    void setFill(int color);
+    unsigned getFill();
+    void setBorderWidth(float width);
+    float getBorderWidth();
+    void setBorderColor(int color);
+    int getBorderColor();
+    void setBorderNone();
+    void setImageBorder(Orvi::Bitmap* border, Orvi::Rect ninePatch, int index, float left,
+                        float top, float right, float bottom);
+    int getImageBorder();
+    int getBorderType();
+    int getMinBorderWidth() const;
+    int getMaxBorderWidth() const;
+    // What the selection has: 0 neither, 1 only picture-style borders, 2 only lines, 3 both.
+    int selectAllObjectInCurrentPageDoc();
+    void changeImage(Orvi::Bitmap* bitmap, int extData);
+    const Orvi::Bitmap* getObjectBitmap();
+    // A new preview the caller frees; null without a panel that filters.
+    Orvi::Bitmap* getSketchEffect(Orvi::Bitmap* source, int filterType, int filterLevel);
+    void setSketchEffect(int filterType, int filterLevel);
+    // Sizes that are not finite or not above 0 are refused, and for the text and list panels
+    // (which take whole units) sizes past the int range too.
+    void setObjectRect(float width, float height);
+    float getObjectWidth();
+    float getObjectHeight();
+    // The first object of the panel stands for the selection.
+    void setKeepRatio(bool keep);
+    bool getKeepRatio();
+
+    // Text boxes: the text panel, else the list panel.
+    void setTextColor(int color);
+    int getTextStyle();
+    void setTextStyle(int style, bool on);
+    float getTextSize();
+    void setTextSize(float size);
+    Orvi::String* getTextFont();
+    void setTextFont(Orvi::String* font);
+    bool getTextFontName(QString& out);
+    void setTextFontName(const QString& font);
+    void setTextAlign(int align);
+    float getTextLineSpacing();
+    void setTextLineSpacing(float spacing, int mode);
+    int getTextLineSpacingMode();
+
+    // Time and date pickers. A start (or end) picker fills an empty partner picker of the page.
+    void setTextTime(Orvi::String* text, Orvi::String* partnerText, int hour, int minute,
+                     int hourOffset);
+    int getTextTimeHour();
+    int getTextTimeMinute();
+    // The container panel wins over the text panel; "DATE" gets the value's decimal text.
+    void setDate(Orvi::String* part1, Orvi::String* part2, Orvi::String* part3, Orvi::String* part4,
+                 int n, Orvi::String* dateText, int value);
+    // The text panel's object first; 0 without "DATE" or for one that does not read as an int.
+    int getDate();
 
 private:
     std::unique_ptr<ObjectPanelManagerImpl> m_impl;

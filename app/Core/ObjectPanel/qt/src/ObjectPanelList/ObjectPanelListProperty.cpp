@@ -44,7 +44,7 @@ constexpr float kMinStrokeStart = 500;
 constexpr const char* kStrokeDefault = "#FF000000";
 constexpr const char* kFillDefault = "#00000000";
 
-const Orvi::String* key(const char* text) {
+const Orvi::String* shapeKey(const char* text) {
     // The keys live as long as the process; one per distinct text.
     struct Keys {
         Orvi::String weight, stroke, fill;
@@ -183,13 +183,13 @@ std::string hexColor(int color) {
     return std::string("#") + (digits ? digits.get() : "0");
 }
 int storedColor(Orvi::ObjectBase* shape, const char* name, const char* fallback) {
-    const Orvi::String* text = shape->GetOorDataString(key(name));
+    const Orvi::String* text = shape->GetOorDataString(shapeKey(name));
     if (text && text->GetPointer()) return ObjectUtil::colorFromString(text);
     return VectorixIF::strToHex(fallback);
 }
 void storeColor(Orvi::ObjectBase* shape, const char* name, int color) {
     Orvi::String text;
-    if (text.Construct(hexColor(color).c_str())) shape->SetOorDataString(key(name), &text);
+    if (text.Construct(hexColor(color).c_str())) shape->SetOorDataString(shapeKey(name), &text);
 }
 
 }  // namespace
@@ -343,7 +343,7 @@ int ObjectPanelList::getFill() {
             if (color == 0) return 0;
             result = color;
         } else if (isShapeImage(o)) {
-            const Orvi::String* fill = o->GetOorDataString(key("fillColor"));
+            const Orvi::String* fill = o->GetOorDataString(shapeKey("fillColor"));
             if (!fill || !fill->GetPointer()) return 0;
             result = ObjectUtil::colorFromString(fill);
         }
@@ -598,7 +598,7 @@ float ObjectPanelList::getStrokeSize() {
         if (Orvi::ObjectStroke* s = asStroke(o)) return s->GetPenSize();
         if (Orvi::ObjectTextBox* box = asText(o)) return box->GetLineBorderWidth();
         if (isShapeImage(o))
-            return static_cast<float>(o->GetOorDataInt(key("strokeWeight"))) / 1000;
+            return static_cast<float>(o->GetOorDataInt(shapeKey("strokeWeight"))) / 1000;
         if (Orvi::ObjectContainer* shaped = asShapedFrame(o)) {
             forChildren(shaped, [&](Orvi::ObjectBase* child) {
                 if (Orvi::ObjectStroke* s = firstStroke(asContainer(child)))
@@ -670,7 +670,7 @@ void ObjectPanelList::setShapeStrokeSize(Orvi::ObjectBase* shape, int size, floa
     if (!shape) return;
     const float w = ObjectUtil::scaleLineWidth(
         ratio, static_cast<float>(std::clamp(size, kMinShapeStroke, kMaxShapeStroke)));
-    shape->SetOorDataInt(key("strokeWeight"),
+    shape->SetOorDataInt(shapeKey("strokeWeight"),
                          ObjectUtil::toStoredInt(static_cast<double>(w) * 1000));
     ObjectUtil::updateShapeBitmap(shape, w, storedColor(shape, "strokeColor", kStrokeDefault),
                                   storedColor(shape, "fillColor", kFillDefault), getNote());
@@ -681,7 +681,7 @@ void ObjectPanelList::setShapeStrokeColor(Orvi::ObjectBase* shape, int color) {
     if (!shape) return;
     storeColor(shape, "strokeColor", color);
     ObjectUtil::updateShapeBitmap(
-        shape, static_cast<float>(shape->GetOorDataInt(key("strokeWeight")) / 1000), color,
+        shape, static_cast<float>(shape->GetOorDataInt(shapeKey("strokeWeight")) / 1000), color,
         storedColor(shape, "fillColor", kFillDefault), getNote());
 }
 
@@ -690,7 +690,7 @@ void ObjectPanelList::setShapeFillColor(Orvi::ObjectBase* shape, int color) {
     if (!shape) return;
     storeColor(shape, "fillColor", color);
     ObjectUtil::updateShapeBitmap(
-        shape, static_cast<float>(shape->GetOorDataInt(key("strokeWeight")) / 1000),
+        shape, static_cast<float>(shape->GetOorDataInt(shapeKey("strokeWeight")) / 1000),
         storedColor(shape, "strokeColor", kStrokeDefault), color, getNote());
 }
 
@@ -731,7 +731,7 @@ int ObjectPanelList::getStrokeColor() {
         if (Orvi::ObjectTextBox* box = asText(o))
             return static_cast<int>(box->GetLineBorderColor());
         if (isShapeImage(o)) {
-            const Orvi::String* text = o->GetOorDataString(key("strokeColor"));
+            const Orvi::String* text = o->GetOorDataString(shapeKey("strokeColor"));
             return text && text->GetPointer() ? ObjectUtil::colorFromString(text) : 0;
         }
         if (Orvi::ObjectContainer* shaped = asShapedFrame(o)) {
