@@ -517,32 +517,8 @@ void CObjectPanelConnector::postToView(int message) {
     if (m_editorView) PostKavelMessage(m_editorView, message, 0, 0);
 }
 
-// ---- The tool forms' side: the property panes' values come with the property panels.
+// ---- The tool forms' side (the property operations live beside, in their own file)
 
-bool CObjectPanelConnector::HasFillableType() {
-    return false;
-}
-bool CObjectPanelConnector::HasOutlinedType() {
-    return false;
-}
-int CObjectPanelConnector::getFillColor() {
-    return -1;
-}
-int CObjectPanelConnector::getLineColor() {
-    return -1;
-}
-void CObjectPanelConnector::setFillColor(int) {}
-void CObjectPanelConnector::setLineColor(int) {}
-float CObjectPanelConnector::getLineSize() {
-    return 0;
-}
-float CObjectPanelConnector::getMinLineSize() {
-    return -1;
-}
-float CObjectPanelConnector::getMaxLineSize() {
-    return -1;
-}
-void CObjectPanelConnector::setLineSize(float) {}
 bool CObjectPanelConnector::isCheckVideoPlayState() {
     ORVI_LOG(1, kLogPrefix, "isCheckVideoPlayState()");
     return m_videoPlayer || m_webVideoPlayer;
@@ -696,4 +672,5 @@ void CObjectPanelConnector::Install() {
         });
     CNoteObjectPanelConnection::SetConnectorLookup(
         []() -> INoteObjectPanelConnector* { return CObjectPanelConnector::Active(); });
+    InstallTextConnector();
 }

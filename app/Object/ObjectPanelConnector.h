@@ -98,7 +98,18 @@ public:
     // Replaces the network check of the web videos (empty: the system's).
     void setOnlineCheck(std::function<bool()> check);
 
-    // ---- The tool forms' side
+    // ---- The tool forms' side. Every setter hides the panel first; the line operations act on
+    // borders, lines or both by what the selection has, asked anew at each step.
+    // hidePanel: the text form passes true.
+    void setFontName(const QString& font, bool hidePanel);
+    void setFontSize(float size);
+    // Style bits 1 bold, 2 italic, 4 underline; on is 0 or not.
+    void setFontStyle(int style, int on);
+    void setFontAlign(int align);
+    void setFontColor(int argb);
+    // Whether the selection holds a Type with a fill, or one with a visible outline.
+    bool isFillEnabled();
+    bool isLineEnabled();
     bool HasFillableType() override;
     bool HasOutlinedType() override;
     int getFillColor() override;
@@ -127,6 +138,8 @@ public:
     // Installs the view's panel slot (a connector per editor view) and the tool forms' lookup
     // of the active note's connector.
     static void Install();
+    // Installs only the text form's lookup of the active note's connector (Install does too).
+    static void InstallTextConnector();
     // The connector of the focused editor, else the one that last showed a panel; null when
     // none lives.
     static CObjectPanelConnector* Active();
