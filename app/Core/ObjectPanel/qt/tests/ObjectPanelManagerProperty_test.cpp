@@ -263,4 +263,27 @@ TEST_F(ObjectPanelManagerPropertyTest, ThePartnersHourIsNotWrapped) {
     EXPECT_EQ(other->GetText(), nullptr);
 }
 
+TEST_F(ObjectPanelManagerPropertyTest, RatingTextsAreCopiedUnchanged) {
+    Orvi::ObjectBase* rating = Add(Kind::TYPE_IMAGE, 16, {10, 10, 110, 40});
+    Show({rating});
+    ASSERT_NE(panels_->getImagePanel(), nullptr);
+    QString out = "kept";
+    panels_->setRatingBarOorData(QString());
+    EXPECT_FALSE(panels_->getRatingBarOorData(out));
+    EXPECT_EQ(out, "kept");
+    for (const QString& text : {QString("%"), QString("3%d%s"), QString(10240, QChar('x'))}) {
+        panels_->setRatingBarOorData(text);
+        ASSERT_TRUE(panels_->getRatingBarOorData(out));
+        EXPECT_EQ(out, text);
+    }
+    // Another image has no rating and takes none.
+    Orvi::ObjectImage* photo = Photo();
+    Show({photo});
+    EXPECT_EQ(panels_->getRatingBarOorData(), nullptr);
+    panels_->setRatingBarOorData(QString("5"));
+    EXPECT_EQ(photo->GetOorDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE)),
+              nullptr);
+    EXPECT_FALSE(panels_->getVoiceTagNameString(out));
+}
+
 }  // namespace

@@ -220,6 +220,28 @@ public:
                  int n, Orvi::String* dateText, int value);
     // The text panel's object first; 0 without "DATE" or for one that does not read as an int.
     int getDate();
+    // The same with the UI's texts.
+    void setTextTimeStrings(const QString& text, const QString& partnerText, int hour, int minute,
+                            int hourOffset);
+    void setDateStrings(const QString& part1, const QString& part2, const QString& part3,
+                        const QString& part4, int n, const QString& dateText, int value);
+
+    // The voice tag panel's label, resized to the title at the note's page ratio.
+    void setVoiceTagName(Orvi::String* title);
+    Orvi::String* getVoiceTagName();
+    void setVoiceTagNameString(const QString& title);
+    // False, out unchanged, without a label.
+    bool getVoiceTagNameString(QString& out);
+
+    // The rating data of the image panel's object; only a rating object (Type 16) has one.
+    Orvi::String* getRatingBarOorData();
+    // False for a missing or empty rating; the text is copied unchanged.
+    bool getRatingBarOorData(QString& out);
+    void setRatingBarOorData(Orvi::String* data);
+    void setRatingBarOorData(const QString& data);
+
+    // An image-list entry for the container panel.
+    void setImageList(Orvi::Bitmap* icon, Orvi::String* text);
 
 private:
     std::unique_ptr<ObjectPanelManagerImpl> m_impl;

@@ -657,7 +657,7 @@ void ObjectPanelManager::setTextTime(Orvi::String* text, Orvi::String* partnerTe
             if (partnerText) box->SetText(partnerText);
             const long long shifted = static_cast<long long>(hour) + hourOffset;
             box->SetExtraDataInt(pickerKey("HOUR"), static_cast<int>(std::clamp<long long>(
-                                                       shifted, INT_MIN, INT_MAX)));
+                                                        shifted, INT_MIN, INT_MAX)));
             box->SetExtraDataInt(pickerKey("MINUTE"), minute);
         }
     }
@@ -701,6 +701,100 @@ int ObjectPanelManager::getDate() {
     Orvi::OrviControlBase* panel = getTextPanel() ? getTextPanel() : getContainerPanel();
     const Orvi::ObjectBase* o = panelObject(panel);
     return o ? dateValue(o->GetExtraDataString(pickerKey("DATE"))) : 0;
+}
+
+void ObjectPanelManager::setTextTimeStrings(const QString& text, const QString& partnerText,
+                                            int hour, int minute, int hourOffset) {
+    PANEL_TRACE("setTextTimeStrings(hour=%d,minute=%d,hourOffset=%d)", hour, minute, hourOffset);
+    Orvi::String own, partner;
+    if (!cstringToString(text, &own) || !cstringToString(partnerText, &partner)) return;
+    setTextTime(&own, &partner, hour, minute, hourOffset);
+}
+
+void ObjectPanelManager::setDateStrings(const QString& part1, const QString& part2,
+                                        const QString& part3, const QString& part4, int n,
+                                        const QString& dateText, int value) {
+    PANEL_TRACE("setDateStrings(n=%d,value=%d)", n, value);
+    Orvi::String p1, p2, p3, p4, text;
+    if (!cstringToString(part1, &p1) || !cstringToString(part2, &p2) ||
+        !cstringToString(part3, &p3) || !cstringToString(part4, &p4) ||
+        !cstringToString(dateText, &text))
+        return;
+    setDate(&p1, &p2, &p3, &p4, n, &text, value);
+}
+
+// ---- Voice tag label
+
+void ObjectPanelManager::setVoiceTagName(Orvi::String* title) {
+    PANEL_TRACE("setVoiceTagName(title=%p)", static_cast<void*>(title));
+    auto* c = dynamic_cast<ObjectPanelContainer*>(getContainerPanel());
+    if (!c) return;
+    const float ratio = ObjectUtil::getPageRatio(getNote());
+    const int width = ObjectUtil::getVoiceTagLabelWidth(title, getNote());
+    c->setText(title, width, ratio);
+}
+
+Orvi::String* ObjectPanelManager::getVoiceTagName() {
+    PANEL_TRACE("getVoiceTagName()");
+    auto* c = dynamic_cast<ObjectPanelContainer*>(getContainerPanel());
+    return c ? c->getText() : nullptr;
+}
+
+void ObjectPanelManager::setVoiceTagNameString(const QString& title) {
+    PANEL_TRACE("setVoiceTagNameString()");
+    Orvi::String text;
+    if (cstringToString(title, &text)) setVoiceTagName(&text);
+}
+
+bool ObjectPanelManager::getVoiceTagNameString(QString& out) {
+    PANEL_TRACE("getVoiceTagNameString()");
+    const Orvi::String* name = getVoiceTagName();
+    if (!name) return false;
+    out = stringToCString(name);
+    return true;
+}
+
+// ---- Rating
+
+namespace {
+constexpr int kRatingType = 16;
+Orvi::ObjectBase* ratingObject(Orvi::OrviControlBase* imagePanel) {
+    Orvi::ObjectBase* o = panelObject(imagePanel);
+    return o && ObjectUtil::isEqualType(getObjectType(o), kRatingType) ? o : nullptr;
+}
+}  // namespace
+
+Orvi::String* ObjectPanelManager::getRatingBarOorData() {
+    PANEL_TRACE("getRatingBarOorData()");
+    Orvi::ObjectBase* o = ratingObject(getImagePanel());
+    if (!o) return nullptr;
+    return const_cast<Orvi::String*>(
+        o->GetOorDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE)));
+}
+
+bool ObjectPanelManager::getRatingBarOorData(QString& out) {
+    const Orvi::String* data = getRatingBarOorData();
+    if (!data || data->GetLength() <= 0) return false;
+    out = stringToCString(data);
+    return true;
+}
+
+void ObjectPanelManager::setRatingBarOorData(Orvi::String* data) {
+    PANEL_TRACE("setRatingBarOorData(data=%p)", static_cast<void*>(data));
+    if (Orvi::ObjectBase* o = ratingObject(getImagePanel()))
+        o->SetOorDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE), data);
+}
+
+void ObjectPanelManager::setRatingBarOorData(const QString& data) {
+    Orvi::String text;
+    if (cstringToString(data, &text)) setRatingBarOorData(&text);
+}
+
+void ObjectPanelManager::setImageList(Orvi::Bitmap* icon, Orvi::String* text) {
+    PANEL_TRACE("setImageList(icon=%p,text=%p)", static_cast<void*>(icon),
+                static_cast<void*>(text));
+    if (auto* c = dynamic_cast<ObjectPanelContainer*>(getContainerPanel()))
+        c->setImageList(icon, text);
 }
 
 }  // namespace ControlCore
