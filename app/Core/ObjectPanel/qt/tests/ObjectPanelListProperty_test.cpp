@@ -2,21 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "AppFont/AppFont.h"
 #include "FramePanelTestRig.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectUtil/ObjectUtil.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
 #include "kavel_test/ScratchPluginFolder.h"
+#include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectStroke.h"
 #include "orvi/ObjectTextBox.h"
+#include "orvi/OrviFont.h"
 #include "orvi/OrviPenManager.h"
 #include "orvi/String.h"
 
@@ -303,6 +307,57 @@ TEST_F(ObjectPanelListPropertyTest, OnlyStrokesCountForTheTransparentPen) {
     EXPECT_FALSE(
         Panel({PenStroke(magic.c_str(), 1), PenStroke(kInkPen, 1)})->isAllTransparentPen());
     EXPECT_FALSE(Panel({PenStroke(nullptr, 1), Photo()})->isAllTransparentPen());
+}
+
+class ObjectPanelListFontTest : public ObjectPanelListPropertyTest {
+protected:
+    void TearDown() override {
+        Orvi::OrviFont::SetSdkFontFolder(nullptr);
+        Orvi::OrviFont::SetApplicationFontFolder(nullptr);
+        AppFont::construct();
+        ObjectPanelListPropertyTest::TearDown();
+    }
+    // The program's font table over a scratch folder holding Courier New (a DejaVu file under
+    // the SDK's file name).
+    void UseFonts() {
+        namespace fs = std::filesystem;
+        const fs::path sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+        ASSERT_TRUE(fs::exists(sans)) << "the tests read the DejaVu fonts of fonts-dejavu-core";
+        const std::string sdk = fonts_.path() + "/OrviFonts";
+        fs::create_directories(sdk);
+        fs::create_directories(fonts_.path() + "/fonts");
+        fs::copy_file(sans, sdk + "/Cour.ttf");
+        Orvi::OrviFont::SetSdkFontFolder(sdk.c_str());
+        Orvi::OrviFont::SetApplicationFontFolder((fonts_.path() + "/fonts").c_str());
+        AppFont::construct();
+    }
+    static std::string Utf8(const Orvi::String* s) {
+        std::string out;
+        if (s) Orvi::ToUtf8(s, out);
+        return out;
+    }
+    kavel_test::TempDir fonts_;
+};
+
+TEST_F(ObjectPanelListFontTest, FontsByFamilyOverEveryBox) {
+    UseFonts();
+    Orvi::ObjectTextBox* a = Text();
+    Orvi::ObjectTextBox* b = Text();
+    ObjectPanelList* panel = Panel({Photo(), a, b});
+    EXPECT_EQ(panel->getTextFont(), nullptr);  // no font yet
+    panel->setTextFont(Str("Courier New").get());
+    EXPECT_EQ(Utf8(a->GetFont()), "Cour");
+    EXPECT_EQ(Utf8(b->GetFont()), "Cour");
+    EXPECT_EQ(Utf8(panel->getTextFont()), "Courier New");
+    for (const std::string& name :
+         {std::string("Unknown Sans"), std::string(""), std::string(10 * 1024, 'n')}) {
+        panel->setTextFont(Str(name).get());
+        EXPECT_EQ(Utf8(a->GetFont()), "Cour");
+    }
+    // A font the table has no name for reads as stored.
+    ASSERT_TRUE(a->SetFont(Str("Nowhere").get()));
+    EXPECT_EQ(Utf8(panel->getTextFont()), "Nowhere");
+    EXPECT_EQ(Panel({Photo(), Photo()})->getTextFont(), nullptr);
 }
 
 }  // namespace

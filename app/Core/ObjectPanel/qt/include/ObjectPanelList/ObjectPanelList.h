@@ -77,6 +77,12 @@ public:
     float getTextSize();
     // Sizes that are not finite or not above 0 are refused.
     void setTextSize(float size);
+    // The first text box's font as the font table names it (as stored when the table has no
+    // name for it); null without a text box or font. Not owned.
+    Orvi::String* getTextFont();
+    // Every text box gets the stored font of the family; a family the table does not hold
+    // changes nothing.
+    void setTextFont(Orvi::String* family);
     void setTextAlign(int align);
     // Spacings that are not finite or not above 0 are refused.
     void setTextLineSpacing(float spacing, int type);

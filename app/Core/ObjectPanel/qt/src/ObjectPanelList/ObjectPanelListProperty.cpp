@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "AppFont/AppFont.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelTrace.h"
@@ -252,6 +253,35 @@ void ObjectPanelList::setTextSize(float size) {
         box->SetRect(rect, false);
     }
     Fit();
+    OnObjectChanged();
+}
+
+Orvi::String* ObjectPanelList::getTextFont() {
+    PANEL_TRACE("getTextFont()");
+    Orvi::ObjectList* list = getPanelObjects();
+    for (int i = 0; list && i < list->GetCount(); ++i) {
+        Orvi::ObjectTextBox* box = asText(list->Get(i));
+        if (!box) continue;
+        auto* font = const_cast<Orvi::String*>(box->GetFont());
+        if (!font || !font->GetPointer()) return nullptr;
+        Orvi::String* name = AppFont::getFontName(font);
+        return name ? name : font;
+    }
+    return nullptr;
+}
+
+void ObjectPanelList::setTextFont(Orvi::String* family) {
+    PANEL_TRACE("setTextFont(family=%p)", static_cast<void*>(family));
+    Orvi::String* stored = AppFont::getFontList() && family && family->GetPointer()
+                               ? AppFont::getFontFileName(family)
+                               : nullptr;
+    Orvi::ObjectList* list = getPanelObjects();
+    for (int i = 0; stored && list && i < list->GetCount(); ++i) {
+        Orvi::ObjectTextBox* box = asText(list->Get(i));
+        if (!box) continue;
+        Orvi::String copy;
+        if (copy.Construct(stored)) box->SetFont(&copy);
+    }
     OnObjectChanged();
 }
 

@@ -573,12 +573,16 @@ void ObjectPanelManager::setTextSize(float size) {
 Orvi::String* ObjectPanelManager::getTextFont() {
     PANEL_TRACE("getTextFont()");
     if (auto* t = dynamic_cast<ObjectPanelText*>(getTextPanel())) return t->getTextFont();
+    if (auto* l = dynamic_cast<ObjectPanelList*>(getListPanel())) return l->getTextFont();
     return nullptr;
 }
 
 void ObjectPanelManager::setTextFont(Orvi::String* font) {
     PANEL_TRACE("setTextFont(font=%p)", static_cast<void*>(font));
-    if (auto* t = dynamic_cast<ObjectPanelText*>(getTextPanel())) t->setTextFont(font);
+    if (auto* t = dynamic_cast<ObjectPanelText*>(getTextPanel()))
+        t->setTextFont(font);
+    else if (auto* l = dynamic_cast<ObjectPanelList*>(getListPanel()))
+        l->setTextFont(font);
 }
 
 bool ObjectPanelManager::getTextFontName(QString& out) {
