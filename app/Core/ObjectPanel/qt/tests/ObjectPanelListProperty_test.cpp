@@ -349,6 +349,12 @@ TEST_F(ObjectPanelListFontTest, FontsByFamilyOverEveryBox) {
     EXPECT_EQ(Utf8(a->GetFont()), "Cour");
     EXPECT_EQ(Utf8(b->GetFont()), "Cour");
     EXPECT_EQ(Utf8(panel->getTextFont()), "Courier New");
+    // The manager asks the list panel while no text panel is active.
+    QString family;
+    ASSERT_TRUE(panels_->getTextFontName(family));
+    EXPECT_EQ(family, "Courier New");
+    ASSERT_NE(panels_->getFontList(), nullptr);
+    EXPECT_EQ(panels_->getFontList(), AppFont::getFontList());
     for (const std::string& name :
          {std::string("Unknown Sans"), std::string(""), std::string(10 * 1024, 'n')}) {
         panel->setTextFont(Str(name).get());

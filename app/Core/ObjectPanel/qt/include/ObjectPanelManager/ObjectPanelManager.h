@@ -21,6 +21,7 @@ namespace Orvi {
 class Bitmap;
 class ObjectBase;
 class OrviContextMenuItemInfo;
+class List;
 class OrviControlBase;
 class String;
 }  // namespace Orvi
@@ -204,6 +205,8 @@ public:
     Orvi::String* getTextFont();
     void setTextFont(Orvi::String* font);
     bool getTextFontName(QString& out);
+    // The program's font names for the font pane; null while the fonts are not loaded.
+    Orvi::List* getFontList() const;
     void setTextFontName(const QString& font);
     void setTextAlign(int align);
     float getTextLineSpacing();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "AppFont/AppFont.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
@@ -591,6 +592,11 @@ bool ObjectPanelManager::getTextFontName(QString& out) {
     if (!font) return false;
     out = stringToCString(font);
     return true;
+}
+
+Orvi::List* ObjectPanelManager::getFontList() const {
+    PANEL_TRACE("getFontList()");
+    return AppFont::getFontList();
 }
 
 void ObjectPanelManager::setTextFontName(const QString& font) {
