@@ -730,4 +730,33 @@ TEST_F(PenSizeDlgTest, TheReplayMessageLeavesTheSlidersOfAStillNoteUsable) {
     EXPECT_TRUE(panel->GetAlphaSlider()->isEnabled());
 }
 
+// During a replay the replay-state message greys the thickness and the transparency; after it
+// both come back (the marker takes a transparency).
+TEST_F(PenSizeDlgTest, TheReplayMessageGreysTheSlidersDuringAReplay) {
+    CNoteEditView* view = Open("replaying.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
+    ControlCore::NoteHelper* note = view->GetNoteHelper();
+    UseThinInkPen(note);
+    PenStroke(note->getView(), QPointF(60.5, 80.5), QPointF(300.5, 100.5));
+    QCoreApplication::sendPostedEvents();
+    Dialog()->ShowFormForMode();
+    CNoteToolFormPen* form = Form();
+    form->OnClickedPen(32912 + 6);
+    CNotePenSizeDlg* panel = form->GetSizeDialog();
+    ASSERT_NE(panel, nullptr);
+    editor_test::StartPausedReplay(note);
+    ASSERT_NE(note->getReplayState(), 0);
+    SendKavelMessage(Dialog(), CNoteToolDlg::UM_REPLAY_STATE, 0, 0);
+    EXPECT_FALSE(panel->GetSizeSlider()->isEnabled());
+    EXPECT_FALSE(panel->GetThicknessLabel()->isEnabled());
+    EXPECT_FALSE(panel->GetAlphaSlider()->isEnabled());
+    note->stopReplay();
+    ASSERT_EQ(note->getReplayState(), 0);
+    SendKavelMessage(Dialog(), CNoteToolDlg::UM_REPLAY_STATE, 0, 0);
+    EXPECT_TRUE(panel->GetSizeSlider()->isEnabled());
+    EXPECT_TRUE(panel->GetThicknessLabel()->isEnabled());
+    EXPECT_TRUE(panel->GetAlphaSlider()->isEnabled());
+}
+
 }  // namespace
