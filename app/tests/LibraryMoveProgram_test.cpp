@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 
 #include <QSettings>
 #include <filesystem>
@@ -20,26 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> LiveNotes(const std::string& database) {
-    std::vector<std::string> paths;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << database;
-        return paths;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT path FROM Files WHERE deleted = 0 AND IsFolder = 0 "
-                           "ORDER BY path",
-                           -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return paths;
-}
+using program_starts::LiveNotes;
 
 class LibraryMoveProgramTest : public note_test::NoteTest {};
 

@@ -29,6 +29,7 @@
 #include "Option/OptionSync.h"
 #include "Option/OptionSyncChange.h"
 #include "WindowTestSupport.h"
+#include "kavel_test/ModalSteps.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
@@ -36,24 +37,7 @@ namespace {
 using FileOps::LibraryMoveResult;
 using kavel_app_test::ScratchOptions;
 
-// Runs the step on each modal window that opens, once each, while this lives.
-class ModalSteps {
-public:
-    explicit ModalSteps(std::function<void(QWidget*)> step) : m_step(std::move(step)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || m_seen.contains(modal)) return;
-            m_seen.push_back(modal);
-            m_step(modal);
-        });
-        m_timer.start(0);
-    }
-
-private:
-    std::function<void(QWidget*)> m_step;
-    QList<QWidget*> m_seen;
-    QTimer m_timer;
-};
+using kavel_test::ModalSteps;
 
 // Answers every one-button box with OK, keeping its text.
 struct Boxes {

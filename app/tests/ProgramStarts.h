@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <QSettings>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kavel_test/Program.h"
 
@@ -22,6 +24,30 @@ inline constexpr const char* kStarted = "CApplicationApp::InitInstance() done";
 inline constexpr const char* kWelcomeShown = "SignInAtStartup() first run: the welcome shows";
 // The line of the sync service chooser at start-up (a start that is left to ask for it).
 inline constexpr const char* kSyncServiceAsked = "ChooseSyncServer(): the sync service is asked";
+
+// The paths of the live note rows of a library database, read with SQLite itself.
+inline std::vector<std::string> LiveNotes(const std::string& database) {
+    std::vector<std::string> paths;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << database;
+        return paths;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT path FROM Files WHERE deleted = 0 AND IsFolder = 0 "
+                           "ORDER BY path",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            paths.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    } else {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return paths;
+}
 
 // Marks the home as one the program started in before: the first run is done and the data
 // folder exists (a later start whose data folder is gone waits in the library's error box).

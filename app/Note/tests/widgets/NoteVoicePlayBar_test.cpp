@@ -20,6 +20,7 @@
 #include "Note/VoiceMemoPlayListDlg.h"
 #include "VoiceMemoService/VoiceMemoService.h"
 #include "VoiceMemoTestNote.h"
+#include "kavel_test/ModalSteps.h"
 
 namespace {
 
@@ -44,24 +45,7 @@ public:
     int titleMarks = 0;
 };
 
-// Runs the step on each modal window that opens (once each).
-class ModalSteps {
-public:
-    explicit ModalSteps(std::function<void(QWidget*)> step) : m_step(std::move(step)) {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || m_seen.contains(modal)) return;
-            m_seen.push_back(modal);
-            m_step(modal);
-        });
-        m_timer.start(0);
-    }
-
-private:
-    std::function<void(QWidget*)> m_step;
-    QList<QWidget*> m_seen;
-    QTimer m_timer;
-};
+using kavel_test::ModalSteps;
 
 class NoteVoicePlayBarTest : public ::testing::Test {
 protected:
