@@ -15,7 +15,9 @@
 namespace {
 
 constexpr const char* kScheme = "http";
+constexpr const char* kSchemes = "http,https";
 constexpr const char* kSchemePrefix = "http://";
+constexpr const char* kSecureSchemePrefix = "https://";
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -55,13 +57,13 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
-bool IsHttp(const std::string& url) {
-    const size_t n = std::char_traits<char>::length(kSchemePrefix);
+bool HasPrefix(const std::string& url, const char* prefix) {
+    const size_t n = std::char_traits<char>::length(prefix);
     if (url.size() < n) return false;
     for (size_t i = 0; i < n; ++i) {
         char c = url[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kSchemePrefix[i]) return false;
+        if (c != prefix[i]) return false;
     }
     return true;
 }
@@ -78,7 +80,8 @@ ObjectHttpGet::Result ObjectHttpGet::Get(const std::string& url, std::string* bo
     m_status = 0;
     if (body == nullptr) return Result::kFailed;
     body->clear();
-    if (!IsHttp(url)) return Result::kRefused;
+    const bool https = m_limits.allowHttps && HasPrefix(url, kSecureSchemePrefix);
+    if (!https && !HasPrefix(url, kSchemePrefix)) return Result::kRefused;
     if (m_stop != nullptr && m_stop->load()) return Result::kStopped;
     InitCurlOnce();
     std::unique_ptr<CURL, CurlDeleter> h(curl_easy_init());
@@ -95,8 +98,11 @@ ObjectHttpGet::Result ObjectHttpGet::Get(const std::string& url, std::string* bo
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(c, CURLOPT_USERAGENT, m_agent.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, kScheme);
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, kScheme);
+    const char* schemes = m_limits.allowHttps ? kSchemes : kScheme;
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, m_limits.connectMs);

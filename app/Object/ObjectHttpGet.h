@@ -15,11 +15,13 @@ public:
         size_t maxBytes = size_t(20) << 20;
         long connectMs = 5000;
         long totalMs = 15000;
+        // Also https (certificates verified), for addresses of a configured service.
+        bool allowHttps = false;
     };
 
     enum class Result {
         kOk,        // a 2xx answer, its whole body read
-        kRefused,   // not an http URL
+        kRefused,   // not an http URL (nor https when allowed)
         kFailed,    // no connection, unknown host, time-out, a broken answer
         kStatus,    // an answer other than 2xx
         kTooLarge,  // the body passed maxBytes
@@ -35,8 +37,8 @@ public:
     void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
     const Limits& GetLimits() const { return m_limits; }
 
-    // Fetches the URL (scheme "http", any case) into body; timeLeftMs, when positive, shortens
-    // the total time of this transfer.
+    // Fetches the URL (scheme "http", or "https" when allowed, any case) into body; timeLeftMs,
+    // when positive, shortens the total time of this transfer.
     Result Get(const std::string& url, std::string* body, long timeLeftMs = 0);
     // The last answer's status (0 without one).
     long Status() const { return m_status; }
