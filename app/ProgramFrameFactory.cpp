@@ -47,8 +47,10 @@
 #include "NoteHelper/NoteHelper.h"
 #include "NoteOpener.h"
 #include "NoteToolPane.h"
+#include "Object/ObjectYoutubeListThread.h"
 #include "Object/WebCamChoosers.h"
 #include "ToolBar/SearchPopup.h"
+#include "UpdateCheck.h"
 #include "sync/SyncStatusDialogs.h"
 
 QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
@@ -265,8 +267,10 @@ CNoteToolPane* MakeNoteToolPane(CMainFrame& frame, std::shared_ptr<INoteInsertDi
 }
 
 QDockWidget* CProgramFrameFactory::CreateToolPane(CMainFrame& frame) {
-    // The webcam's picture and recording dialogs; the choosers of the map, web video and clip
-    // art are not part of the program yet: their entries stay disabled.
+    // The webcam's picture and recording dialogs and the web-video search, which encodes its
+    // text as the update check does; the choosers of the map and clip art are not part of the
+    // program yet: their entries stay disabled.
+    CObjectYoutubeListThread::SetUrlEncoder(&UrlEncode);
     return MakeNoteToolPane(frame, nullptr, std::make_shared<CWebCamChoosers>());
 }
 

@@ -597,6 +597,12 @@ QString KavelString(int id) {
             return QCoreApplication::translate(
                 "Kavel",
                 "File names cannot contain the following characters :\n\\ / : * ? \" <> |");
+        case 59453:
+            return QCoreApplication::translate("Kavel", "YouTube");
+        case 59455:
+            return QCoreApplication::translate("Kavel", "Search");
+        case 59456:
+            return QCoreApplication::translate("Kavel", "No results found.");
         case 59457:
             return QCoreApplication::translate("Kavel", "Done");
         case 59500:

@@ -4,6 +4,7 @@
 
 #include "Common/KavelDialog.h"
 #include "Object/ObjectClipartShapeSelectDlg.h"
+#include "Object/ObjectYoutubeListDlg.h"
 #include "Object/RecordVideoDlg.h"
 #include "Object/TakePictureDlg.h"
 #include "orvi/Log.h"
@@ -20,7 +21,8 @@ CWebCamChoosers::CWebCamChoosers(WebCamBackendFactory backends, QString cacheFol
 bool CWebCamChoosers::Offers(int command) const {
     return command == CNoteUndoRedoBar::ID_INSERT_TAKE_PICTURE ||
            command == CNoteUndoRedoBar::ID_INSERT_RECORD_VIDEO ||
-           command == CNoteUndoRedoBar::ID_INSERT_CLIP_ART;
+           command == CNoteUndoRedoBar::ID_INSERT_CLIP_ART ||
+           command == CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO;
 }
 
 int CWebCamChoosers::TakePicture(QWidget* parent, const QString& path) {
@@ -59,8 +61,13 @@ int CWebCamChoosers::RunMapPreview(QWidget*, const QString&) {
     return IDCANCEL;
 }
 
-int CWebCamChoosers::RunWebVideoList(QWidget*, QString*, QString*) {
-    return IDCANCEL;
+int CWebCamChoosers::RunWebVideoList(QWidget* parent, QString* videoId, QString* thumbnail) {
+    CObjectYoutubeListDlg dialog(parent);
+    const int result = dialog.DoModal();
+    if (result != IDOK) return result;
+    *videoId = dialog.GetSelectedVideoId();
+    *thumbnail = dialog.GetSelectedThumbnailPath();
+    return result;
 }
 
 int CWebCamChoosers::RunClipArt(QWidget* parent, QString* path, int* itemId, int* tab) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The Insert menu's choosers as the program runs them: Take picture opens the take-picture
-// dialog, Record video the record-video dialog and Clip art the clip-art and shape chooser. The
-// other choosers of the menu are not served here, so their entries stay disabled.
+// dialog, Record video the record-video dialog, Clip art the clip-art and shape chooser and Web
+// video the web-video search dialog. The other choosers of the menu are not served here, so their
+// entries stay disabled.
 
 #include <QString>
 

@@ -70,7 +70,7 @@ protected:
     QString cache_;
 };
 
-TEST_F(WebCamInsertTest, OnlyTheWebCamAndClipArtEntriesOfTheMenuAreServed) {
+TEST_F(WebCamInsertTest, OnlyTheWebCamClipArtAndWebVideoEntriesOfTheMenuAreServed) {
     dialogs_->menuAnswer = 0;
     Bar()->OnInsert();
     std::map<QString, bool> enabled;
@@ -78,14 +78,16 @@ TEST_F(WebCamInsertTest, OnlyTheWebCamAndClipArtEntriesOfTheMenuAreServed) {
     EXPECT_TRUE(enabled["Take picture"]);
     EXPECT_TRUE(enabled["Record video"]);
     EXPECT_TRUE(enabled["Image"]);
-    EXPECT_FALSE(enabled["YouTube"]);
+    EXPECT_TRUE(enabled["YouTube"]);
     EXPECT_TRUE(enabled["Illustration"]);
     EXPECT_FALSE(enabled["Map"]);
     // A command of a chooser not served runs nothing, not even the offline box.
     dialogs_->online = false;
     Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_MAP);
-    Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO);
     EXPECT_TRUE(dialogs_->boxes.empty());
+    // The web video is served: offline, it only tells so.
+    Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO);
+    EXPECT_EQ(dialogs_->boxes.size(), 1u);
 }
 
 TEST_F(WebCamInsertTest, ClipArtChooserInsertsTheShapeDoubleClicked) {
