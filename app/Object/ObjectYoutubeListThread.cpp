@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,18 @@ CObjectYoutubeListThread::UrlEncoder& YoutubeThreadInstalledEncoder() {
 YoutubeGetThumbnail::YoutubeGetThumbnail(CObjectYoutubeListThread* search, CObjectYoutubeItem item,
                                          std::vector<CObjectYoutubeItem>* results,
                                          std::string folder)
-    : m_search(search), m_item(std::move(item)), m_results(results), m_folder(std::move(folder)) {
-    setObjectName(QStringLiteral("YoutubeGetThumbnail"));
+    : m_search(search), m_item(std::move(item)), m_results(results), m_folder(std::move(folder)) {}
+
+YoutubeGetThumbnail::~YoutubeGetThumbnail() {
+    wait();
+}
+
+void YoutubeGetThumbnail::start() {
+    if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+}
+
+void YoutubeGetThumbnail::wait() {
+    if (m_thread.joinable()) m_thread.join();
 }
 
 void YoutubeGetThumbnail::run() {
@@ -50,12 +61,16 @@ void CObjectYoutubeListThread::SetUrlEncoder(UrlEncoder encoder) {
     YoutubeThreadInstalledEncoder() = std::move(encoder);
 }
 
-CObjectYoutubeListThread::CObjectYoutubeListThread() {
-    setObjectName(QStringLiteral("CObjectYoutubeListThread"));
-}
-
 CObjectYoutubeListThread::~CObjectYoutubeListThread() {
     wait();
+}
+
+void CObjectYoutubeListThread::start() {
+    if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+}
+
+void CObjectYoutubeListThread::wait() {
+    if (m_thread.joinable()) m_thread.join();
 }
 
 std::mutex& CObjectYoutubeListThread::SearchLock() {

@@ -6,15 +6,16 @@
 // dialog with message 1027. Each download thread fetches its thumbnail and, unless its video is
 // left out, appends its record to the result list under the append lock, so the records keep the
 // order in which their downloads finish. The owner sets everything before start(), then waits
-// for the thread's end and reads the results under the append lock.
+// for the thread's end and reads the results under the append lock. The threads are std::threads,
+// joined, so that every hand-over is one ThreadSanitizer sees.
 
 #include <QByteArray>
 #include <QString>
-#include <QThread>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Object/ObjectYoutubeItem.h"
@@ -24,30 +25,44 @@ class CLoadingAniDlg;
 class CObjectYoutubeListThread;
 
 // One thumbnail's download, reporting to its search thread when it is over.
-class YoutubeGetThumbnail : public QThread {
+class YoutubeGetThumbnail {
 public:
     YoutubeGetThumbnail(CObjectYoutubeListThread* search, CObjectYoutubeItem item,
                         std::vector<CObjectYoutubeItem>* results, std::string folder);
+    ~YoutubeGetThumbnail();
+    YoutubeGetThumbnail(const YoutubeGetThumbnail&) = delete;
+    YoutubeGetThumbnail& operator=(const YoutubeGetThumbnail&) = delete;
 
-protected:
-    void run() override;
+    void start();
+    void wait();
 
 private:
+    void run();
+
+    std::thread m_thread;
     CObjectYoutubeListThread* m_search;
     CObjectYoutubeItem m_item;
     std::vector<CObjectYoutubeItem>* m_results;
     std::string m_folder;
 };
 
-class CObjectYoutubeListThread : public QThread {
+class CObjectYoutubeListThread {
 public:
     // The search text's encoder: UTF-8, then every byte other than ASCII letters and digits as
     // "%XX". The program installs the update check's; no search is made without one.
     using UrlEncoder = std::function<QByteArray(const QString&)>;
     static void SetUrlEncoder(UrlEncoder encoder);
 
-    CObjectYoutubeListThread();
-    ~CObjectYoutubeListThread() override;
+    CObjectYoutubeListThread() = default;
+    // Waits for the search's end.
+    ~CObjectYoutubeListThread();
+    CObjectYoutubeListThread(const CObjectYoutubeListThread&) = delete;
+    CObjectYoutubeListThread& operator=(const CObjectYoutubeListThread&) = delete;
+
+    // Runs the search on its own thread; once.
+    void start();
+    // Returns when the search is over (at once when it never started).
+    void wait();
 
     void SetSearchText(const QString& text) { m_text = text; }
     // Where the records go; no search runs without it.
@@ -66,12 +81,11 @@ public:
     // A download thread's report.
     void Report(YoutubeGetThumbnail* download);
 
-protected:
-    void run() override;
-
 private:
+    void run();
     void WaitForThumbnails();
 
+    std::thread m_thread;
     QString m_text;
     std::vector<CObjectYoutubeItem>* m_results = nullptr;
     CLoadingAniDlg* m_loading = nullptr;
