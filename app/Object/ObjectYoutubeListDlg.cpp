@@ -28,6 +28,7 @@
 #include "Object/ObjectYoutubeListThread.h"
 #include "Object/ObjectYoutubeListWnd.h"
 #include "SettingStore/SettingStore.h"
+#include "ThreadWake/ThreadWake.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -140,10 +141,24 @@ bool CObjectYoutubeListDlg::RunSearch(const QString& text) {
     m_pSearchThread = std::make_unique<CObjectYoutubeListThread>();
     m_pSearchThread->SetSearchText(text);
     m_pSearchThread->SetResultList(&m_results);
-    m_pSearchThread->SetLoadingDialog(m_pLoadingDlg.get());
     m_pSearchThread->SetSearchBase(base);
     m_pSearchThread->SetCacheFolder(m_cacheFolder.isEmpty() ? getVideoThumbnailCacheFolder()
                                                             : m_cacheFolder.toStdString());
+    // The search's last act wakes this thread, which joins it (all it did is then ordered before
+    // what follows) and ends the veil.
+    CObjectYoutubeListThread* search = m_pSearchThread.get();
+    CLoadingAniDlg* loading = m_pLoadingDlg.get();
+    ControlCore::ThreadWake wake([search, loading] {
+        search->wait();
+        loading->End(CLoadingAniDlg::kEndMessage);
+    });
+    if (!wake.isValid()) {
+        ORVI_LOG(0, kYoutubeDlgLog, "OnSearchStart(no wake-up for the search)");
+        m_pSearchThread.reset();
+        m_pLoadingDlg.reset();
+        return false;
+    }
+    m_pSearchThread->SetOnFinished([&wake] { wake.Wake(); });
     m_pSearchThread->start();
     m_pLoadingDlg->Prepare();
     m_pLoadingDlg->DoModal();
@@ -182,7 +197,7 @@ int CObjectYoutubeListDlg::OnSearchStart() {
     m_results.clear();
     m_listWnd->GetList()->SetItems(m_results);
     m_listWnd->update();
-    RunSearch(text);
+    if (!RunSearch(text)) return 0;
     ShowSearchResults();
     return 1;
 }

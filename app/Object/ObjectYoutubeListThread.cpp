@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "Common/LoadingAniDlg.h"
 #include "Common/ThreadName.h"
 #include "orvi/Log.h"
 
@@ -140,6 +139,6 @@ void CObjectYoutubeListThread::run() {
                      "CObjectYoutubeListThread::InitInstance(encoder = none)");
         }
     }
-    if (m_loading != nullptr) m_loading->End(CLoadingAniDlg::kEndMessage);
     if (m_trace) m_trace(false);
+    if (m_finished) m_finished();
 }

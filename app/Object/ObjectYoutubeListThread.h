@@ -3,11 +3,12 @@
 // The web-video search off the UI thread. One search thread per search: under the search lock
 // (searches never overlap, across all dialogs) it asks the feed through the parser, starts one
 // download thread per record (at most 20), waits until each has reported, and ends the loading
-// dialog with message 1027. Each download thread fetches its thumbnail and, unless its video is
+// dialog through its owner. Each download thread fetches its thumbnail and, unless its video is
 // left out, appends its record to the result list under the append lock, so the records keep the
-// order in which their downloads finish. The owner sets everything before start(), then waits
-// for the thread's end and reads the results under the append lock. The threads are std::threads,
-// joined, so that every hand-over is one ThreadSanitizer sees.
+// order in which their downloads finish. The owner sets everything before start(); the thread's
+// last act is the owner's callback, on which the owner joins it and ends the loading dialog with
+// message 1027; the owner then reads the results under the append lock. The threads are
+// std::threads, joined, so that every hand-over is one ThreadSanitizer sees.
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +22,6 @@
 #include "Object/ObjectYoutubeItem.h"
 #include "Object/ObjectYoutubeListParser.h"
 
-class CLoadingAniDlg;
 class CObjectYoutubeListThread;
 
 // One thumbnail's download, reporting to its search thread when it is over.
@@ -67,8 +67,9 @@ public:
     void SetSearchText(const QString& text) { m_text = text; }
     // Where the records go; no search runs without it.
     void SetResultList(std::vector<CObjectYoutubeItem>* results) { m_results = results; }
-    // Ended when the search is over; may be null.
-    void SetLoadingDialog(CLoadingAniDlg* dialog) { m_loading = dialog; }
+    // Called on the search thread as its last act, when the search is over (the owner wakes its
+    // own thread with it, joins this one and ends its loading dialog); may be empty.
+    void SetOnFinished(std::function<void()> finished) { m_finished = std::move(finished); }
     void SetSearchBase(const std::string& base) { m_parser.SetSearchBase(base); }
     void SetCacheFolder(const std::string& folder) { m_parser.SetCacheFolder(folder); }
 
@@ -88,7 +89,7 @@ private:
     std::thread m_thread;
     QString m_text;
     std::vector<CObjectYoutubeItem>* m_results = nullptr;
-    CLoadingAniDlg* m_loading = nullptr;
+    std::function<void()> m_finished;
     CObjectYoutubeListParser m_parser;
     std::function<void(bool)> m_trace;
     // Download threads started and not yet reported, and those that have reported.

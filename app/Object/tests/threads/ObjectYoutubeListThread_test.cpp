@@ -20,6 +20,7 @@
 #include "Common/LoadingAniDlg.h"
 #include "Object/ObjectYoutubeItem.h"
 #include "ObjectHttpServer.h"
+#include "ThreadWake/ThreadWake.h"
 #include "UpdateCheck.h"
 #include "kavel_test/TempDir.h"
 
@@ -226,11 +227,17 @@ TEST_F(YoutubeSearchTest, WithoutAResultListItOnlyEndsTheLoadingDialog) {
     m_server.Script({{kFeedPath, Answer{200, Feed({Item("one", "")})}}});
     CLoadingAniDlg loading;
     CObjectYoutubeListThread thread;
+    ControlCore::ThreadWake wake([&] {
+        thread.wait();
+        loading.End(CLoadingAniDlg::kEndMessage);
+    });
+    ASSERT_TRUE(wake.isValid());
     thread.SetSearchText(QStringLiteral("x"));
     thread.SetSearchBase(Base());
     thread.SetCacheFolder(Folder());
-    thread.SetLoadingDialog(&loading);
+    thread.SetOnFinished([&wake] { wake.Wake(); });
     thread.start();
+    loading.Prepare();
     EXPECT_EQ(loading.DoModal(), 1);
     thread.wait();
     EXPECT_TRUE(m_server.Targets().empty());
