@@ -89,7 +89,8 @@ bool CObjectYoutubeList::OnRowKey(CObjectYoutubeListItem* row, int key) {
             ChooseItem(row->GetId());
             return true;
         case Qt::Key_Escape:
-            return false;
+            // The rows keep Escape: it does not close the dialog from the list.
+            return true;
         default:
             break;
     }

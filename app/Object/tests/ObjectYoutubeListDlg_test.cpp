@@ -172,6 +172,12 @@ TEST_F(YoutubeDialogTest, KeysMoveTheMarkerWithinTheRows) {
     EXPECT_TRUE(list->GetRow(12)->m_bHover[0]);
     Key(list->GetRow(12), Qt::Key_Down);
     EXPECT_EQ(list->m_nFocusedIndex, 1);
+    // Escape on a row does not close the dialog.
+    m_dialog->show();
+    m_dialog->setResult(-1);
+    Key(list->GetRow(1), Qt::Key_Escape);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), -1);
 }
 
 TEST_F(YoutubeDialogTest, AClickChoosesTheRowAndEndsWithOk) {
