@@ -109,6 +109,22 @@ TEST_F(YoutubeSearchTest, SendsTheTextAsOnePercentEncodedValue) {
         << targets[0].toStdString();
 }
 
+TEST_F(YoutubeSearchTest, LongAndBlankTextsAreSentEncoded) {
+    m_server.Script({{kFeedPath, Answer{200, Feed({Item("one", "")})}}});
+    // 10,000 letters of two bytes each: a request line of 60,000 encoded bytes, which the search
+    // sends whole (the stand-in refuses lines that long, which ends the search with nothing).
+    QString text;
+    for (int i = 0; i < 10000; ++i) text += QChar(0xE9);
+    EXPECT_TRUE(Run(text).empty());
+    for (const QString& target : m_server.Targets())
+        EXPECT_EQ(target.count(QStringLiteral("%C3%A9")), 10000);
+    Run(QStringLiteral("   "));
+    const std::vector<QString> targets = m_server.Targets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_TRUE(targets.back().contains(QStringLiteral("?q=%20%20%20&start-index=1")))
+        << targets.back().toStdString();
+}
+
 TEST_F(YoutubeSearchTest, EachThumbnailAnswerDecidesItsRecord) {
     const QByteArray picture("\x89PNG\r\n\x1a\npicture bytes", 21);
     m_server.Script({
