@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -210,22 +211,16 @@ private:
         }
     }
 
-    // Reads the page rows of the months on a thread of its own, one month ahead of the tiles or
-    // more, so that the loader does not wait for the database between months.
+    // Reads the months and their page rows on a thread of its own, one month ahead of the tiles
+    // or more, so that the loader does not wait for the database between months. The newest
+    // month comes first, from the newest page rows alone: its tiles start before the list of
+    // every month (which reads every page row) is known.
     class MonthReader {
     public:
-        MonthReader(const LoadThread& loader, const QStringList& months)
-            : m_rows(static_cast<size_t>(months.size())) {
-            m_thread = std::thread([this, &loader, months] {
+        explicit MonthReader(const LoadThread& loader) {
+            m_thread = std::thread([this, &loader] {
                 SetDebuggerThreadName("TimeMonthReader");
-                for (int k = 0; k < months.size(); ++k) {
-                    if (loader.Stopped() || m_quit.load()) break;
-                    Rows rows = loader.getMonthRows(months.at(k));
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_rows[static_cast<size_t>(k)] = std::move(rows);
-                    m_read = k + 1;
-                    m_changed.notify_all();
-                }
+                Read(loader);
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_ended = true;
                 m_changed.notify_all();
@@ -235,37 +230,57 @@ private:
             m_quit.store(true);
             m_thread.join();
         }
-        // The rows of month k; empty when the reader stopped before it.
-        Rows Take(int k) {
+        // Month k and its rows; false when there is no month k (or the reader stopped before).
+        bool Take(int k, QString& month, Rows& rows) {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_read > k || m_ended; });
-            if (m_read <= k) return Rows();
-            return std::move(m_rows[static_cast<size_t>(k)]);
+            m_changed.wait(lock, [&] { return static_cast<int>(m_months.size()) > k || m_ended; });
+            if (static_cast<int>(m_months.size()) <= k) return false;
+            month = m_months[static_cast<size_t>(k)].first;
+            rows = std::move(m_months[static_cast<size_t>(k)].second);
+            return true;
         }
 
     private:
+        bool Quit(const LoadThread& loader) const { return loader.Stopped() || m_quit.load(); }
+        void Add(QString month, Rows rows) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_months.emplace_back(std::move(month), std::move(rows));
+            m_changed.notify_all();
+        }
+        void Read(const LoadThread& loader) {
+            QString newest;
+            if (Quit(loader) || !getNewestMonth(newest, loader.m_folder)) return;
+            Add(newest, loader.getMonthRows(newest));
+            QStringList months;
+            if (Quit(loader)) return;
+            getFolderMonthList(months, loader.m_folder);
+            // The newest month is listed first, or among months whose newest page is as new.
+            months.removeOne(newest);
+            for (const QString& month : std::as_const(months)) {
+                if (Quit(loader)) return;
+                Add(month, loader.getMonthRows(month));
+            }
+        }
+
         std::mutex m_mutex;
         std::condition_variable m_changed;
-        std::vector<Rows> m_rows;
-        int m_read = 0;
+        std::vector<std::pair<QString, Rows>> m_months;  // in the order shown
         bool m_ended = false;
         std::atomic<bool> m_quit{false};
         std::thread m_thread;
     };
 
     void AllMonths() {
-        QStringList months;
-        getFolderMonthList(months, m_folder);
         int c = 0;
-        MonthReader reader(*this, months);
-        for (int k = 0; k < months.size(); ++k) {
-            if (Stopped()) return;
-            const Rows rows = reader.Take(k);
+        MonthReader reader(*this);
+        QString month;
+        Rows rows;
+        for (int k = 0; !Stopped() && reader.Take(k, month, rows); ++k) {
             Post header;
             header.kind = Post::kHeader;
             header.index = k;
             header.groupId = k;
-            header.title = Title(months.at(k), rows.size());
+            header.title = Title(month, rows.size());
             header.firstItem = static_cast<unsigned>(c);
             // The header shows with the month's first page; a month without pages has none.
             header.insert = false;

@@ -116,6 +116,11 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
          "PageInfo.ModifiedTimeMMYY = 'May 2020' AND Files.deleted = 0 ORDER BY "
          "PageInfo.ModifiedTime DESC",
          "PageInfo_month"},
+        // The newest page under a folder, over the time index without sorting the pages.
+        {"SELECT PageInfo.ModifiedTimeMMYY FROM PageInfo WHERE EXISTS (SELECT 1 FROM Files "
+         "WHERE Files.path = PageInfo.path AND deleted = 0 AND (FolderPath = 'x' OR (FolderPath "
+         ">= 'x/' AND FolderPath < 'x0'))) ORDER BY PageInfo.ModifiedTime DESC LIMIT 1",
+         "PageInfo_time"},
     };
     for (const auto& p : plans) {
         const auto steps = Sql(std::string("EXPLAIN QUERY PLAN ") + p.query);
@@ -1291,6 +1296,27 @@ TEST_F(RowsTest, MonthsAndLocationsCountLiveNotesOfTheFolderOnly) {
     EXPECT_EQ(DbManager::getLocationCount("/L/Data"), 2);
     EXPECT_EQ(DbManager::getLocationCount("/L"), 3);
     EXPECT_EQ(DbManager::getMonthCount("/L/Dat"), 0);
+    // The newest month is the first of the month list, for a folder, a folder below it and the
+    // whole library; a deleted note's newer page and a sibling folder's pages do not count.
+    const struct {
+        const char* folder;
+        const char* month;
+    } newest[] = {{"/L/Data", "März 2024"},
+                  {"/L/Data/", "März 2024"},
+                  {"/L/Data/sub", "February 2024"},
+                  {"/L", "December 2024"},
+                  {"/L/Data2", "December 2024"}};
+    for (const auto& n : newest) {
+        std::string month;
+        EXPECT_TRUE(DbManager::getNewestMonth(month, n.folder)) << n.folder;
+        EXPECT_EQ(month, n.month) << n.folder;
+        std::vector<std::string> list;
+        ASSERT_TRUE(DbManager::getMonthList(list, n.folder)) << n.folder;
+        EXPECT_EQ(list.front(), month) << n.folder;
+    }
+    std::string none = "unchanged";
+    EXPECT_FALSE(DbManager::getNewestMonth(none, "/L/Dat"));
+    EXPECT_EQ(none, "unchanged");
 }
 
 // ---- Tag rows -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -212,6 +213,28 @@ TEST_F(GroupedViewsTest, TheTimeViewShowsEveryPageByMonthNewestFirst) {
     list.resize(size + QSize(1, 0));
     list.resize(size);
     for (int i = 0; i < list.GetItemCount(); ++i) EXPECT_EQ(list.ItemIconRect(i), placed[i]) << i;
+}
+
+// The newest month is read first and the others after it: months whose newest pages changed in
+// the same second each show once.
+TEST_F(GroupedViewsTest, MonthsWhoseNewestPagesTieEachShowOnce) {
+    const QString a = AddNote("A.kvx", {{"May 2026", 500, kTall, {}},
+                                        {"April 2026", 500, kWide, {}},
+                                        {"April 2026", 100, kTall, {}}});
+    const QString b = AddNote("B.kvx", {{"June 2020", 50, kTall, {}}});
+    auto view = Shown<CTimeView>();
+    view->RedrawList(Q(data()), 10, QStringLiteral("Time"));
+    CTimeViewListCtrl& list = *view->listCtrl();
+    WaitIdle(list);
+    const QStringList titles = list.GroupTitles();
+    ASSERT_EQ(titles.size(), 3) << titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QSet<QString>({titles.at(0), titles.at(1)}),
+              QSet<QString>({QStringLiteral(" May 2026 (1)"), QStringLiteral(" April 2026 (2)")}));
+    EXPECT_EQ(titles.at(2), QStringLiteral(" June 2020 (1)"));
+    EXPECT_EQ(list.GetItemCount(), 4);
+    EXPECT_EQ(ItemsOf(list, 2), (std::vector<std::pair<QString, int>>{{b, 0}}));
+    EXPECT_EQ(ItemsOf(list, GroupOf(list, QStringLiteral(" April 2026 (2)"))),
+              (std::vector<std::pair<QString, int>>{{a, 1}, {a, 2}}));
 }
 
 TEST_F(GroupedViewsTest, TitlesKeepWhatTheTagsHold) {

@@ -264,6 +264,9 @@ bool getPageCountsByPath(std::vector<std::pair<std::string, int32_t>>& counts);
 bool getOrphanPagePaths(std::vector<std::string>& paths);
 int getMonthCount(const std::string& folder);
 bool getMonthList(std::vector<std::string>& months, const std::string& folder);
+// The month of the newest page under the folder: the first of getMonthList, read from the newest
+// page rows alone (false when the folder has no pages).
+bool getNewestMonth(std::string& month, const std::string& folder);
 int getPageCountInMonth(const std::string& month, const std::string& folder);
 bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
                         const std::string& folder);

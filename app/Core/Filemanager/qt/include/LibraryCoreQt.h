@@ -68,6 +68,7 @@ int getTaggedNoteCount(const QString& tag, const QString& folder);
 bool getTaggedNoteList(std::vector<TagInfoRecord>& list, const QString& tag, const QString& folder);
 int getMonthCount(const QString& folder);
 bool getFolderMonthList(QStringList& months, const QString& folder);  // newest first
+bool getNewestMonth(QString& month, const QString& folder);  // the first of getFolderMonthList
 int getPageCountInMonth(const QString& month, const QString& folder);
 bool getPageListInMonth(std::vector<PageInfoRecord>& list, const QString& month,
                         const QString& folder);

@@ -203,6 +203,12 @@ bool getFolderMonthList(QStringList& months, const QString& folder) {
     months = Qs(names);
     return true;
 }
+bool getNewestMonth(QString& month, const QString& folder) {
+    std::string name;
+    if (!DbManager::getNewestMonth(name, U8(folder))) return false;
+    month = Q(name);
+    return true;
+}
 int getPageCountInMonth(const QString& month, const QString& folder) {
     return getPageCountInMonth(U8(month), U8(folder));
 }

@@ -274,6 +274,21 @@ bool getMonthList(std::vector<std::string>& months, const std::string& folder) {
                              u.values, months);
 }
 
+bool getNewestMonth(std::string& month, const std::string& folder) {
+    const UnderFolder u = NotesUnder(folder, "PageInfo");
+    // The page rows newest first over their time index, each looked up in Files until one is
+    // under the folder (a join would rather read every note of the folder and sort its pages).
+    std::vector<std::string> found;
+    if (!textListOperation("getNewestMonth",
+                           "SELECT PageInfo.ModifiedTimeMMYY FROM PageInfo WHERE EXISTS (SELECT 1 "
+                           "FROM Files WHERE Files.path = PageInfo.path AND " +
+                               u.where + ") ORDER BY PageInfo.ModifiedTime DESC LIMIT 1",
+                           u.values, found))
+        return false;
+    month = std::move(found.front());
+    return true;
+}
+
 int getPageCountInMonth(const std::string& month, const std::string& folder) {
     const UnderFolder u = NotesUnder(folder, "PageInfo");
     return countOperation(

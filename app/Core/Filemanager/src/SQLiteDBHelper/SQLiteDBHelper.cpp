@@ -255,6 +255,8 @@ const std::vector<std::pair<const char*, const char*>>& libraryIndexes() {
         // The time view's pages of one month, newest first.
         {"PageInfo_month",
          "CREATE INDEX IF NOT EXISTS PageInfo_month ON PageInfo(ModifiedTimeMMYY, ModifiedTime);"},
+        // The newest pages first, for the month the time view shows first.
+        {"PageInfo_time", "CREATE INDEX IF NOT EXISTS PageInfo_time ON PageInfo(ModifiedTime);"},
         {"TempPageInfo_path",
          "CREATE INDEX IF NOT EXISTS TempPageInfo_path ON TempPageInfo(path);"},
         {"TextInfo_path", "CREATE INDEX IF NOT EXISTS TextInfo_path ON TextInfo(path);"},
