@@ -1,5 +1,7 @@
 // The Files table: rows of notes and folders, keyed by their full path.
 
+#include <deque>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -430,19 +432,18 @@ bool getFileListColumns(std::span<const int> columns, const DbCondition* conditi
         std::vector<DbValue> values;
         DbOperation::appendWhere(sql, values, condition);
         if (order) sql += order->sql();
-        std::vector<FileRecord> rows;
+        // Rows are gathered where they stay put and moved into the list once: a growing
+        // vector would move every record (some thirty fields) each time it grows.
+        std::deque<FileRecord> rows;
         for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
             FileRecord& row = rows.emplace_back();
             for (size_t i = 0; i < readers.size(); ++i)
                 DbOperation::requireRow(readers[i](query, static_cast<int>(i), row));
         }
         if (rows.empty()) return false;
-        if (list.empty()) {
-            list = std::move(rows);
-        } else {
-            list.insert(list.end(), std::make_move_iterator(rows.begin()),
-                        std::make_move_iterator(rows.end()));
-        }
+        list.reserve(list.size() + rows.size());
+        list.insert(list.end(), std::make_move_iterator(rows.begin()),
+                    std::make_move_iterator(rows.end()));
         return true;
     });
 }
