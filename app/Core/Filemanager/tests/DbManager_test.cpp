@@ -87,9 +87,9 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
         "SELECT tbl_name || '(' || name || ')' FROM sqlite_master WHERE type='index' AND sql IS "
         "NOT NULL ORDER BY name");
     for (const char* expected :
-         {"Files(Files_FolderPath)", "Files(Files_FolderPath_Name)", "PageInfo(PageInfo_path)",
-          "TempPageInfo(TempPageInfo_path)", "TextInfo(TextInfo_path)", "TagInfo(TagInfo_path)",
-          "TagInfo(TagInfo_tag)"})
+         {"Files(Files_FolderPath)", "Files(Files_FolderPath_Name)", "Files(Files_FolderPath_Grid)",
+          "PageInfo(PageInfo_path)", "PageInfo(PageInfo_time)", "TempPageInfo(TempPageInfo_path)",
+          "TextInfo(TextInfo_path)", "TagInfo(TagInfo_path)", "TagInfo(TagInfo_tag)"})
         EXPECT_NE(std::find(indexes.begin(), indexes.end(), expected), indexes.end()) << expected;
     // A page lookup by note path uses the index instead of scanning the table.
     const auto plan = Sql("EXPLAIN QUERY PLAN SELECT * FROM PageInfo WHERE path = 'x'");
@@ -103,10 +103,15 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
     } plans[] = {
         {"SELECT path FROM Files WHERE FolderPath = 'x/' AND deleted = 0 ORDER BY IsFolder DESC, "
          "name COLLATE NOCASE ASC",
-         "Files_FolderPath_Name"},
+         "Files_FolderPath_Grid"},
         {"SELECT path FROM Files WHERE FolderPath >= 'x/' AND FolderPath < 'x0' ORDER BY "
          "FolderPath ASC, IsFolder DESC, name COLLATE NOCASE ASC",
-         "Files_FolderPath_Name"},
+         "Files_FolderPath_Grid"},
+        // The grid's listing by name reads every field it shows from the index alone.
+        {"SELECT path, name, FolderPath, IsFolder, InnerNoteCount, IsLocked, HasFavorites FROM "
+         "Files WHERE FolderPath = 'x/' AND deleted = 0 AND isScribletMemo = 0 AND path <> "
+         "'x/Scriblet' ORDER BY IsFolder DESC, name COLLATE NOCASE ASC",
+         "COVERING INDEX Files_FolderPath_Grid"},
         {"SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 AND HasFavorites = 1",
          "Files_Favorites"},
         {"SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 AND isScribletMemo = 1",

@@ -241,6 +241,12 @@ const std::vector<std::pair<const char*, const char*>>& libraryIndexes() {
         {"Files_FolderPath_Name",
          "CREATE INDEX IF NOT EXISTS Files_FolderPath_Name ON Files(FolderPath, IsFolder DESC, "
          "name COLLATE NOCASE);"},
+        // A folder's listing by name as the library's grid reads it, from the index alone
+        // (without a lookup of each row in the table).
+        {"Files_FolderPath_Grid",
+         "CREATE INDEX IF NOT EXISTS Files_FolderPath_Grid ON Files(FolderPath, IsFolder DESC, "
+         "name COLLATE NOCASE, deleted, isScribletMemo, path, InnerNoteCount, IsLocked, "
+         "HasFavorites);"},
         // The few favourite and memo rows, for the library-wide listings of each.
         {"Files_Favorites",
          "CREATE INDEX IF NOT EXISTS Files_Favorites ON Files(HasFavorites) WHERE HasFavorites = "
