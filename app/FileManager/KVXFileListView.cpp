@@ -116,18 +116,20 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
     const int key = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_TYPE, 0, 0));
     const int order = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_ORDER, 0, 0));
     m_listType = type;
-    std::vector<const FileRecord*> found;
     const bool reverse = order == 1;
+    std::vector<const FileRecord*> found;
+    // A folder's listing reads the shown fields only; the library-wide ones read records.
+    std::vector<FileListEntry> entries;
     if (IsFavoritesType(type))
         list.listFavorites(found, key, reverse);
     else if (type == kListScriblet)
         list.listScribletMemos(found, key, reverse);
     else
-        list.listNotes(found, key, reverse);
+        list.listNoteEntries(entries, key, reverse);
 
     const QString data = CKVXListCtrl::DataFolder();
     std::vector<std::unique_ptr<LibraryItemData>> rows;
-    rows.reserve(found.size() + 1);
+    rows.reserve(found.size() + entries.size() + 1);
     auto add = [&rows](QString path, QString name, QString location, int pages, bool isFolder,
                        bool locked, bool favourite) {
         auto r = std::make_unique<LibraryItemData>();
@@ -147,25 +149,27 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
     // each converted text is used again instead of converting the same bytes once more.
     std::string lastFolder;
     QString lastFolderText;
-    for (const FileRecord* record : found) {
-        if (record == nullptr) continue;
-        if (lastFolderText.isNull() || record->FolderPath != lastFolder) {
-            lastFolder = record->FolderPath;
+    auto addRecord = [&](const auto& record) {
+        if (lastFolderText.isNull() || record.FolderPath != lastFolder) {
+            lastFolder = record.FolderPath;
             lastFolderText = ListText(lastFolder);
         }
-        const QString name = ListText(record->name);
-        const QString path = LibraryCoreQt::fromUtf8Path(record->path, record->FolderPath,
-                                                         lastFolderText, record->name, name);
-        if (record->IsFolder == 1) {
+        const QString name = ListText(record.name);
+        const QString path = LibraryCoreQt::fromUtf8Path(record.path, record.FolderPath,
+                                                         lastFolderText, record.name, name);
+        if (record.IsFolder == 1) {
             add(path, name, lastFolderText, 0, true, false, false);
-            continue;
+            return;
         }
         // A note's shown name is its file name before the last "."; one without is not shown.
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0) continue;
-        add(path, name.left(dot), lastFolderText, record->InnerNoteCount, false,
-            record->IsLocked != 0, record->HasFavorites != 0);
-    }
+        if (dot < 0) return;
+        add(path, name.left(dot), lastFolderText, record.InnerNoteCount, false,
+            record.IsLocked != 0, record.HasFavorites != 0);
+    };
+    for (const FileRecord* record : found)
+        if (record != nullptr) addRecord(*record);
+    for (const FileListEntry& entry : entries) addRecord(entry);
     const int count = static_cast<int>(rows.size());
     m_list->listModel()->setRows(std::move(rows));
     return count;

@@ -262,6 +262,54 @@ TEST_F(FolderListTest, NarrowListingsGiveTheFullListingsRowsAndFields) {
     }
 }
 
+// The entries of a folder are listNotes's rows in its order, with the same shown fields, for
+// every sort kind (an unknown one lists nothing) and both orders.
+TEST_F(FolderListTest, NoteEntriesAreTheNoteListingsRowsAndFields) {
+    for (const char* folder : {"/K/Data", "/K/Data/Sub", "/K/Data/D_1", "/K/None"})
+        for (const int kind : {-1, 0, 1, 2, 3, 4})
+            for (const bool reverse : {false, true}) {
+                SCOPED_TRACE(testing::Message() << folder << " " << kind << " " << reverse);
+                FolderFileList records, entries;
+                ASSERT_TRUE(records.construct(folder));
+                ASSERT_TRUE(entries.construct(folder));
+                std::vector<const FileRecord*> rows;
+                std::vector<FileListEntry> shown = {FileListEntry{}};  // replaced, not added to
+                ASSERT_TRUE(records.listNotes(rows, kind, reverse));
+                ASSERT_TRUE(entries.listNoteEntries(shown, kind, reverse));
+                ASSERT_EQ(shown.size(), rows.size());
+                std::vector<std::string> names;
+                std::map<std::string, const FileListEntry*> byPath;
+                for (const FileListEntry& e : shown) {
+                    std::string name = e.name;
+                    for (char& ch : name)
+                        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                    names.push_back(name);
+                    byPath[e.path] = &e;
+                }
+                EXPECT_EQ(names, FoldedNames(rows));
+                for (const FileRecord* r : rows) {
+                    ASSERT_EQ(byPath.count(r->path), 1u) << r->path;
+                    const FileListEntry& e = *byPath[r->path];
+                    EXPECT_EQ(e.name, r->name);
+                    EXPECT_EQ(e.FolderPath, r->FolderPath);
+                    EXPECT_EQ(e.IsFolder, r->IsFolder);
+                    EXPECT_EQ(e.IsLocked, r->IsLocked);
+                    EXPECT_EQ(e.HasFavorites, r->HasFavorites);
+                    EXPECT_EQ(e.InnerNoteCount, r->InnerNoteCount);
+                }
+            }
+    // A listing of a folder with rows is not empty (the fixture's folders hold some).
+    FolderFileList data;
+    ASSERT_TRUE(data.construct("/K/Data/Sub"));
+    std::vector<FileListEntry> sub;
+    ASSERT_TRUE(data.listNoteEntries(sub, 1, false));
+    ASSERT_EQ(sub.size(), 2u);
+    EXPECT_EQ(sub[0].name, "deep.kvx");
+    EXPECT_EQ(sub[1].name, "locked.kvx");
+    EXPECT_EQ(sub[1].IsLocked, 1);
+    EXPECT_EQ(sub[0].HasFavorites, 1);
+}
+
 TEST_F(FolderListTest, NotesBelowAreEachFoldersListingInOne) {
     for (int kind = 0; kind <= 3; ++kind) {
         for (const bool reverse : {false, true}) {

@@ -172,6 +172,9 @@ bool getFileList(const DbCondition* condition, const DbOrder* order, std::vector
 // nothing, for an empty list or a column outside the table.
 bool getFileListColumns(std::span<const int> columns, const DbCondition* condition,
                         const DbOrder* order, std::vector<FileRecord>& list);
+// The FileListEntry fields of the rows, appended (true when there was at least one).
+bool getFileListEntries(const DbCondition* condition, const DbOrder* order,
+                        std::vector<FileListEntry>& list);
 int getFileCount(const DbCondition* condition);
 // What a refresh compares of each row meeting the condition, in no particular order (appended;
 // true when at least one row was read).

@@ -50,6 +50,18 @@ struct FileRecord {
     int32_t isScribletMemo = 0;
 };
 
+// The fields of a Files row that a listing of a folder's notes and folders shows, without the
+// rest of the record.
+struct FileListEntry {
+    std::string path;
+    std::string name;
+    std::string FolderPath;
+    int32_t InnerNoteCount = 0;
+    uint8_t IsFolder = 0;
+    uint8_t IsLocked = 0;
+    uint8_t HasFavorites = 0;
+};
+
 // One row of DeletedFiles: where a trashed item lies now and where it came from.
 struct DeletedFileRecord {
     std::string deletedPath;

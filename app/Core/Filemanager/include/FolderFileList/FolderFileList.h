@@ -36,6 +36,8 @@ public:
 
     // Live notes and subfolders of the folder, without Scriblet memos and the Scriblet folder.
     bool listNotes(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
+    // What listNotes gives, as the listing's fields of each row only.
+    bool listNoteEntries(std::vector<FileListEntry>& out, int sortKind, bool reverse);
     // What listNotes gives for the folder and for every folder below it, in one listing: the
     // rows grouped by FolderPath (in byte order), each folder's rows in the sort kind's order.
     bool listNotesBelow(std::vector<const FileRecord*>& out, int sortKind, bool reverse);

@@ -448,6 +448,32 @@ bool getFileListColumns(std::span<const int> columns, const DbCondition* conditi
     });
 }
 
+bool getFileListEntries(const DbCondition* condition, const DbOrder* order,
+                        std::vector<FileListEntry>& list) {
+    return guarded("getFileListEntries", false, [&] {
+        SQLiteDBHelper& db = openDatabase();
+        std::string sql =
+            "SELECT path, name, FolderPath, InnerNoteCount, IsFolder, IsLocked, HasFavorites "
+            "FROM " +
+            FilesTable();
+        std::vector<DbValue> values;
+        DbOperation::appendWhere(sql, values, condition);
+        if (order) sql += order->sql();
+        const size_t first = list.size();
+        for (SQLiteQuery query = db.runQuery(sql, values); !query.isAtEnd(); query.advance()) {
+            FileListEntry& row = list.emplace_back();
+            DbOperation::requireRow(DbOperation::readTextAt(query, 0, row.path) &&
+                                    DbOperation::readTextAt(query, 1, row.name) &&
+                                    DbOperation::readTextAt(query, 2, row.FolderPath) &&
+                                    DbOperation::readInt32At(query, 3, row.InnerNoteCount) &&
+                                    DbOperation::readFlagAt(query, 4, row.IsFolder) &&
+                                    DbOperation::readFlagAt(query, 5, row.IsLocked) &&
+                                    DbOperation::readFlagAt(query, 6, row.HasFavorites));
+        }
+        return list.size() > first;
+    });
+}
+
 bool getFileStamps(const DbCondition* condition, std::vector<FileStamp>& list) {
     return guarded("getFileStamps", false, [&] {
         std::string sql = "SELECT path, ModifiedTime, InnerNoteCount, IsFolder FROM Files";

@@ -111,6 +111,21 @@ bool FolderFileList::listNotes(std::vector<const FileRecord*>& out, int sortKind
     return sorted(out, c, sortKind, reverse, true);
 }
 
+bool FolderFileList::listNoteEntries(std::vector<FileListEntry>& out, int sortKind, bool reverse) {
+    out.clear();
+    if (!m_body) return false;
+    DbOrder order;
+    if (!OrderOf(sortKind, order)) return true;  // an unknown kind lists nothing
+    if (sortKind == kSortByFavorite) reverse = false;
+    DbCondition c;
+    c.where(DbColumn::FolderPath, "=", m_body->folder).whereFixed(DbColumn::Deleted, "= 0");
+    c.whereFixed(DbColumn::IsScribletMemo, "= 0");
+    c.where(DbColumn::Path, "<>", programPaths().scribletFolder);
+    DbManager::getFileListEntries(&c, &order, out);
+    if (reverse) std::reverse(out.begin(), out.end());
+    return true;
+}
+
 bool FolderFileList::listNotesBelow(std::vector<const FileRecord*>& out, int sortKind,
                                     bool reverse) {
     if (!m_body) return false;
