@@ -735,6 +735,15 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Close without saving the video?");
         case 3560:
             return QCoreApplication::translate("Kavel", "Retake");
+        // The map dialog, its capture and preview.
+        case 3561:
+            return QCoreApplication::translate("Kavel", "Map");
+        case 3562:
+            return QCoreApplication::translate("Kavel", "Captured map");
+        case 59600:
+            return QCoreApplication::translate("Kavel", "Capture");
+        case 59681:
+            return QCoreApplication::translate("Kavel", "38.8935965,-77.014576");
         // The note window's find and replace bar and its sketch-recording bar.
         case 130:
             return QCoreApplication::translate("Kavel", "Replace");

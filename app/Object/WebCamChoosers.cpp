@@ -4,6 +4,8 @@
 
 #include "Common/KavelDialog.h"
 #include "Object/ObjectClipartShapeSelectDlg.h"
+#include "Object/ObjectGoogleMapsCapturePreviewDlg.h"
+#include "Object/ObjectGoogleMapsDlg.h"
 #include "Object/ObjectYoutubeListDlg.h"
 #include "Object/RecordVideoDlg.h"
 #include "Object/TakePictureDlg.h"
@@ -18,11 +20,16 @@ constexpr const char* kChoosersLog = "[APP] ";
 CWebCamChoosers::CWebCamChoosers(WebCamBackendFactory backends, QString cacheFolder)
     : m_backends(std::move(backends)), m_cacheFolder(std::move(cacheFolder)) {}
 
+CWebCamChoosers::~CWebCamChoosers() {
+    delete m_map.data();
+}
+
 bool CWebCamChoosers::Offers(int command) const {
     return command == CNoteUndoRedoBar::ID_INSERT_TAKE_PICTURE ||
            command == CNoteUndoRedoBar::ID_INSERT_RECORD_VIDEO ||
            command == CNoteUndoRedoBar::ID_INSERT_CLIP_ART ||
-           command == CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO;
+           command == CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO ||
+           command == CNoteUndoRedoBar::ID_INSERT_MAP;
 }
 
 int CWebCamChoosers::TakePicture(QWidget* parent, const QString& path) {
@@ -53,12 +60,30 @@ int CWebCamChoosers::RecordVideo(QWidget* parent, QString* recording) {
     return result;
 }
 
-int CWebCamChoosers::RunMap(QWidget*, bool, QString*, QString*, QString*) {
-    return IDCANCEL;
+void CWebCamChoosers::ClearMapCaptureFolder() {
+    CObjectGoogleMapsDlg::MakeCacheFolder();
+    delete m_map.data();
 }
 
-int CWebCamChoosers::RunMapPreview(QWidget*, const QString&) {
-    return IDCANCEL;
+int CWebCamChoosers::RunMap(QWidget* parent, bool reopen, QString* picture, QString* geo,
+                            QString* address) {
+    if (m_map == nullptr || m_map->parentWidget() != parent) {
+        delete m_map.data();
+        m_map = new CObjectGoogleMapsDlg(parent);
+    }
+    m_map->m_bRetake = reopen;
+    const int result = m_map->DoModal();
+    if (result != IDOK) return result;
+    *picture = m_map->GetImagePath();
+    *geo = m_map->GetLatLng();
+    *address = m_map->GetAddress();
+    return result;
+}
+
+int CWebCamChoosers::RunMapPreview(QWidget* parent, const QString& picture) {
+    CObjectGoogleMapsCapturePreviewDlg preview(parent);
+    preview.SetImagePath(picture);
+    return preview.DoModal();
 }
 
 int CWebCamChoosers::RunWebVideoList(QWidget* parent, QString* videoId, QString* thumbnail) {

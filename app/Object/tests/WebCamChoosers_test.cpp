@@ -70,7 +70,7 @@ protected:
     QString cache_;
 };
 
-TEST_F(WebCamInsertTest, OnlyTheWebCamClipArtAndWebVideoEntriesOfTheMenuAreServed) {
+TEST_F(WebCamInsertTest, TheMenusChoosersAreServed) {
     dialogs_->menuAnswer = 0;
     Bar()->OnInsert();
     std::map<QString, bool> enabled;
@@ -80,14 +80,13 @@ TEST_F(WebCamInsertTest, OnlyTheWebCamClipArtAndWebVideoEntriesOfTheMenuAreServe
     EXPECT_TRUE(enabled["Image"]);
     EXPECT_TRUE(enabled["YouTube"]);
     EXPECT_TRUE(enabled["Illustration"]);
-    EXPECT_FALSE(enabled["Map"]);
-    // A command of a chooser not served runs nothing, not even the offline box.
+    EXPECT_TRUE(enabled["Map"]);
+    // Offline, the web video and the map only tell so.
     dialogs_->online = false;
-    Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_MAP);
-    EXPECT_TRUE(dialogs_->boxes.empty());
-    // The web video is served: offline, it only tells so.
     Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_WEB_VIDEO);
     EXPECT_EQ(dialogs_->boxes.size(), 1u);
+    Bar()->RunInsertCommand(CNoteUndoRedoBar::ID_INSERT_MAP);
+    EXPECT_EQ(dialogs_->boxes.size(), 2u);
 }
 
 TEST_F(WebCamInsertTest, ClipArtChooserInsertsTheShapeDoubleClicked) {
