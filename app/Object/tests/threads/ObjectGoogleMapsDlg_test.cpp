@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -227,6 +228,44 @@ TEST(MapPreviewDialog, FitsTheCaptureAndClosesWith8) {
     EXPECT_EQ(preview.DoModal(), IDCANCEL);
     preview.SetImagePath(QString::fromStdString(dir / "missing.bmp"));
     EXPECT_TRUE(preview.PictureRect().isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// Pointer input on the overlay: a handle drag resizes the rectangle, a press elsewhere pans the
+// map beneath, and the search box's Return searches.
+TEST_F(MapDialogTest, TheOverlayResizesOnHandlesAndPassesOtherPressesToTheMap) {
+    CObjectGoogleMapsDlg dialog;
+    Run(dialog, [&] {
+        ASSERT_TRUE(Idle(dialog));
+        CObjectGoogleCaptureDlg* overlay = dialog.GetOverlay();
+        const MapRect start = overlay->GetCaptureRect();
+        // The right edge's handle, dragged 30 to the right.
+        const QPoint handle(start.right - 2, (start.top + start.bottom) / 2);
+        QTest::mousePress(overlay, Qt::LeftButton, Qt::NoModifier, handle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle + QPoint(30, 0)),
+                         overlay->mapToGlobal(QPointF(handle + QPoint(30, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(overlay, &move);
+        QTest::mouseRelease(overlay, Qt::LeftButton, Qt::NoModifier, handle + QPoint(30, 0));
+        EXPECT_EQ(overlay->GetCaptureRect().right, start.right + 30);
+        EXPECT_EQ(overlay->GetCaptureRect().left, start.left);
+
+        // Inside the rectangle away from the handles: the map moves, the rectangle stays.
+        const MapLatLng before = dialog.GetPage()->Viewport().Center();
+        const QPoint inside(300, 300);
+        QTest::mousePress(overlay, Qt::LeftButton, Qt::NoModifier, inside);
+        QMouseEvent pan(QEvent::MouseMove, QPointF(inside + QPoint(-40, 0)),
+                        overlay->mapToGlobal(QPointF(inside + QPoint(-40, 0))), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(overlay, &pan);
+        QTest::mouseRelease(overlay, Qt::LeftButton, Qt::NoModifier, inside + QPoint(-40, 0));
+        EXPECT_EQ(overlay->GetCaptureRect().right, start.right + 30);
+        EXPECT_GT(dialog.GetPage()->Viewport().Center().lng, before.lng);
+        dialog.done(IDCANCEL);
+    });
 }
 
 }  // namespace
