@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../MapTestServer.h"
 #include "Object/MapPage/MapProjection.h"
@@ -62,7 +63,16 @@ TEST_F(MapPageTest, PicturesCoverTheViewAtTheirPlaces) {
     // Two pictures wide, the second 60 pixels.
     Start(700, 300);
     ASSERT_TRUE(page->IsComplete());
-    EXPECT_EQ(server.Count(kStatic), 2);
+    // The view's two pictures were the last asked (a picture of the first centre may come
+    // before them when the worker took it before the centre moved).
+    const std::vector<map_test::Request> seen = server.Requests();
+    ASSERT_GE(seen.size(), 2u);
+    std::vector<QString> sizes;
+    for (const map_test::Request& r : seen)
+        if (r.path == kStatic) sizes.push_back(r.query.at("size"));
+    ASSERT_GE(sizes.size(), 2u);
+    EXPECT_EQ(sizes[sizes.size() - 2], "640x300");
+    EXPECT_EQ(sizes.back(), "60x300");
     const QImage map = page->Composed();
     ASSERT_EQ(map.size(), QSize(700, 300));
     const MapPixel c = map_projection::ToWorld(page->Viewport().Center(), 16);
