@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QWidget>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabBar>
+#include <QWidget>
 #include <cstddef>
 #include <utility>
 

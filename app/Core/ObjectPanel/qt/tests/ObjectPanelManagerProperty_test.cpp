@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -284,6 +285,20 @@ TEST_F(ObjectPanelManagerPropertyTest, RatingTextsAreCopiedUnchanged) {
     EXPECT_EQ(photo->GetOorDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE)),
               nullptr);
     EXPECT_FALSE(panels_->getVoiceTagNameString(out));
+}
+
+}  // namespace
+
+namespace {
+
+// A pen size a note gives that is past the int range reads as the int range's end, never as an
+// undefined conversion.
+TEST_F(ObjectPanelManagerPropertyTest, AnEndlessPenSizeReadsWithinTheIntRange) {
+    auto* stroke = static_cast<Orvi::ObjectStroke*>(AddStroke(10, 10));
+    ASSERT_TRUE(stroke->SetPenSize(1e30f));
+    Show({stroke});
+    ASSERT_NE(panels_->getStrokePanel(), nullptr);
+    EXPECT_EQ(panels_->getLineSize(), INT_MAX);
 }
 
 }  // namespace

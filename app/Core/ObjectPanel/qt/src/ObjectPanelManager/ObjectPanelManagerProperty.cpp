@@ -37,6 +37,20 @@ namespace {
 
 using Kind = Orvi::ObjectBase::Type;
 
+// A size read from a note as an int: not a number gives 0, anything past the int range its end
+// (a note can hold any float; the conversion would be undefined).
+int sizeAsInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// The pen's limit in the line slider's tenths, within the int range.
+int tenthsAsInt(double value) {
+    return sizeAsInt(static_cast<double>(sizeAsInt(value)) * 10.0);
+}
+
 constexpr int kLineShapeType = 7;
 constexpr int kBorderFrameType = 10;
 constexpr int kLineFrameType = 11;
@@ -187,7 +201,7 @@ void ObjectPanelManager::setLineSize(int size) {
 }
 int ObjectPanelManager::getLineSize() {
     PANEL_TRACE("getLineSize()");
-    return static_cast<int>(getStrokeSize());
+    return sizeAsInt(getStrokeSize());
 }
 void ObjectPanelManager::setLineColor(int color) {
     PANEL_TRACE("setLineColor(color=%d)", color);
@@ -201,12 +215,12 @@ int ObjectPanelManager::getLineColor() {
 int ObjectPanelManager::getMinLineSize() {
     PANEL_TRACE("getMinLineSize()");
     if (auto* k = dynamic_cast<ObjectPanelStroke*>(getStrokePanel()))
-        return static_cast<int>(k->getMinPenSize()) * 10;
+        return tenthsAsInt(k->getMinPenSize());
     if (auto* c = dynamic_cast<ObjectPanelContainer*>(getContainerPanel()))
-        return static_cast<int>(c->getStrokeMinSize()) * 10;
+        return tenthsAsInt(c->getStrokeMinSize());
     if (auto* p = dynamic_cast<ObjectPanelImage*>(getImagePanel())) return p->getMinStrokeSize();
     if (auto* l = dynamic_cast<ObjectPanelList*>(getListPanel()))
-        return static_cast<int>(l->getMinStrokeSize());
+        return sizeAsInt(l->getMinStrokeSize());
     if (getTextPanel()) return kTextMinLine;
     return -1;
 }
@@ -214,12 +228,12 @@ int ObjectPanelManager::getMinLineSize() {
 int ObjectPanelManager::getMaxLineSize() {
     PANEL_TRACE("getMaxLineSize()");
     if (auto* k = dynamic_cast<ObjectPanelStroke*>(getStrokePanel()))
-        return static_cast<int>(k->getMaxPenSize()) * 10;
+        return tenthsAsInt(k->getMaxPenSize());
     if (auto* c = dynamic_cast<ObjectPanelContainer*>(getContainerPanel()))
-        return static_cast<int>(c->getStrokeMaxSize()) * 10;
+        return tenthsAsInt(c->getStrokeMaxSize());
     if (auto* p = dynamic_cast<ObjectPanelImage*>(getImagePanel())) return p->getMaxStrokeSize();
     if (auto* l = dynamic_cast<ObjectPanelList*>(getListPanel()))
-        return static_cast<int>(l->getMaxStrokeSize());
+        return sizeAsInt(l->getMaxStrokeSize());
     if (getTextPanel()) return kTextMaxLine;
     return -1;
 }
