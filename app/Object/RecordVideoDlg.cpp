@@ -5,12 +5,11 @@
 #include <QFile>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QShowEvent>
+#include <utility>
 
-#include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
 #include "Common/SemiTRBtn.h"
 #include "Object/WebCamWin.h"
@@ -36,20 +35,7 @@ struct RecordButtonRow {
 }  // namespace
 
 CRecordVideoDlg::CRecordVideoDlg(QWidget* parent, WebCamBackendFactory backends)
-    : CKavelDialog(kTemplateId, parent),
-      m_backends(std::move(backends)),
-      m_cacheFolder(QString::fromStdString(getCamcorderCacheFolder())) {
-    setObjectName(QStringLiteral("RecordVideoDlg"));
-    setModal(true);
-    m_ok = new QPushButton(QStringLiteral("Ok"), this);
-    m_ok->setObjectName(QStringLiteral("OkButton"));
-    m_ok->hide();
-    m_retake = new QPushButton(QStringLiteral("Retake"), this);
-    m_retake->setObjectName(QStringLiteral("RetakeButton"));
-    m_retake->hide();
-    connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
-    connect(m_retake, &QPushButton::clicked, this, [this] { OnRetake(); });
-}
+    : CWebCamDlg(kTemplateId, QStringLiteral("RecordVideoDlg"), parent, std::move(backends)) {}
 
 CRecordVideoDlg::~CRecordVideoDlg() {
     EndWebCam();
@@ -66,14 +52,8 @@ bool CRecordVideoDlg::OnInitDialog() {
     m_retake->hide();
     m_ok->setEnabled(true);
     m_retake->setEnabled(true);
-    m_webCam = new CWebCamWin(m_backends ? m_backends() : nullptr);
-    if (!m_webCam->Create(this, QSize(kRecordClientWidth, kRecordClientHeight), QString())) {
-        delete m_webCam;
-        m_webCam = nullptr;
-        return false;
-    }
+    if (!CreateWebCam(QSize(kRecordClientWidth, kRecordClientHeight))) return false;
     setWindowTitle(KavelString(kRecordTitle));
-    m_devicesFound = m_webCam->GetWebCam()->GetVideoFound();
     connect(m_webCam, &CWebCamWin::devicesChanged, this, [this] { OnDevicesChanged(); });
     connect(m_webCam, &CWebCamWin::recordingFinished, this, [this](bool ok) { OnFinished(ok); });
     connect(m_webCam, &CWebCamWin::webCamError, this, [this](const QString&) {
@@ -91,12 +71,8 @@ bool CRecordVideoDlg::OnInitDialog() {
         {&CRecordVideoDlg::m_play, 3590, 3591, 3592},
         {&CRecordVideoDlg::m_pausePlayback, 3675, 3676, 3677},
     };
-    for (const RecordButtonRow& row : kRows) {
-        auto* button = new CSemiTRBtn(this);
-        button->SetImages(row.normal, row.hover, row.pressed);
-        button->Create(QRect(0, 0, 1, 1));
-        this->*row.button = button;
-    }
+    for (const RecordButtonRow& row : kRows)
+        this->*row.button = MakeButton(row.normal, row.hover, row.pressed);
     return true;
 }
 
@@ -153,11 +129,6 @@ void CRecordVideoDlg::showEvent(QShowEvent* event) {
 void CRecordVideoDlg::hideEvent(QHideEvent* event) {
     HideAllButtons();
     CKavelDialog::hideEvent(event);
-}
-
-void CRecordVideoDlg::moveEvent(QMoveEvent* event) {
-    CKavelDialog::moveEvent(event);
-    PlaceButtons();
 }
 
 bool CRecordVideoDlg::event(QEvent* event) {
@@ -243,15 +214,7 @@ void CRecordVideoDlg::OnStop() {
     m_playbackBar->show();
     m_play->show();
     m_play->setEnabled(false);
-    const QRect area = m_webCam->geometry();
-    const int right = area.x() + area.width();
-    const int bottom = area.y() + area.height();
-    m_retake->setGeometry(right - 88, bottom + 13, 78, 23);
-    m_ok->setGeometry(right - 176, bottom + 13, 78, 23);
-    m_ok->setText(KavelString(kRecordOkText));
-    m_retake->setText(KavelString(kRecordRetakeText));
-    m_ok->show();
-    m_retake->show();
+    ShowOkRetake(kRecordOkText, kRecordRetakeText);
     if (!recording) OnFinished(false);
 }
 
@@ -353,10 +316,6 @@ void CRecordVideoDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     CKavelDialog::keyPressEvent(event);
-}
-
-void CRecordVideoDlg::reject() {
-    close();
 }
 
 void CRecordVideoDlg::closeEvent(QCloseEvent* event) {

@@ -10,15 +10,14 @@
 #include <QString>
 #include <memory>
 
-#include "Common/KavelDialog.h"
 #include "Object/DSAVIPlayer.h"
-#include "Object/DSWebCam.h"
+#include "Object/WebCamDlg.h"
 
 class CSemiTRBtn;
 class CWebCamWin;
 class QPushButton;
 
-class CRecordVideoDlg : public CKavelDialog {
+class CRecordVideoDlg : public CWebCamDlg {
     Q_OBJECT
 
 public:
@@ -28,13 +27,10 @@ public:
     explicit CRecordVideoDlg(QWidget* parent = nullptr, WebCamBackendFactory backends = nullptr);
     ~CRecordVideoDlg() override;
 
-    // The folder recordings are written to (the camcorder cache folder by default).
-    void SetCacheFolder(const QString& folder) { m_cacheFolder = folder; }
     // Runs the dialog: IDOK with the recording finished, IDCANCEL, or -1 without a camera.
     int DoModal();
     QString GetVideoPath() const { return m_videoPath; }
 
-    CWebCamWin* GetWebCamWin() const { return m_webCam; }
     DSAVIPlayer& GetPlayer() { return m_player; }
     CSemiTRBtn* BottomBar() const { return m_bottomBar; }
     CSemiTRBtn* RecordButton() const { return m_record; }
@@ -44,8 +40,6 @@ public:
     CSemiTRBtn* PlaybackBar() const { return m_playbackBar; }
     CSemiTRBtn* PlayButton() const { return m_play; }
     CSemiTRBtn* PausePlaybackButton() const { return m_pausePlayback; }
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* RetakeButton() const { return m_retake; }
     // The recorder was asked to stop and has not finished the file yet.
     bool IsFinishing() const { return m_finishing; }
 
@@ -53,15 +47,13 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
 private:
     bool OnInitDialog();
     void EndWebCam();
-    void PlaceButtons();
+    void PlaceButtons() override;
     void HideAllButtons();
     void OnButton(intptr_t button);
     void OnRecord();
@@ -72,17 +64,14 @@ private:
     void OnPausePlayback();
     void OnPlaybackEnd();
     void OnFinished(bool ok);
-    void OnOk();
-    void OnRetake();
+    void OnOk() override;
+    void OnRetake() override;
     void BackToLive();
     void OnDevicesChanged();
     void DeleteRecording();
 
-    WebCamBackendFactory m_backends;
-    QString m_cacheFolder;
     QString m_videoPath;
     DSAVIPlayer m_player;
-    CWebCamWin* m_webCam = nullptr;
     CSemiTRBtn* m_bottomBar = nullptr;
     CSemiTRBtn* m_record = nullptr;
     CSemiTRBtn* m_pause = nullptr;
@@ -91,9 +80,6 @@ private:
     CSemiTRBtn* m_playbackBar = nullptr;
     CSemiTRBtn* m_play = nullptr;
     CSemiTRBtn* m_pausePlayback = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_retake = nullptr;
-    int m_devicesFound = 0;
     bool m_finishing = false;
     bool m_okPending = false;
 };

@@ -4,13 +4,12 @@
 #include <QEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QMoveEvent>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QShowEvent>
 #include <cerrno>
+#include <utility>
 
-#include "AppPaths/AppPaths.h"
 #include "Common/KavelMessage.h"
 #include "Common/SemiTRBtn.h"
 #include "Object/WebCamWin.h"
@@ -37,20 +36,7 @@ struct PictureButtonRow {
 }  // namespace
 
 CTakePictureDlg::CTakePictureDlg(QWidget* parent, WebCamBackendFactory backends)
-    : CKavelDialog(kTemplateId, parent),
-      m_backends(std::move(backends)),
-      m_cacheFolder(QString::fromStdString(getCamcorderCacheFolder())) {
-    setObjectName(QStringLiteral("TakePictureDlg"));
-    setModal(true);
-    m_ok = new QPushButton(QStringLiteral("Ok"), this);
-    m_ok->setObjectName(QStringLiteral("OkButton"));
-    m_ok->hide();
-    m_retake = new QPushButton(QStringLiteral("Retake"), this);
-    m_retake->setObjectName(QStringLiteral("RetakeButton"));
-    m_retake->hide();
-    connect(m_ok, &QPushButton::clicked, this, [this] { OnOk(); });
-    connect(m_retake, &QPushButton::clicked, this, [this] { OnRetake(); });
-}
+    : CWebCamDlg(kTemplateId, QStringLiteral("TakePictureDlg"), parent, std::move(backends)) {}
 
 CTakePictureDlg::~CTakePictureDlg() {
     EndWebCam();
@@ -64,14 +50,8 @@ bool CTakePictureDlg::OnInitDialog() {
     m_picturePath.clear();
     m_ok->hide();
     m_retake->hide();
-    m_webCam = new CWebCamWin(m_backends ? m_backends() : nullptr);
-    if (!m_webCam->Create(this, QSize(kPictureClientWidth, kPictureClientHeight), QString())) {
-        delete m_webCam;
-        m_webCam = nullptr;
-        return false;
-    }
+    if (!CreateWebCam(QSize(kPictureClientWidth, kPictureClientHeight))) return false;
     setWindowTitle(KavelString(kPictureTitleLive));
-    m_devicesFound = m_webCam->GetWebCam()->GetVideoFound();
     connect(m_webCam, &CWebCamWin::devicesChanged, this, [this] { OnDevicesChanged(); });
     static const PictureButtonRow kRows[] = {
         {&CTakePictureDlg::m_zoomIn, 3603, 3604, 3605},
@@ -81,12 +61,8 @@ bool CTakePictureDlg::OnInitDialog() {
         {&CTakePictureDlg::m_bottomBar, 3579, 3579, 3579},
         {&CTakePictureDlg::m_shutter, 3581, 3582, 3583},
     };
-    for (const PictureButtonRow& row : kRows) {
-        auto* button = new CSemiTRBtn(this);
-        button->SetImages(row.normal, row.hover, row.pressed);
-        button->Create(QRect(0, 0, 1, 1));
-        this->*row.button = button;
-    }
+    for (const PictureButtonRow& row : kRows)
+        this->*row.button = MakeButton(row.normal, row.hover, row.pressed);
     m_webCam->SetZoom(1.0f);
     return true;
 }
@@ -134,11 +110,6 @@ void CTakePictureDlg::showEvent(QShowEvent* event) {
 void CTakePictureDlg::hideEvent(QHideEvent* event) {
     ShowSixButtons(false);
     CKavelDialog::hideEvent(event);
-}
-
-void CTakePictureDlg::moveEvent(QMoveEvent* event) {
-    CKavelDialog::moveEvent(event);
-    PlaceButtons();
 }
 
 bool CTakePictureDlg::event(QEvent* event) {
@@ -191,15 +162,7 @@ void CTakePictureDlg::OnShutter() {
     m_webCam->m_bFrozen = true;
     m_webCam->resize(kPictureClientWidth, kPictureTakenHeight);
     m_webCam->update();
-    const QRect cam = m_webCam->geometry();
-    const int right = cam.x() + cam.width();
-    const int bottom = cam.y() + cam.height();
-    m_retake->setGeometry(right - 88, bottom + 13, 78, 23);
-    m_ok->setGeometry(right - 176, bottom + 13, 78, 23);
-    m_ok->setText(KavelString(kPictureOkText));
-    m_retake->setText(KavelString(kPictureRetakeText));
-    m_ok->show();
-    m_retake->show();
+    ShowOkRetake(kPictureOkText, kPictureRetakeText);
     setWindowTitle(KavelString(kPictureTitleTaken));
 }
 
@@ -248,10 +211,6 @@ void CTakePictureDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     CKavelDialog::keyPressEvent(event);
-}
-
-void CTakePictureDlg::reject() {
-    close();
 }
 
 void CTakePictureDlg::closeEvent(QCloseEvent* event) {

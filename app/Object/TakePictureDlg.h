@@ -9,14 +9,13 @@
 #include <QString>
 #include <memory>
 
-#include "Common/KavelDialog.h"
-#include "Object/DSWebCam.h"
+#include "Object/WebCamDlg.h"
 
 class CSemiTRBtn;
 class CWebCamWin;
 class QPushButton;
 
-class CTakePictureDlg : public CKavelDialog {
+class CTakePictureDlg : public CWebCamDlg {
     Q_OBJECT
 
 public:
@@ -27,56 +26,43 @@ public:
     explicit CTakePictureDlg(QWidget* parent = nullptr, WebCamBackendFactory backends = nullptr);
     ~CTakePictureDlg() override;
 
-    // The folder pictures are written to (the camcorder cache folder by default).
-    void SetCacheFolder(const QString& folder) { m_cacheFolder = folder; }
     // Runs the dialog: IDOK with the picture written, IDCANCEL, or -1 without a camera.
     int DoModal();
     QString GetPicturePath() const { return m_picturePath; }
 
     int GetZoomLevel() const { return m_zoomLevel; }
-    CWebCamWin* GetWebCamWin() const { return m_webCam; }
     CSemiTRBtn* ZoomInButton() const { return m_zoomIn; }
     CSemiTRBtn* ZoomTrack() const { return m_zoomTrack; }
     CSemiTRBtn* ZoomKnob() const { return m_zoomKnob; }
     CSemiTRBtn* ZoomOutButton() const { return m_zoomOut; }
     CSemiTRBtn* BottomBar() const { return m_bottomBar; }
     CSemiTRBtn* ShutterButton() const { return m_shutter; }
-    QPushButton* OkButton() const { return m_ok; }
-    QPushButton* RetakeButton() const { return m_retake; }
 
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
 
 private:
     bool OnInitDialog();
     void EndWebCam();
-    void PlaceButtons();
+    void PlaceButtons() override;
     void ShowSixButtons(bool show);
     void OnButton(intptr_t button);
     void OnShutter();
-    void OnOk();
-    void OnRetake();
+    void OnOk() override;
+    void OnRetake() override;
     void Zoom(int step);
     void OnDevicesChanged();
 
-    WebCamBackendFactory m_backends;
-    QString m_cacheFolder;
     QString m_picturePath;
-    CWebCamWin* m_webCam = nullptr;
     CSemiTRBtn* m_zoomIn = nullptr;
     CSemiTRBtn* m_zoomTrack = nullptr;
     CSemiTRBtn* m_zoomKnob = nullptr;
     CSemiTRBtn* m_zoomOut = nullptr;
     CSemiTRBtn* m_bottomBar = nullptr;
     CSemiTRBtn* m_shutter = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_retake = nullptr;
     int m_zoomLevel = 0;
-    int m_devicesFound = 0;
 };
