@@ -3,13 +3,9 @@
 // The HTTPS stand-in for the cloud service (cloud_test_server.py), run as a child process on
 // 127.0.0.1, and the fixture that points the client at it.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <strings.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,9 +19,8 @@
 #include <vector>
 
 #include "Client/Client.h"
+#include "kavel_test/PythonServer.h"
 #include "kavel_test/TempDir.h"
-
-extern char** environ;
 
 namespace cloud_test {
 
@@ -65,9 +60,9 @@ private:
     }
 };
 
-// The system's Python 3 (a wrapper found first on PATH may take long to start), else the PATH's.
+// The Python 3 the test server runs under.
 inline std::string Python() {
-    return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    return kavel_test::PythonServer::Python();
 }
 
 inline std::string ReadAll(const std::string& path) {
@@ -103,56 +98,12 @@ inline const std::string& CertificateFolder() {
 
 class Server {
 public:
-    Server() {
-        const std::string script = std::string(KAVEL_TEST_DATA_DIR) + "/../cloud_test_server.py";
-        const std::string log = dir_ / "server.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const std::string python = Python();
-        std::vector<std::string> args{python,      script,    "--dir",
-                                      dir_.path(), "--certs", CertificateFolder()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawnp(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            pid_ = -1;
-            ADD_FAILURE() << "cannot start python3";
-            return;
-        }
-        // Bounded wait for the port (the first start also makes the certificates).
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string text = ReadAll(dir_ / "port");
-            if (!text.empty()) {
-                port_ = std::atoi(text.c_str());
-                return;
-            }
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the test server did not start: " << ReadAll(dir_ / "server.log");
-    }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
+    Server() = default;
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    int port() const { return port_; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return server_.port(); }
+    std::string address() const { return "127.0.0.1:" + std::to_string(server_.port()); }
     std::string ca_file() const { return CertificateFolder() + "/ca.pem"; }
     std::string other_ca_file() const { return CertificateFolder() + "/other-ca.pem"; }
 
@@ -213,8 +164,10 @@ public:
 
 private:
     kavel_test::TempDir dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    kavel_test::PythonServer server_{"the test server",
+                                     dir_.path(),
+                                     {std::string(KAVEL_TEST_DATA_DIR) + "/../cloud_test_server.py",
+                                      "--dir", dir_.path(), "--certs", CertificateFolder()}};
     int sequence_ = 0;
 };
 

@@ -4,13 +4,8 @@
 // as a child process on 127.0.0.1: its set-up for a test, the requests it received and the
 // state it holds. The test program defines KAVEL_NIMBRA_CLOUD_SERVER as the script's path.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,9 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "kavel_test/PythonServer.h"
 #include "kavel_test/TempDir.h"
-
-extern char** environ;
 
 namespace kavel_test {
 
@@ -93,53 +87,12 @@ struct CloudRequest {
 
 class NimbraCloud {
 public:
-    NimbraCloud() {
-        const std::string script = KAVEL_NIMBRA_CLOUD_SERVER;
-        const std::string log = dir_ / "server.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string python =
-            ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        std::vector<std::string> args{python,      script,    "--dir",
-                                      dir_.path(), "--certs", certs_.path()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-            const std::string text = Read(dir_ / "port");
-            if (!text.empty()) {
-                port_ = std::atoi(text.c_str());
-                return;
-            }
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            // Waits for the child's port file; there is nothing to be told of instead.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the cloud stand-in did not start: " << Read(dir_ / "server.log");
-    }
-    ~NimbraCloud() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
+    NimbraCloud() = default;
     NimbraCloud(const NimbraCloud&) = delete;
     NimbraCloud& operator=(const NimbraCloud&) = delete;
 
-    int port() const { return port_; }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return server_.port(); }
+    std::string address() const { return "127.0.0.1:" + std::to_string(server_.port()); }
     std::string caFile() const { return certs_.path() + "/ca.pem"; }
 
     // Starts the cloud over from the set-up and forgets the requests received.
@@ -251,8 +204,10 @@ private:
 
     TempDir dir_;
     TempDir certs_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    PythonServer server_{
+        "the cloud stand-in",
+        dir_.path(),
+        {KAVEL_NIMBRA_CLOUD_SERVER, "--dir", dir_.path(), "--certs", certs_.path()}};
     int sequence_ = 0;
 };
 

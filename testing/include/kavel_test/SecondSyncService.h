@@ -5,13 +5,8 @@
 // it received and the notes it holds. The test program defines KAVEL_SECOND_SYNC_SERVER as the
 // script's path and KAVEL_SECOND_SYNC_PY as the folder of the service's generated Python code.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,9 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "kavel_test/PythonServer.h"
 #include "kavel_test/TempDir.h"
-
-extern char** environ;
 
 namespace kavel_test {
 
@@ -32,54 +26,15 @@ class SecondSyncService {
 public:
     // cert: the server's certificate, "server" (127.0.0.1, signed by caFile()), "othername" (for
     // another name, same CA) or "otherca" (127.0.0.1, signed by another CA).
-    explicit SecondSyncService(const std::string& cert = "server") {
-        const std::string log = dir_ / "server.log";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        // The system's interpreter: python3-thrift is a package of it.
-        std::string python =
-            ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        std::vector<std::string> args{
-            python, KAVEL_SECOND_SYNC_SERVER, "--dir",  dir_.path(), "--certs", certs_.path(),
-            "--py", KAVEL_SECOND_SYNC_PY,     "--cert", cert};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, python.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-            const std::string text = Read(dir_ / "port");
-            if (!text.empty()) {
-                port_ = std::atoi(text.c_str());
-                return;
-            }
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            // Waits for the child's port file; there is nothing to be told of instead.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the second sync stand-in did not start: " << Read(dir_ / "server.log");
-    }
-    ~SecondSyncService() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
+    explicit SecondSyncService(const std::string& cert = "server")
+        : server_("the second sync stand-in", dir_.path(),
+                  {KAVEL_SECOND_SYNC_SERVER, "--dir", dir_.path(), "--certs", certs_.path(), "--py",
+                   KAVEL_SECOND_SYNC_PY, "--cert", cert}) {}
     SecondSyncService(const SecondSyncService&) = delete;
     SecondSyncService& operator=(const SecondSyncService&) = delete;
 
-    int port() const { return port_; }
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return server_.port(); }
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
     std::string caFile() const { return certs_.path() + "/ca.pem"; }
 
     // Starts the service over from the control (see the script) and forgets the calls received.
@@ -162,8 +117,7 @@ private:
 
     TempDir dir_;
     TempDir certs_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    PythonServer server_;
     int sequence_ = 0;
 };
 
