@@ -1,10 +1,13 @@
 #include "Common/CutImageDlg.h"
 
+#include <QColor>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRect>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdlib>
@@ -309,4 +312,21 @@ void CCutImageDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     const intptr_t point = static_cast<intptr_t>((static_cast<uint32_t>(p.y() & 0xFFFF) << 16) |
                                                  static_cast<uint32_t>(p.x() & 0xFFFF));
     SendKavelMessage(parentWidget(), UM_CUT_IMAGE_DBLCLK, point, reinterpret_cast<intptr_t>(this));
+}
+
+bool AnswerCutImageDoubleClick(QEvent* event, const std::function<bool()>& save) {
+    if (event->type() != CKavelMessageEvent::EventType()) return false;
+    auto* message = static_cast<CKavelMessageEvent*>(event);
+    if (message->message != UM_CUT_IMAGE_DBLCLK) return false;
+    message->result = save() ? 1 : 0;
+    return true;
+}
+
+void PaintCutImageDialogBackground(QWidget* dialog, int separatorY) {
+    QPainter p(dialog);
+    const int width = dialog->width();
+    p.fillRect(QRect(0, 0, width, separatorY), Qt::white);
+    p.fillRect(QRect(0, separatorY, width, dialog->height() - separatorY), QColor(240, 240, 240));
+    p.setPen(QColor(194, 194, 194));
+    p.drawLine(0, separatorY, width, separatorY);
 }

@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <functional>
 
+class QEvent;
+
 // A frame's edges; right and bottom are exclusive.
 struct CCutRect {
     int left = 0;
@@ -98,3 +100,9 @@ private:
     int m_nHandleStyle = 0;
     PageSizeSource m_pageSize;
 };
+
+// For the dialogs that hold a crop window. When event is the window's double click
+// (UM_CUT_IMAGE_DBLCLK), answers it with save()'s result (1 or 0) and returns true.
+bool AnswerCutImageDoubleClick(QEvent* event, const std::function<bool()>& save);
+// Paints such a dialog: white above separatorY, light grey below, a grey line between.
+void PaintCutImageDialogBackground(QWidget* dialog, int separatorY);

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <utility>
@@ -84,22 +83,12 @@ bool CPageOptionBackgroundAddImage::GetCutImg() {
 }
 
 bool CPageOptionBackgroundAddImage::event(QEvent* e) {
-    if (e->type() == CKavelMessageEvent::EventType()) {
-        auto* m = static_cast<CKavelMessageEvent*>(e);
-        if (m->message == UM_CUT_IMAGE_DBLCLK) {
-            m->result = GetCutImg() ? 1 : 0;
-            return true;
-        }
-    }
+    if (AnswerCutImageDoubleClick(e, [this] { return GetCutImg(); })) return true;
     return CKavelDialog::event(e);
 }
 
 void CPageOptionBackgroundAddImage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(QRect(0, 0, width(), kSeparatorY), Qt::white);
-    p.fillRect(QRect(0, kSeparatorY, width(), height() - kSeparatorY), QColor(0xF0, 0xF0, 0xF0));
-    p.setPen(QColor(0xC2, 0xC2, 0xC2));
-    p.drawLine(0, kSeparatorY, width(), kSeparatorY);
+    PaintCutImageDialogBackground(this, kSeparatorY);
 }
 
 bool CPageOptionBackgroundAddImage::HandleKey(int key) {

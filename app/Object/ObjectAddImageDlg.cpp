@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSize>
@@ -109,20 +108,10 @@ bool CObjectAddImageDlg::SaveCrop() {
 }
 
 bool CObjectAddImageDlg::event(QEvent* e) {
-    if (e->type() == CKavelMessageEvent::EventType()) {
-        auto* m = static_cast<CKavelMessageEvent*>(e);
-        if (m->message == UM_CUT_IMAGE_DBLCLK) {
-            m->result = SaveCrop() ? 1 : 0;
-            return true;
-        }
-    }
+    if (AnswerCutImageDoubleClick(e, [this] { return SaveCrop(); })) return true;
     return CKavelDialog::event(e);
 }
 
 void CObjectAddImageDlg::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(QRect(0, 0, width(), kSeparatorY), Qt::white);
-    p.fillRect(QRect(0, kSeparatorY, width(), height() - kSeparatorY), QColor(240, 240, 240));
-    p.setPen(QColor(194, 194, 194));
-    p.drawLine(0, kSeparatorY, width(), kSeparatorY);
+    PaintCutImageDialogBackground(this, kSeparatorY);
 }

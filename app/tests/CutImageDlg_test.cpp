@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 
 #include "Common/KavelMessage.h"
 #include "WindowTestSupport.h"
@@ -268,6 +269,63 @@ TEST_F(CutImageSaveTest, AFailedWriteLeavesAnEarlierFileAsItWas) {
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
     EXPECT_FALSE(QFile::exists(Folder() + "/cut.nosuchformat"));
+}
+
+}  // namespace
+
+namespace {
+
+struct DoubleClickCase {
+    const char* name;
+    bool kavelMessage;  // a message event, else a plain QEvent
+    int message;
+    bool saved;  // what save() answers
+    bool handled;
+    intptr_t result;
+};
+
+TEST(AnswerCutImageDoubleClick, OnlyTheDoubleClickIsAnsweredWithTheSave) {
+    const DoubleClickCase cases[] = {
+        {"saved", true, UM_CUT_IMAGE_DBLCLK, true, true, 1},
+        {"not saved", true, UM_CUT_IMAGE_DBLCLK, false, true, 0},
+        {"another message", true, UM_CUT_IMAGE_DBLCLK + 1, true, false, 0},
+        {"not a message", false, 0, true, false, 0},
+    };
+    for (const DoubleClickCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        const auto save = [&] {
+            ++calls;
+            return c.saved;
+        };
+        if (c.kavelMessage) {
+            CKavelMessageEvent event(c.message, 0, 0);
+            event.result = 7;
+            EXPECT_EQ(AnswerCutImageDoubleClick(&event, save), c.handled);
+            EXPECT_EQ(event.result, c.handled ? c.result : 7);
+        } else {
+            QEvent event(QEvent::User);
+            EXPECT_FALSE(AnswerCutImageDoubleClick(&event, save));
+        }
+        EXPECT_EQ(calls, c.handled ? 1 : 0);
+    }
+}
+
+class TwoToneDialog : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { PaintCutImageDialogBackground(this, 30); }
+};
+
+TEST(PaintCutImageDialogBackground, WhiteAboveGreyBelowAndALineBetween) {
+    TwoToneDialog dialog;
+    dialog.resize(100, 80);
+    const QImage image = dialog.grab().toImage();
+    ASSERT_EQ(image.size(), QSize(100, 80));
+    EXPECT_EQ(image.pixel(50, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(50, 29), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(50, 30), qRgb(194, 194, 194));
+    EXPECT_EQ(image.pixel(50, 31), qRgb(240, 240, 240));
+    EXPECT_EQ(image.pixel(99, 79), qRgb(240, 240, 240));
 }
 
 }  // namespace
