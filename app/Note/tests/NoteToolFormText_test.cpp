@@ -67,6 +67,9 @@ class TextFormTest : public ToolPaneTest {
 protected:
     void SetUp() override {
         ToolPaneTest::SetUp();
+        // The program's application object installs the real connector's lookup; these tests
+        // give the form a connector of their own, or none.
+        CNoteTextObjectConnector::SetLookup({});
         view_ = Open("text.kvx", 1);
         ASSERT_NE(view_, nullptr);
         ASSERT_EQ(Dialog()->OnEditModeRequest(0, CNoteEditModeBar::kText), 1);
