@@ -92,7 +92,11 @@ void CObjectYoutubeListThread::WaitForThumbnails() {
     std::unique_lock<std::mutex> hold(m_reportLock);
     while (!m_running.empty()) {
         m_reported.wait(hold, [this] { return !m_done.empty(); });
-        for (YoutubeGetThumbnail* done : m_done) {
+        // The reports taken now; those that come while the lock is let go below wait for the
+        // next round (taken in place, they were lost and the wait never ended).
+        std::vector<YoutubeGetThumbnail*> reports;
+        reports.swap(m_done);
+        for (YoutubeGetThumbnail* done : reports) {
             const auto it = std::find(m_running.begin(), m_running.end(), done);
             if (it == m_running.end()) continue;
             m_running.erase(it);
@@ -102,7 +106,6 @@ void CObjectYoutubeListThread::WaitForThumbnails() {
             delete done;
             hold.lock();
         }
-        m_done.clear();
     }
 }
 
