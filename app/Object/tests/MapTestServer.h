@@ -4,10 +4,6 @@
 // test: its answers come from a table the test writes, and the requests it saw are read back.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -16,9 +12,11 @@
 #include <QString>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "kavel_test/PythonServer.h"
 #include "kavel_test/TempDir.h"
 
 extern char** environ;
@@ -40,49 +38,12 @@ struct Request {
 class Server {
 public:
     explicit Server(const std::string& key = std::string()) {
-        int out[2];
-        if (::pipe(out) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string python =
-            ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        std::string script = KAVEL_MAP_TEST_SERVER;
-        std::string dirFlag = "--dir", dir = m_dir.path(), keyFlag = "--key", keyValue = key;
-        std::vector<char*> argv = {python.data(), script.data(), dirFlag.data(), dir.data()};
-        if (!key.empty()) {
-            argv.push_back(keyFlag.data());
-            argv.push_back(keyValue.data());
-        }
-        argv.push_back(nullptr);
-        const int rc =
-            posix_spawnp(&m_pid, python.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            m_pid = -1;
-            ::close(out[0]);
-            ADD_FAILURE() << "cannot start python3";
-            return;
-        }
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(out[0]);
-        m_port = std::atoi(line.c_str());
-        if (m_port <= 0) ADD_FAILURE() << "the map test server did not start";
+        std::vector<std::string> args = {KAVEL_MAP_TEST_SERVER, "--dir", m_dir.path()};
+        if (!key.empty()) args.insert(args.end(), {"--key", key});
+        m_server.emplace("the map test server", m_dir.path(), std::move(args));
+        m_port = m_server->port();
+        if (m_port <= 0) return;
         Script({});
-    }
-    ~Server() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
     }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -133,7 +94,7 @@ public:
 
 private:
     kavel_test::TempDir m_dir;
-    pid_t m_pid = -1;
+    std::optional<kavel_test::PythonServer> m_server;
     int m_port = 0;
 };
 

@@ -187,8 +187,13 @@ def main():
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port),
                                              make_handler(args.dir, args.key))
     server.daemon_threads = True
-    sys.stdout.write("%d\n" % server.server_address[1])
+    port = server.server_address[1]
+    sys.stdout.write("%d\n" % port)
     sys.stdout.flush()
+    # The port for the tests' launcher: written beside, then renamed into place.
+    with open(os.path.join(args.dir, "port.tmp"), "w") as out:
+        out.write("%d\n" % port)
+    os.replace(os.path.join(args.dir, "port.tmp"), os.path.join(args.dir, "port"))
     threading.Thread(target=exit_with_parent, daemon=True).start()
     try:
         server.serve_forever()

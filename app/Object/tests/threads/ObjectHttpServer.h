@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "kavel_test/PythonServer.h"
 #include "kavel_test/TempDir.h"
 
 extern char** environ;
@@ -73,51 +74,14 @@ private:
 class Server {
 public:
     Server() {
-        int out[2];
-        if (::pipe(out) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string python =
-            ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-        std::string script = KAVEL_OBJECT_HTTP_SERVER;
-        std::string flag = "--dir";
-        std::string dir = m_dir.path();
-        char* argv[] = {python.data(), script.data(), flag.data(), dir.data(), nullptr};
-        const int rc = posix_spawnp(&m_pid, python.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        if (rc != 0) {
-            m_pid = -1;
-            ::close(out[0]);
-            ADD_FAILURE() << "cannot start python3";
-            return;
-        }
-        // The port is the first line the server writes; a server that fails closes the pipe.
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(out[0]);
-        m_port = std::atoi(line.c_str());
-        if (m_port <= 0) {
-            ADD_FAILURE() << "the test server did not start";
-            return;
-        }
+        m_server.emplace("the test server", m_dir.path(),
+                         std::vector<std::string>{KAVEL_OBJECT_HTTP_SERVER, "--dir", m_dir.path()});
+        m_port = m_server->port();
+        if (m_port <= 0) return;
         const std::string proxy = "http://127.0.0.1:" + std::to_string(m_port);
         m_proxy.emplace("http_proxy", proxy.c_str());
     }
-    ~Server() {
-        m_proxy.reset();
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
+    ~Server() { m_proxy.reset(); }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
@@ -173,7 +137,7 @@ public:
 
 private:
     kavel_test::TempDir m_dir;
-    pid_t m_pid = -1;
+    std::optional<kavel_test::PythonServer> m_server;
     int m_port = 0;
     std::optional<ScopedEnv> m_proxy;
     // No host is exempt from the proxy while the server runs.
