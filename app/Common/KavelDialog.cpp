@@ -496,6 +496,33 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Unable to play this video.");
         case 59459:
             return QCoreApplication::translate("Kavel", "Properties");
+        // The property window, its panes and their colour palette.
+        case 59422:
+            return QCoreApplication::translate("Kavel", "Fill");
+        case 59423:
+            return QCoreApplication::translate("Kavel", "Line");
+        case 59424:
+            return QCoreApplication::translate("Kavel", "Frame");
+        case 59425:
+            return QCoreApplication::translate("Kavel", "Effect");
+        case 59426:
+            return QCoreApplication::translate("Kavel", "Size");
+        case 59427:
+            return QCoreApplication::translate("Kavel", "Font");
+        case 59428:
+            return QCoreApplication::translate("Kavel", "Paragraph");
+        case 59429:
+            return QCoreApplication::translate("Kavel", "Properties");
+        case 59464:
+            return QCoreApplication::translate("Kavel", "Color");
+        case 59473:
+            return QCoreApplication::translate("Kavel", "No frame");
+        case 59474:
+            return QCoreApplication::translate("Kavel", "Preset frame");
+        case 59475:
+            return QCoreApplication::translate("Kavel", "Create frame");
+        case 59494:
+            return QCoreApplication::translate("Kavel", "Solid fill");
         case 59491:
             return QCoreApplication::translate("Kavel", "Rename");
         case 59492:

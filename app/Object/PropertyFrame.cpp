@@ -1,0 +1,6 @@
+#include "Object/PropertyFrame.h"
+
+CObjectPropertyFrame::CObjectPropertyFrame(CObjectPropertyMain* owner, QWidget* parent)
+    : CObjectPropertyPane(kTemplateId, owner, parent) {}
+
+CObjectPropertyFrame::~CObjectPropertyFrame() = default;

@@ -1,0 +1,6 @@
+#include "Object/PropertyLine.h"
+
+CObjectPropertyLine::CObjectPropertyLine(CObjectPropertyMain* owner, QWidget* parent)
+    : CObjectPropertyPane(kTemplateId, owner, parent) {}
+
+CObjectPropertyLine::~CObjectPropertyLine() = default;
