@@ -286,8 +286,9 @@ Orvi::OrviContextMenuItemInfo* CObjectPanelConnector::makeItem(const T::MenuItem
     auto record = std::make_unique<MenuRecord>();
     record->text = std::make_unique<Orvi::String>();
     record->text->Construct(KavelString(spec.textId).toUtf8().constData());
-    // Crop is the connector's own command (ObjectImageCrop).
+    // Crop (ObjectImageCrop) and Properties are the connector's own commands.
     const bool enabled = !IsDialogCommand(spec.id) || spec.id == T::kMenuCrop ||
+                         spec.id == T::kMenuProperties ||
                          (m_commands && m_commands->IsAvailable(spec.id));
     record->item = std::make_unique<Orvi::OrviContextMenuItemInfo>(
         spec.id, record->text.get(), enabled || IsConnectorImageCommand(spec.id));
@@ -467,6 +468,10 @@ void CObjectPanelConnector::onMenuSelected(int id) {
             return;
         case T::kMenuCrop:
             ObjectImageCrop::cropImage(m_objectManager);
+            return;
+        case T::kMenuProperties:
+            if (m_commands && m_commands->IsAvailable(id)) break;
+            openPropertyWindow();
             return;
         default:
             break;

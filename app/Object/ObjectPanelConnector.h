@@ -24,6 +24,7 @@
 #include "ObjectPanelTable/ObjectPanelTable.h"
 
 class CObjectPlayVideoDlg;
+class CObjectPropertyMain;
 class CObjectWebVideoPlayer;
 class IObjectPanelCommands;
 class QObject;
@@ -74,6 +75,18 @@ public:
     void bindView(QWidget* editorView, ControlCore::ObjectManager* objectManager);
     // The object commands' windows (not owned); null: none available.
     void setCommands(IObjectPanelCommands* commands);
+
+    // ---- The Properties command (59403): the property window over the selection's groups;
+    // nothing opens for a selection without any.
+    void openPropertyWindow();
+    // The window's group mask for the selection's Types: the groups of each Type joined, the
+    // keep-ratio lock when keepRatio, no Effect for more than one object. strokeLine decides a
+    // stroke (Type 26) between Line and Size.
+    static unsigned PropertyPagesMask(const std::vector<int>& types, bool strokeLine,
+                                      bool keepRatio);
+    // Runs the prepared window; the default runs it modally. Null restores the default.
+    using PropertyWindowRunner = std::function<void(CObjectPropertyMain& window)>;
+    static void SetPropertyWindowRunner(PropertyWindowRunner runner);
 
     // ---- The object layer's panel interface
     // False when a panel was made (the view makes no control of its own), true otherwise.

@@ -24,25 +24,25 @@
 
 namespace {
 
-constexpr const char* kLogPrefix = "[APP] ";
-constexpr int kCloseTextId = 59448;
-constexpr float kDefaultDensity = 3.0f;
+constexpr const char* kPropertyLogPrefix = "[APP] ";
+constexpr int kPropertyCloseText = 59448;
+constexpr float kPropertyDefaultDensity = 3.0f;
 
 // Client rectangles of the list and the panes, and the Close button's right edge and top.
-const QRect kMenuListRect(9, 8, 125, 333);
-const QRect kPaneRect(142, 8, 403, 333);
-constexpr int kCloseRight = 545;
-constexpr int kCloseTop = 351;
-constexpr int kCloseWidth = 90;
-constexpr int kCloseHeight = 28;
+const QRect kPropertyMenuListRect(9, 8, 125, 333);
+const QRect kPropertyPaneRect(142, 8, 403, 333);
+constexpr int kPropertyCloseRight = 545;
+constexpr int kPropertyCloseTop = 351;
+constexpr int kPropertyCloseWidth = 90;
+constexpr int kPropertyCloseHeight = 28;
 
-struct GroupRow {
+struct PropertyGroupRow {
     unsigned bit;
     int titleId;
     int templateId;
 };
 
-constexpr GroupRow kGroups[CObjectPropertyMain::kGroupCount] = {
+constexpr PropertyGroupRow kPropertyGroups[CObjectPropertyMain::kGroupCount] = {
     {CObjectPropertyMain::kFontBit, 59427, CObjectPropertyFont::kTemplateId},
     {CObjectPropertyMain::kParagraphBit, 59428, CObjectPropertyParagraph::kTemplateId},
     {CObjectPropertyMain::kFillBit, 59422, CObjectPropertyFill::kTemplateId},
@@ -52,7 +52,8 @@ constexpr GroupRow kGroups[CObjectPropertyMain::kGroupCount] = {
     {CObjectPropertyMain::kSizeBit, 59426, CObjectPropertySize::kTemplateId},
 };
 
-CObjectPropertyPane* MakePane(CObjectPropertyMain::Group group, CObjectPropertyMain* owner) {
+CObjectPropertyPane* MakePropertyPane(CObjectPropertyMain::Group group,
+                                      CObjectPropertyMain* owner) {
     switch (group) {
         case CObjectPropertyMain::kGroupFont:
             return new CObjectPropertyFont(owner, owner);
@@ -73,20 +74,20 @@ CObjectPropertyPane* MakePane(CObjectPropertyMain::Group group, CObjectPropertyM
     }
 }
 
-QByteArray Utf8(const QString& text) {
+QByteArray PropertyUtf8(const QString& text) {
     return text.toUtf8();
 }
 
 }  // namespace
 
 unsigned CObjectPropertyMain::GroupBit(Group group) {
-    return group >= 0 && group < kGroupCount ? kGroups[group].bit : 0u;
+    return group >= 0 && group < kGroupCount ? kPropertyGroups[group].bit : 0u;
 }
 int CObjectPropertyMain::GroupTitleId(Group group) {
-    return group >= 0 && group < kGroupCount ? kGroups[group].titleId : 0;
+    return group >= 0 && group < kGroupCount ? kPropertyGroups[group].titleId : 0;
 }
 int CObjectPropertyMain::GroupTemplateId(Group group) {
-    return group >= 0 && group < kGroupCount ? kGroups[group].templateId : 0;
+    return group >= 0 && group < kGroupCount ? kPropertyGroups[group].templateId : 0;
 }
 
 CObjectPropertyMain::CObjectPropertyMain(ControlCore::ObjectPanelManager* panels,
@@ -123,24 +124,25 @@ ControlCore::ObjectPanelManager* CObjectPropertyMain::panelManager() const {
 void CObjectPropertyMain::OnInitDialog() {
     if (m_initDone) return;
     m_initDone = true;
-    ORVI_LOG(1, kLogPrefix, "OnInitDialog()");
+    ORVI_LOG(1, kPropertyLogPrefix, "OnInitDialog()");
     resize(kWidth, kHeight);
     if (parentWidget()) MoveCentredOver(this, parentWidget());
 
     m_menuList = new CObjectListBoxEx(this);
     m_menuList->m_nItemHeight = 30;
     m_menuList->m_bVScroll = false;
-    m_menuList->Create(kMenuListRect, this, kMenuListId);
+    m_menuList->Create(kPropertyMenuListRect, this, kMenuListId);
     m_menuList->setFocusPolicy(Qt::StrongFocus);
     connect(m_menuList, &QListWidget::currentRowChanged, this,
             [this](int row) { onMenuEntrySelected(row); });
 
     createPanes();
 
-    m_close->setGeometry(kCloseRight - kCloseWidth, kCloseTop, kCloseWidth, kCloseHeight);
+    m_close->setGeometry(kPropertyCloseRight - kPropertyCloseWidth, kPropertyCloseTop,
+                         kPropertyCloseWidth, kPropertyCloseHeight);
     m_menuList->setFocus();
     onMenuTitleSet();
-    m_close->setText(KavelString(kCloseTextId));
+    m_close->setText(KavelString(kPropertyCloseText));
     resize(width() + kGrowWidth, height() + kGrowHeight);
 }
 
@@ -148,9 +150,9 @@ void CObjectPropertyMain::createPanes() {
     for (int g = 0; g < kGroupCount; ++g) {
         const auto group = static_cast<Group>(g);
         if (!(m_mask & GroupBit(group))) continue;
-        CObjectPropertyPane* pane = MakePane(group, this);
+        CObjectPropertyPane* pane = MakePropertyPane(group, this);
         if (!pane) continue;
-        pane->setGeometry(kPaneRect);
+        pane->setGeometry(kPropertyPaneRect);
         pane->show();
         m_panes[g] = pane;
         pane->InitialUpdate();
@@ -158,8 +160,8 @@ void CObjectPropertyMain::createPanes() {
 }
 
 void CObjectPropertyMain::onMenuTitleSet() {
-    ORVI_LOG(1, kLogPrefix, "onMenuTitleSet(title =%s, property =%u)", Utf8(m_title).constData(),
-             m_mask);
+    ORVI_LOG(1, kPropertyLogPrefix, "onMenuTitleSet(title =%s, property =%u)",
+             PropertyUtf8(m_title).constData(), m_mask);
     m_layer->hideObjectPanel();
     setWindowTitle(m_title);
     if (!m_menuList) return;
@@ -201,8 +203,8 @@ void CObjectPropertyMain::onMenuSet(const QString& title) {
 void CObjectPropertyMain::onMenuEntrySelected(int index) {
     const QString text =
         m_menuList && m_menuList->item(index) ? m_menuList->item(index)->text() : QString();
-    ORVI_LOG(1, kLogPrefix, "OnLbnSelchangeMenulist(index =%d, str =%s)", index,
-             Utf8(text).constData());
+    ORVI_LOG(1, kPropertyLogPrefix, "OnLbnSelchangeMenulist(index =%d, str =%s)", index,
+             PropertyUtf8(text).constData());
     if (index == m_current) return;
     if (index < 0 || index >= m_entryCount) return;
     m_current = index;
@@ -226,6 +228,10 @@ void CObjectPropertyMain::focusCloseButton() {
     m_close->setFocus(Qt::TabFocusReason);
 }
 
+void CObjectPropertyMain::reject() {
+    done(IDCANCEL);
+}
+
 void CObjectPropertyMain::showEvent(QShowEvent* event) {
     if (!m_initDone) OnInitDialog();
     if (!m_filtering) {
@@ -246,9 +252,10 @@ void CObjectPropertyMain::hideEvent(QHideEvent* event) {
 bool CObjectPropertyMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     auto* receiver = qobject_cast<QWidget*>(watched);
-    // Only the first delivery, to the focus widget, and only keys for this window.
-    if (!receiver || receiver != QApplication::focusWidget()) return false;
-    if (receiver != this && !isAncestorOf(receiver)) return false;
+    if (!receiver || (receiver != this && !isAncestorOf(receiver))) return false;
+    // Only the first delivery, to the window's focus widget (the key then travels up).
+    QWidget* focus = focusWidget();
+    if (receiver != (focus ? focus : this)) return false;
     return handleKeyBeforeDispatch(receiver, static_cast<QKeyEvent*>(event));
 }
 
@@ -268,19 +275,19 @@ bool CObjectPropertyMain::handleKeyBeforeDispatch(QWidget* receiver, QKeyEvent* 
 // ---- Bridge operations
 
 void CObjectPropertyMain::setFontValue(const QString& font) {
-    ORVI_LOG(1, kLogPrefix, "setFontValue(font =%s)", Utf8(font).constData());
+    ORVI_LOG(1, kPropertyLogPrefix, "setFontValue(font =%s)", PropertyUtf8(font).constData());
     m_layer->setTextFontName(font);
 }
 
 QString CObjectPropertyMain::getFontValue() {
     QString font;
     if (!m_layer->getTextFontName(font)) font.clear();
-    ORVI_LOG(1, kLogPrefix, "getFontValue()");
+    ORVI_LOG(1, kPropertyLogPrefix, "getFontValue()");
     return font;
 }
 
 void CObjectPropertyMain::setFontSize(int size) {
-    ORVI_LOG(1, kLogPrefix, "setFontSize(fontSize =%d)", size);
+    ORVI_LOG(1, kPropertyLogPrefix, "setFontSize(fontSize =%d)", size);
     m_layer->setTextSize(static_cast<float>(size));
     if (auto* sizePane = static_cast<CObjectPropertySize*>(m_panes[kGroupSize].data()))
         sizePane->RefreshObjectSize();
@@ -291,110 +298,112 @@ int CObjectPropertyMain::getFontSize() {
     // Truncated toward zero; what cannot be an int reads as none.
     const int size =
         std::isfinite(value) && std::fabs(value) < 2.0e9f ? static_cast<int>(value) : -1;
-    ORVI_LOG(1, kLogPrefix, "getFontSize(fontSize =%d)", size);
+    ORVI_LOG(1, kPropertyLogPrefix, "getFontSize(fontSize =%d)", size);
     return size;
 }
 
 void CObjectPropertyMain::setFontColor(int argb) {
-    ORVI_LOG(1, kLogPrefix, "setFontColor(colorREF =%d)", argb);
+    ORVI_LOG(1, kPropertyLogPrefix, "setFontColor(colorREF =%d)", argb);
     m_layer->setTextColor(argb);
 }
 
 void CObjectPropertyMain::setFontBoldCheck(bool on) {
-    ORVI_LOG(1, kLogPrefix, "setFontBoldCheck(boldCheck =%d)", on ? 1 : 0);
+    ORVI_LOG(1, kPropertyLogPrefix, "setFontBoldCheck(boldCheck =%d)", on ? 1 : 0);
     m_layer->setTextStyle(1, on);
 }
 
 void CObjectPropertyMain::setFontItalicCheck(bool on) {
-    ORVI_LOG(1, kLogPrefix, "setFontItalicCheck(italicCheck =%d)", on ? 1 : 0);
+    ORVI_LOG(1, kPropertyLogPrefix, "setFontItalicCheck(italicCheck =%d)", on ? 1 : 0);
     m_layer->setTextStyle(2, on);
 }
 
 void CObjectPropertyMain::setFontUnderlineCheck(bool on) {
-    ORVI_LOG(1, kLogPrefix, "setFontUnderlineCheck(underlineCheck =%d)", on ? 1 : 0);
+    ORVI_LOG(1, kPropertyLogPrefix, "setFontUnderlineCheck(underlineCheck =%d)", on ? 1 : 0);
     m_layer->setTextStyle(4, on);
 }
 
 int CObjectPropertyMain::getFontStyle() {
     const int style = m_layer->getTextStyle();
-    ORVI_LOG(1, kLogPrefix, "getFontStyle(fontStyle =%d)", style);
+    ORVI_LOG(1, kPropertyLogPrefix, "getFontStyle(fontStyle =%d)", style);
     return style;
 }
 
 void CObjectPropertyMain::setParagraphLineSize(float spacing, int mode) {
-    ORVI_LOG(1, kLogPrefix, "setParagraphLineSize(lineSize =%f)", static_cast<double>(spacing));
+    ORVI_LOG(1, kPropertyLogPrefix, "setParagraphLineSize(lineSize =%f)",
+             static_cast<double>(spacing));
     m_layer->setTextLineSpacing(spacing, mode);
 }
 
 float CObjectPropertyMain::getParagraphLineSize() {
     const float spacing = m_layer->getTextLineSpacing();
-    ORVI_LOG(1, kLogPrefix, "getParagraphLineSize(paragraphLineSize =%f)",
+    ORVI_LOG(1, kPropertyLogPrefix, "getParagraphLineSize(paragraphLineSize =%f)",
              static_cast<double>(spacing));
     return spacing;
 }
 
 int CObjectPropertyMain::getParagraphLineValueOption() {
     const int mode = m_layer->getTextLineSpacingMode();
-    ORVI_LOG(1, kLogPrefix, "getParagraphLineValueOption(paragraphLineValueOption =%d)", mode);
+    ORVI_LOG(1, kPropertyLogPrefix, "getParagraphLineValueOption(paragraphLineValueOption =%d)",
+             mode);
     return mode;
 }
 
 void CObjectPropertyMain::setParagraphLineValueSort(int align) {
-    ORVI_LOG(1, kLogPrefix, "setParagraphLineValueSort(lineValueSort =%d)", align);
+    ORVI_LOG(1, kPropertyLogPrefix, "setParagraphLineValueSort(lineValueSort =%d)", align);
     m_layer->setTextAlign(align);
 }
 
 void CObjectPropertyMain::setFillColorREF(int argb) {
-    ORVI_LOG(1, kLogPrefix, "setFillColorREF(colorREF =%d)", argb);
+    ORVI_LOG(1, kPropertyLogPrefix, "setFillColorREF(colorREF =%d)", argb);
     m_layer->setFill(argb);
 }
 
 void CObjectPropertyMain::setLineColorREF(int argb) {
-    ORVI_LOG(1, kLogPrefix, "setLineColorREF(colorREF =%d)", argb);
+    ORVI_LOG(1, kPropertyLogPrefix, "setLineColorREF(colorREF =%d)", argb);
     m_layer->setLineColor(argb);
 }
 
 void CObjectPropertyMain::setLineSize(int size) {
-    ORVI_LOG(1, kLogPrefix, "setLineSize(nSize =%d)", size);
+    ORVI_LOG(1, kPropertyLogPrefix, "setLineSize(nSize =%d)", size);
     m_layer->setLineSize(size);
 }
 
 int CObjectPropertyMain::getLineSize() {
     const int size = m_layer->getLineSize();
-    ORVI_LOG(1, kLogPrefix, "getLineSize(size =%d)", size);
+    ORVI_LOG(1, kPropertyLogPrefix, "getLineSize(size =%d)", size);
     return size;
 }
 
 int CObjectPropertyMain::getMinLineSize() {
     const int size = m_layer->getMinLineSize();
-    ORVI_LOG(1, kLogPrefix, "getMinLineSize(size =%d)", size);
+    ORVI_LOG(1, kPropertyLogPrefix, "getMinLineSize(size =%d)", size);
     return size;
 }
 
 int CObjectPropertyMain::getMaxLineSize() {
     const int size = m_layer->getMaxLineSize();
-    ORVI_LOG(1, kLogPrefix, "getMaxLineSize(size =%d)", size);
+    ORVI_LOG(1, kPropertyLogPrefix, "getMaxLineSize(size =%d)", size);
     return size;
 }
 
 void CObjectPropertyMain::setBorderNone() {
-    ORVI_LOG(1, kLogPrefix, "setBorderNone()");
+    ORVI_LOG(1, kPropertyLogPrefix, "setBorderNone()");
     m_layer->setBorderNone();
 }
 
 void CObjectPropertyMain::setBorderColor(int argb) {
-    ORVI_LOG(1, kLogPrefix, "setBorderColor(color =%d)", argb);
+    ORVI_LOG(1, kPropertyLogPrefix, "setBorderColor(color =%d)", argb);
     m_layer->setBorderColor(argb);
 }
 
 int CObjectPropertyMain::getBorderColor() {
     const int colour = m_layer->getBorderColor();
-    ORVI_LOG(1, kLogPrefix, "getBorderColor(color =%d)", colour);
+    ORVI_LOG(1, kPropertyLogPrefix, "getBorderColor(color =%d)", colour);
     return colour;
 }
 
 void CObjectPropertyMain::setBorderWidth(int width) {
-    ORVI_LOG(1, kLogPrefix, "setBorderWidth(nSize =%d)", width);
+    ORVI_LOG(1, kPropertyLogPrefix, "setBorderWidth(nSize =%d)", width);
     m_layer->setBorderWidth(static_cast<float>(width));
 }
 
@@ -402,7 +411,7 @@ int CObjectPropertyMain::getBorderWidth() {
     const float value = m_layer->getBorderWidth();
     const int width =
         std::isfinite(value) && std::fabs(value) < 2.0e9f ? static_cast<int>(value) : -1;
-    ORVI_LOG(1, kLogPrefix, "getBorderWidth(size =%d)", width);
+    ORVI_LOG(1, kPropertyLogPrefix, "getBorderWidth(size =%d)", width);
     return width;
 }
 
@@ -410,10 +419,10 @@ void CObjectPropertyMain::setImageBorder(const QString& path, int index, int str
                                          int stretchTop, int stretchRight, int stretchBottom,
                                          float insetLeft, float insetTop, float insetRight,
                                          float insetBottom) {
-    ORVI_LOG(1, kLogPrefix,
+    ORVI_LOG(1, kPropertyLogPrefix,
              "setImageBorder(filePath =%s, rect.bottom =%f, rect.left =%f, rect.right =%f, "
              "rect.top =%f)",
-             Utf8(path).constData(), static_cast<double>(insetBottom),
+             PropertyUtf8(path).constData(), static_cast<double>(insetBottom),
              static_cast<double>(insetLeft), static_cast<double>(insetRight),
              static_cast<double>(insetTop));
     m_layer->setImageBorder(path, index, stretchLeft, stretchTop, stretchRight, stretchBottom,
@@ -421,36 +430,38 @@ void CObjectPropertyMain::setImageBorder(const QString& path, int index, int str
 }
 
 void CObjectPropertyMain::setSketchEffect(int type, int level) {
-    ORVI_LOG(1, kLogPrefix, "setSketchEffect(sketchIType =%d, sketchIndex =%d)", type, level);
+    ORVI_LOG(1, kPropertyLogPrefix, "setSketchEffect(sketchIType =%d, sketchIndex =%d)", type,
+             level);
     m_layer->setSketchEffect(type, level);
 }
 
 void CObjectPropertyMain::setObjectRect(float width, float height) {
-    ORVI_LOG(1, kLogPrefix, "setObjectRect(width =%f, height =%f)", static_cast<double>(width),
-             static_cast<double>(height));
+    ORVI_LOG(1, kPropertyLogPrefix, "setObjectRect(width =%f, height =%f)",
+             static_cast<double>(width), static_cast<double>(height));
     m_layer->setObjectRect(width, height);
 }
 
 float CObjectPropertyMain::getObjectWidth() {
     const float width = m_layer->getObjectWidth();
-    ORVI_LOG(1, kLogPrefix, "getObjectWidth(mObjectWidth =%f)", static_cast<double>(width));
+    ORVI_LOG(1, kPropertyLogPrefix, "getObjectWidth(mObjectWidth =%f)", static_cast<double>(width));
     return width;
 }
 
 float CObjectPropertyMain::getObjectHeight() {
     const float height = m_layer->getObjectHeight();
-    ORVI_LOG(1, kLogPrefix, "getObjectHeight(mObjectHeight =%f)", static_cast<double>(height));
+    ORVI_LOG(1, kPropertyLogPrefix, "getObjectHeight(mObjectHeight =%f)",
+             static_cast<double>(height));
     return height;
 }
 
 void CObjectPropertyMain::setSizeKeepRatioCheck(bool keep) {
-    ORVI_LOG(1, kLogPrefix, "setSizeKeepRatioCheck(keep =%d)", keep ? 1 : 0);
+    ORVI_LOG(1, kPropertyLogPrefix, "setSizeKeepRatioCheck(keep =%d)", keep ? 1 : 0);
     m_layer->setKeepRatio(keep);
 }
 
 bool CObjectPropertyMain::getSizeKeepRatioCheck() {
     const bool keep = m_layer->getKeepRatio();
-    ORVI_LOG(1, kLogPrefix, "getSizeKeepRatioCheck(keep =%d)", keep ? 1 : 0);
+    ORVI_LOG(1, kPropertyLogPrefix, "getSizeKeepRatioCheck(keep =%d)", keep ? 1 : 0);
     return keep;
 }
 
@@ -462,12 +473,17 @@ int CObjectPropertyMain::getBorderType() {
     return m_layer->getBorderType();
 }
 
+float CObjectPropertyMain::noteDensity() {
+    ControlCore::NoteHelper* note = m_objects ? m_objects->getNote() : nullptr;
+    if (!note || !note->isConstructed() || !note->getNoteDocHelper()) return 0.0f;
+    const auto* view = note->getSettingView();
+    return view ? view->getDensity() : 0.0f;
+}
+
 float CObjectPropertyMain::getDensity() {
     if (m_density > 0.0f && std::isfinite(m_density)) return m_density;
-    float density = 0.0f;
-    ControlCore::NoteHelper* note = m_objects ? m_objects->getNote() : nullptr;
-    if (note && note->isConstructed() && note->getNoteDocHelper())
-        if (auto* view = note->getSettingView()) density = view->getDensity();
-    m_density = std::isfinite(density) && density > 0.0f ? density : kDefaultDensity;
+    // A density that is not finite or not above 0 would divide the text sizes by nothing.
+    const float density = noteDensity();
+    m_density = std::isfinite(density) && density > 0.0f ? density : kPropertyDefaultDensity;
     return m_density;
 }

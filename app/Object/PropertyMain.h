@@ -152,8 +152,12 @@ public:
     Group groupOfEntry(int index) const;
     // Gives the Close button the focus (the panes' Tab from their last control).
     void focusCloseButton();
+    // Esc, Enter and Close end the window with IDCANCEL; nothing is undone.
+    void reject() override;
 
 protected:
+    // The open note's density as its setting view gives it; 0 without a constructed note.
+    virtual float noteDensity();
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -143,6 +143,69 @@ const PictureTable kWebCamTable(kWebCamPictures);
 
 // ---- End of the webcam dialogs' pictures
 
+// ---- The object colour palette: its spectrum marker, swatch overlays, custom swatch and
+// eyedropper (the frame pieces, spectrum, page buttons and cursor are the tool panes').
+
+void DrawPaletteMarker(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring(area.left() + 2, area.top() + 2, 10, 10);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0), 2));
+    p.drawEllipse(ring);
+    p.setPen(QPen(QColor(255, 255, 255), 1));
+    p.drawEllipse(ring.adjusted(1.5, 1.5, -1.5, -1.5));
+}
+
+// The custom swatch before a colour is taken: white with a grey diagonal.
+void DrawPaletteCustomContent(QPainter& p, const QRectF& area) {
+    p.fillRect(area, Qt::white);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(230, 40, 40), 2));
+    p.drawLine(area.bottomLeft() + QPointF(3, -3), area.topRight() + QPointF(-3, 3));
+}
+
+// Swatch overlays, clear inside: 0 normal, 1 hover and pressed.
+template <int Kind>
+void DrawPaletteSwatchOverlay(QPainter& p, const QRectF& area) {
+    if (Kind == 0) {
+        p.setPen(QPen(QColor(190, 190, 190), 1));
+        p.drawRect(area.adjusted(0, 0, -1, -1));
+        return;
+    }
+    p.setPen(QPen(QColor(40, 120, 220), 2));
+    p.drawRect(area.adjusted(1, 1, -1, -1));
+}
+
+// The eyedropper button: 0 normal, 1 hover, 2 pressed.
+template <int Shade>
+void DrawPaletteEyedropper(QPainter& p, const QRectF& area) {
+    static const int greys[3] = {250, 232, 210};
+    p.fillRect(area, QColor(greys[Shade], greys[Shade], greys[Shade]));
+    p.setPen(QPen(Shade == 0 ? QColor(190, 190, 190) : QColor(40, 120, 220), Shade == 0 ? 1 : 2));
+    p.drawRect(area.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF tip(area.left() + area.width() * 0.25, area.bottom() - area.height() * 0.25);
+    const QPointF top(area.right() - area.width() * 0.3, area.top() + area.height() * 0.3);
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(tip, top);
+    p.setBrush(QColor(60, 60, 60));
+    p.drawEllipse(top, 3, 3);
+}
+
+const Picture kColourPalettePictures[] = {
+    {"kavel", "PNG", "1789", 30, 30, DrawPaletteEyedropper<0>},
+    {"kavel", "PNG", "1790", 30, 30, DrawPaletteEyedropper<1>},
+    {"kavel", "PNG", "1791", 30, 30, DrawPaletteEyedropper<2>},
+    {"kavel", "PNG", "1792", 30, 30, DrawPaletteCustomContent},
+    {"kavel", "PNG", "1794", 30, 30, DrawPaletteSwatchOverlay<0>},
+    {"kavel", "PNG", "1795", 14, 15, DrawPaletteMarker},
+    {"kavel", "PNG", "1796", 30, 30, DrawPaletteSwatchOverlay<1>},
+};
+
+const PictureTable kColourPaletteTable(kColourPalettePictures);
+
+// ---- End of the colour palette's pictures
+
 // ---- The object dialogs' list: the bar behind its selected row (125 x 30).
 void DrawObjectListSelection(QPainter& p, const QRectF& area) {
     QLinearGradient fill(area.topLeft(), area.bottomLeft());

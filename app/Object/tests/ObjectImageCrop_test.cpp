@@ -169,7 +169,7 @@ protected:
     }
 };
 
-TEST_F(ObjectImageCropTest, CropIsEnabledOnAPhotoAndPropertiesIsNot) {
+TEST_F(ObjectImageCropTest, CropAndPropertiesAreEnabledOnAPhoto) {
     Note note = OpenNote("crop-menu.kvx");
     ASSERT_NE(note.connector, nullptr);
     Orvi::ObjectImage* photo = AddPhoto(note, Orvi::RectF{0, 0, 400, 200}, 40, 20);
@@ -179,7 +179,7 @@ TEST_F(ObjectImageCropTest, CropIsEnabledOnAPhotoAndPropertiesIsNot) {
     EXPECT_TRUE(crop->enabled);
     const Orvi::OrviContextMenuItemInfo* properties = Item(note, 59403);
     ASSERT_NE(properties, nullptr);
-    EXPECT_FALSE(properties->enabled);
+    EXPECT_TRUE(properties->enabled);
 }
 
 TEST_F(ObjectImageCropTest, CropOnAnUncroppedPhotoFramesItsMiddleHalf) {

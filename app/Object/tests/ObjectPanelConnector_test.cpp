@@ -15,6 +15,7 @@
 #include "EditorTestRig.h"
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelCommands.h"
+#include "Object/PropertyMain.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
 #include "ObjectPanelImageShape/ObjectPanelImageShape.h"
@@ -65,6 +66,12 @@ protected:
         EditorTest::SetUp();
         // Nothing to paste unless a test copies.
         QGuiApplication::clipboard()->clear();
+        // Properties opens no modal window here.
+        CObjectPanelConnector::SetPropertyWindowRunner([](CObjectPropertyMain&) {});
+    }
+    void TearDown() override {
+        CObjectPanelConnector::SetPropertyWindowRunner(nullptr);
+        EditorTest::TearDown();
     }
     struct Note {
         editor_test::TestEditView* view = nullptr;
@@ -137,10 +144,10 @@ TEST_F(ObjectPanelConnectorTest, ALassoedSelectionGetsTheListPanelAndItsMenu) {
     EXPECT_EQ(list->getPanelObjects()->GetCount(), 3);
     EXPECT_FALSE(list->IsClosed());
     EXPECT_TRUE(note.helper->hasSelectedObject());
-    // Nothing copied: no Paste. Properties waits for the property windows.
+    // Nothing copied: no Paste.
     EXPECT_EQ(MenuIds(note.connector),
               (std::vector<int>{59400, 59401, 59402, 59416, 59419, 59403}));
-    EXPECT_FALSE(Enabled(note.connector, 59403));
+    EXPECT_TRUE(Enabled(note.connector, 59403));
     EXPECT_TRUE(Enabled(note.connector, 59402));
     ASSERT_NE(control->GetContextMenu(), nullptr);
     EXPECT_EQ(control->GetContextMenu()->GetCount(), 6);

@@ -173,8 +173,8 @@ TEST_F(VoiceTagPlayTest, ASelectedVoiceTagGetsItsPanelWithoutHandles) {
     EXPECT_EQ(connector_->currentPanel(ObjectPanelTable::PanelKind::Container), control);
 }
 
-// A text box typed earlier gets the text panel with handles; Properties waits for its window.
-TEST_F(VoiceTagPlayTest, ASelectedTextBoxGetsTheTextPanelWithPropertiesDisabled) {
+// A text box typed earlier gets the text panel with handles and Properties.
+TEST_F(VoiceTagPlayTest, ASelectedTextBoxGetsTheTextPanelWithProperties) {
     Orvi::PageDoc* page = note_->getCurrentPageDoc();
     auto* box = static_cast<Orvi::ObjectTextBox*>(
         Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX));
@@ -201,7 +201,7 @@ TEST_F(VoiceTagPlayTest, ASelectedTextBoxGetsTheTextPanelWithPropertiesDisabled)
     for (const Orvi::OrviContextMenuItemInfo* item : connector_->menuItems()) {
         if (item->id != ObjectPanelTable::kMenuProperties) continue;
         listed = true;
-        EXPECT_FALSE(item->enabled);
+        EXPECT_TRUE(item->enabled);
     }
     EXPECT_TRUE(listed);
 }
