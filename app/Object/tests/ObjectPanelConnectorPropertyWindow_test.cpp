@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QRadioButton>
 #include <climits>
@@ -17,11 +18,13 @@
 #include "CanvasHelper/CanvasHelper.h"
 #include "EditorTestRig.h"
 #include "NoteHelper/NoteHelper.h"
+#include "Object/AssetPaths.h"
 #include "Object/ObjectColorPaletteButton.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/ObjectListBoxEx.h"
 #include "Object/ObjectPanelConnector.h"
 #include "Object/PropertyFill.h"
+#include "Object/PropertyFrame.h"
 #include "Object/PropertyMain.h"
 #include "Object/PropertySize.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
@@ -199,6 +202,45 @@ TEST_F(PropertyCommandTest, SolidFillAndASwatchFillTheShape) {
     connector_->onMenuSelected(59403);
     ASSERT_EQ(masks_, std::vector<unsigned>{0x45});
     EXPECT_EQ(panels->getFill(), 0xFFFF3B5Bu);
+}
+
+TEST_F(PropertyCommandTest, APresetFramesThePictureAndNoFrameRemovesIt) {
+    const QString path = GetFrameImagePath(2);
+    ASSERT_FALSE(path.isEmpty());
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path.toStdString()).parent_path(),
+                                        error);
+    ControlCore::ObjectPanelManager* panels = connector_->getPanelManager();
+    Orvi::ObjectBase* picture = AddImage(2, Orvi::RectF{100, 100, 400, 380});
+    Select({picture});
+    std::vector<int> types;
+    then_ = [&](W& window) {
+        auto* frame = static_cast<CObjectPropertyFrame*>(window.pane(W::kGroupFrame));
+        ASSERT_NE(frame, nullptr);
+        frame->Button(CObjectPropertyFrame::kPresetFrameId)->click();
+        frame->PresetList()->setCurrentRow(2);
+        types.push_back(panels->getBorderType());
+        frame->Button(CObjectPropertyFrame::kNoFrameId)->click();
+        types.push_back(panels->getBorderType());
+    };
+    // A missing and an empty frame picture change nothing.
+    std::filesystem::remove(path.toStdString(), error);
+    connector_->onMenuSelected(59403);
+    std::ofstream(path.toStdString(), std::ios::binary).flush();
+    connector_->onMenuSelected(59403);
+    ASSERT_EQ(types.size(), 4u);
+    EXPECT_NE(types[0], 4);
+    EXPECT_NE(types[2], 4);
+    // A real nine-patch picture frames it; "No frame" takes the frame away.
+    QImage nine(120, 140, QImage::Format_ARGB32);
+    nine.fill(QColor(120, 80, 40));
+    ASSERT_TRUE(nine.save(path, "PNG"));
+    types.clear();
+    connector_->onMenuSelected(59403);
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0], 4);
+    EXPECT_NE(types[1], 4);
+    std::filesystem::remove(path.toStdString(), error);
 }
 
 }  // namespace
