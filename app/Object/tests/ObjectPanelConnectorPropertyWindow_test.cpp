@@ -140,6 +140,8 @@ TEST_F(PropertyCommandTest, ATextBoxOpensItsFiveGroupsWithTheFontPane) {
         ASSERT_NE(window.pane(W::kGroupFont), nullptr);
         EXPECT_FALSE(window.pane(W::kGroupFont)->isHidden());
         EXPECT_TRUE(window.pane(W::kGroupSize)->isHidden());
+        // The open note's density.
+        EXPECT_EQ(window.getDensity(), 3.0f);
     };
     connector_->onMenuSelected(59403);
     ASSERT_EQ(masks_, std::vector<unsigned>{0x345});

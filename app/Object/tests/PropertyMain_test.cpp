@@ -245,6 +245,26 @@ TEST_F(PropertyWindowTest, BridgeOperationsForwardAndLog) {
     }
 }
 
+TEST_F(PropertyWindowTest, PaneKeysFollowEachPanesTable) {
+    answers_.fill = 0xFF00FF00u;
+    Open(0x45);
+    auto* fill = static_cast<CObjectPropertyFill*>(window_->pane(W::kGroupFill));
+    fill->SolidFillButton()->setFocus();
+    // Enter, a letter and a system key are consumed in the Fill pane; the window stays.
+    Key(fill->SolidFillButton(), Qt::Key_Return);
+    QTest::keyClick(fill->SolidFillButton(), Qt::Key_X, Qt::AltModifier);
+    Key(fill->SolidFillButton(), Qt::Key_A);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(Changes(calls_).isEmpty());
+    // In the Line pane Enter closes the window.
+    window_->menuList()->setCurrentRow(1);
+    auto* line = static_cast<CObjectPropertyLine*>(window_->pane(W::kGroupLine));
+    line->Palette()->Swatch(0)->setFocus();
+    Key(line->Palette()->Swatch(0), Qt::Key_Return);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(Changes(calls_).isEmpty());
+}
+
 // A window whose note reports a density of the test's choice.
 class DensityWindow : public W {
 public:
