@@ -808,6 +808,15 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Delete");
         case 59640:
             return QCoreApplication::translate("Kavel", "Find all");
+        // The hypertext box and the date and time picker.
+        case 2357:
+            return QCoreApplication::translate("Kavel", "Open Web address");
+        case 2358:
+            return QCoreApplication::translate("Kavel", "Select text");
+        case 2359:
+            return QCoreApplication::translate("Kavel", "Send email");
+        case 59512:
+            return QCoreApplication::translate("Kavel", "Set");
         default:
             return QString();
     }

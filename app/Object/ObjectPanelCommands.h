@@ -2,7 +2,7 @@
 
 // The object commands the panel connector hands to the windows of the object dialogs and
 // property panes: properties, crop, picture replacement, the voice tag's play, delete and
-// rename, the date and time pickers and the card and weather editors. A command that is not
+// rename and the card and weather editors. A command that is not
 // available shows its menu item disabled. Without windows (CObjectPanelNoCommands) none is.
 
 class IObjectPanelCommands {
@@ -17,9 +17,6 @@ public:
     virtual void PlayVoiceTag() = 0;
     virtual void DeleteVoiceTag() = 0;
     virtual void RenameVoiceTag() = 0;
-    virtual void PickDate() = 0;
-    virtual void PickStartTime() = 0;
-    virtual void PickEndTime() = 0;
     virtual void EditImageList() = 0;
 };
 
@@ -33,8 +30,5 @@ public:
     void PlayVoiceTag() override {}
     void DeleteVoiceTag() override {}
     void RenameVoiceTag() override {}
-    void PickDate() override {}
-    void PickStartTime() override {}
-    void PickEndTime() override {}
     void EditImageList() override {}
 };

@@ -16,6 +16,8 @@
 #include "Common/NoteOptions.h"
 #include "Note/NoteObjectPanelConnector.h"
 #include "Note/NoteObjectPanelSlot.h"
+#include "NoteHelper/NoteHelper.h"
+#include "Object/CanvasHelperHyperTextListenerImple.h"
 #include "Object/ObjectImageChooser.h"
 #include "Object/ObjectImageCrop.h"
 #include "Object/ObjectPanelCommands.h"
@@ -139,6 +141,8 @@ CObjectPanelConnector::~CObjectPanelConnector() {
         if (m_objectManager->getOnPlayVideo() == this) m_objectManager->setOnPlayVideo(nullptr);
         if (m_objectManager->getOnPlayYoutube() == this) m_objectManager->setOnPlayYoutube(nullptr);
     }
+    m_hyperTextRegistration.reset();
+    m_hyperTextListener.reset();
     // The panel goes first, so that the manager forgets it; then the manager, then the items
     // the manager referred to.
     m_generator.reset();
@@ -161,6 +165,11 @@ void CObjectPanelConnector::bindView(QWidget* editorView,
     }
     m_generator = std::make_unique<ControlCore::ObjectPanelGenerator>(m_note);
     m_generator->construct(canvas);
+    if (m_note && !m_hyperTextListener) {
+        m_hyperTextListener = std::make_unique<CanvasHelperHyperTextListenerImple>(this);
+        m_hyperTextRegistration =
+            m_note->setCanvasHelperHyperTextListener(m_hyperTextListener.get());
+    }
 }
 
 void CObjectPanelConnector::setCommands(IObjectPanelCommands* commands) {
@@ -275,6 +284,11 @@ bool CObjectPanelConnector::requestPanel(Orvi::List* typeList, Orvi::List* rectL
     return false;
 }
 
+// The date and time pickers are the connector's own commands.
+static bool IsConnectorPickerCommand(int id) {
+    return id == T::kMenuSetDate || id == T::kMenuSetStartTime || id == T::kMenuSetEndTime;
+}
+
 // Insert image is the connector's own command (ObjectImageChooser).
 static bool IsConnectorImageCommand(int id) {
     return id == T::kMenuInsertImage;
@@ -288,7 +302,7 @@ Orvi::OrviContextMenuItemInfo* CObjectPanelConnector::makeItem(const T::MenuItem
     record->text->Construct(KavelString(spec.textId).toUtf8().constData());
     // Crop (ObjectImageCrop) and Properties are the connector's own commands.
     const bool enabled = !IsDialogCommand(spec.id) || spec.id == T::kMenuCrop ||
-                         spec.id == T::kMenuProperties ||
+                         spec.id == T::kMenuProperties || IsConnectorPickerCommand(spec.id) ||
                          (m_commands && m_commands->IsAvailable(spec.id));
     record->item = std::make_unique<Orvi::OrviContextMenuItemInfo>(
         spec.id, record->text.get(), enabled || IsConnectorImageCommand(spec.id));
@@ -473,6 +487,15 @@ void CObjectPanelConnector::onMenuSelected(int id) {
             if (m_commands && m_commands->IsAvailable(id)) break;
             openPropertyWindow();
             return;
+        case T::kMenuSetDate:
+            pickDate();
+            return;
+        case T::kMenuSetStartTime:
+            pickStartTime();
+            return;
+        case T::kMenuSetEndTime:
+            pickEndTime();
+            return;
         default:
             break;
     }
@@ -495,15 +518,6 @@ void CObjectPanelConnector::onMenuSelected(int id) {
             return;
         case T::kMenuRenameVoiceTag:
             m_commands->RenameVoiceTag();
-            return;
-        case T::kMenuSetDate:
-            m_commands->PickDate();
-            return;
-        case T::kMenuSetStartTime:
-            m_commands->PickStartTime();
-            return;
-        case T::kMenuSetEndTime:
-            m_commands->PickEndTime();
             return;
         case T::kMenuEditCard:
         case T::kMenuEditWeather:

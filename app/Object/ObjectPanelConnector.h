@@ -17,12 +17,14 @@
 #include <memory>
 #include <vector>
 
+#include "CanvasHelper/CanvasListenerRegistration.h"
 #include "Note/NoteObjectPanelConnector.h"
 #include "Note/NoteObjectPanelSlot.h"
 #include "ObjectManager/ObjectListener.h"
 #include "ObjectPanelListener/ObjectPanelListener.h"
 #include "ObjectPanelTable/ObjectPanelTable.h"
 
+class CanvasHelperHyperTextListenerImple;
 class CObjectPlayVideoDlg;
 class CObjectPropertyMain;
 class CObjectWebVideoPlayer;
@@ -141,6 +143,16 @@ public:
 
     ControlCore::ObjectListener::PanelUiInterface* PanelInterface() override;
 
+    // ---- The date and time objects' commands: the picker, then the panel layer.
+    void pickDate();
+    void pickStartTime();
+    void pickEndTime();
+
+    ControlCore::ObjectManager* getObjectManager() const { return m_objectManager; }
+    // The listener of the taps on links, registered with the note once the view is bound.
+    CanvasHelperHyperTextListenerImple* hyperTextListener() const {
+        return m_hyperTextRegistration.isActive() ? m_hyperTextListener.get() : nullptr;
+    }
     ControlCore::ObjectPanelManager* getPanelManager() const;
     ControlCore::ObjectPanelGenerator* getPanelGenerator() const;
     // This note's current panel of a kind, null when none.
@@ -192,4 +204,7 @@ private:
     // signal; its going drops any still queued.
     std::unique_ptr<QObject> m_playerEvents;
     std::function<bool()> m_onlineCheck;
+    // The taps on links in the note's text boxes; the registration goes first.
+    std::unique_ptr<CanvasHelperHyperTextListenerImple> m_hyperTextListener;
+    ControlCore::CanvasListenerRegistration m_hyperTextRegistration;
 };

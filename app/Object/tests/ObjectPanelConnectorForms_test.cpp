@@ -13,6 +13,7 @@
 #include "Note/NoteToolFormSelection.h"
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ToolPaneTestRig.h"

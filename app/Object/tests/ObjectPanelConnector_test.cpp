@@ -54,9 +54,6 @@ struct RecordingCommands : IObjectPanelCommands {
     void PlayVoiceTag() override { ran.push_back("play voice"); }
     void DeleteVoiceTag() override { ran.push_back("delete voice"); }
     void RenameVoiceTag() override { ran.push_back("rename"); }
-    void PickDate() override { ran.push_back("date"); }
-    void PickStartTime() override { ran.push_back("start"); }
-    void PickEndTime() override { ran.push_back("end"); }
     void EditImageList() override { ran.push_back("image list"); }
 };
 
