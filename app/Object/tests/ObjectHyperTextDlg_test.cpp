@@ -255,6 +255,49 @@ TEST_F(ObjectHyperTextTest, SelectTextSelectsTheLinkInItsTextBox) {
     EXPECT_TRUE(recorder.opened.empty());
 }
 
+TEST_F(ObjectHyperTextTest, ATapOnALinkInTheEditorOffersItAndOpensTheBrowser) {
+    editor_test::TestEditView* view = Open("tap.kvx");
+    ASSERT_NE(view, nullptr);
+    ControlCore::NoteHelper* note = view->GetNoteHelper();
+    auto* box = static_cast<Orvi::ObjectTextBox*>(
+        Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX, true));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(setObjectType(box, 17));
+    // The box where the view shows the page.
+    Orvi::OrviView* canvas = note->getCanvasHelper()->getView();
+    ASSERT_NE(canvas, nullptr);
+    const float ratio = canvas->GetZoomRatio();
+    const Orvi::PointF pan = canvas->GetPan();
+    const float left = pan.x + 40, top = pan.y + 40;
+    box->SetRect(Orvi::RectF{left, top, left + 700, top + 300}, true);
+    ASSERT_TRUE(box->SetText(Str("www.example.com www.example.com www.example.com").get()));
+    ASSERT_TRUE(box->ParseHyperText());
+    ASSERT_TRUE(note->getCurrentPageDoc()->AppendObject(box));
+    note->getCanvasHelper()->setCanvasMode(4);
+    note->updateCanvasView();
+    QCoreApplication::processEvents();
+
+    // Into the first line of the box, on its first link.
+    const QPoint at(static_cast<int>((left + 30 - pan.x) * ratio),
+                    static_cast<int>((top + 25 - pan.y) * ratio));
+    ASSERT_TRUE(canvas->rect().contains(at))
+        << at.x() << "," << at.y() << " ratio " << ratio << " pan " << pan.x << "," << pan.y
+        << " size " << canvas->width() << "x" << canvas->height();
+    UrlRecorder recorder;
+    QString caption;
+    kavel_test::ModalSteps steps([&](QWidget* modal) {
+        auto* shown = qobject_cast<CObjectHyperTextDlg*>(modal);
+        if (!shown) return;
+        caption = shown->windowTitle();
+        Answer(modal, IDOK);
+    });
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caption, "www.example.com");
+    ASSERT_EQ(recorder.opened.size(), 1u);
+    EXPECT_EQ(recorder.opened[0], QUrl("http://www.example.com"));
+}
+
 }  // namespace
 
 #include "ObjectHyperTextDlg_test.moc"
