@@ -477,6 +477,34 @@ TEST_F(DateTimeCommandsTest, SetDateStoresTheDaysTimeValue) {
     EXPECT_EQ(again.date, QDate(2014, 3, 5));
 }
 
+TEST_F(DateTimeCommandsTest, AStoredDateThatIsNoNumberOpensOnToday) {
+    ASSERT_TRUE(OpenNote("bad-date.kvx"));
+    Orvi::ObjectTextBox* date = Text(20, 100);
+    ASSERT_TRUE(date->SetExtraDataString(Str("DATE").get(), Str("March").get()));
+    SelectOnView(date);
+    Opened opened;
+    auto steps = AnswerPicker(opened, {{}, {}, true, false});
+    connector_->onMenuSelected(59411);
+    EXPECT_EQ(opened.date, QDate(2026, 12, 28));
+    EXPECT_EQ(Utf8(date->GetExtraDataString(Str("DATE").get())), "March");
+}
+
+TEST_F(DateTimeCommandsTest, WithoutADateOrTimeObjectThePickersChangeNothing) {
+    ASSERT_TRUE(OpenNote("none.kvx"));
+    Orvi::ObjectTextBox* start = Text(19, 100);
+    Orvi::ObjectTextBox* end = Text(18, 300);
+    for (int id : {59411, 59412, 59413}) {
+        SCOPED_TRACE(id);
+        Opened opened;
+        auto steps = AnswerPicker(opened, {QDate(2014, 3, 5), QTime(9, 5), false, false});
+        connector_->onMenuSelected(id);
+        EXPECT_TRUE(opened.shown);
+    }
+    EXPECT_EQ(start->GetText(), nullptr);
+    EXPECT_EQ(end->GetText(), nullptr);
+    EXPECT_EQ(connector_->getPanelManager()->getDate(), 0);
+}
+
 TEST_F(DateTimeCommandsTest, ADiaryDateShowsTheDayInItsFourBoxes) {
     ASSERT_TRUE(OpenNote("diary-page.kvx"));
     auto* container = new Orvi::ObjectContainer;

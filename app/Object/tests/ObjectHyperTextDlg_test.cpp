@@ -174,7 +174,7 @@ TEST_F(ObjectHyperTextTest, TheBoxHasItsTemplatesSizeAndSitsAtTheCursorOnItsScre
     for (const Place& place : {Place{area.topLeft() + QPoint(40, 30), true},
                                Place{area.bottomRight() - QPoint(5, 5), false}}) {
         QCursor::setPos(place.cursor);
-        if (QCursor::pos() != place.cursor) GTEST_SKIP() << "the platform does not move the cursor";
+        ASSERT_EQ(QCursor::pos(), place.cursor);
         QRect geometry;
         QRect open, select;
         kavel_test::ModalSteps steps([&](QWidget* modal) {
