@@ -248,8 +248,8 @@ int CDBSyncManager::SyncDBThreadProc(CDBSyncManager* manager) {
     for (const std::string& name : refresh.failList())
         manager->m_failedNames.append(QString::fromStdString(name));
     refresh.removeFailList();
-    // This thread's own database connection goes with it.
-    DbManager::closeThreadConnection();
+    // This thread's connection waits, warm, for the next worker of the library.
+    DbManager::releaseThreadConnection();
     // The UI thread ends the veil with 1027 when it is told.
     if (manager->m_pListener) manager->m_pListener->NotifyEnd();
     manager->m_bRunning.store(0);

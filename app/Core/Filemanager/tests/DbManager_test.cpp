@@ -270,6 +270,60 @@ TEST_F(SchemaTest, OpeningKeepsTheLocksOfTheProcessOtherConnections) {
     EXPECT_EQ(Sql("SELECT path FROM Files"), std::vector<std::string>{"/L/b.kvx"});
 }
 
+// A worker's released connection is the one the next worker of the same database takes (its
+// page cache warm), never one of another database; a file replaced in between is opened afresh.
+TEST_F(SchemaTest, ReleasedConnectionGoesToTheNextThreadOfTheSameDatabase) {
+    ASSERT_TRUE(DbManager::insertFile(MakeRow("/L/", "a.kvx")));
+    // Whether the thread's connection holds the temporary table that marks the first one (a
+    // temporary table lives in its connection only), and the rows it counts.
+    const auto onAThread = [](bool release, bool mark = false) {
+        std::pair<bool, int64_t> seen{false, -1};
+        std::thread worker([&] {
+            seen.second = DbManager::getFileCount(nullptr);
+            SQLiteDBHelper& db = DbManager::openDatabase();
+            const int marked = mark ? db.runStatement("CREATE TEMP TABLE Marker (x)") : 0;
+            EXPECT_EQ(marked, 0);
+            seen.first =
+                !db.runQuery("SELECT name FROM temp.sqlite_master WHERE name='Marker'").isAtEnd();
+            if (release)
+                DbManager::releaseThreadConnection();
+            else
+                DbManager::closeThreadConnection();
+        });
+        worker.join();
+        return seen;
+    };
+    const auto first = onAThread(true, true);
+    EXPECT_EQ(first.second, 1);
+    const auto second = onAThread(true);
+    EXPECT_TRUE(second.first);
+    EXPECT_EQ(second.second, 1);
+
+    // A closed connection is not handed on: the marked one waits for the thread after.
+    EXPECT_TRUE(onAThread(false).first);
+    EXPECT_FALSE(onAThread(true).first);
+
+    // Rows written by another connection meanwhile are read.
+    ASSERT_TRUE(DbManager::insertFile(MakeRow("/L/", "b.kvx")));
+    EXPECT_EQ(onAThread(true).second, 2);
+
+    // Another database's thread does not take it.
+    const std::string other = dir() / "other.db";
+    DbManager::setDatabasePath(other);
+    const auto elsewhere = onAThread(false);
+    EXPECT_FALSE(elsewhere.first);
+    EXPECT_EQ(elsewhere.second, 0);
+    DbManager::setDatabasePath(dbPath());
+
+    // A database renamed over the file is read, not the file the waiting connection holds.
+    ASSERT_EQ(::rename(other.c_str(), dbPath().c_str()), 0);
+    const auto renamed = onAThread(true);
+    EXPECT_FALSE(renamed.first);
+    EXPECT_EQ(renamed.second, 0);
+    ASSERT_TRUE(DbManager::insertFile(MakeRow("/L/", "c.kvx")));
+    EXPECT_EQ(onAThread(false).second, 1);
+}
+
 TEST_F(SchemaTest, ForeignFilesFailEveryOperationAndStayUnchanged) {
     // A real database with rows, to cut short and to give other columns.
     const std::string good = dir() / "good.db";

@@ -131,6 +131,13 @@ std::string scribletFolderPath();
 
 // Closes the calling thread's connection (a thread's connection also closes when it ends).
 void closeThreadConnection();
+// For a worker thread that is about to end: hands its connection, when open and outside any
+// transaction, to the next thread without one that opens the same database, so that a worker
+// started after it begins with a warm page cache instead of reading every page again. At most
+// four connections wait; beyond that, and in every other case, the connection is closed. A
+// connection taken this way is checked as the thread's own is: a database file replaced under
+// it is opened afresh.
+void releaseThreadConnection();
 
 // Always true: kept for callers that ask before and after database calls.
 bool isAvailable();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "CoreFail/CoreFail.h"
 #include "DbManager/DbAccess.h"
@@ -60,6 +61,30 @@ struct ThreadConnection {
 };
 thread_local ThreadConnection t_connection;
 
+// Connections released by threads that ended, for the next thread that opens the same file.
+constexpr size_t kMaxIdleConnections = 4;
+struct IdleConnections {
+    std::mutex lock;
+    std::vector<std::unique_ptr<SQLiteDBHelper>> idle;
+};
+IdleConnections& idleConnections() {
+    static IdleConnections connections;
+    return connections;
+}
+
+// A released connection to the file at the path, or null.
+std::unique_ptr<SQLiteDBHelper> takeIdleConnection(const std::string& path) {
+    IdleConnections& connections = idleConnections();
+    std::lock_guard<std::mutex> guard(connections.lock);
+    for (auto it = connections.idle.begin(); it != connections.idle.end(); ++it) {
+        if ((*it)->path() != path) continue;
+        std::unique_ptr<SQLiteDBHelper> found = std::move(*it);
+        connections.idle.erase(it);
+        return found;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- Database file and connections --------------------------------------------------------
@@ -106,8 +131,13 @@ SQLiteDBHelper& openDatabase() {
         (db->transactionDepth() > 0 || db->isSameFile()))
         return *db;
     if (!db) {
-        connection.db = std::make_unique<SQLiteDBHelper>();
+        connection.db = takeIdleConnection(connection.path);
         db = connection.db.get();
+        if (db && db->isOpen() && db->isSameFile()) return *db;
+        if (!db) {
+            connection.db = std::make_unique<SQLiteDBHelper>();
+            db = connection.db.get();
+        }
     }
     db->open(connection.path);
     return *db;
@@ -115,6 +145,23 @@ SQLiteDBHelper& openDatabase() {
 
 void closeThreadConnection() {
     t_connection.db.reset();
+}
+
+void releaseThreadConnection() {
+    std::unique_ptr<SQLiteDBHelper> db = std::move(t_connection.db);
+    if (!db || !db->isOpen() || db->transactionDepth() > 0) return;
+    std::unique_ptr<SQLiteDBHelper> dropped;  // closed outside the lock
+    IdleConnections& connections = idleConnections();
+    std::lock_guard<std::mutex> guard(connections.lock);
+    try {
+        if (connections.idle.size() >= kMaxIdleConnections) {
+            dropped = std::move(connections.idle.front());
+            connections.idle.erase(connections.idle.begin());
+        }
+        connections.idle.push_back(std::move(db));
+    } catch (...) {
+        // Not kept: the connection closes as it goes out of scope.
+    }
 }
 
 bool isAvailable() {
