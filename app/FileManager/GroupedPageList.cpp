@@ -30,6 +30,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
 #include "Common/ThreadName.h"
+#include "DbManager/DbManager.h"
 #include "FileDbOperationQt.h"
 #include "LibraryCoreQt.h"
 #include "ThreadWake/ThreadWake.h"
@@ -102,6 +103,8 @@ public:
                 OneGroup(getMonthRows(m_filter), 35);
                 break;
         }
+        // The next load's threads start with this one's warm connection.
+        DbManager::releaseThreadConnection();
         Post done;
         done.kind = Post::kDone;
         Send(std::move(done));
@@ -221,6 +224,7 @@ private:
             m_thread = std::thread([this, &loader] {
                 SetDebuggerThreadName("TimeMonthReader");
                 Read(loader);
+                DbManager::releaseThreadConnection();
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_ended = true;
                 m_changed.notify_all();
