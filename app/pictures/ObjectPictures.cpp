@@ -216,8 +216,74 @@ void DrawObjectListSelection(QPainter& p, const QRectF& area) {
     p.drawRect(area.adjusted(0, 0, -1, -1));
 }
 
+// ---- The paragraph pane's alignment buttons (31 x 33) and the font pane's name box (148 x 30).
+enum PaneShade { kPaneNormal, kPaneHover, kPanePressed };
+enum PaneAlign { kPaneAlignLeft, kPaneAlignCenter, kPaneAlignRight, kPaneAlignBoth };
+
+void DrawPaneButtonFrame(QPainter& p, const QRectF& area, int shade) {
+    p.fillRect(area, Qt::white);
+    if (shade == kPaneNormal) return;
+    p.setPen(shade == kPanePressed ? QColor(70, 130, 200) : QColor(150, 180, 210));
+    p.setBrush(shade == kPanePressed ? QColor(205, 226, 248) : QColor(232, 242, 252));
+    p.drawRoundedRect(area.adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+}
+
+// Four text lines: long and short lines placed by the alignment.
+template <int Align, int Shade>
+void DrawAlignButton(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawPaneButtonFrame(p, area, Shade);
+    const qreal left = area.left() + 8, right = area.right() - 8;
+    const qreal full = right - left, part = full * 0.6;
+    p.setPen(QPen(QColor(60, 60, 60), 2, Qt::SolidLine, Qt::FlatCap));
+    for (int line = 0; line < 4; ++line) {
+        const qreal y = area.top() + 10 + line * 4.5;
+        const bool shortLine = Align != kPaneAlignBoth ? line % 2 == 1 : line == 3;
+        const qreal length = shortLine ? part : full;
+        qreal x = left;
+        if (shortLine && Align == kPaneAlignCenter) x = left + (full - length) / 2;
+        if (shortLine && Align == kPaneAlignRight) x = right - length;
+        p.drawLine(QPointF(x, y), QPointF(x + length, y));
+    }
+}
+
+template <int Shade>
+void DrawFontNameFace(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(area, QColor(250, 250, 250));
+    p.setPen(Shade == kPanePressed ? QColor(70, 130, 200)
+             : Shade == kPaneHover ? QColor(150, 150, 150)
+                                   : QColor(190, 190, 190));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(area.adjusted(0.5, 2.5, -0.5, -2.5), 2, 2);
+    QPainterPath arrow;
+    const qreal x = area.right() - 14, y = area.center().y();
+    arrow.moveTo(x, y - 2);
+    arrow.lineTo(x + 8, y - 2);
+    arrow.lineTo(x + 4, y + 3);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(80, 80, 80));
+    p.drawPath(arrow);
+}
+
 const Picture kObjectDialogPictures[] = {
     {"kavel", "PNG", "1516", 125, 30, DrawObjectListSelection},
+    {"kavel", "PNG", "1549", 31, 33, DrawAlignButton<kPaneAlignLeft, kPaneNormal>},
+    {"kavel", "PNG", "1550", 31, 33, DrawAlignButton<kPaneAlignLeft, kPaneHover>},
+    {"kavel", "PNG", "1551", 31, 33, DrawAlignButton<kPaneAlignLeft, kPanePressed>},
+    {"kavel", "PNG", "1552", 31, 33, DrawAlignButton<kPaneAlignCenter, kPaneNormal>},
+    {"kavel", "PNG", "1553", 31, 33, DrawAlignButton<kPaneAlignCenter, kPaneHover>},
+    {"kavel", "PNG", "1554", 31, 33, DrawAlignButton<kPaneAlignCenter, kPanePressed>},
+    {"kavel", "PNG", "1555", 31, 33, DrawAlignButton<kPaneAlignRight, kPaneNormal>},
+    {"kavel", "PNG", "1556", 31, 33, DrawAlignButton<kPaneAlignRight, kPaneHover>},
+    {"kavel", "PNG", "1557", 31, 33, DrawAlignButton<kPaneAlignRight, kPanePressed>},
+    {"kavel", "PNG", "1558", 31, 33, DrawAlignButton<kPaneAlignBoth, kPaneNormal>},
+    {"kavel", "PNG", "1559", 31, 33, DrawAlignButton<kPaneAlignBoth, kPaneHover>},
+    {"kavel", "PNG", "1560", 31, 33, DrawAlignButton<kPaneAlignBoth, kPanePressed>},
+    {"kavel", "PNG", "1974", 148, 30, DrawFontNameFace<kPaneNormal>},
+    {"kavel", "PNG", "1975", 148, 30, DrawFontNameFace<kPaneHover>},
+    {"kavel", "PNG", "1976", 148, 30, DrawFontNameFace<kPanePressed>},
 };
 
 const PictureTable kObjectDialogTable(kObjectDialogPictures);
