@@ -57,10 +57,11 @@ void PostToSubscribedWindows(int message, intptr_t wParam) {
     }
 }
 
-void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam) {
+void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam,
+                             const QVariant& payload) {
     for (const QPointer<QObject>& window : Subscribers(message)) {
         // A receiver may have deleted another one meanwhile.
-        if (!window.isNull()) SendKavelMessage(window.data(), message, wParam, lParam);
+        if (!window.isNull()) SendKavelMessage(window.data(), message, wParam, lParam, payload);
     }
 }
 

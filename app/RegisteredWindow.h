@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QVariant>
 #include <cstdint>
 
 #include "Common/WatcherIgnoreListener.h"
@@ -32,8 +33,10 @@ public:
 void SubscribeWindowMessage(QObject* window, int message);
 // Posts the message with lParam 0 to every window subscribed to the id.
 void PostToSubscribedWindows(int message, intptr_t wParam);
-// Sends the message to every window subscribed to the id, one after the other.
-void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam);
+// Sends the message to every window subscribed to the id, one after the other; a payload rides
+// along for receivers that read values rather than the sender's addresses.
+void SendToSubscribedWindows(int message, intptr_t wParam, intptr_t lParam,
+                             const QVariant& payload = {});
 // Forgets every subscription (at the program's exit).
 void ClearSubscriptionRegistry();
 // The number of windows with a record.
