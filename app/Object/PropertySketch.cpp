@@ -169,7 +169,10 @@ void CObjectPropertySketch::OnInitialUpdate() {
     m_noEffect->setChecked(true);
     m_noEffect->setFocus(Qt::OtherFocusReason);
     m_list->hide();
-    if (Owner()) Owner()->installEventFilter(this);
+    if (Owner()) {
+        Owner()->installEventFilter(this);
+        connect(Owner(), &QDialog::finished, this, [this] { StopPreviews(); });
+    }
 }
 
 void CObjectPropertySketch::OnRadioClicked(int id) {
