@@ -7,9 +7,10 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QRadioButton>
-#include <QThread>
+#include <atomic>
 #include <deque>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "Common/ThreadName.h"
@@ -74,16 +75,15 @@ public:
     PreviewWorker& operator=(const PreviewWorker&) = delete;
 
     void Start() {
-        m_thread.reset(QThread::create([this] { Run(); }));
-        m_thread->setObjectName(QStringLiteral("SketchPreview"));
-        m_thread->start();
+        m_running.store(true);
+        m_thread = std::thread([this] { Run(); });
     }
-    bool Running() const { return m_thread && m_thread->isRunning(); }
+    bool Running() const { return m_running.load(); }
     // Owner: asks the thread to stop after the effect in progress and waits for it; what it
     // left in the queue is dropped and the wake calls nothing more.
     void Stop() {
         m_queue.running.store(false);
-        if (m_thread) m_thread->wait();
+        Join();
         m_wake.SetCallback({});
         std::deque<SketchPreview> dropped;
         m_queue.Take(dropped);
@@ -91,24 +91,25 @@ public:
     bool Take(std::deque<SketchPreview>& out) { return m_queue.Take(out); }
     // Owner: waits for a thread that has finished its list.
     void Join() {
-        if (m_thread) m_thread->wait();
+        if (m_thread.joinable()) m_thread.join();
     }
 
 private:
     void Run() {
         SetDebuggerThreadName("SketchPreview");
-        for (int i = 0; i < kEffectCount; ++i) {
-            if (!m_queue.running.load()) return;
+        for (int i = 0; i < kEffectCount && m_queue.running.load(); ++i)
             m_queue.Push(
                 {i, MakeSketchPreview(m_source.get(), kEffects[i].type, kEffects[i].level)});
-        }
         m_queue.Finish();
+        m_running.store(false);
     }
 
     ControlCore::ThreadWake m_wake;
     ControlCore::WakingQueue<SketchPreview> m_queue;
     std::shared_ptr<const Orvi::Bitmap> m_source;
-    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_running{false};
+    // A standard thread, joined, so that every hand-over is one ThreadSanitizer sees.
+    std::thread m_thread;
 };
 
 CObjectPropertySketch::CObjectPropertySketch(CObjectPropertyMain* owner, QWidget* parent)
