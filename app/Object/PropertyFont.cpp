@@ -12,6 +12,7 @@
 
 #include "Common/ComboBoxEdit.h"
 #include "Common/StringUtils.h"
+#include "Object/ObjectColorPaletteDlg.h"
 #include "Object/ObjectStaticEx.h"
 #include "Object/PropertyMain.h"
 #include "Object/PropertyPaneValues.h"
@@ -105,6 +106,24 @@ void CObjectPropertyFont::OnInitialUpdate() {
             [this] { OnStyleClicked(m_italic, kFontStyleItalic); });
     connect(m_underline, &QCheckBox::clicked, this,
             [this] { OnStyleClicked(m_underline, kFontStyleUnderline); });
+
+    // The text colour palette: paged swatches and the spectrum, no thickness row.
+    m_palette = new CObjectColorPaletteDlg(this);
+    m_palette->m_bFrameBackground = false;
+    m_palette->m_bThicknessRow = false;
+    m_palette->m_bPageButtons = true;
+    auto& layout = m_palette->m_layout;
+    layout.colourLabel = {16, 9, 55, 20};
+    layout.gridX = 90;
+    layout.gridY = 9;
+    layout.swatchWidth = 30;
+    layout.swatchHeight = 30;
+    layout.spectrum = {90, 77, 222, 54};
+    layout.previousPage = {73, 16, 15, 47};
+    layout.nextPage = {314, 16, 15, 47};
+    m_palette->Create(this);
+    m_palette->setGeometry(QRect(QPoint(3, 148), QPoint(400, 330)));
+    m_palette->show();
 
     // Face names, sorted by code unit; the current face is selected when it is one of them.
     const QString current = Owner() ? Owner()->getFontValue() : QString();

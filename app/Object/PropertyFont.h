@@ -10,6 +10,7 @@
 
 #include "Object/PropertyPane.h"
 
+class CObjectColorPaletteDlg;
 class CObjectStaticEx;
 class CSkinCombo;
 class QCheckBox;
@@ -38,6 +39,7 @@ public:
     QCheckBox* boldBox() const { return m_bold; }
     QCheckBox* italicBox() const { return m_italic; }
     QCheckBox* underlineBox() const { return m_underline; }
+    CObjectColorPaletteDlg* palette() const { return m_palette; }
     const QString& lastAcceptedSize() const { return m_lastSize; }
     // The size box losing the focus: the typed size is accepted when it is one of the list's.
     void OnSizeTyped();
@@ -60,6 +62,7 @@ private:
     QCheckBox* m_bold = nullptr;
     QCheckBox* m_italic = nullptr;
     QCheckBox* m_underline = nullptr;
+    CObjectColorPaletteDlg* m_palette = nullptr;
     QStringList m_sizes;
     QString m_lastSize;
     bool m_closing = false;

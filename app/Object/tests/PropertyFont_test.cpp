@@ -16,6 +16,8 @@
 
 #include "Common/ComboBoxEdit.h"
 #include "Object/ObjectBaseButton.h"
+#include "Object/ObjectColorPaletteButton.h"
+#include "Object/ObjectColorPaletteDlg.h"
 #include "Object/PropertyParagraph.h"
 #include "PropertyPaneFakeLayer.h"
 
@@ -155,6 +157,15 @@ TEST(PropertyFont, PaletteColoursBecomeOpaqueTextColours) {
     EXPECT_EQ(w.layer->CallsOf("setTextColor"), QStringList({"setTextColor ff112233"}));
     QCoreApplication::sendPostedEvents(&form);
     EXPECT_EQ(form.heard, QStringList({QStringLiteral("1319 %1 0").arg(int32_t(0xFF112233))}));
+
+    // A swatch of the pane's own palette.
+    ASSERT_NE(FontPane(w)->palette(), nullptr);
+    w.layer->calls.clear();
+    FontPane(w)->palette()->OnSwatch(CObjectColorPaletteDlg::kFirstSwatchId + 2);
+    const unsigned bgr = FontPane(w)->palette()->Swatch(2)->Colour();
+    const unsigned argb = 0xFF000000u | (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+    EXPECT_EQ(w.layer->CallsOf("setTextColor"),
+              QStringList({QStringLiteral("setTextColor %1").arg(argb, 8, 16, QLatin1Char('0'))}));
 }
 
 // Shows the window, gives the widget the focus and presses the key.
