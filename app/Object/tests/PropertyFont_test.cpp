@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cmath>
 
 #include "Common/ComboBoxEdit.h"
 #include "Object/ObjectBaseButton.h"
@@ -118,7 +119,7 @@ TEST(PropertyFont, TypedSizesAreAcceptedOnlyAsListEntries) {
 }
 
 TEST(PropertyFont, AnUnlistedSizeIsShownButNotAccepted) {
-    for (float size : {-1.0f, 0.0f, 1e9f, 21.0f}) {
+    for (float size : {-1.0f, 0.0f, 1e9f, 21.0f, std::nanf(""), 3e38f}) {
         Window w(kTextMask, [size](FakeLayer& l) { l.textSize = size; });
         CObjectPropertyFont* pane = FontPane(w);
         EXPECT_EQ(pane->lastAcceptedSize(), "") << size;
