@@ -1,6 +1,7 @@
-// The Font, Paragraph, Size and Effect panes on a real note: the property window over the
-// note's panel manager restyles a selected text box (size, bold, spacing), sizes it in centimetres,
-// and gives a selected picture a sketch effect with its six previews and takes it away again.
+// The Font, Paragraph, Size and Effect panes on a real note: the property window that the
+// Properties command opens over the note's panel manager restyles a selected text box (size, bold,
+// spacing), sizes it in centimetres, and gives a selected picture a sketch effect with its six
+// previews and takes it away again.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -54,7 +56,7 @@ protected:
         CNoteTextObjectConnector::SetLookup({});
     }
     void TearDown() override {
-        window_.reset();
+        CObjectPanelConnector::SetPropertyWindowRunner(nullptr);
         CNoteTextObjectConnector::SetLookup({});
         EditorTest::TearDown();
     }
@@ -79,13 +81,17 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_NE(note_->getCanvasHelper()->getControl(), nullptr);
     }
-    CObjectPropertyMain* OpenWindow(unsigned mask) {
-        ControlCore::ObjectPanelManager* panels = connector_->getPanelManager();
-        window_ = std::make_unique<CObjectPropertyMain>(panels, panels->getObjectManager());
-        window_->setTitle(QStringLiteral("Properties"));
-        window_->setPropertyMask(mask);
-        window_->OnInitDialog();
-        return window_.get();
+    // Picks Properties on the selection's menu; the window runs the steps instead of its loop.
+    void Properties(std::function<void(CObjectPropertyMain&)> steps) {
+        bool ran = false;
+        CObjectPanelConnector::SetPropertyWindowRunner([&](CObjectPropertyMain& window) {
+            window.OnInitDialog();
+            ran = true;
+            steps(window);
+        });
+        connector_->onMenuSelected(59403);
+        CObjectPanelConnector::SetPropertyWindowRunner(nullptr);
+        EXPECT_TRUE(ran);
     }
     // The first pixel word of the object's picture.
     static uint32_t FirstPixel(const Orvi::ObjectImage* image) {
@@ -99,7 +105,6 @@ protected:
     editor_test::TestEditView* view_ = nullptr;
     ControlCore::NoteHelper* note_ = nullptr;
     CObjectPanelConnector* connector_ = nullptr;
-    std::unique_ptr<CObjectPropertyMain> window_;
 };
 
 TEST_F(PropertyPanesOnNoteTest, TheTextBoxTakesSizeStyleSpacingAndWidth) {
@@ -110,28 +115,35 @@ TEST_F(PropertyPanesOnNoteTest, TheTextBoxTakesSizeStyleSpacingAndWidth) {
     ASSERT_TRUE(box->SetText(Str("Kavel").get()));
     ASSERT_TRUE(Page()->AppendObject(box));
     SelectOnView({box});
-    CObjectPropertyMain* window = OpenWindow(G::kFontBit | G::kParagraphBit | G::kSizeBit);
-    const float density = window->getDensity();
+    Properties([&](CObjectPropertyMain& w) {
+        CObjectPropertyMain* window = &w;
+        EXPECT_EQ(window->propertyMask() & 0x301u, 0x301u);
+        const float density = window->getDensity();
 
-    auto* font = static_cast<CObjectPropertyFont*>(window->pane(G::kGroupFont));
-    font->sizeBox()->SelectIndex(14);  // "24"
-    EXPECT_FLOAT_EQ(box->GetFontSize(), static_cast<float>(static_cast<int>(24 * density)));
-    font->boldBox()->click();
-    EXPECT_EQ(box->GetTextStyle() & 1, 1);
+        auto* font = static_cast<CObjectPropertyFont*>(window->pane(G::kGroupFont));
+        ASSERT_NE(font, nullptr);
+        font->sizeBox()->SelectIndex(14);  // "24"
+        EXPECT_FLOAT_EQ(box->GetFontSize(), static_cast<float>(static_cast<int>(24 * density)));
+        font->boldBox()->click();
+        EXPECT_EQ(box->GetTextStyle() & 1, 1);
 
-    auto* paragraph = static_cast<CObjectPropertyParagraph*>(window->pane(G::kGroupParagraph));
-    paragraph->multipleButton()->click();
-    paragraph->spacingBox()->SelectIndex(14);  // "1.5"
-    EXPECT_EQ(box->GetTextLineSpacingType(), 1);
-    EXPECT_FLOAT_EQ(box->GetTextLineSpacing(), 1.5f);
+        auto* paragraph = static_cast<CObjectPropertyParagraph*>(window->pane(G::kGroupParagraph));
+        ASSERT_NE(paragraph, nullptr);
+        paragraph->multipleButton()->click();
+        paragraph->spacingBox()->SelectIndex(14);  // "1.5"
+        EXPECT_EQ(box->GetTextLineSpacingType(), 1);
+        EXPECT_FLOAT_EQ(box->GetTextLineSpacing(), 1.5f);
 
-    auto* size = static_cast<CObjectPropertySize*>(window->pane(G::kGroupSize));
-    ASSERT_TRUE(size->widthBox()->isEnabled());
-    size->widthBox()->setText(QStringLiteral("10.00"));
-    size->OnWidthLeft();
-    EXPECT_EQ(size->widthBox()->text(), "10.00");
-    const double pageWidth = connector_->getPanelManager()->getObjectManager()->getNoteWidth();
-    EXPECT_NEAR(box->GetRect().right - box->GetRect().left, 10.00 * 100 / (2100 / pageWidth), 1.0);
+        auto* size = static_cast<CObjectPropertySize*>(window->pane(G::kGroupSize));
+        ASSERT_NE(size, nullptr);
+        ASSERT_TRUE(size->widthBox()->isEnabled());
+        size->widthBox()->setText(QStringLiteral("10.00"));
+        size->OnWidthLeft();
+        EXPECT_EQ(size->widthBox()->text(), "10.00");
+        const double pageWidth = connector_->getPanelManager()->getObjectManager()->getNoteWidth();
+        EXPECT_NEAR(box->GetRect().right - box->GetRect().left, 10.00 * 100 / (2100 / pageWidth),
+                    1.0);
+    });
 }
 
 TEST_F(PropertyPanesOnNoteTest, APictureTakesTheSketchAndLosesItAgain) {
@@ -151,16 +163,21 @@ TEST_F(PropertyPanesOnNoteTest, APictureTakesTheSketchAndLosesItAgain) {
     SelectOnView({image});
     const uint32_t before = FirstPixel(image);
 
-    CObjectPropertyMain* window = OpenWindow(G::kFrameBit | G::kEffectBit | G::kSizeBit);
-    auto* sketch = static_cast<CObjectPropertySketch*>(window->pane(G::kGroupEffect));
-    sketch->effectButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return sketch->effectList()->count() == 6 && !sketch->previewRunning(); }, 60000));
-    for (int i = 0; i < 6; ++i) EXPECT_FALSE(sketch->effectList()->item(i)->icon().isNull()) << i;
-    sketch->effectList()->setCurrentRow(4);  // "Pencil sketch"
-    EXPECT_NE(FirstPixel(image), before);
-    sketch->noEffectButton()->click();
-    EXPECT_EQ(FirstPixel(image), before);
+    Properties([&](CObjectPropertyMain& w) {
+        CObjectPropertyMain* window = &w;
+        auto* sketch = static_cast<CObjectPropertySketch*>(window->pane(G::kGroupEffect));
+        ASSERT_NE(sketch, nullptr);
+        sketch->effectButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return sketch->effectList()->count() == 6 && !sketch->previewRunning(); },
+            60000));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FALSE(sketch->effectList()->item(i)->icon().isNull()) << i;
+        sketch->effectList()->setCurrentRow(4);  // "Pencil sketch"
+        EXPECT_NE(FirstPixel(image), before);
+        sketch->noEffectButton()->click();
+        EXPECT_EQ(FirstPixel(image), before);
+    });
 }
 
 }  // namespace
