@@ -259,6 +259,16 @@ TEST(PropertyParagraph, NoSpacingModeLeavesBothRadiosAndTheListEmpty) {
     EXPECT_TRUE(w.layer->CallsOf("setTextLineSpacing").isEmpty());
     EXPECT_EQ(pane->spacingBox()->GetList().count(), 128);
     EXPECT_EQ(pane->spacingBox()->GetText(), "");
+
+    // Without a mode the dropped list offers multiples, and choosing one makes it a multiple.
+    Window none(kTextMask, [](FakeLayer& l) { l.textSize = 36; });
+    CObjectPropertyParagraph* other = ParagraphPane(none);
+    none.window->show();
+    other->spacingBox()->ToggleList();
+    EXPECT_EQ(other->spacingBox()->GetList().count(), 20);
+    other->spacingBox()->SelectIndex(9);  // "1.0"
+    EXPECT_EQ(none.layer->CallsOf("setTextLineSpacing"), QStringList({"setTextLineSpacing 1 1"}));
+    EXPECT_TRUE(other->multipleButton()->isChecked());
 }
 
 TEST(PropertyParagraph, AlignmentButtonsApplyAndTellTheForm) {
