@@ -5,6 +5,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
+#include <algorithm>
 
 #include "Common/KavelDialog.h"
 #include "Object/ObjectStaticEx.h"

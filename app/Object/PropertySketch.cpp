@@ -1,5 +1,6 @@
 #include "Object/PropertySketch.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QIcon>
 #include <QItemSelectionModel>
