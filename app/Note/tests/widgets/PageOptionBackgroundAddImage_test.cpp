@@ -72,7 +72,8 @@ TEST_F(AddImageTest, PicturesAreFittedTo800By600) {
         QSize picture;
         QSize shown;
     } cases[] = {{{1600, 600}, {800, 300}}, {{400, 300}, {800, 600}}, {{100, 1000}, {60, 600}},
-                 {{800, 600}, {800, 600}},  {{1, 1}, {600, 600}},     {{16000, 1}, {800, 1}}};
+                 {{800, 600}, {800, 600}},  {{1, 1}, {600, 600}},     {{16000, 1}, {800, 1}},
+                 {{700, 1225}, {342, 600}}, {{1400, 999}, {800, 570}}};
     for (const auto& c : cases) {
         EXPECT_EQ(fitImageToCutArea(Filled(c.picture, Qt::red), QSize(800, 600)).size(), c.shown)
             << c.picture.width() << "x" << c.picture.height();
