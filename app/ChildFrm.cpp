@@ -33,6 +33,8 @@
 #include "Note/VoiceMemoSelectListDlg.h"
 #include "Note/ZoomTo.h"
 #include "NoteHelper/NoteHelper.h"
+#include "Object/ObjectPanelConnector.h"
+#include "ObjectPanelManager/ObjectPanelManager.h"
 #include "RegisteredWindow.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
@@ -403,7 +405,13 @@ void CChildFrame::PostToMainFrame(int message, intptr_t wParam, intptr_t lParam)
 
 void CChildFrame::CloseObjectPanel() {
     ControlCore::NoteHelper* note = m_document ? m_document->GetNoteHelper() : nullptr;
-    if (note != nullptr && note->isConstructed()) note->closeObjectPanel();
+    if (note == nullptr || !note->isConstructed()) return;
+    note->closeObjectPanel();
+    // The editor's panel connector closes the on-canvas panel, whatever its touch state.
+    CObjectPanelConnector* connector = CObjectPanelConnector::ForView(m_editor.data());
+    if (ControlCore::ObjectPanelManager* panels =
+            connector ? connector->getPanelManager() : nullptr)
+        panels->forceCloseObjectPanel();
 }
 
 bool CChildFrame::IsActiveChild() const {

@@ -16,6 +16,7 @@
 #include "GuideLineHelper/GuideLineHelper.h"
 #include "Note/NoteEditDocument.h"
 #include "Note/NoteEditView.h"
+#include "Note/NoteEditViewImpl.h"
 #include "Note/NoteObjectPanelSlot.h"
 #include "Note/PageIndexView.h"
 #include "NoteDocHelper/NoteDocHelper.h"
@@ -475,6 +476,7 @@ void CNoteEditView::RegisterListener() {
     l.objectManager->setObjectEventInterface(l.objectEvent.get());
     // The object controls' listener asks the note's panel connector, when there is one.
     l.panelConnector = CNoteObjectPanelSlot::Make(this, note, l.objectManager.get());
+    if (l.panelConnector) SetObjectPanelConnector(l.panelConnector->ViewConnector());
     l.objectControlListener = std::make_unique<ControlCore::ObjectControlListener>();
     l.objectControlListener->construct(
         l.objectManager.get(), l.panelConnector ? l.panelConnector->PanelInterface() : nullptr,
@@ -556,6 +558,8 @@ void CNoteEditView::UnRegisterNoteListener() {
     if (l.objectControlListener) l.objectControlListener->destruct();
     l.objectControlListener.reset();
     // Its panel goes off the canvas and out of the object layer before the layer goes.
+    if (l.panelConnector && m_impl->panelConnector == l.panelConnector->ViewConnector())
+        SetObjectPanelConnector(nullptr);
     l.panelConnector.reset();
     if (l.objectManager) {
         l.objectManager->setObjectEventInterface(nullptr);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class IObjectPanelConnector;
 class QWidget;
 
 namespace ControlCore {
@@ -22,6 +23,8 @@ class INoteObjectPanelSlot {
 public:
     virtual ~INoteObjectPanelSlot() = default;
     virtual ControlCore::ObjectListener::PanelUiInterface* PanelInterface() = 0;
+    // The side the view itself asks (its panel's pop-ups, the rating bar); null: none.
+    virtual IObjectPanelConnector* ViewConnector() { return nullptr; }
 };
 
 class CNoteObjectPanelSlot {

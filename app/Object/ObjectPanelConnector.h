@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CanvasHelper/CanvasListenerRegistration.h"
+#include "Note/NoteEditView.h"
 #include "Note/NoteObjectPanelConnector.h"
 #include "Note/NoteObjectPanelSlot.h"
 #include "ObjectManager/ObjectListener.h"
@@ -54,7 +55,8 @@ class CObjectPanelConnector
       public ControlCore::ObjectListener::OnPlayVideo,
       public ControlCore::ObjectListener::OnPlayYoutube,
       public INoteObjectPanelConnector,
-      public INoteObjectPanelSlot {
+      public INoteObjectPanelSlot,
+      public IObjectPanelConnector {
 public:
     // Editor-view messages.
     static constexpr int kCopyObject = 1217;
@@ -153,6 +155,16 @@ public:
     CanvasHelperHyperTextListenerImple* hyperTextListener() const {
         return m_hyperTextRegistration.isActive() ? m_hyperTextListener.get() : nullptr;
     }
+
+    // ---- The editor view's side
+    IObjectPanelConnector* ViewConnector() override;
+    // Whether there is a panel manager and an object video's player is open over the panel.
+    bool HasPanelPopup() override;
+    void CloseObjectPanel() override;
+    // The rating bar over the selected rating object, modal over the parent.
+    void RunRatingBar(QWidget* parent) override;
+    void RunCheckPopUp(QWidget* parent) override;
+
     ControlCore::ObjectPanelManager* getPanelManager() const;
     ControlCore::ObjectPanelGenerator* getPanelGenerator() const;
     // This note's current panel of a kind, null when none.

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QCursor>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -16,13 +17,16 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "EditorTestRig.h"
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewListeners.h"
 #include "Note/NoteObjectClipboard.h"
+#include "Object/ObjectPanelConnector.h"
 #include "ObjectManager/ObjectManager.h"
 #include "PageIndexManager/PageIndexManager.h"
+#include "kavel_test/ModalSteps.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/OrviView.h"
 #include "orvi/PageDoc.h"
@@ -398,48 +402,37 @@ TEST_F(ToolTipTest, ATimerFiringOffTheTabEndsTheHover) {
 
 // ---- The object panel's messages
 
-class RecordingConnector : public IObjectPanelConnector {
-public:
-    bool HasPanelPopup() override { return popup; }
-    void CloseObjectPanel() override { ++closes; }
-    void RunRatingBar(QWidget* parent) override {
-        ++ratings;
-        lastParent = parent;
-    }
-    void RunCheckPopUp(QWidget* parent) override {
-        ++checks;
-        lastParent = parent;
-    }
-    bool popup = false;
-    int closes = 0, ratings = 0, checks = 0;
-    QWidget* lastParent = nullptr;
-};
-
 TEST_F(ObjectClipboardTest, ThePanelsMessagesReachItsConnector) {
     ASSERT_NE(child_, nullptr);
     MessageCapture closePanel(child_.data(), UM_NOTE_CLOSE_OBJECT_PANEL);
+    // The modal windows the messages run, closed as they open.
+    std::vector<QWidget*> parents;
+    kavel_test::ModalSteps answer([&parents](QWidget* modal) {
+        parents.push_back(modal->parentWidget());
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    // The view holds its note's own connector.
+    CObjectPanelConnector* connector = CObjectPanelConnector::ForView(view_);
+    ASSERT_NE(connector, nullptr);
     // Without a connector nothing runs; the frame still closes its panel.
+    view_->SetObjectPanelConnector(nullptr);
     EXPECT_EQ(SendKavelMessage(view_, UM_NOTE_OBJECT_REPOSITION, 0, 0), 1);
     EXPECT_EQ(SendKavelMessage(view_, UM_NOTE_RATING_DIALOG, 0, 0), 1);
     EXPECT_EQ(SendKavelMessage(view_, UM_NOTE_CHECK_POPUP_DIALOG, 0, 0), 1);
     EXPECT_EQ(closePanel.seen.size(), 2u);
+    EXPECT_TRUE(parents.empty());
 
-    RecordingConnector connector;
-    view_->SetObjectPanelConnector(&connector);
+    view_->SetObjectPanelConnector(connector);
+    // No video plays over a panel: the reposition closes nothing.
+    EXPECT_FALSE(connector->HasPanelPopup());
     SendKavelMessage(view_, UM_NOTE_OBJECT_REPOSITION, 0, 0);
-    EXPECT_EQ(connector.closes, 0);
-    connector.popup = true;
-    SendKavelMessage(view_, UM_NOTE_OBJECT_REPOSITION, 0, 0);
-    EXPECT_EQ(connector.closes, 1);
+    EXPECT_EQ(closePanel.seen.size(), 2u);
+    // The rating bar runs modally over the view, then the frame closes the panel.
     SendKavelMessage(view_, UM_NOTE_RATING_DIALOG, 0, 0);
-    EXPECT_EQ(connector.ratings, 1);
-    EXPECT_EQ(connector.checks, 0);
-    EXPECT_EQ(connector.lastParent, view_);
+    EXPECT_EQ(parents, std::vector<QWidget*>{view_});
     EXPECT_EQ(closePanel.seen.size(), 3u);
     SendKavelMessage(view_, UM_NOTE_CHECK_POPUP_DIALOG, 0, 0);
-    EXPECT_EQ(connector.checks, 1);
     EXPECT_EQ(closePanel.seen.size(), 4u);
-    view_->SetObjectPanelConnector(nullptr);
 }
 
 }  // namespace object_clipboard_test

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QTest>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "Note/NoteEditViewListeners.h"
 #include "Note/ToastPopup.h"
 #include "ObjectManager/ObjectManager.h"
+#include "kavel_test/ModalSteps.h"
 #include "kavel_test/MotionEvents.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/OrviView.h"
@@ -148,6 +150,12 @@ TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
     CNoteEditView* view = Open("m.kvx", 1);
     ASSERT_NE(view, nullptr);
     QGuiApplication::clipboard()->clear();
+    // The modal windows some messages run (the rating bar of 1296) are closed as they open.
+    int modals = 0;
+    kavel_test::ModalSteps closeModals([&modals](QWidget* modal) {
+        ++modals;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
     for (int id : CNoteEditView::MessageMapIds()) {
         if (id == UM_NOTE_FRAME_COMMAND) continue;  // runs commands: tested on its own
         // Whether the horizontal bar shows: tested with the bars.
@@ -167,6 +175,7 @@ TEST_F(EditorTest, TheMessageMapAnswersEveryEntryAndTheViewLivesOn) {
             << id;
     }
     QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(modals, 1);
     EXPECT_TRUE(view->IsNoteOpen());
     EXPECT_EQ(SendKavelMessage(view, 4242, 0, 0), 0);
     // Unknown commands and states, and words outside int.
