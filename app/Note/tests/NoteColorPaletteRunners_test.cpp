@@ -1,6 +1,7 @@
 // The colour pop-up as the Toolbox installs it for the selection and text forms: a colour, a
 // "No fill" and a width chosen in the pop-up while it runs reach the form and, through it, the
-// object connector or the canvas's text setting; the pop-up is gone when the press returns.
+// selected objects of a real note (through its own panel connector) or the canvas's text setting;
+// the pop-up is gone when the press returns.
 
 #include "Note/NoteColorPaletteRunners.h"
 
@@ -11,6 +12,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,55 +25,23 @@
 #include "Note/NoteTextObjectConnector.h"
 #include "Note/NoteToolFormSelection.h"
 #include "Note/NoteToolFormText.h"
+#include "NoteHelper/NoteHelper.h"
+#include "Object/ObjectPanelConnector.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ToolPaneTestRig.h"
+#include "kavel_test/Text.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/OrviPenManager.h"
+#include "orvi/PageDoc.h"
 
 namespace {
 
 using tool_pane_test::ToolPaneTest;
 
-class RecordingObjectConnector : public INoteObjectPanelConnector {
-public:
-    bool HasFillableType() override { return true; }
-    bool HasOutlinedType() override { return true; }
-    int getFillColor() override { return 0; }
-    int getLineColor() override { return 0; }
-    void setFillColor(int argb) override { calls.push_back("fill " + std::to_string(argb)); }
-    void setLineColor(int argb) override { calls.push_back("line " + std::to_string(argb)); }
-    float getLineSize() override { return size; }
-    float getMinLineSize() override { return minSize; }
-    float getMaxLineSize() override { return maxSize; }
-    void setLineSize(float value) override {
-        calls.push_back("size " + std::to_string(static_cast<int>(value)));
-    }
-    bool isCheckVideoPlayState() override { return false; }
-    void StopAndCloseVideoPlayers() override {}
-    bool HasPanelManager() override { return false; }
-    void setBringToFront() override {}
-    void setSendToBack() override {}
-
-    float size = 3;
-    float minSize = 1;
-    float maxSize = 20;
-    std::vector<std::string> calls;
-};
-
-class RecordingTextConnector : public INoteTextObjectConnector {
-public:
-    void setFontName(const QString&) override {}
-    void setFontSize(float) override {}
-    void setFontStyle(int, bool) override {}
-    void setFontAlign(int) override {}
-    void setFontColor(int argb) override { calls.push_back("color " + std::to_string(argb)); }
-    void setFillColor(int argb) override { calls.push_back("fill " + std::to_string(argb)); }
-    void setLineColor(int argb) override { calls.push_back("line " + std::to_string(argb)); }
-    int getLineColor() override { return 0; }
-    void setLineSize(int size) override { calls.push_back("linesize " + std::to_string(size)); }
-    int getLineSize() override { return 4; }
-    void setBringToFront() override {}
-    void setSendToBack() override {}
-
-    std::vector<std::string> calls;
-};
+using Kind = Orvi::ObjectBase::Type;
+using kavel_test::Str;
 
 // What the test saw of the pop-up while it ran.
 struct Seen {
@@ -116,16 +86,61 @@ protected:
         keepPalettePopup_ = true;
         ToolPaneTest::SetUp();
         CNoteColorPaletteDlg::ResetCustomColor();
-        CNoteObjectPanelConnection::SetConnectorLookup([this] { return &objects_; });
+        // The program's lookups of the active note's connector.
+        CObjectPanelConnector::Install();
         view_ = Open("palette.kvx", 1);
         ASSERT_NE(view_, nullptr);
+        connector_ = CObjectPanelConnector::ForView(view_);
+        ASSERT_NE(connector_, nullptr);
     }
     void TearDown() override {
-        CNoteObjectPanelConnection::SetConnectorLookup({});
-        CNoteTextObjectConnector::SetLookup({});
+        CObjectPanelConnector::Install();
         CNoteColorPaletteDlg::ResetCustomColor();
         ToolPaneTest::TearDown();
     }
+    Orvi::PageDoc* Page() const { return view_->GetNoteHelper()->getCurrentPageDoc(); }
+    Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
+        Orvi::ObjectBase* o = Orvi::PageDoc::CreateObject(kind);
+        EXPECT_TRUE(setObjectType(o, type));
+        o->SetRect(rect, true);
+        EXPECT_TRUE(Page()->AppendObject(o));
+        return o;
+    }
+    Orvi::ObjectBase* Shape(float x) {
+        Orvi::ObjectBase* shape = Add(Kind::TYPE_IMAGE, 7, {x, 300, x + 60, 360});
+        shape->SetExtraDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE),
+                                  Str("panel_shape_icon_02_01_normal.html").get());
+        EXPECT_TRUE(shape->SetOorDataString(Str("strokeColor").get(), Str("#ff0000ff").get()));
+        EXPECT_TRUE(shape->SetOorDataString(Str("fillColor").get(), Str("#ffffffff").get()));
+        shape->SetOorDataInt(Str("strokeWeight").get(), 4000);
+        return shape;
+    }
+    // An ink stroke 3 page units wide (10 tenths at the page's ratio of 3).
+    Orvi::ObjectStroke* Stroke(float y) {
+        const Orvi::OrviPenManager::PenNames pens;
+        auto* stroke = new Orvi::ObjectStroke;
+        EXPECT_TRUE(stroke->Construct());
+        for (int i = 0; i < 6; ++i) stroke->AddPoint({100 + 6.0f * i, y + 3.0f * i}, 1, i);
+        EXPECT_TRUE(setObjectType(stroke, 26));
+        EXPECT_TRUE(stroke->SetPenName(&pens.InkPen));
+        EXPECT_TRUE(stroke->SetPenSize(3.0f));
+        EXPECT_TRUE(Page()->AppendObject(stroke));
+        return stroke;
+    }
+    // Selects the objects on the view: the object layer asks the connector for their panel.
+    void Select(const std::vector<Orvi::ObjectBase*>& objects) {
+        ControlCore::NoteHelper* note = view_->GetNoteHelper();
+        Orvi::ObjectList list;
+        ASSERT_TRUE(list.Construct());
+        for (Orvi::ObjectBase* o : objects) list.Add(o);
+        note->getCanvasHelper()->setCanvasMode(4);
+        ASSERT_TRUE(Page()->SelectObject(&list));
+        note->updateCanvasView();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(note->hasSelectedObject());
+    }
+    // Two shapes selected: the selection's fill is theirs.
+    void SelectShapes() { Select({Shape(100), Shape(200)}); }
     // Presses a colour button; while the pop-up runs, notes what it shows, does what the test
     // asks and closes it.
     Seen WhileOpen(const std::function<void()>& press,
@@ -166,13 +181,13 @@ protected:
     }
 
     CNoteEditView* view_ = nullptr;
-    RecordingObjectConnector objects_;
-    RecordingTextConnector text_;
+    CObjectPanelConnector* connector_ = nullptr;
 };
 
 TEST_F(ColorPaletteRunnersTest, ASwatchInTheFillPopupSetsTheSelectionsFill) {
     CNoteToolFormSelection* form = Selection();
     ASSERT_NE(form, nullptr);
+    SelectShapes();
     const Seen seen = WhileOpen(
         [form] { form->OnNoteSelectionFillcolor(); },
         [](CNoteColorPaletteDlg& popup) { QTest::mouseClick(popup.GetSwatch(3), Qt::LeftButton); });
@@ -180,59 +195,56 @@ TEST_F(ColorPaletteRunnersTest, ASwatchInTheFillPopupSetsTheSelectionsFill) {
     EXPECT_TRUE(seen.noFill);
     EXPECT_FALSE(seen.slider);
     EXPECT_EQ(seen.at, Below(form->GetColorButton(CNoteToolFormSelection::kFillColorId)));
-    const int argb = ArgbOf(SwatchWord(3));
-    EXPECT_EQ(objects_.calls, std::vector<std::string>{"fill " + std::to_string(argb)});
+    EXPECT_EQ(connector_->getFillColor(), ArgbOf(SwatchWord(3)));
     EXPECT_EQ(PopupsLeft(), 0);
 }
 
 TEST_F(ColorPaletteRunnersTest, NoFillInTheFillPopupClearsTheSelectionsFill) {
     CNoteToolFormSelection* form = Selection();
     ASSERT_NE(form, nullptr);
+    SelectShapes();
+    ASSERT_NE(connector_->getFillColor(), 0);
     WhileOpen([form] { form->OnNoteSelectionFillcolor(); },
               [](CNoteColorPaletteDlg& popup) { popup.GetNoFill()->click(); });
-    EXPECT_EQ(objects_.calls, std::vector<std::string>{"fill 0"});
+    EXPECT_EQ(connector_->getFillColor(), 0);
 }
 
 TEST_F(ColorPaletteRunnersTest, TheLinePopupsSliderSetsTheWidthWithinTheConnectorsLimits) {
     CNoteToolFormSelection* form = Selection();
     ASSERT_NE(form, nullptr);
+    Orvi::ObjectStroke* a = Stroke(100);
+    Orvi::ObjectStroke* b = Stroke(200);
+    Select({a, b});
     const Seen seen = WhileOpen([form] { form->OnNoteSelectionLinecolor(); },
                                 [](CNoteColorPaletteDlg& popup) {
-                                    popup.GetSlider()->setValue(7);
+                                    popup.GetSlider()->setValue(30);
                                     QTest::mouseClick(popup.GetSwatch(0), Qt::LeftButton);
                                 });
     ASSERT_TRUE(seen.opened);
     EXPECT_FALSE(seen.noFill);
     ASSERT_TRUE(seen.slider);
     EXPECT_TRUE(seen.sliderEnabled);
-    EXPECT_EQ(seen.sliderMin, 1);
-    EXPECT_EQ(seen.sliderMax, 20);
-    EXPECT_EQ(seen.sliderValue, 3);
-    EXPECT_EQ(objects_.calls, (std::vector<std::string>{
-                                  "size 7", "line " + std::to_string(ArgbOf(SwatchWord(0)))}));
-
-    // Limits that form no range: the width alone, the slider not to be moved.
-    objects_.calls.clear();
-    objects_.minSize = 5;
-    objects_.maxSize = 5;
-    objects_.size = 5;
-    const Seen fixed =
-        WhileOpen([form] { form->OnNoteSelectionLinecolor(); }, [](CNoteColorPaletteDlg&) {});
-    ASSERT_TRUE(fixed.slider);
-    EXPECT_FALSE(fixed.sliderEnabled);
-    EXPECT_EQ(fixed.sliderValue, 5);
-    EXPECT_TRUE(objects_.calls.empty());
+    // The ink pen's limits, 1 and 16, in tenths, and the strokes' width.
+    EXPECT_EQ(seen.sliderMin, 10);
+    EXPECT_EQ(seen.sliderMax, 160);
+    EXPECT_EQ(seen.sliderValue, 10);
+    for (Orvi::ObjectStroke* s : {a, b}) {
+        EXPECT_FLOAT_EQ(s->GetPenSize(), 9.0f);
+        EXPECT_EQ(s->GetColor(), static_cast<uint32_t>(ArgbOf(SwatchWord(0))));
+    }
 }
 
 TEST_F(ColorPaletteRunnersTest, AChoiceAfterTheNoteLostItsConnectorReachesNothing) {
     CNoteToolFormSelection* form = Selection();
     ASSERT_NE(form, nullptr);
+    SelectShapes();
+    const int before = connector_->getFillColor();
     WhileOpen([form] { form->OnNoteSelectionFillcolor(); },
               [](CNoteColorPaletteDlg& popup) {
                   CNoteObjectPanelConnection::SetConnectorLookup({});
                   QTest::mouseClick(popup.GetSwatch(2), Qt::LeftButton);
               });
-    EXPECT_TRUE(objects_.calls.empty());
+    EXPECT_EQ(connector_->getFillColor(), before);
 }
 
 TEST_F(ColorPaletteRunnersTest, ATextColourChosenInThePopupIsTheCanvasTextColour) {
@@ -259,16 +271,25 @@ TEST_F(ColorPaletteRunnersTest, ATextColourChosenInThePopupIsTheCanvasTextColour
 TEST_F(ColorPaletteRunnersTest, TheTextFormsFillAndLinePopupsReachTheSelectedTextBox) {
     CNoteToolFormText* form = Text();
     ASSERT_NE(form, nullptr);
-    CNoteTextObjectConnector::SetLookup([this] { return &text_; });
+    auto* box =
+        static_cast<Orvi::ObjectTextBox*>(Add(Kind::TYPE_TEXT_BOX, 17, {100, 100, 300, 160}));
+    ASSERT_TRUE(box->SetText(Str("Kavel").get()));
+    ASSERT_TRUE(box->SetBackgroundColor(0xFF00FF00u));
+    Select({box});
+    INoteTextObjectConnector* connector = CNoteTextObjectConnector::Get();
+    ASSERT_NE(connector, nullptr);
+    // The box's outline is 4 tenths wide.
+    connector->setLineSize(4);
     form->SetTextObjectState(1);
     const Seen fill = WhileOpen([form] { form->OnCommand(CNoteToolFormText::IDC_FILL_COLOR); },
                                 [](CNoteColorPaletteDlg& popup) { popup.GetNoFill()->click(); });
     ASSERT_TRUE(fill.opened);
     EXPECT_TRUE(fill.noFill);
     EXPECT_FALSE(fill.slider);
+    EXPECT_EQ(box->GetBackgroundColor(), 0u);
     const Seen line = WhileOpen([form] { form->OnCommand(CNoteToolFormText::IDC_LINE_COLOR); },
                                 [](CNoteColorPaletteDlg& popup) {
-                                    popup.GetSlider()->setValue(9);
+                                    popup.GetSlider()->setValue(20);
                                     QTest::mouseClick(popup.GetSwatch(1), Qt::LeftButton);
                                 });
     ASSERT_TRUE(line.opened);
@@ -278,10 +299,9 @@ TEST_F(ColorPaletteRunnersTest, TheTextFormsFillAndLinePopupsReachTheSelectedTex
     EXPECT_EQ(line.sliderMin, 0);
     EXPECT_EQ(line.sliderMax, 100);
     EXPECT_EQ(line.sliderValue, 4);
-    EXPECT_EQ(text_.calls,
-              (std::vector<std::string>{
-                  "fill 0", "linesize 9",
-                  "line " + std::to_string(CNoteToolFormText::WordToArgb(SwatchWord(1)))}));
+    EXPECT_EQ(connector->getLineSize(), 20);
+    EXPECT_EQ(box->GetLineBorderColor(),
+              static_cast<uint32_t>(CNoteToolFormText::WordToArgb(SwatchWord(1))));
 }
 
 TEST_F(ColorPaletteRunnersTest, WithoutThePopupInstalledTheColourButtonsOpenNothing) {

@@ -1,4 +1,4 @@
-// The selection form over a real note and a recording object panel connector: the mode buttons
+// The selection form over a real note and the note's own object panel connector: the mode buttons
 // and the stored selection type, the object buttons by selection and object types, the colours
 // of the property panes' messages, the palette pop-ups' reports and the stacking order.
 
@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -17,56 +21,38 @@
 #include "Common/SelectButton.h"
 #include "Note/NoteObjectPanelConnector.h"
 #include "NoteHelper/NoteHelper.h"
+#include "Object/ObjectPanelConnector.h"
+#include "Object/PlayVideoDlg.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "RegisteredWindow.h"
 #include "ToolPaneTestRig.h"
+#include "kavel_test/Text.h"
+#include "orvi/ObjectBase.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectStroke.h"
+#include "orvi/OrviControlBase.h"
+#include "orvi/OrviPenManager.h"
 #include "orvi/OrviView.h"
+#include "orvi/PageDoc.h"
+#include "orvi/String.h"
 
 namespace {
 
 using tool_pane_test::ToolPaneTest;
 
-// The object panels' connector as the form sees it: answers set by the test, every call recorded.
-class RecordingConnector : public INoteObjectPanelConnector {
-public:
-    bool HasFillableType() override { return fillable; }
-    bool HasOutlinedType() override { return outlined; }
-    int getFillColor() override { return fill; }
-    int getLineColor() override { return line; }
-    void setFillColor(int argb) override { calls.push_back("fill " + std::to_string(argb)); }
-    void setLineColor(int argb) override { calls.push_back("line " + std::to_string(argb)); }
-    float getLineSize() override { return size; }
-    float getMinLineSize() override { return minSize; }
-    float getMaxLineSize() override { return maxSize; }
-    void setLineSize(float value) override {
-        calls.push_back("size " + std::to_string(static_cast<int>(value)));
-    }
-    bool isCheckVideoPlayState() override { return playing; }
-    void StopAndCloseVideoPlayers() override {
-        calls.push_back("stop players");
-        playing = false;
-    }
-    bool HasPanelManager() override { return manager; }
-    void setBringToFront() override { calls.push_back("front"); }
-    void setSendToBack() override { calls.push_back("back"); }
+using Kind = Orvi::ObjectBase::Type;
+using kavel_test::Str;
 
-    bool fillable = true;
-    bool outlined = true;
-    int fill = 0;
-    int line = 0;
-    float size = 3;
-    float minSize = 1;
-    float maxSize = 20;
-    bool playing = false;
-    bool manager = true;
-    std::vector<std::string> calls;
-};
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
 
 class SelectionFormTest : public ToolPaneTest {
 protected:
     void SetUp() override {
         ToolPaneTest::SetUp();
-        CNoteObjectPanelConnection::SetConnectorLookup(
-            [this] { return connectorOn_ ? &connector_ : nullptr; });
+        // The program's own lookup of the active note's connector.
+        CObjectPanelConnector::Install();
         CNoteToolFormSelection::SetPaletteRunner([this](const CNoteSelectionPaletteRequest& request,
                                                         INoteSelectionPaletteReports& reports) {
             requests_.push_back(request);
@@ -75,7 +61,7 @@ protected:
     }
     void TearDown() override {
         CNoteToolFormSelection::SetPaletteRunner({});
-        CNoteObjectPanelConnection::SetConnectorLookup({});
+        CObjectPanelConnector::Install();
         ToolPaneTest::TearDown();
     }
     // A one-page note with the strokes, shown, in selection mode; its note.
@@ -92,7 +78,10 @@ protected:
         }
         EXPECT_EQ(Dialog()->OnEditModeRequest(0, CNoteEditModeBar::kSelection), 1);
         QCoreApplication::sendPostedEvents();
-        return note;
+        note_ = note;
+        connector_ = CObjectPanelConnector::ForView(view);
+        EXPECT_NE(connector_, nullptr);
+        return connector_ != nullptr ? note : nullptr;
     }
     CNoteToolFormSelection* Form() const {
         return dynamic_cast<CNoteToolFormSelection*>(
@@ -103,15 +92,67 @@ protected:
         return Form()->GetColorButton(id)->isEnabled();
     }
     int Checked(int id) const { return Form()->GetButton(id)->m_bChecked; }
+    Orvi::PageDoc* Page() const { return note_->getCurrentPageDoc(); }
+    // The strokes drawn on the page, in page order.
+    std::vector<Orvi::ObjectStroke*> Strokes() const {
+        std::vector<Orvi::ObjectStroke*> out;
+        const Orvi::ObjectList* all = Page()->GetObjectList(1);
+        for (int i = 0; all && i < all->GetCount(); ++i)
+            out.push_back(static_cast<Orvi::ObjectStroke*>(all->Get(i)));
+        return out;
+    }
+    Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
+        Orvi::ObjectBase* o = Orvi::PageDoc::CreateObject(kind);
+        EXPECT_TRUE(setObjectType(o, type));
+        o->SetRect(rect, true);
+        EXPECT_TRUE(Page()->AppendObject(o));
+        return o;
+    }
+    // A shape with the outline and fill texts ("#AARRGGBB").
+    Orvi::ObjectBase* Shape(const char* strokeColor, const char* fillColor) {
+        Orvi::ObjectBase* shape = Add(Kind::TYPE_IMAGE, 7, {300, 300, 360, 360});
+        shape->SetExtraDataString(ObjectConfigSpec::string(ObjectConfigSpec::CURRENT_PAGE),
+                                  Str("panel_shape_icon_02_01_normal.html").get());
+        EXPECT_TRUE(shape->SetOorDataString(Str("strokeColor").get(), Str(strokeColor).get()));
+        EXPECT_TRUE(shape->SetOorDataString(Str("fillColor").get(), Str(fillColor).get()));
+        shape->SetOorDataInt(Str("strokeWeight").get(), 4000);
+        return shape;
+    }
+    static std::string Oor(const Orvi::ObjectBase* o, const char* key) {
+        std::string out;
+        if (const Orvi::String* text = o->GetOorDataString(Str(key).get())) Orvi::ToUtf8(text, out);
+        return out;
+    }
+    // Selects the objects on the view: the object layer asks the connector for their panel.
+    void Select(const std::vector<Orvi::ObjectBase*>& objects) {
+        Orvi::ObjectList list;
+        ASSERT_TRUE(list.Construct());
+        for (Orvi::ObjectBase* o : objects) list.Add(o);
+        if (Orvi::OrviControlBase* open = note_->getCanvasHelper()->getControl();
+            open && !open->IsClosed())
+            open->Close();
+        note_->getCanvasHelper()->setCanvasMode(4);
+        ASSERT_TRUE(Page()->SelectObject(&list));
+        note_->updateCanvasView();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_->hasSelectedObject());
+    }
     // The rectangle tool dragged over both strokes.
     static void SelectBoth(ControlCore::NoteHelper* note) {
         note->setSettingSelectionType(1);
         PenStroke(note->getView(), QPointF(40.5, 60.5), QPointF(300.5, 260.5));
         QCoreApplication::sendPostedEvents();
     }
+    // Where the object stands in the page's order; -1 when it is not there.
+    int OrderOf(const Orvi::ObjectBase* o) const {
+        const Orvi::ObjectList* order = Page()->GetObjectList(15);
+        for (int i = 0; order && i < order->GetCount(); ++i)
+            if (order->Get(i) == o) return i;
+        return -1;
+    }
 
-    RecordingConnector connector_;
-    bool connectorOn_ = true;
+    ControlCore::NoteHelper* note_ = nullptr;
+    CObjectPanelConnector* connector_ = nullptr;
     std::vector<CNoteSelectionPaletteRequest> requests_;
     std::function<void(INoteSelectionPaletteReports&)> duringPopup_;
 };
@@ -170,47 +211,75 @@ TEST_F(SelectionFormTest, NothingSelectedDisablesTheObjectButtonsAndLeavesTheMod
 TEST_F(SelectionFormTest, TheSelectionAndItsTypesEnableTheObjectButtons) {
     ControlCore::NoteHelper* note = OpenInSelectionMode("types.kvx", 2);
     ASSERT_NE(note, nullptr);
-    SelectBoth(note);
-    ASSERT_TRUE(note->hasSelectedObject());
+    const std::vector<Orvi::ObjectStroke*> strokes = Strokes();
+    ASSERT_EQ(strokes.size(), 2u);
+    Orvi::ObjectBase* shape = Shape("#ff0000ff", "#ffffffff");
+    Orvi::ObjectBase* photo = Add(Kind::TYPE_IMAGE, 1, {400, 100, 460, 160});
+    Orvi::ObjectBase* box = Add(Kind::TYPE_TEXT_BOX, 17, {100, 400, 300, 460});
+    const Orvi::OrviPenManager::PenNames pens;
+    auto* magic = new Orvi::ObjectStroke;
+    ASSERT_TRUE(magic->Construct());
+    for (int i = 0; i < 6; ++i) magic->AddPoint({500 + 6.0f * i, 500 + 3.0f * i}, 1, i);
+    ASSERT_TRUE(setObjectType(magic, 26));
+    ASSERT_TRUE(magic->SetPenName(&pens.MagicPen));
+    ASSERT_TRUE(Page()->AppendObject(magic));
     struct Row {
-        bool fillable;
-        bool outlined;
-        bool connector;
+        const char* what;
+        std::vector<Orvi::ObjectBase*> selection;
         bool fillOn;
         bool lineOn;
     };
-    const Row rows[] = {{true, true, true, true, true},
-                        {false, true, true, false, true},
-                        {true, false, true, true, false},
-                        {false, false, true, false, false},
-                        {true, true, false, false, false}};
+    const Row rows[] = {{"ink strokes", {strokes[0], strokes[1]}, false, true},
+                        {"shape", {shape}, true, true},
+                        {"photo", {photo}, false, true},
+                        {"text box", {box}, true, true},
+                        {"transparent pen", {magic}, false, false},
+                        {"photo and shape", {photo, shape}, true, true}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.fillable << row.outlined << row.connector);
-        connector_.fillable = row.fillable;
-        connector_.outlined = row.outlined;
-        connectorOn_ = row.connector;
+        SCOPED_TRACE(row.what);
+        Select(row.selection);
         Form()->RefreshControls();
         EXPECT_EQ(On(32946), row.fillOn);
         EXPECT_EQ(On(32947), row.lineOn);
         EXPECT_TRUE(On(32948));
         EXPECT_TRUE(On(32949));
     }
-    EXPECT_EQ(Checked(32945), 1);
+    // Without the note's connector neither fill nor line.
+    CNoteObjectPanelConnection::SetConnectorLookup({});
+    Form()->RefreshControls();
+    EXPECT_FALSE(On(32946));
+    EXPECT_FALSE(On(32947));
+    EXPECT_TRUE(On(32948));
 }
 
 TEST_F(SelectionFormTest, ColoursFromTheConnectorAndThePanesMessagesShowOnTheButtons) {
     ControlCore::NoteHelper* note = OpenInSelectionMode("colours.kvx", 2);
     ASSERT_NE(note, nullptr);
-    SelectBoth(note);
     CColorButton* fill = Form()->GetColorButton(32946);
     CColorButton* line = Form()->GetColorButton(32947);
-    // Mixed outline colours: a transparent line button.
-    connector_.line = -1;
-    connector_.fill = static_cast<int>(0x80FF0000u);
+    // A red border and blue strokes: no one outline colour, a transparent line button.
+    const std::vector<Orvi::ObjectStroke*> strokes = Strokes();
+    ASSERT_EQ(strokes.size(), 2u);
+    for (Orvi::ObjectStroke* s : strokes) s->SetColor(kBlue);
+    auto* photo = static_cast<Orvi::ObjectImage*>(Add(Kind::TYPE_IMAGE, 1, {400, 100, 460, 160}));
+    photo->SetBorderType(static_cast<Orvi::ObjectImage::BorderType>(1));
+    photo->SetLineBorderColor(kRed);
+    Select({strokes[0], strokes[1], photo});
     Form()->RefreshControls();
+    EXPECT_EQ(connector_->getLineColor(), -1);
     EXPECT_EQ(line->m_nAlpha, 0);
+    // The border made blue too: one colour.
+    photo->SetLineBorderColor(kBlue);
+    Form()->RefreshControls();
+    EXPECT_EQ(line->m_nAlpha, 0xFF);
+    EXPECT_EQ(line->m_clrSwatch, 0x0000FF);
+    // Two shapes with one outline and one half-transparent fill.
+    Select({Shape("#ff0000ff", "#80ff0000"), Shape("#ff0000ff", "#80ff0000")});
+    Form()->RefreshControls();
     EXPECT_EQ(fill->m_nAlpha, 0x80);
     EXPECT_EQ(fill->m_clrSwatch, 0xFF0000);
+    EXPECT_EQ(line->m_nAlpha, 0xFF);
+    EXPECT_EQ(line->m_clrSwatch, 0x0000FF);
     struct Row {
         intptr_t wParam;
         int alpha;
@@ -263,14 +332,19 @@ TEST_F(SelectionFormTest, WithoutACanvasViewTheModeButtonsChangeNothing) {
 }
 
 TEST_F(SelectionFormTest, TheFillPopUpOffersNoFillAndItsReportsSetTheFill) {
-    ControlCore::NoteHelper* note = OpenInSelectionMode("fill.kvx", 2);
+    ControlCore::NoteHelper* note = OpenInSelectionMode("fill.kvx");
     ASSERT_NE(note, nullptr);
-    SelectBoth(note);
+    Orvi::ObjectBase* shape = Shape("#ff0000ff", "#ffffffff");
+    Orvi::ObjectBase* other = Shape("#ff0000ff", "#ff00ff00");
+    Select({shape, other});
     Form()->RefreshControls();
-    duringPopup_ = [](INoteSelectionPaletteReports& reports) {
+    std::vector<uint32_t> fills;
+    duringPopup_ = [&](INoteSelectionPaletteReports& reports) {
         // Palette words: red with alpha 0x80, then "No fill".
         reports.OnColorWord(0x800000FFu);
+        fills.push_back(static_cast<uint32_t>(connector_->getFillColor()));
         reports.OnColorWord(0);
+        fills.push_back(static_cast<uint32_t>(connector_->getFillColor()));
     };
     Form()->GetColorButton(32946)->click();
     ASSERT_EQ(requests_.size(), 1u);
@@ -278,34 +352,40 @@ TEST_F(SelectionFormTest, TheFillPopUpOffersNoFillAndItsReportsSetTheFill) {
     EXPECT_TRUE(requests_[0].noFillBox);
     EXPECT_FALSE(requests_[0].slider);
     EXPECT_EQ(Form()->GetColorTarget(), 1);
-    EXPECT_EQ(connector_.calls,
-              (std::vector<std::string>{"fill " + std::to_string(static_cast<int>(0x80FF0000u)),
-                                        "fill 0"}));
+    EXPECT_EQ(fills, (std::vector<uint32_t>{0x80FF0000u, 0u}));
     EXPECT_EQ(Form()->GetColorButton(32946)->m_nAlpha, 0);
+    // Both shapes took it; their outlines kept their colour.
+    EXPECT_EQ(Oor(other, "fillColor"), Oor(shape, "fillColor"));
+    EXPECT_EQ(Oor(shape, "strokeColor"), "#ff0000ff");
 }
 
-TEST_F(SelectionFormTest, TheLinePopUpsSliderAndItsReportsReachTheConnector) {
+TEST_F(SelectionFormTest, TheLinePopUpsSliderAndItsReportsReachTheSelection) {
     ControlCore::NoteHelper* note = OpenInSelectionMode("line.kvx", 2);
     ASSERT_NE(note, nullptr);
+    const std::vector<Orvi::ObjectStroke*> strokes = Strokes();
+    ASSERT_EQ(strokes.size(), 2u);
+    // 3 page units at the page's ratio of 3 are 10 tenths.
+    for (Orvi::ObjectStroke* s : strokes) s->SetPenSize(3.0f);
     SelectBoth(note);
     Form()->RefreshControls();
     duringPopup_ = [](INoteSelectionPaletteReports& reports) {
-        reports.OnLineSize(7);
+        reports.OnLineSize(30);
         reports.OnColorWord(0xFF00FF00u);
     };
-    connector_.size = 3.9f;
     Form()->GetColorButton(32947)->click();
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].target, 2);
     EXPECT_TRUE(requests_[0].slider);
     EXPECT_FALSE(requests_[0].noFillBox);
     EXPECT_TRUE(requests_[0].sliderEnabled);
-    EXPECT_EQ(requests_[0].minSize, 1);
-    EXPECT_EQ(requests_[0].maxSize, 20);
-    EXPECT_EQ(requests_[0].size, 3);
-    EXPECT_EQ(connector_.calls,
-              (std::vector<std::string>{"size 7",
-                                        "line " + std::to_string(static_cast<int>(0xFF00FF00u))}));
+    // The ink pen's limits, 1 and 16, in tenths.
+    EXPECT_EQ(requests_[0].minSize, 10);
+    EXPECT_EQ(requests_[0].maxSize, 160);
+    EXPECT_EQ(requests_[0].size, 10);
+    for (Orvi::ObjectStroke* s : strokes) {
+        EXPECT_FLOAT_EQ(s->GetPenSize(), 9.0f);
+        EXPECT_EQ(s->GetColor() & 0x00FFFFFFu, 0x0000FF00u);
+    }
 }
 
 TEST_F(SelectionFormTest, LineSizeLimitsThatFormNoRangeShowTheSizeAloneDisabled) {
@@ -334,41 +414,62 @@ TEST_F(SelectionFormTest, LineSizeLimitsThatFormNoRangeShowTheSizeAloneDisabled)
 TEST_F(SelectionFormTest, ANoteClosedWhileThePopUpRunsReceivesNoReport) {
     ControlCore::NoteHelper* note = OpenInSelectionMode("closed.kvx", 2);
     ASSERT_NE(note, nullptr);
+    const std::vector<Orvi::ObjectStroke*> strokes = Strokes();
+    ASSERT_EQ(strokes.size(), 2u);
+    for (Orvi::ObjectStroke* s : strokes) {
+        s->SetColor(kRed);
+        s->SetPenSize(3.0f);
+    }
     SelectBoth(note);
     Form()->RefreshControls();
-    duringPopup_ = [this](INoteSelectionPaletteReports& reports) {
-        // The note's connector goes while the pop-up's loop runs.
-        connectorOn_ = false;
-        reports.OnColorWord(0xFF0000FFu);
-        reports.OnLineSize(5);
+    duringPopup_ = [](INoteSelectionPaletteReports& reports) {
+        // The active note's connector goes while the pop-up's loop runs.
+        CNoteObjectPanelConnection::SetConnectorLookup({});
+        reports.OnColorWord(0xFFFF0000u);
+        reports.OnLineSize(50);
     };
     Form()->GetColorButton(32947)->click();
     EXPECT_EQ(requests_.size(), 1u);
-    EXPECT_TRUE(connector_.calls.empty());
+    for (Orvi::ObjectStroke* s : strokes) {
+        EXPECT_EQ(s->GetColor(), kRed);
+        EXPECT_FLOAT_EQ(s->GetPenSize(), 3.0f);
+    }
 }
 
 TEST_F(SelectionFormTest, TheStackingOrderStopsPlayingVideosFirst) {
     ControlCore::NoteHelper* note = OpenInSelectionMode("order.kvx", 2);
     ASSERT_NE(note, nullptr);
+    const std::vector<Orvi::ObjectStroke*> strokes = Strokes();
+    ASSERT_EQ(strokes.size(), 2u);
+    Orvi::ObjectBase* photo = Add(Kind::TYPE_IMAGE, 1, {400, 400, 460, 460});
     SelectBoth(note);
     Form()->RefreshControls();
-    connector_.playing = true;
+    // A video of an object plays over the canvas.
+    const std::string video = m_dir.path() + "/clip.avi";
+    QProcess gst;
+    gst.start(
+        QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("num-buffers=90"),
+         QStringLiteral("!"), QStringLiteral("video/x-raw,width=64,height=48,framerate=30/1"),
+         QStringLiteral("!"), QStringLiteral("vp8enc"), QStringLiteral("!"),
+         QStringLiteral("avimux"), QStringLiteral("!"), QStringLiteral("filesink"),
+         QStringLiteral("location=%1").arg(QString::fromStdString(video))});
+    ASSERT_TRUE(gst.waitForFinished(60000));
+    ASSERT_EQ(gst.exitCode(), 0) << gst.readAllStandardError().toStdString();
+    connector_->onPlayVideo(QString::fromStdString(video), 300, 300, 64, 48);
+    QPointer<CObjectPlayVideoDlg> player = connector_->videoPlayer();
+    ASSERT_FALSE(player.isNull());
+    ASSERT_TRUE(player->isVisible());
+    ASSERT_TRUE(connector_->isCheckVideoPlayState());
     Form()->GetButton(32948)->click();
-    EXPECT_EQ(connector_.calls, (std::vector<std::string>{"stop players", "front"}));
-    connector_.calls.clear();
+    EXPECT_TRUE(player.isNull() || !player->isVisible());
+    for (Orvi::ObjectStroke* s : strokes) EXPECT_GT(OrderOf(s), OrderOf(photo));
     Form()->GetButton(32949)->click();
-    EXPECT_EQ(connector_.calls, (std::vector<std::string>{"back"}));
-    // Without a panel manager only the players are stopped.
-    connector_.calls.clear();
-    connector_.manager = false;
-    connector_.playing = true;
+    for (Orvi::ObjectStroke* s : strokes) EXPECT_LT(OrderOf(s), OrderOf(photo));
+    // Without the note's connector the order stays.
+    CNoteObjectPanelConnection::SetConnectorLookup({});
     Form()->OnNoteSelectionBringForward();
-    EXPECT_EQ(connector_.calls, (std::vector<std::string>{"stop players"}));
-    // Without a connector nothing is called.
-    connector_.calls.clear();
-    connectorOn_ = false;
-    Form()->OnNoteSelectionSendBackward();
-    EXPECT_TRUE(connector_.calls.empty());
+    for (Orvi::ObjectStroke* s : strokes) EXPECT_LT(OrderOf(s), OrderOf(photo));
 }
 
 }  // namespace

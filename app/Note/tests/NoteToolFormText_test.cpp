@@ -1,7 +1,7 @@
 // The text form of the Toolbox over a real note: the size box from the canvas's text setting,
-// typed and chosen sizes, styles, alignment, the states that route changes to the selected
-// object's connector or to the canvas, the colour reports, the display messages and closing the
-// pop-ups.
+// typed and chosen sizes, styles, alignment, the states that route changes to a selected text
+// box (through the note's own panel connector) or to the canvas, the colour reports, the display
+// messages and closing the pop-ups.
 
 #include "Note/NoteToolFormText.h"
 
@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -25,43 +26,30 @@
 #include "Note/NoteEditViewListeners.h"
 #include "Note/NoteTextObjectConnector.h"
 #include "NoteHelper/NoteHelper.h"
+#include "Object/ObjectPanelConnector.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
+#include "ObjectPanelManager/ObjectPanelManager.h"
 #include "RegisteredWindow.h"
 #include "StringConversions/StringConversions.h"
 #include "ToolPaneTestRig.h"
 #include "kavel_test/TempDir.h"
+#include "kavel_test/Text.h"
 #include "orvi/List.h"
+#include "orvi/ObjectList.h"
+#include "orvi/ObjectTextBox.h"
+#include "orvi/OrviControlBase.h"
 #include "orvi/OrviControlTextBox.h"
 #include "orvi/OrviFont.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace {
 
 using tool_pane_test::ToolPaneTest;
 
-// Records every call; answers the line colour and size it is given.
-class FakeConnector : public INoteTextObjectConnector {
-public:
-    void setFontName(const QString& name) override {
-        calls.push_back("name " + name.toStdString());
-    }
-    void setFontSize(float size) override { calls.push_back("size " + std::to_string(size)); }
-    void setFontStyle(int bit, bool on) override {
-        calls.push_back("style " + std::to_string(bit) + (on ? " on" : " off"));
-    }
-    void setFontAlign(int align) override { calls.push_back("align " + std::to_string(align)); }
-    void setFontColor(int argb) override { calls.push_back("color " + std::to_string(argb)); }
-    void setFillColor(int argb) override { calls.push_back("fill " + std::to_string(argb)); }
-    void setLineColor(int argb) override { calls.push_back("line " + std::to_string(argb)); }
-    int getLineColor() override { return lineColor; }
-    void setLineSize(int size) override { calls.push_back("linesize " + std::to_string(size)); }
-    int getLineSize() override { return 4; }
-    void setBringToFront() override { calls.push_back("front"); }
-    void setSendToBack() override { calls.push_back("back"); }
-
-    std::vector<std::string> calls;
-    int lineColor = 0x00123456;
-};
+using Kind = Orvi::ObjectBase::Type;
+using kavel_test::Str;
 
 class TextFormTest : public ToolPaneTest {
 protected:
@@ -106,14 +94,55 @@ protected:
     int Checked(int id) const {
         return static_cast<CPictureButton*>(form_->GetControl(id))->m_bChecked;
     }
-    void UseConnector() {
-        CNoteTextObjectConnector::SetLookup([this] { return &connector_; });
+    // The program's lookup of the active note's connector.
+    static void UseConnector() { CObjectPanelConnector::InstallTextConnector(); }
+    Orvi::PageDoc* Page() const { return view_->GetNoteHelper()->getCurrentPageDoc(); }
+    Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
+        Orvi::ObjectBase* o = Orvi::PageDoc::CreateObject(kind);
+        EXPECT_TRUE(setObjectType(o, type));
+        o->SetRect(rect, true);
+        EXPECT_TRUE(Page()->AppendObject(o));
+        return o;
+    }
+    // A text box on the page, selected as an object on the view: its text panel is open.
+    Orvi::ObjectTextBox* SelectBox() {
+        auto* box =
+            static_cast<Orvi::ObjectTextBox*>(Add(Kind::TYPE_TEXT_BOX, 17, {100, 100, 300, 160}));
+        EXPECT_TRUE(box->SetText(Str("Kavel").get()));
+        ControlCore::NoteHelper* note = view_->GetNoteHelper();
+        Orvi::ObjectList list;
+        EXPECT_TRUE(list.Construct());
+        list.Add(box);
+        note->getCanvasHelper()->setCanvasMode(4);
+        EXPECT_TRUE(Page()->SelectObject(&list));
+        note->updateCanvasView();
+        QCoreApplication::processEvents();
+        CObjectPanelConnector* connector = CObjectPanelConnector::ForView(view_);
+        EXPECT_NE(connector, nullptr);
+        EXPECT_NE(connector ? connector->getPanelManager()->getTextPanel() : nullptr, nullptr);
+        return box;
+    }
+    // Closes the selected box's control: the canvas's text setting is its own again.
+    void CloseBox() {
+        Orvi::OrviControlBase* open = view_->GetNoteHelper()->getCanvasHelper()->getControl();
+        if (open && !open->IsClosed()) open->Close();
+        QCoreApplication::processEvents();
+    }
+    int OrderOf(const Orvi::ObjectBase* o) const {
+        const Orvi::ObjectList* order = Page()->GetObjectList(15);
+        for (int i = 0; order && i < order->GetCount(); ++i)
+            if (order->Get(i) == o) return i;
+        return -1;
+    }
+    static std::string Utf8(const Orvi::String* s) {
+        std::string out;
+        if (s) Orvi::ToUtf8(s, out);
+        return out;
     }
 
     CNoteEditView* view_ = nullptr;
     CNoteToolFormText* form_ = nullptr;
     ControlCore::CanvasHelper* canvas_ = nullptr;
-    FakeConnector connector_;
 };
 
 TEST_F(TextFormTest, TheSizeBoxShowsTheCanvasSizeAtTheScale) {
@@ -236,33 +265,39 @@ TEST_F(TextFormTest, ASelectedTextBoxGetsEveryChangeThroughTheConnector) {
         t.size = 30;
     });
     form_->RefreshControls();
-    SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, 1, 0);
     const Orvi::OrviSettingTextInfo before = Canvas();
+    Orvi::ObjectTextBox* box = SelectBox();
+    Orvi::ObjectBase* later = Add(Kind::TYPE_IMAGE, 1, {400, 400, 460, 460});
+    SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, 1, 0);
     Press(CNoteToolFormText::IDC_BOLD);
+    EXPECT_EQ(box->GetTextStyle() & 1, 1);
     Press(CNoteToolFormText::IDC_ALIGN_CENTER);
+    EXPECT_EQ(static_cast<int>(box->GetTextAlignment()), 2);
+    // The fifth entry is 12 points, 36 page units at the note's scale of 3.
     form_->GetSizeBox()->SelectIndex(4);
+    EXPECT_FLOAT_EQ(box->GetFontSize(), 36.0f);
     Type(QStringLiteral("20"));
+    EXPECT_FLOAT_EQ(box->GetFontSize(), 60.0f);
     Press(CNoteToolFormText::IDC_BRING_FRONT);
+    EXPECT_GT(OrderOf(box), OrderOf(later));
     Press(CNoteToolFormText::IDC_SEND_BACK);
+    EXPECT_LT(OrderOf(box), OrderOf(later));
     Press(CNoteToolFormText::IDC_TEXT_COLOR);
     form_->OnPaletteColorChanged(0xFF0000FFu);
+    EXPECT_EQ(box->GetTextColor(), 0xFFFF0000u);
     Press(CNoteToolFormText::IDC_FILL_COLOR);
-    form_->OnPaletteColorChanged(0);
-    Press(CNoteToolFormText::IDC_LINE_COLOR);
     form_->OnPaletteColorChanged(0xFF00FF00u);
-    form_->OnPaletteSizeChanged(7);
-    const std::vector<std::string> expected = {
-        "style 1 on",
-        "align 2",
-        "size " + std::to_string(36.0f),
-        "size " + std::to_string(60.0f),
-        "front",
-        "back",
-        "color " + std::to_string(static_cast<int>(0xFFFF0000u)),
-        "fill 0",
-        "line " + std::to_string(static_cast<int>(0xFF00FF00u)),
-        "linesize 7"};
-    EXPECT_EQ(connector_.calls, expected);
+    EXPECT_EQ(box->GetBackgroundColor(), 0xFF00FF00u);
+    Press(CNoteToolFormText::IDC_LINE_COLOR);
+    form_->OnPaletteColorChanged(0xFFFF0000u);
+    EXPECT_EQ(box->GetLineBorderColor(), 0xFF0000FFu);
+    form_->OnPaletteSizeChanged(20);
+    INoteTextObjectConnector* connector = CNoteTextObjectConnector::Get();
+    ASSERT_NE(connector, nullptr);
+    EXPECT_EQ(connector->getLineSize(), 20);
+    EXPECT_EQ(static_cast<uint32_t>(connector->getLineColor()), 0xFF0000FFu);
+    // The canvas's own text setting is left alone.
+    CloseBox();
     const Orvi::OrviSettingTextInfo after = Canvas();
     EXPECT_EQ(after.style, before.style);
     EXPECT_EQ(after.align, before.align);
@@ -272,9 +307,14 @@ TEST_F(TextFormTest, ASelectedTextBoxGetsEveryChangeThroughTheConnector) {
 
 TEST_F(TextFormTest, WithoutASelectedBoxTheCanvasTakesTheColours) {
     UseConnector();
+    // A box on the page, not selected.
+    Orvi::ObjectTextBox* box = SelectBox();
+    CloseBox();
+    const unsigned long color = box->GetTextColor();
+    const unsigned long background = box->GetBackgroundColor();
+    const int style = box->GetTextStyle();
     for (int state : {0, 2}) {
         SCOPED_TRACE(state);
-        connector_.calls.clear();
         SendToSubscribedWindows(CNoteToolPane::UM_TEXT_OBJECT_STATE, state, 0);
         Press(CNoteToolFormText::IDC_TEXT_COLOR);
         EXPECT_EQ(form_->GetColorTarget(), 1);
@@ -285,7 +325,10 @@ TEST_F(TextFormTest, WithoutASelectedBoxTheCanvasTakesTheColours) {
         form_->OnPaletteColorChanged(0x80FF0000u);
         EXPECT_EQ(Canvas().backgroundColor, static_cast<int>(0x800000FFu));
         Press(CNoteToolFormText::IDC_BOLD);
-        EXPECT_TRUE(connector_.calls.empty());
+        // The selected box kept its own.
+        EXPECT_EQ(box->GetTextColor(), color);
+        EXPECT_EQ(box->GetBackgroundColor(), background);
+        EXPECT_EQ(box->GetTextStyle(), style);
     }
 }
 
@@ -325,6 +368,9 @@ TEST_F(TextFormTest, EachColourButtonOpensThePaletteForItsTarget) {
             runs.push_back({target, at, lineSize});
         });
     UseConnector();
+    SelectBox();
+    // The box's outline is 4 tenths wide.
+    CNoteTextObjectConnector::Get()->setLineSize(4);
     Press(CNoteToolFormText::IDC_TEXT_COLOR);
     Press(CNoteToolFormText::IDC_FILL_COLOR);
     Press(CNoteToolFormText::IDC_LINE_COLOR);
@@ -494,9 +540,11 @@ TEST_F(TextFormTest, FontsComeFromTheRegistry) {
     box->SelectIndex(0);
     EXPECT_EQ(stringToCString(Canvas().font), key);
     SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.font->Set("no such font"); });
+    Orvi::ObjectTextBox* selected = SelectBox();
     form_->SetTextObjectState(1);
     box->SelectIndex(0);
-    EXPECT_EQ(connector_.calls, std::vector<std::string>{"name " + display.toStdString()});
+    EXPECT_EQ(QString::fromStdString(Utf8(selected->GetFont())), display);
+    CloseBox();
     EXPECT_EQ(stringToCString(Canvas().font), QLatin1String("no such font"));
     // The box shows the display name of a known font and nothing for any other.
     SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.font->Set(""); });

@@ -13,6 +13,7 @@
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "ObjectUtilQt/ObjectUtilQt.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
@@ -199,6 +200,58 @@ TEST_F(ObjectPanelConnectorPropertyTest, TheTextFormChangesTheSelectedBox) {
     EXPECT_EQ(panels->getTextStyle() & 1, 1);
     EXPECT_FLOAT_EQ(panels->getTextSize(), 24);
     EXPECT_EQ(static_cast<uint32_t>(connector_->getFillColor()), kBlue);
+}
+
+TEST_F(ObjectPanelConnectorPropertyTest, BordersAndLinesTogetherTakeTheNarrowerRangeOfTheTwo) {
+    ASSERT_TRUE(OpenNote("ranges.kvx"));
+    // The border's range is 0 to 100 tenths; a pen's range is its own limits times ten: the
+    // pencil 10 to 80, the ink pen 10 to 160, the brush 60 to 200.
+    const Orvi::OrviPenManager::PenNames names;
+    const struct Case {
+        const Orvi::String* pen;
+        float lineMin, lineMax;
+        float bothMin, bothMax;
+    } cases[] = {{&names.Pencil, 10, 80, 10, 80},
+                 {&names.InkPen, 10, 160, 10, 100},
+                 {&names.Brush, 60, 200, 60, 100}};
+    auto* photo = static_cast<Orvi::ObjectImage*>(Add(Kind::TYPE_IMAGE, 1, {100, 100, 200, 180}));
+    float x = 300;
+    for (const Case& c : cases) {
+        const std::string pen = Utf8(c.pen);
+        SCOPED_TRACE(pen);
+        Orvi::ObjectStroke* stroke = Stroke(pen, x += 40);
+        SelectOnView({stroke});
+        EXPECT_FLOAT_EQ(connector_->getMinLineSize(), c.lineMin);
+        EXPECT_FLOAT_EQ(connector_->getMaxLineSize(), c.lineMax);
+        SelectOnView({photo, stroke});
+        ASSERT_EQ(connector_->getPanelManager()->selectAllObjectInCurrentPageDoc(), 3);
+        EXPECT_FLOAT_EQ(connector_->getMinLineSize(), c.bothMin);
+        EXPECT_FLOAT_EQ(connector_->getMaxLineSize(), c.bothMax);
+    }
+}
+
+TEST_F(ObjectPanelConnectorPropertyTest, WidthsCrossAtTheNotesPageWidthRatio) {
+    ASSERT_TRUE(OpenNote("ratio.kvx"));
+    // A canvas page 1080 wide: 3 page units to the tenth.
+    ASSERT_FLOAT_EQ(ObjectUtil::getPageWidthRatio(note_), 3.0f);
+    auto* photo = static_cast<Orvi::ObjectImage*>(Add(Kind::TYPE_IMAGE, 1, {100, 100, 200, 180}));
+    Orvi::ObjectStroke* stroke = Stroke("", 300);
+    SelectOnView({photo, stroke});
+    connector_->setLineSize(30);
+    EXPECT_FLOAT_EQ(photo->GetLineBorderWidth(), 9.0f);
+    EXPECT_FLOAT_EQ(stroke->GetPenSize(), 9.0f);
+    EXPECT_FLOAT_EQ(connector_->getLineSize(), 30);
+    // And back: 9 page units read as 30, 4.5 as 15, whatever set them.
+    SelectOnView({photo});
+    photo->SetLineBorderWidth(4.5f);
+    EXPECT_FLOAT_EQ(connector_->getLineSize(), 15);
+    // A text box's outline goes the same way: UI 20 is 6 page units and reads 20.
+    auto* box =
+        static_cast<Orvi::ObjectTextBox*>(Add(Kind::TYPE_TEXT_BOX, 17, {100, 300, 300, 360}));
+    ASSERT_TRUE(box->SetText(Str("ratio").get()));
+    SelectOnView({box});
+    connector_->setLineSize(20);
+    EXPECT_FLOAT_EQ(connector_->getLineSize(), 20);
 }
 
 }  // namespace
