@@ -6,7 +6,8 @@
 // table and carries out the menu commands the panel layer leaves to the UI (clipboard messages
 // to the editor view, the object dialogs through IObjectPanelCommands). It keeps the panels of
 // its own note only. The selection form's stacking commands reach it as the active note's
-// INoteObjectPanelConnector once Install has run.
+// INoteObjectPanelConnector once Install has run; the editor view holds it as its
+// IObjectPanelConnector (the panel's pop-ups, the rating bar).
 //
 // Made per editor view when the view registers its listeners (through the view's panel slot),
 // destroyed when it unregisters them. UI thread only.
