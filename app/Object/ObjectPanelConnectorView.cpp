@@ -38,11 +38,15 @@ public:
         if (m_panels) m_panels->setRatingBarOorData(text);
     }
     void changeImage(const Orvi::Bitmap* bitmap, int extData) override {
+        // Only a rating object takes a star picture: a bar left open over another selection
+        // (a photo tapped while the bar's message waited) must not replace its picture.
+        if (!m_panels || !bitmap || objectType() != kRatingType) return;
         // The panel copies the picture; the bitmap stays the caller's.
-        if (m_panels && bitmap) m_panels->changeImage(const_cast<Orvi::Bitmap*>(bitmap), extData);
+        m_panels->changeImage(const_cast<Orvi::Bitmap*>(bitmap), extData);
     }
 
 private:
+    static constexpr int kRatingType = CObjectRatingBar::kRatingObjectType;
     ControlCore::ObjectPanelManager* m_panels;
     ControlCore::ObjectManager* m_objects;
 };

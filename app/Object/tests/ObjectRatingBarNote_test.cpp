@@ -1,21 +1,26 @@
 // The rating bar as the editor opens it: a rating object selected on a real note's view makes
 // the connector post 1296, the view runs the bar modally over the note's panel layer, and what
-// the user picks is the object's rating text and picture; then the panel closes.
+// the user picks is the object's rating text and picture; then the panel closes. The star
+// pictures are made by the test: 80 x 80 stars, and rating picture n is 10 + n pixels wide.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "CanvasHelper/CanvasHelper.h"
+#include "Common/KavelDialog.h"
+#include "Common/KavelMessage.h"
 #include "EditorTestRig.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteHelper/NoteHelper.h"
@@ -105,6 +110,19 @@ protected:
         note_->updateCanvasView();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
+    }
+    // Selects the object; step runs on each rating bar that opens. The number of bars.
+    int RunBar(Orvi::ObjectBase* o, const std::function<void(CObjectRatingBar&)>& step) {
+        int bars = 0;
+        kavel_test::ModalSteps steps([&](QWidget* modal) {
+            auto* bar = qobject_cast<CObjectRatingBar*>(modal);
+            if (!bar) return;
+            ++bars;
+            step(*bar);
+            if (bar->isVisible()) static_cast<QDialog*>(bar)->reject();
+        });
+        Select(o);
+        return bars;
     }
     static void Click(QWidget* w, int x) {
         const QPointF at(x, 10);
@@ -224,6 +242,144 @@ TEST_F(RatingBarOnNoteTest, EscapeAndOtherObjectsChangeNothing) {
     connector_->getPanelManager()->setRatingBarOorData(QStringLiteral("5.000000"));
     EXPECT_EQ(Rating(photo), "4.000000");
     EXPECT_FALSE(connector_->HasPanelPopup());
+}
+
+TEST_F(RatingBarOnNoteTest, TextsThatAreNoRatingShowEmptyStarsAndOkStoresNone) {
+    ASSERT_TRUE(OpenNote("texts.kvx"));
+    for (const char* stored : {"", "abc", "nan", "1e309", "7", "5.5", "-1", "inf"}) {
+        SCOPED_TRACE(stored);
+        Orvi::ObjectImage* rating = AddImage(16, stored);
+        std::vector<int> shown;
+        bool had = true;
+        EXPECT_EQ(RunBar(rating,
+                         [&](CObjectRatingBar& bar) {
+                             had = bar.HasRating();
+                             shown = Shown(bar);
+                             bar.OkButton()->click();
+                         }),
+                  1);
+        EXPECT_FALSE(had);
+        EXPECT_EQ(shown, (std::vector<int>{0, 0, 0, 0, 0}));
+        EXPECT_EQ(Rating(rating), "0.000000");
+        EXPECT_EQ(PictureWidth(rating), 10);
+    }
+}
+
+TEST_F(RatingBarOnNoteTest, EachHalfOfAStarGivesItsRating) {
+    ASSERT_TRUE(OpenNote("halves.kvx"));
+    struct Case {
+        int star;
+        int x;
+        double rating;
+        std::vector<int> stars;
+        int picture;
+    };
+    // A star is 80 wide: x = 40 is still its left half.
+    const Case cases[] = {
+        {3, 0, 3.5, {1, 1, 1, 2, 0}, 7},  {3, 79, 4.0, {1, 1, 1, 1, 0}, 8},
+        {3, 40, 3.5, {1, 1, 1, 2, 0}, 7}, {3, 41, 4.0, {1, 1, 1, 1, 0}, 8},
+        {0, 10, 0.5, {2, 0, 0, 0, 0}, 1}, {4, 70, 5.0, {1, 1, 1, 1, 1}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "star " << c.star << " at " << c.x);
+        Orvi::ObjectImage* rating = AddImage(16, "1.000000");
+        int chosen = 0;
+        double picked = -1;
+        std::vector<int> shown;
+        RunBar(rating, [&](CObjectRatingBar& bar) {
+            ASSERT_EQ(bar.Stars().size(), 5);
+            Click(bar.Stars()[c.star], c.x);
+            chosen = bar.ChosenStar();
+            picked = bar.Rating();
+            shown = Shown(bar);
+            bar.OkButton()->click();
+        });
+        EXPECT_EQ(chosen, c.star + 1);
+        EXPECT_EQ(picked, c.rating);
+        EXPECT_EQ(shown, c.stars);
+        EXPECT_EQ(Rating(rating), QString::asprintf("%f", c.rating).toStdString());
+        EXPECT_EQ(PictureWidth(rating), 10 + c.picture);
+    }
+}
+
+TEST_F(RatingBarOnNoteTest, EightyPixelStarsLayOutTheBar) {
+    ASSERT_TRUE(OpenNote("layout.kvx"));
+    Orvi::ObjectImage* rating = AddImage(16, nullptr);
+    RunBar(rating, [](CObjectRatingBar& bar) {
+        ASSERT_EQ(bar.Stars().size(), 5);
+        const int lefts[] = {5, 90, 175, 260, 345};
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(bar.Stars()[i]->geometry(), QRect(lefts[i], 5, 80, 75));
+            EXPECT_EQ(bar.Stars()[i]->ControlId(), 10000 + i);
+            EXPECT_TRUE(bar.Stars()[i]->IsHalfMode());
+        }
+        EXPECT_EQ(bar.size(), QSize(436, 153));
+        EXPECT_EQ(bar.OkButton()->y(), 95);
+        EXPECT_EQ(bar.OkButton()->height(), 25);
+        EXPECT_EQ(bar.OkButton()->geometry().right() + 1, 436 - 2);
+    });
+    // Closed without OK: nothing stored.
+    EXPECT_EQ(Rating(rating), "");
+    EXPECT_EQ(PictureWidth(rating), 4);
+}
+
+TEST_F(RatingBarOnNoteTest, ADoubleClickOnAStarRatesAndCloses) {
+    ASSERT_TRUE(OpenNote("double.kvx"));
+    Orvi::ObjectImage* rating = AddImage(16, nullptr);
+    int result = 0;
+    bool open = true;
+    RunBar(rating, [&](CObjectRatingBar& bar) {
+        CObjectDrawButton* star = bar.Stars()[1];
+        // The first click of the double click: two stars.
+        Click(star, 60);
+        const QPointF at(60, 10);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, star->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(star, &twice);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, star->mapToGlobal(at), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(star, &up);
+        result = bar.result();
+        open = bar.isVisible();
+    });
+    EXPECT_FALSE(open);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Rating(rating), "2.000000");
+    EXPECT_EQ(PictureWidth(rating), 14);
+}
+
+TEST_F(RatingBarOnNoteTest, APictureThatCannotBeLoadedChangesNothing) {
+    ASSERT_TRUE(OpenNote("unloadable.kvx"));
+    ASSERT_TRUE(QFile::remove(GetRatingImagePath(8)));
+    Orvi::ObjectImage* rating = AddImage(16, "2.000000");
+    RunBar(rating, [](CObjectRatingBar& bar) {
+        Click(bar.Stars()[3], 70);
+        bar.OkButton()->click();
+    });
+    EXPECT_EQ(Rating(rating), "2.000000");
+    EXPECT_EQ(PictureWidth(rating), 4);
+}
+
+TEST_F(RatingBarOnNoteTest, ABarOverAnotherObjectShowsNoStarsAndLeavesItsPicture) {
+    ASSERT_TRUE(OpenNote("photo.kvx"));
+    // The bar's message comes after the selection moved on to a photo.
+    Orvi::ObjectImage* photo = AddImage(1, nullptr);
+    Select(photo);
+    int bars = 0;
+    bool stars = true;
+    kavel_test::ModalSteps steps([&](QWidget* modal) {
+        auto* bar = qobject_cast<CObjectRatingBar*>(modal);
+        if (!bar) return;
+        ++bars;
+        stars = !bar->Stars().isEmpty();
+        bar->OkButton()->click();
+    });
+    SendKavelMessage(view_, CObjectPanelConnector::kRatingDialog, 0, 0);
+    EXPECT_EQ(bars, 1);
+    EXPECT_FALSE(stars);
+    EXPECT_EQ(Rating(photo), "");
+    EXPECT_EQ(PictureWidth(photo), 4);
 }
 
 }  // namespace
