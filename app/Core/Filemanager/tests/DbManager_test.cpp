@@ -88,8 +88,9 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
         "NOT NULL ORDER BY name");
     for (const char* expected :
          {"Files(Files_FolderPath)", "Files(Files_FolderPath_Name)", "Files(Files_FolderPath_Grid)",
-          "PageInfo(PageInfo_path)", "PageInfo(PageInfo_time)", "TempPageInfo(TempPageInfo_path)",
-          "TextInfo(TextInfo_path)", "TagInfo(TagInfo_path)", "TagInfo(TagInfo_tag)"})
+          "Files(Files_FolderPath_Shown)", "PageInfo(PageInfo_path)", "PageInfo(PageInfo_time)",
+          "TempPageInfo(TempPageInfo_path)", "TextInfo(TextInfo_path)", "TagInfo(TagInfo_path)",
+          "TagInfo(TagInfo_tag)"})
         EXPECT_NE(std::find(indexes.begin(), indexes.end(), expected), indexes.end()) << expected;
     // A page lookup by note path uses the index instead of scanning the table.
     const auto plan = Sql("EXPLAIN QUERY PLAN SELECT * FROM PageInfo WHERE path = 'x'");
@@ -112,6 +113,10 @@ TEST_F(SchemaTest, NewDatabaseHoldsTheElevenTablesAsSQLiteKeepsThemAndTheIndexes
          "Files WHERE FolderPath = 'x/' AND deleted = 0 AND isScribletMemo = 0 AND path <> "
          "'x/Scriblet' ORDER BY IsFolder DESC, name COLLATE NOCASE ASC",
          "COVERING INDEX Files_FolderPath_Grid"},
+        // The count of a folder's shown rows walks their small index alone.
+        {"SELECT COUNT(*) FROM Files INDEXED BY Files_FolderPath_Shown WHERE FolderPath = 'x/' "
+         "AND deleted = 0 AND isScribletMemo = 0 AND (IsFolder <> 0 OR instr(name, '.') > 0)",
+         "COVERING INDEX Files_FolderPath_Shown"},
         {"SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 AND HasFavorites = 1",
          "Files_Favorites"},
         {"SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 AND isScribletMemo = 1",

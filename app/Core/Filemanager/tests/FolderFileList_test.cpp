@@ -310,6 +310,53 @@ TEST_F(FolderListTest, NoteEntriesAreTheNoteListingsRowsAndFields) {
     EXPECT_EQ(sub[0].HasFavorites, 1);
 }
 
+// The start of a folder's entries read with a limit: the shown entries of the whole listing (no
+// note without a "."), in its order, for every kind, both orders and limits cutting through
+// rows tied in the kind's keys; the count of every shown row of the folder, without the
+// Scriblet folder's own row, deleted rows and memos.
+TEST_F(FolderListTest, FirstNoteEntriesAreTheStartOfTheShownListing) {
+    note("/K/Data/", "nodot", 20, 100, false);
+    for (const char* name : {"c.kvx", "C.kvx", "d.kvx"}) note("/K/Data/", name, 20, 100, false);
+    const struct {
+        const char* folder;
+        int shown;
+    } folders[] = {{"/K/Data", 9}, {"/K/Data/Sub", 2}, {"/K/None", 0}};
+    for (const auto& f : folders)
+        for (const int kind : {0, 1, 2, 3})
+            for (const bool reverse : {false, true}) {
+                SCOPED_TRACE(testing::Message() << f.folder << " " << kind << " " << reverse);
+                FolderFileList list;
+                ASSERT_TRUE(list.construct(f.folder));
+                std::vector<FileListEntry> whole;
+                ASSERT_TRUE(list.listNoteEntries(whole, kind, reverse));
+                std::vector<std::string> shown;
+                for (const FileListEntry& e : whole)
+                    if (e.IsFolder == 1 || e.name.find('.') != std::string::npos)
+                        shown.push_back(e.path);
+                ASSERT_EQ(static_cast<int>(shown.size()), f.shown);
+                for (const int limit : {1, 3, 4, 6, 100}) {
+                    std::vector<FileListEntry> first = {FileListEntry{}};
+                    int total = -1;
+                    ASSERT_TRUE(list.listFirstNoteEntries(first, kind, reverse, limit, total));
+                    EXPECT_EQ(total, f.shown);
+                    std::vector<std::string> paths;
+                    for (const FileListEntry& e : first) paths.push_back(e.path);
+                    const size_t n = std::min(shown.size(), static_cast<size_t>(limit));
+                    EXPECT_EQ(paths, std::vector<std::string>(shown.begin(),
+                                                              shown.begin() + static_cast<long>(n)))
+                        << "limit " << limit;
+                }
+            }
+    // An unknown kind lists and counts nothing.
+    FolderFileList unknown;
+    unknown.construct("/K/Data");
+    std::vector<FileListEntry> none;
+    int total = -1;
+    EXPECT_TRUE(unknown.listFirstNoteEntries(none, 4, false, 10, total));
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(total, 0);
+}
+
 TEST_F(FolderListTest, NotesBelowAreEachFoldersListingInOne) {
     for (int kind = 0; kind <= 3; ++kind) {
         for (const bool reverse : {false, true}) {

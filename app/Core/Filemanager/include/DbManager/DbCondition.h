@@ -70,17 +70,21 @@ private:
 class DbOrder;
 namespace DbManager {
 bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+// The same order made total: rows the kind's keys leave tied come in one fixed order, so that a
+// part read with a limit and offset is that part of the whole listing.
+bool makeTotalFileListOrder(int kind, int limit, int offset, DbOrder& target);
 bool makeFolderGroupedOrder(int kind, DbOrder& target);
 }  // namespace DbManager
 
 // An order clause (" ORDER BY ..." and a limit part), written only by
-// DbManager::makeFileListOrder and DbManager::makeFolderGroupedOrder.
+// DbManager::makeFileListOrder, makeTotalFileListOrder and makeFolderGroupedOrder.
 class DbOrder {
 public:
     const std::string& sql() const { return m_sql; }
 
 private:
     friend bool DbManager::makeFileListOrder(int kind, int limit, int offset, DbOrder& target);
+    friend bool DbManager::makeTotalFileListOrder(int kind, int limit, int offset, DbOrder& target);
     friend bool DbManager::makeFolderGroupedOrder(int kind, DbOrder& target);
     std::string m_sql;
 };

@@ -183,6 +183,9 @@ bool getFileListColumns(std::span<const int> columns, const DbCondition* conditi
 bool getFileListEntries(const DbCondition* condition, const DbOrder* order,
                         std::vector<FileListEntry>& list);
 int getFileCount(const DbCondition* condition);
+// The rows of the folder (FolderPath, with its "/") that a grid shows: not deleted, no Scriblet
+// memo, folders and the notes whose name has a "."; the row of `except` is not counted.
+int getShownFileCount(const std::string& folderPath, const std::string& except);
 // What a refresh compares of each row meeting the condition, in no particular order (appended;
 // true when at least one row was read).
 struct FileStamp {

@@ -36,8 +36,14 @@ public:
 
     // Live notes and subfolders of the folder, without Scriblet memos and the Scriblet folder.
     bool listNotes(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
-    // What listNotes gives, as the listing's fields of each row only.
+    // What listNotes gives, as the listing's fields of each row only; rows the sort leaves tied
+    // come in path order.
     bool listNoteEntries(std::vector<FileListEntry>& out, int sortKind, bool reverse);
+    // The start of that listing as a grid shows it (folders, and notes whose name has a "."):
+    // at most limit rows, those of listNoteEntries in its order, and total the number of such
+    // rows in the whole listing.
+    bool listFirstNoteEntries(std::vector<FileListEntry>& out, int sortKind, bool reverse,
+                              int limit, int& total);
     // What listNotes gives for the folder and for every folder below it, in one listing: the
     // rows grouped by FolderPath (in byte order), each folder's rows in the sort kind's order.
     bool listNotesBelow(std::vector<const FileRecord*>& out, int sortKind, bool reverse);

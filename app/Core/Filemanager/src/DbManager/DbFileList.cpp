@@ -203,6 +203,21 @@ bool makeFolderGroupedOrder(int kind, DbOrder& target) {
     return true;
 }
 
+bool makeTotalFileListOrder(int kind, int limit, int offset, DbOrder& target) {
+    std::vector<Key> keys = OrderKeys(kind);
+    // Rows tied in the kind's keys in path order (a path is one row's): a part of the listing
+    // read with a limit has the rows of the whole listing. The order by name is read from
+    // Files_FolderPath_Grid, which holds a folder's tied rows in path order already.
+    if (kind != 4) keys.push_back(Key{DbColumn::Path, false});
+    std::string text = OrderText(keys);
+    if (limit != 0) {
+        text += " LIMIT " + std::to_string(limit);
+        if (offset != 0) text += " offset " + std::to_string(offset);
+    }
+    target.m_sql = std::move(text);
+    return true;
+}
+
 bool makeFileListOrder(int kind, int limit, int offset, DbOrder& target) {
     std::string text = OrderText(OrderKeys(kind));
     if (limit != 0) {

@@ -1,5 +1,7 @@
 // The Files table: rows of notes and folders, keyed by their full path.
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <span>
@@ -501,6 +503,33 @@ int getFileCount(const DbCondition* condition) {
         const int64_t count = query.columnInt64(0);
         return count > INT32_MAX ? INT32_MAX : static_cast<int>(count);
     });
+}
+
+int getShownFileCount(const std::string& folderPath, const std::string& except) {
+    // The terms of Files_FolderPath_Shown's rows, word for word: the count walks that index
+    // alone.
+    static const std::string shown =
+        " WHERE FolderPath = ? AND deleted = 0 AND isScribletMemo = 0 AND (IsFolder <> 0 OR "
+        "instr(name, '.') > 0)";
+    const auto count = [&](const char* operation, const std::string& sql,
+                           std::vector<DbValue> values) {
+        return guarded(operation, int64_t{-1}, [&]() -> int64_t {
+            SQLiteQuery query = openDatabase().runQuery(sql, values);
+            return query.isAtEnd() ? 0 : query.columnInt64(0);
+        });
+    };
+    int64_t total =
+        count("getShownFileCount",
+              "SELECT COUNT(*) FROM Files INDEXED BY Files_FolderPath_Shown" + shown, {folderPath});
+    // A database without the index counts the rows themselves.
+    if (total < 0)
+        total = count("getShownFileCount", "SELECT COUNT(*) FROM Files" + shown, {folderPath});
+    if (total < 0) return 0;
+    if (!except.empty())
+        total -= std::max<int64_t>(
+            0, count("getShownFileCount", "SELECT COUNT(*) FROM Files" + shown + " AND path = ?",
+                     {folderPath, except}));
+    return total > INT32_MAX ? INT32_MAX : static_cast<int>(std::max<int64_t>(0, total));
 }
 
 int64_t getLibraryPageCount() {

@@ -114,13 +114,43 @@ bool FolderFileList::listNotes(std::vector<const FileRecord*>& out, int sortKind
 bool FolderFileList::listNoteEntries(std::vector<FileListEntry>& out, int sortKind, bool reverse) {
     out.clear();
     if (!m_body) return false;
+    // Tied rows in a fixed order, the order listFirstNoteEntries reads its part in.
     DbOrder order;
-    if (!OrderOf(sortKind, order)) return true;  // an unknown kind lists nothing
+    const int kind = OrderKindOf(sortKind);
+    if (kind == 0 || !DbManager::makeTotalFileListOrder(kind, 0, 0, order))
+        return true;  // an unknown kind lists nothing
     if (sortKind == kSortByFavorite) reverse = false;
     DbCondition c;
     c.where(DbColumn::FolderPath, "=", m_body->folder).whereFixed(DbColumn::Deleted, "= 0");
     c.whereFixed(DbColumn::IsScribletMemo, "= 0");
     c.where(DbColumn::Path, "<>", programPaths().scribletFolder);
+    DbManager::getFileListEntries(&c, &order, out);
+    if (reverse) std::reverse(out.begin(), out.end());
+    return true;
+}
+
+bool FolderFileList::listFirstNoteEntries(std::vector<FileListEntry>& out, int sortKind,
+                                          bool reverse, int limit, int& total) {
+    out.clear();
+    total = 0;
+    if (!m_body) return false;
+    if (OrderKindOf(sortKind) == 0 || limit <= 0) return true;
+    if (sortKind == kSortByFavorite) reverse = false;
+    DbCondition c;
+    c.where(DbColumn::FolderPath, "=", m_body->folder).whereFixed(DbColumn::Deleted, "= 0");
+    c.whereFixed(DbColumn::IsScribletMemo, "= 0");
+    c.where(DbColumn::Path, "<>", programPaths().scribletFolder);
+    // A note without a "." in its name is not shown: it is not counted either.
+    c.and_().text("(").column(DbColumn::IsFolder).text(" <> 0 OR instr(");
+    c.column(DbColumn::Name).text(", '.') > 0)");
+    total = DbManager::getShownFileCount(m_body->folder, programPaths().scribletFolder);
+    limit = std::min(limit, total);
+    if (limit <= 0) return true;
+    // A reversed listing starts with the last rows of the order.
+    DbOrder order;
+    if (!DbManager::makeTotalFileListOrder(OrderKindOf(sortKind), limit,
+                                           reverse ? total - limit : 0, order))
+        return true;
     DbManager::getFileListEntries(&c, &order, out);
     if (reverse) std::reverse(out.begin(), out.end());
     return true;

@@ -247,6 +247,13 @@ const std::vector<std::pair<const char*, const char*>>& libraryIndexes() {
          "CREATE INDEX IF NOT EXISTS Files_FolderPath_Grid ON Files(FolderPath, IsFolder DESC, "
          "name COLLATE NOCASE, deleted, isScribletMemo, path, InnerNoteCount, IsLocked, "
          "HasFavorites);"},
+        // The rows a folder's grid shows, with the columns that pick them: their count is read
+        // from this small index alone (the listing's own index holds every shown field and is
+        // slower to walk).
+        {"Files_FolderPath_Shown",
+         "CREATE INDEX IF NOT EXISTS Files_FolderPath_Shown ON Files(FolderPath, deleted, "
+         "isScribletMemo, IsFolder, name) WHERE deleted = 0 AND isScribletMemo = 0 AND (IsFolder "
+         "<> 0 OR instr(name, '.') > 0);"},
         // The few favourite and memo rows, for the library-wide listings of each.
         {"Files_Favorites",
          "CREATE INDEX IF NOT EXISTS Files_Favorites ON Files(HasFavorites) WHERE HasFavorites = "
