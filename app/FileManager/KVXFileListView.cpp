@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,29 +107,16 @@ void CKVXFileListView::ReceiveFileInfo(const QString& folder, int listType) {
     SendToLibraryBar(LibraryMsg::kListFolderShown, reinterpret_cast<intptr_t>(&m_title), 0);
 }
 
-int CKVXFileListView::makeList(const QString& folder, int type) {
-    m_list->ClearRows();
-    FolderFileListQt list;
-    list.construct(folder);
-    // The grid's rows hold these fields only: a folder of thousands of notes reads no more.
-    list.setColumns({DbColumn::Path, DbColumn::Name, DbColumn::FolderPath, DbColumn::IsFolder,
-                     DbColumn::InnerNoteCount, DbColumn::IsLocked, DbColumn::HasFavorites});
-    const int key = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_TYPE, 0, 0));
-    const int order = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_ORDER, 0, 0));
-    m_listType = type;
-    const bool reverse = order == 1;
-    std::vector<const FileRecord*> found;
-    // A folder's listing reads the shown fields only; the library-wide ones read records.
-    std::vector<FileListEntry> entries;
-    if (IsFavoritesType(type))
-        list.listFavorites(found, key, reverse);
-    else if (type == kListScriblet)
-        list.listScribletMemos(found, key, reverse);
-    else
-        list.listNoteEntries(entries, key, reverse);
+namespace {
 
+using Rows = std::vector<std::unique_ptr<LibraryItemData>>;
+
+// The grid's rows of a listing: the Scriblet folder's row first in the data folder's listing,
+// then the found records and the entries, in order.
+Rows BuildRows(const QString& folder, int type, const std::vector<const FileRecord*>& found,
+               const std::vector<FileListEntry>& entries) {
     const QString data = CKVXListCtrl::DataFolder();
-    std::vector<std::unique_ptr<LibraryItemData>> rows;
+    Rows rows;
     rows.reserve(found.size() + entries.size() + 1);
     auto add = [&rows](QString path, QString name, QString location, int pages, bool isFolder,
                        bool locked, bool favourite) {
@@ -142,7 +130,7 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
         r->isFavorite = favourite ? 1 : 0;
         rows.push_back(std::move(r));
     };
-    if (type == kListFolder && folder == data)
+    if (type == CKVXFileListView::kListFolder && folder == data)
         add(CKVXListCtrl::ScribletFolder(), QStringLiteral("Scriblet"), data, 0, true, false,
             false);
     // The rows of a folder share their FolderPath, and a path is mostly FolderPath and name:
@@ -170,6 +158,67 @@ int CKVXFileListView::makeList(const QString& folder, int type) {
     for (const FileRecord* record : found)
         if (record != nullptr) addRecord(*record);
     for (const FileListEntry& entry : entries) addRecord(entry);
+    return rows;
+}
+
+void ConstructList(FolderFileListQt& list, const QString& folder) {
+    list.construct(folder);
+    // The grid's rows hold these fields only: a folder of thousands of notes reads no more.
+    list.setColumns({DbColumn::Path, DbColumn::Name, DbColumn::FolderPath, DbColumn::IsFolder,
+                     DbColumn::InnerNoteCount, DbColumn::IsLocked, DbColumn::HasFavorites});
+}
+
+// A folder's whole listing as the grid's rows.
+Rows FolderRows(const QString& folder, int type, int key, bool reverse) {
+    FolderFileListQt list;
+    ConstructList(list, folder);
+    std::vector<FileListEntry> entries;
+    list.listNoteEntries(entries, key, reverse);
+    return BuildRows(folder, type, {}, entries);
+}
+
+}  // namespace
+
+int CKVXFileListView::FirstRows() const {
+    // The cells of the visible screen and of the next page down; at least a few screens'
+    // worth of a small window. The list covers the view (its own geometry may not be set yet).
+    const QSize size = this->size();
+    const int columns = std::max(1, size.width() / CKVXListCtrl::kGridWidth);
+    const int lines = std::max(1, size.height() / CKVXListCtrl::kGridHeight + 1);
+    return std::max(kMinFirstRows, columns * lines * 2);
+}
+
+int CKVXFileListView::makeList(const QString& folder, int type) {
+    m_list->ClearRows();
+    const int key = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_TYPE, 0, 0));
+    const int order = static_cast<int>(SendMessageToMainFrame(UM_GET_SORT_ORDER, 0, 0));
+    m_listType = type;
+    const bool reverse = order == 1;
+    if (!IsFavoritesType(type) && type != kListScriblet) {
+        // A folder's listing: its count and the rows of the first screens now, the rest after
+        // the first paint (or when a command asks for them).
+        FolderFileListQt list;
+        ConstructList(list, folder);
+        std::vector<FileListEntry> entries;
+        int total = 0;
+        list.listFirstNoteEntries(entries, key, reverse, FirstRows(), total);
+        Rows first = BuildRows(folder, type, {}, entries);
+        const bool scriblet = type == kListFolder && folder == CKVXListCtrl::DataFolder();
+        const int count = total + (scriblet ? 1 : 0);
+        m_list->listModel()->setPartialRows(count, std::move(first), [folder, type, key, reverse] {
+            return FolderRows(folder, type, key, reverse);
+        });
+        if (!m_list->isVisible()) m_list->listModel()->fillLater();
+        return m_list->listModel()->rowCount();
+    }
+    FolderFileListQt list;
+    ConstructList(list, folder);
+    std::vector<const FileRecord*> found;
+    if (IsFavoritesType(type))
+        list.listFavorites(found, key, reverse);
+    else
+        list.listScribletMemos(found, key, reverse);
+    Rows rows = BuildRows(folder, type, found, {});
     const int count = static_cast<int>(rows.size());
     m_list->listModel()->setRows(std::move(rows));
     return count;

@@ -27,6 +27,8 @@ public:
     static constexpr int kListFavorites = 3;
     static constexpr int kListScriblet = 19;
     static constexpr int kBackgroundPicture = 572;
+    // A folder's listing reads at least this many rows before its first paint.
+    static constexpr int kMinFirstRows = 64;
 
     explicit CKVXFileListView(QWidget* parent = nullptr);
     ~CKVXFileListView() override;
@@ -110,6 +112,8 @@ private:
     void updateNoteItem(const QString& path, int change);
     void updateFolderItem(const QString& path, int change);
     int RowFor(const QString& path, int change) const;
+    // How many rows a folder's listing reads before its first paint.
+    int FirstRows() const;
 
     bool NoteIsOpen(const QString& path) const;
     bool HoldsOpenNote(const QString& folder) const;

@@ -90,6 +90,13 @@ bool CKVXListCtrl::event(QEvent* event) {
     return QListView::event(event);
 }
 
+bool CKVXListCtrl::viewportEvent(QEvent* event) {
+    const bool taken = QListView::viewportEvent(event);
+    // A listing read in two steps reads its rest once its first screen is painted.
+    if (event->type() == QEvent::Paint && m_model->filling()) m_model->fillLater();
+    return taken;
+}
+
 void CKVXListCtrl::keyPressEvent(QKeyEvent* event) {
     if (!isVisible()) return;
     const Qt::KeyboardModifiers keys = event->modifiers();

@@ -1,7 +1,19 @@
 #include "FileManager/KVXListModel.h"
 
 #include <QHash>
+#include <QMetaObject>
 #include <algorithm>
+
+namespace {
+
+bool SameRecord(const LibraryItemData* a, const LibraryItemData* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return a->fullPath == b->fullPath && a->name == b->name && a->folderPath == b->folderPath &&
+           a->spare == b->spare && a->pageCount == b->pageCount && a->isFolder == b->isFolder &&
+           a->isLocked == b->isLocked && a->isFavorite == b->isFavorite;
+}
+
+}  // namespace
 
 CKVXListModel::CKVXListModel(QObject* parent) : QAbstractListModel(parent) {}
 CKVXListModel::~CKVXListModel() = default;
@@ -17,12 +29,14 @@ QVariant CKVXListModel::data(const QModelIndex&, int) const {
 
 void CKVXListModel::resetRows(int count) {
     beginResetModel();
+    newListing();
     m_rows.clear();
     m_rows.resize(static_cast<size_t>(std::max(0, count)));
     endResetModel();
 }
 
 int CKVXListModel::insertRowAt(int row) {
+    fill(false);
     row = std::clamp(row, 0, static_cast<int>(m_rows.size()));
     beginInsertRows(QModelIndex(), row, row);
     m_rows.insert(m_rows.begin() + row, Row());
@@ -36,21 +50,98 @@ void CKVXListModel::clearRows() {
 
 void CKVXListModel::setRows(std::vector<std::unique_ptr<LibraryItemData>> records) {
     beginResetModel();
+    newListing();
     m_rows.clear();
     m_rows.resize(records.size());
-    QHash<QString, size_t> rowOfPath;
-    rowOfPath.reserve(static_cast<qsizetype>(records.size()));
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (!records[i]) continue;
-        const auto earlier = rowOfPath.constFind(records[i]->fullPath);
-        if (earlier != rowOfPath.constEnd()) m_rows[earlier.value()].record.reset();
-        rowOfPath.insert(records[i]->fullPath, i);
-        m_rows[i].record = std::move(records[i]);
-    }
+    takeRecords(std::move(records));
     endResetModel();
 }
 
+void CKVXListModel::takeRecords(std::vector<std::unique_ptr<LibraryItemData>> records) {
+    // A later record with the path of an earlier one takes the row's record from it.
+    QHash<QString, size_t> rowOfPath;
+    rowOfPath.reserve(static_cast<qsizetype>(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (i < records.size() && records[i]) m_rows[i].record = std::move(records[i]);
+        if (!m_rows[i].record) continue;
+        const auto earlier = rowOfPath.constFind(m_rows[i].record->fullPath);
+        if (earlier != rowOfPath.constEnd()) m_rows[earlier.value()].record.reset();
+        rowOfPath.insert(m_rows[i].record->fullPath, i);
+    }
+}
+
+void CKVXListModel::setPartialRows(int count, std::vector<std::unique_ptr<LibraryItemData>> first,
+                                   RowSource rest) {
+    beginResetModel();
+    newListing();
+    m_rows.clear();
+    m_rows.resize(std::max(first.size(), static_cast<size_t>(std::max(0, count))));
+    m_firstRows = first.size();
+    takeRecords(std::move(first));
+    if (m_firstRows < m_rows.size()) m_rest = std::move(rest);
+    endResetModel();
+}
+
+void CKVXListModel::newListing() {
+    ++m_listing;
+    m_rest = nullptr;
+    m_firstRows = 0;
+    m_fillPosted = false;
+}
+
+void CKVXListModel::completeFill() const {
+    if (m_rest) const_cast<CKVXListModel*>(this)->fill(false);
+}
+
+void CKVXListModel::fillLater() {
+    if (!m_rest || m_fillPosted) return;
+    m_fillPosted = true;
+    const quint64 listing = m_listing;
+    QMetaObject::invokeMethod(
+        this,
+        [this, listing] {
+            if (listing == m_listing) fill(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void CKVXListModel::fill(bool now) {
+    if (!m_rest) return;
+    const RowSource rest = std::move(m_rest);
+    m_rest = nullptr;
+    std::vector<std::unique_ptr<LibraryItemData>> fresh = rest();
+    bool same = fresh.size() == m_rows.size();
+    for (size_t i = 0; same && i < m_firstRows; ++i)
+        same = SameRecord(m_rows[i].record.get(), fresh[i].get());
+    if (same) {
+        for (size_t i = 0; i < m_firstRows; ++i) fresh[i].reset();
+        takeRecords(std::move(fresh));
+        return;
+    }
+    // The folder changed between the two reads: its rows as they are now take their places.
+    if (now) {
+        setRows(std::move(fresh));
+        return;
+    }
+    // Asked for from inside a paint or a loop over the rows: their number stays for now, each
+    // row takes the record now at its place, and the rows are replaced at the next turn.
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i].record = i < fresh.size() && fresh[i]
+                               ? std::make_unique<LibraryItemData>(*fresh[i])
+                               : std::unique_ptr<LibraryItemData>();
+    takeRecords({});
+    auto whole = std::make_shared<std::vector<std::unique_ptr<LibraryItemData>>>(std::move(fresh));
+    const quint64 listing = m_listing;
+    QMetaObject::invokeMethod(
+        this,
+        [this, listing, whole] {
+            if (listing == m_listing) setRows(std::move(*whole));
+        },
+        Qt::QueuedConnection);
+}
+
 bool CKVXListModel::setRecord(int row, std::unique_ptr<LibraryItemData> record) {
+    fill(false);
     if (!valid(row) || !record) return false;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row& other = m_rows[i];
@@ -64,10 +155,13 @@ bool CKVXListModel::setRecord(int row, std::unique_ptr<LibraryItemData> record) 
 }
 
 const LibraryItemData* CKVXListModel::record(int row) const {
+    if (m_rest && valid(row) && static_cast<size_t>(row) >= m_firstRows) completeFill();
     return valid(row) ? m_rows[static_cast<size_t>(row)].record.get() : nullptr;
 }
 
 void CKVXListModel::freeRecords() {
+    // Rows not read yet stay without records.
+    m_rest = nullptr;
     for (Row& r : m_rows) r.record.reset();
 }
 
@@ -107,12 +201,14 @@ void CKVXListModel::dropTile(int row) {
 }
 
 int CKVXListModel::findRow(const QString& path) const {
+    completeFill();
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].record && m_rows[i].record->fullPath == path) return static_cast<int>(i);
     return -1;
 }
 
 std::vector<int> CKVXListModel::rowsOf(const QString& path) const {
+    completeFill();
     std::vector<int> rows;
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].record && m_rows[i].record->fullPath == path)

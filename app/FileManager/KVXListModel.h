@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,21 @@ public:
     // Replaces every row by one row per record, in order; a later record with the path of an
     // earlier one takes the record from it, as setRecord does.
     void setRows(std::vector<std::unique_ptr<LibraryItemData>> records);
+
+    // Rows listed in two steps: count rows, the first of them with these records, every other
+    // row's record read later from rest, which lists every row in order (first ones too). The
+    // rest is read at fillLater's turn, or at once when a row's record, a path's row or a change
+    // of rows is asked for before; a new listing drops it. When the rest differs from the first
+    // rows or from the count (the listing changed meanwhile), its rows take their places.
+    using RowSource = std::function<std::vector<std::unique_ptr<LibraryItemData>>()>;
+    void setPartialRows(int count, std::vector<std::unique_ptr<LibraryItemData>> first,
+                        RowSource rest);
+    // Whether rows still wait for their records.
+    bool filling() const { return static_cast<bool>(m_rest); }
+    // Reads the waiting records now; nothing when none wait.
+    void completeFill() const;
+    // Reads them at a later turn of the event loop (once per listing).
+    void fillLater();
 
     // Gives the row a new record; every other row whose record has the same path loses its
     // record first. Paths compare exactly. False for a row outside the list.
@@ -61,6 +77,17 @@ private:
     };
     bool valid(int row) const { return row >= 0 && row < static_cast<int>(m_rows.size()); }
     void changed(int row);
+    // Starts a listing: the rest of the one before is no longer read.
+    void newListing();
+    // The rest of the rows read and placed; `now` when rows may be replaced as a whole (not from
+    // inside a paint or a loop over the rows).
+    void fill(bool now);
+    void takeRecords(std::vector<std::unique_ptr<LibraryItemData>> records);
 
-    std::vector<Row> m_rows;
+    // The records are read on demand from the const readers too.
+    mutable std::vector<Row> m_rows;
+    mutable RowSource m_rest;
+    size_t m_firstRows = 0;
+    quint64 m_listing = 0;
+    bool m_fillPosted = false;
 };
