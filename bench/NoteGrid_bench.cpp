@@ -2,8 +2,10 @@
 // paint, against a QListView in icon mode with uniform sizes over a QStringListModel of the same
 // names, in the same iterations; the goal is a ratio of 2 at most. Then a page down and its
 // repaint against the same on the plain list: also within 2x. The tiles come afterwards from the
-// worker and are not waited for. And the search results view filled with 4,000 hits of a
-// library search and painted, against the same plain list of the hits' names: within 2x.
+// worker and are not waited for; the listing reads the rows of its first screens before the
+// paint and the rest at the event loop's next turn, which the first paint does not wait for. And
+// the search results view filled with 4,000 hits of a library search and painted, against the same
+// plain list of the hits' names: within 2x.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -103,6 +105,20 @@ void BM_ListAndFirstPaint(benchmark::State& state) {
     Library library;
     SortFrame frame;
     const QStringList names = Names();
+    // One untimed round of each first: the process's first list view and paint (the style, the
+    // fonts, the grid's decoded background) would otherwise all be charged to the grid, which
+    // runs first.
+    {
+        CKVXFileListView view;
+        view.resize(kViewSize);
+        view.ReceiveFileInfo(library.big, 1);
+        view.grab();
+        QListView plain;
+        SetUpPlain(plain);
+        QStringListModel model(names);
+        plain.setModel(&model);
+        plain.grab();
+    }
     Clock::duration gridTime{}, plainTime{};
     for (auto _ : state) {
         auto start = Clock::now();
@@ -137,6 +153,10 @@ void BM_PageDown(benchmark::State& state) {
     view.resize(kViewSize);
     view.ReceiveFileInfo(library.big, 1);
     view.grab();
+    // The listing's rows after its first screen come at the event loop's next turn, as in the
+    // program: the page downs run over the whole listing.
+    QCoreApplication::processEvents();
+    if (view.listCtrl()->listModel()->filling()) std::abort();
     QListView plain;
     SetUpPlain(plain);
     QStringListModel model(Names());

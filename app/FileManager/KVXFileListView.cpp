@@ -82,8 +82,17 @@ CKVXFileListView::~CKVXFileListView() {
 
 void CKVXFileListView::paintEvent(QPaintEvent*) {
     if (m_background.isNull()) return;
+    // The picture stretched over the view, drawn once per size and kept for every view of that
+    // size: each paint (each scroll) then copies it instead of scaling it anew.
+    static QImage stretched;
+    if (stretched.size() != size()) {
+        stretched = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::transparent);
+        QPainter scale(&stretched);
+        scale.drawImage(stretched.rect(), m_background);
+    }
     QPainter p(this);
-    p.drawImage(rect(), m_background);
+    p.drawImage(0, 0, stretched);
 }
 
 void CKVXFileListView::resizeEvent(QResizeEvent* event) {

@@ -156,8 +156,9 @@ CKVXListCtrl::CKVXListCtrl(QWidget* parent)
     setDropIndicatorShown(false);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
+    // The view's picture shows through: nothing fills the list's background (without a style
+    // sheet, whose style would be made for every list).
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_previewTimer.setSingleShot(true);
     m_previewTimer.setInterval(kPreviewDelayMs);
     connect(&m_previewTimer, &QTimer::timeout, this, &CKVXListCtrl::OnPreviewTimer);

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <algorithm>
 
 #include "Common/ThreadName.h"
@@ -55,13 +56,26 @@ QImage CTileLoader::MakeLibraryTile(const Request& request) {
 }
 
 void CTileLoader::RequestTile(const Request& request) {
+    bool start = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stop.load()) return;
         m_queue.push_back(request);
-        if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+        start = !m_thread.joinable() && !m_startPosted;
+        if (start) m_startPosted = true;
     }
+    // The worker starts once the paint that asked is done (the paint does not wait for the
+    // thread), and a loader gone before then never starts one.
+    if (start)
+        QMetaObject::invokeMethod(
+            this, [this] { StartWorker(); }, Qt::QueuedConnection);
     m_wake.notify_one();
+}
+
+void CTileLoader::StartWorker() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stop.load() || m_thread.joinable()) return;
+    m_thread = std::thread([this] { Run(); });
 }
 
 void CTileLoader::CancelPending() {

@@ -43,7 +43,7 @@ public:
     void SetMaker(Maker maker);
     static QImage MakeLibraryTile(const Request& request);
 
-    // Queues a tile; the worker starts with the first request.
+    // Queues a tile; the worker starts at the event loop's next turn after the first request.
     void RequestTile(const Request& request);
     // Forgets the requests not started yet (a new listing replaces the rows that asked).
     void CancelPending();
@@ -74,6 +74,7 @@ private:
         QImage tile;
     };
     void Run();
+    void StartWorker();
     void TakeResults();
 
     Maker m_maker;
@@ -84,6 +85,7 @@ private:
     std::deque<Request> m_queue;
     std::vector<Result> m_results;
     bool m_noticePosted = false;
+    bool m_startPosted = false;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     QCache<QString, Entry> m_cache;
