@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QStringList>
 #include <QTest>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "FileManager/KVXFileListView.h"
 #include "FileManager/LibraryMenu.h"
+#include "FileRecord/FileRecord.h"
 #include "FolderFileListQt.h"
 #include "GridTestSupport.h"
 
