@@ -197,16 +197,45 @@ private:
     bool m_voice = false;
 };
 
+// The lock and favourite marks of a note tile come from the note file: both are read in one
+// open, when first asked. Each question still writes its own log line.
+class FileMarks {
+public:
+    explicit FileMarks(const QString& notePath) : m_path(notePath) {}
+    bool locked() {
+        ORVI_LOG(0, kLogPrefix, "isLocked()");
+        Read();
+        return m_locked;
+    }
+    bool favorite() {
+        ORVI_LOG(0, kLogPrefix, "isFavorited()");
+        Read();
+        return m_favorite;
+    }
+
+private:
+    void Read() {
+        if (m_read) return;
+        m_read = true;
+        FileInfo::getLockAndFavorite(m_path, m_locked, m_favorite);
+    }
+    QString m_path;
+    bool m_read = false;
+    bool m_locked = false;
+    bool m_favorite = false;
+};
+
 // The locks, cloud, microphone and star of a note tile.
 void DrawBadges(QPainter& p, const QString& notePath, RowMarks& marks) {
-    if (isLocked(notePath)) {
+    FileMarks file(notePath);
+    if (file.locked()) {
         DrawPicture(p, kSmallLock, kSmallLockRect);
         DrawPicture(p, kLockBadge, kLockBadgeRect);
     } else {
         if (marks.synced()) DrawPicture(p, kCloudBadge, kCloudRect);
         if (marks.voice()) DrawPicture(p, kVoiceBadge, kVoiceRect);
     }
-    if (isFavorited(notePath)) DrawPicture(p, kStarBadge, kStarRect);
+    if (file.favorite()) DrawPicture(p, kStarBadge, kStarRect);
 }
 
 void DrawShadowedName(QPainter& p, const QString& name) {
@@ -502,7 +531,8 @@ QImage TransparentCover(const QString& notePath, const QString& noteName, RowMar
     QPainter p(&tile);
     Prepare(p);
     DrawPicture(p, kShadow, kShadowRect);
-    if (isLocked(notePath)) {
+    FileMarks file(notePath);
+    if (file.locked()) {
         DrawPicture(p, kBlankPage, kCoverRect);
         DrawPicture(p, kSmallLock, kSmallLockRect);
         DrawPicture(p, kLockBadge, kLockBadgeRect);
@@ -523,7 +553,7 @@ QImage TransparentCover(const QString& notePath, const QString& noteName, RowMar
     p.setBrush(Qt::NoBrush);
     p.drawRect(label);
     DrawText(p, noteName, label, QColor(0xFF111111));
-    if (isFavorited(notePath)) DrawPicture(p, kStarBadge, kStarRect);
+    if (file.favorite()) DrawPicture(p, kStarBadge, kStarRect);
     return tile;
 }
 

@@ -229,6 +229,60 @@ TEST_F(DrawCoverTest, ALockedNoteShowsTheLocksAndTheStarButNoCloudOrMicrophone) 
                   path == all ? a : b);
 }
 
+// The lock and the star are read from the note file each time a tile is drawn: after the note
+// is favoured, locked, unmarked, replaced by another note or removed, its tile is the tile of a
+// note made in that state.
+TEST_F(DrawCoverTest, TheBadgesFollowTheNoteFileThroughEachChange) {
+    for (int type : {10, 4}) {
+        SCOPED_TRACE(type);
+        const std::string base = data() + "/t" + std::to_string(type);
+        auto tile = [](const QString& path) {
+            return DrawCover::getCoverImage(path, QStringLiteral("note"));
+        };
+        // The same file name everywhere: the page thumbnail follows it.
+        auto made = [&](const char* state, bool favorite, bool locked) {
+            real_notes::NoteSpec spec;
+            spec.favorite = favorite;
+            if (locked) spec.password = "pw";
+            return tile(AddNote(base + "/" + state + "/note.kvx", type, spec));
+        };
+        const QImage plain = made("plain", false, false);
+        const QImage starred = made("starred", true, false);
+        const QImage locked = made("locked", false, true);
+        const QImage both = made("both", true, true);
+        ASSERT_NE(plain, starred);
+        ASSERT_NE(plain, locked);
+        ASSERT_NE(starred, both);
+        ASSERT_NE(locked, both);
+
+        const std::string note = base + "/changing/note.kvx";
+        const QString path = AddNote(note, type);
+        const auto file = kavel_test::Str(note);
+        EXPECT_EQ(tile(path), plain);
+        ASSERT_TRUE(Orvi::NoteFile::SetFavorite(file.get(), true));
+        EXPECT_EQ(tile(path), starred);
+        ASSERT_TRUE(Orvi::NoteFile::Lock(kavel_test::Str(cache()).get(), file.get(),
+                                         kavel_test::Str("pw").get()));
+        EXPECT_EQ(tile(path), both);
+        ASSERT_TRUE(Orvi::NoteFile::SetFavorite(file.get(), false));
+        EXPECT_EQ(tile(path), locked);
+        ASSERT_TRUE(Orvi::NoteFile::Unlock(kavel_test::Str(cache()).get(), file.get(),
+                                           kavel_test::Str("pw").get()));
+        EXPECT_EQ(tile(path), plain);
+        // Another note put in its place with one rename.
+        const std::string other = base + "/other.kvx";
+        std::filesystem::copy_file(base + "/both/note.kvx", other);
+        std::filesystem::rename(other, note);
+        EXPECT_EQ(tile(path), both);
+        std::filesystem::remove(note);
+        EXPECT_FALSE(DrawCover::isLocked(path));
+        EXPECT_FALSE(DrawCover::isFavorited(path));
+        const QImage removed = tile(path);
+        EXPECT_EQ(removed.copy(94, 149, 16, 16), plain.copy(94, 149, 16, 16));
+        EXPECT_EQ(removed.copy(54, 149, 16, 16), plain.copy(54, 149, 16, 16));
+    }
+}
+
 TEST_F(DrawCoverTest, FolderTilesByTheNewestNoteAndTheirCounts) {
     // Empty: the default tile, "0 notes".
     const QString empty = AddFolder(data() + "/Empty");

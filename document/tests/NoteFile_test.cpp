@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -296,6 +297,111 @@ TEST_F(NoteFileTest, ForeignAndMissingFilesGiveTheirCodes) {
         NoteFile::HasUnsavedData(Str(app).get(), nullptr, nullptr),
     };
     for (bool r : results) EXPECT_FALSE(r);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+}
+
+// The one-open query answers exactly what the two queries answer, on notes in every state and
+// on files that are no note or only part of one.
+TEST_F(NoteFileTest, LockAndFavoriteInOneOpenAnswerAsTheTwoQueries) {
+    auto expectSame = [](const std::string& file, bool opens) {
+        SCOPED_TRACE(file);
+        const auto path = Str(file);
+        bool locked = true, favorite = true;
+        EXPECT_EQ(NoteFile::GetLockAndFavorite(path.get(), &locked, &favorite), opens);
+        EXPECT_EQ(locked, NoteFile::IsLocked(path.get()));
+        EXPECT_EQ(favorite, NoteFile::IsFavorite(path.get()));
+        bool one = true;
+        NoteFile::GetLockAndFavorite(path.get(), &one, nullptr);
+        EXPECT_EQ(one, locked);
+        one = true;
+        NoteFile::GetLockAndFavorite(path.get(), nullptr, &one);
+        EXPECT_EQ(one, favorite);
+        return std::pair(locked, favorite);
+    };
+    const auto appDir = Str(app);
+    TagFields f;
+    WriteNote(dir, note, NoteContent(""), f);
+    EXPECT_EQ(expectSame(note, true), std::pair(false, false));
+    ASSERT_TRUE(NoteFile::SetFavorite(Str(note).get(), true));
+    EXPECT_EQ(expectSame(note, true), std::pair(false, true));
+    ASSERT_TRUE(NoteFile::Lock(appDir.get(), Str(note).get(), Str("pw").get()));
+    EXPECT_EQ(expectSame(note, true), std::pair(true, true));
+    ASSERT_TRUE(NoteFile::SetFavorite(Str(note).get(), false));
+    EXPECT_EQ(expectSame(note, true), std::pair(true, false));
+
+    // The tag cut off a locked note: still locked, no longer a favourite.
+    const std::string locked = ReadFile(note);
+    EndTag tag;
+    ASSERT_TRUE(tag.Parse2(Str(note).get()));
+    const std::string untagged = dir / "untagged.kvx";
+    WriteFile(untagged, locked.substr(0, locked.size() - tag.size - 2));
+    EXPECT_EQ(expectSame(untagged, true), std::pair(true, false));
+
+    // A favourite note after other bytes, and one whose directory lies far before the end: the
+    // probe entry comes first and 1,500 entries with long names follow it.
+    f.flags = EndTag::FLAG_FAVORITE;
+    const std::string prefixed = dir / "prefixed.kvx";
+    WriteNote(dir, prefixed, NoteContent(""), f, std::string(100000, 'x'));
+    EXPECT_EQ(expectSame(prefixed, true), std::pair(false, true));
+    Files many = {{"note.note", "body"}};
+    for (int i = 0; i < 1500; ++i)
+        many["zz/" + std::to_string(10000 + i) + std::string(60, 'e') + ".bin"] = "x";
+    const std::string large = dir / "large-directory.kvx";
+    WriteNote(dir, large, many, f);
+    ASSERT_GT(std::filesystem::file_size(large), 150000u);
+    EXPECT_EQ(expectSame(large, true), std::pair(false, true));
+    const std::string largeLocked = dir / "large-locked.kvx";
+    std::filesystem::copy_file(large, largeLocked);
+    ASSERT_TRUE(NoteFile::Lock(appDir.get(), Str(largeLocked).get(), Str("pw").get()));
+    EXPECT_EQ(expectSame(largeLocked, true), std::pair(true, true));
+
+    // A note after 2 GiB of other bytes (a sparse file): beyond what the stream addresses.
+    const std::string huge = dir / "huge.kvx";
+    {
+        const std::string bytes = ReadFile(largeLocked);
+        const int fd = ::open(huge.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const off_t at = off_t(INT_MAX) + 10;
+        const bool written = ::pwrite(fd, bytes.data(), bytes.size(), at) == ssize_t(bytes.size());
+        ::close(fd);
+        ASSERT_TRUE(written);
+    }
+    expectSame(huge, true);
+    std::filesystem::remove(huge);
+
+    // Cut at every length, and damaged at every byte of its end, a locked favourite answers as
+    // the two queries do.
+    const std::string cut = dir / "cut.kvx";
+    ASSERT_TRUE(NoteFile::SetFavorite(Str(note).get(), true));
+    const std::string whole = ReadFile(note);
+    for (size_t n = 0; n < whole.size(); n += 7) {
+        SCOPED_TRACE(n);
+        WriteFile(cut, whole.substr(0, n));
+        expectSame(cut, true);
+    }
+    for (size_t back = 1; back <= 400 && back <= whole.size(); ++back) {
+        std::string damaged = whole;
+        damaged[damaged.size() - back] ^= 0x41;
+        SCOPED_TRACE(-static_cast<int>(back));
+        WriteFile(cut, damaged);
+        expectSame(cut, true);
+    }
+
+    // Files that do not open as notes.
+    WriteFile(dir / "src/a.txt", "x");
+    ASSERT_TRUE(Zip::Zip2(Str(dir / "src").get(), Str(dir / "plain.zip").get(), nullptr, nullptr));
+    EXPECT_EQ(expectSame(dir / "plain.zip", true), std::pair(false, false));
+    EXPECT_EQ(expectSame(dir / "missing.kvx", false), std::pair(false, false));
+    EXPECT_EQ(expectSame(dir / "src", false), std::pair(false, false));
+    const std::string fifo = dir / "fifo.kvx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    bool lockedFifo = true, favoriteFifo = true;
+    EXPECT_FALSE(NoteFile::GetLockAndFavorite(Str(fifo).get(), &lockedFifo, &favoriteFifo));
+    EXPECT_FALSE(lockedFifo);
+    EXPECT_FALSE(favoriteFifo);
+    Error::SetError(0);
+    EXPECT_FALSE(NoteFile::GetLockAndFavorite(nullptr, &lockedFifo, &favoriteFifo));
+    EXPECT_FALSE(NoteFile::GetLockAndFavorite(Str("").get(), nullptr, nullptr));
     EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
 }
 

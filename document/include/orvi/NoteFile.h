@@ -32,6 +32,10 @@ public:
     static bool IsValid(const String* filePath);
     static bool SetFavorite(const String* filePath, bool favorite);
     static bool IsFavorite(const String* filePath);
+    // IsLocked and IsFavorite in one open of the note: the end of the file is read once and both
+    // answers come from it. Either pointer may be null; each answer is false where its own query
+    // would fail. False (both answers false) when the file does not open as a regular file.
+    static bool GetLockAndFavorite(const String* filePath, bool* locked, bool* favorite);
     // Replaces the cover picture (scaled down for wide notes); password for a locked note.
     static bool SetCoverImage(const String* appDirectory, const String* filePath,
                               const String* password, const String* picturePath);

@@ -24,10 +24,12 @@
 #include "_KOLVFile/KOLVFile.h"
 #include "_Zip/Unzip.h"
 #include "_Zip/Zip.h"
+#include "_Zip/ZipLayer.h"
 #include "orvi/ByteReader.h"
 #include "orvi/Directory.h"
 #include "orvi/File.h"
 #include "orvi/FileInputStream.h"
+#include "orvi/IInputStream.h"
 #include "orvi/Image.h"
 #include "orvi/String.h"
 
@@ -40,6 +42,8 @@ namespace {
 
 constexpr const char* kSdkFolder = "/OrviSDK30";
 constexpr const char* kProbeEntry = "note.note";
+// minizip's name comparison without case.
+constexpr int kCaseInsensitiveNames = 2;
 constexpr unsigned long kKolvFormatVersion = 3;
 
 // A String made from UTF-8 text; empty when it cannot be made.
@@ -292,6 +296,149 @@ bool OutOfMemory() {
     return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
 }
 
+// A note read through one descriptor whose last bytes (the zip end record, the end tag after it
+// and, in a small note, the whole directory) are read once with one call: the end tag parse and
+// the zip directory walk that follow are served from memory, other reads go to the file. Seeks
+// past the end are allowed and read nothing, as on the file itself.
+class TailReader final : public IInputStream {
+public:
+    // Covers the backward search for the end record (the last 65,535 bytes) and a little more.
+    static constexpr int64_t kTailBytes = 68 * 1024;
+
+    // False for a file of 2 GiB or more, which the 32-bit stream cannot address.
+    bool Load(int fd) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || st.st_size > INT_MAX)
+            return false;
+        m_fd = fd;
+        m_size = st.st_size;
+        const int64_t count = m_size < kTailBytes ? m_size : kTailBytes;
+        m_tailStart = m_size - count;
+        m_tail.resize(static_cast<size_t>(count));
+        int64_t got = 0;
+        while (got < count) {
+            const ssize_t n = ::pread(fd, m_tail.data() + got, static_cast<size_t>(count - got),
+                                      static_cast<off_t>(m_tailStart + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        // A file cut shorter since the size was taken keeps the bytes that were there.
+        m_tail.resize(static_cast<size_t>(got));
+        return true;
+    }
+
+    void Close() override {}
+    int Read(uint8_t* buffer, int length) override { return Read(buffer, 0, length); }
+    int Read(uint8_t* buffer, int offset, int length) override {
+        if (!buffer || offset < 0 || length < 0) return -1;
+        return static_cast<int>(ReadAt(buffer + offset, length));
+    }
+    int Tell() override { return m_pos > INT_MAX ? -1 : static_cast<int>(m_pos); }
+    bool Seek(int offset, int whence) override {
+        const int64_t before = m_pos;
+        if (whence < INPUT_STREAM_SEEK_SET || whence > INPUT_STREAM_SEEK_END ||
+            !SeekTo(offset, whence))
+            return false;
+        if (m_pos <= INT_MAX) return true;
+        m_pos = before;
+        return false;
+    }
+    int Skip(int count) override {
+        if (count <= 0 || m_pos >= m_size) return 0;
+        const int64_t n = m_size - m_pos < count ? m_size - m_pos : count;
+        m_pos += n;
+        return static_cast<int>(n);
+    }
+
+    // The zip directory is read as through a buffered C file (what IsLocked opens): a read past
+    // the end is short without being an error, a seek past the end succeeds.
+    zlib_filefunc_def ZipFunctions() {
+        return {ZipOpen, ZipRead, ZipWrite, ZipTell, ZipSeek, ZipClose, ZipError, this};
+    }
+
+private:
+    // Reads up to count bytes at the position: -1 when the file fails to read.
+    int64_t ReadAt(uint8_t* out, int64_t count) {
+        if (count <= 0 || m_pos >= m_size) return 0;
+        const int64_t want = m_size - m_pos < count ? m_size - m_pos : count;
+        const int64_t tailEnd = m_tailStart + static_cast<int64_t>(m_tail.size());
+        if (m_pos >= m_tailStart && m_pos + want <= tailEnd) {
+            std::memcpy(out, m_tail.data() + (m_pos - m_tailStart), static_cast<size_t>(want));
+            m_pos += want;
+            return want;
+        }
+        ssize_t n;
+        do {
+            n = ::pread(m_fd, out, static_cast<size_t>(want), static_cast<off_t>(m_pos));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            m_failed = true;
+            return -1;
+        }
+        m_pos += n;
+        return n;
+    }
+    // whence as the stream's (and minizip's) SET, CUR, END.
+    bool SeekTo(int64_t offset, int whence) {
+        const int64_t base = whence == INPUT_STREAM_SEEK_CUR   ? m_pos
+                             : whence == INPUT_STREAM_SEEK_END ? m_size
+                                                               : 0;
+        if (offset > 0 && base > INT64_MAX - offset) return false;
+        if (base + offset < 0) return false;
+        m_pos = base + offset;
+        return true;
+    }
+
+    static voidpf ZCALLBACK ZipOpen(voidpf opaque, const char*, int mode) {
+        return (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ ? opaque
+                                                                                      : nullptr;
+    }
+    static uLong ZCALLBACK ZipRead(voidpf, voidpf stream, void* buffer, uLong size) {
+        auto* self = static_cast<TailReader*>(stream);
+        const int64_t n = self->ReadAt(static_cast<uint8_t*>(buffer),
+                                       size > INT64_MAX ? INT64_MAX : static_cast<int64_t>(size));
+        return n < 0 ? 0 : static_cast<uLong>(n);
+    }
+    static uLong ZCALLBACK ZipWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+    static long ZCALLBACK ZipTell(voidpf, voidpf stream) {
+        return static_cast<long>(static_cast<TailReader*>(stream)->m_pos);
+    }
+    static long ZCALLBACK ZipSeek(voidpf, voidpf stream, uLong offset, int origin) {
+        if (offset > LONG_MAX) return -1;
+        const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? INPUT_STREAM_SEEK_CUR
+                           : origin == ZLIB_FILEFUNC_SEEK_END ? INPUT_STREAM_SEEK_END
+                                                              : INPUT_STREAM_SEEK_SET;
+        return static_cast<TailReader*>(stream)->SeekTo(static_cast<int64_t>(offset), whence) ? 0
+                                                                                              : -1;
+    }
+    static int ZCALLBACK ZipClose(voidpf, voidpf) { return 0; }
+    static int ZCALLBACK ZipError(voidpf, voidpf stream) {
+        return static_cast<TailReader*>(stream)->m_failed ? 1 : 0;
+    }
+
+    int m_fd = -1;
+    int64_t m_size = 0;
+    int64_t m_pos = 0;
+    int64_t m_tailStart = 0;
+    std::vector<uint8_t> m_tail;
+    bool m_failed = false;
+};
+
+// Whether the probe entry of the archive read through the reader is encrypted.
+bool ProbeEntryEncrypted(TailReader& reader) {
+    zlib_filefunc_def functions = reader.ZipFunctions();
+    unzFile uf = unzOpen2("", &functions);
+    if (!uf) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+    unz_file_info info;
+    const bool found =
+        unzLocateFile(uf, kProbeEntry, kCaseInsensitiveNames) == UNZ_OK &&
+        unzGetCurrentFileInfo(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK;
+    unzClose(uf);
+    if (!found) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE);
+    return (info.flag & Doc::kFlagEncrypted) != 0;
+}
+
 }  // namespace
 
 NoteFile::NoteFile() = default;
@@ -469,6 +616,39 @@ bool NoteFile::IsFavorite(const String* filePath) try {
         return false;
     }
     return (tag.flags & EndTag::FLAG_FAVORITE) != 0;
+} catch (const std::bad_alloc&) {
+    return OutOfMemory();
+}
+
+bool NoteFile::GetLockAndFavorite(const String* filePath, bool* locked, bool* favorite) try {
+    if (locked) *locked = false;
+    if (favorite) *favorite = false;
+    std::string path;
+    if (IsBlank(filePath) || ToUtf8(filePath, path) != 0)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "GetLockAndFavorite - filePath is invalid");
+    // Opened without blocking: a FIFO named like a note must not hold the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    TailReader reader;
+    if (!reader.Load(fd)) {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return ORVI_FAIL(Doc::kFail, E_FILE_CAN_NOT_OPEN);
+        // A note too large for the stream is asked the two questions the usual way.
+        if (locked) *locked = IsLocked(filePath);
+        if (favorite) *favorite = IsFavorite(filePath);
+        return true;
+    }
+    if (favorite) {
+        EndTag tag;
+        *favorite = tag.Parse1(&reader) && (tag.flags & EndTag::FLAG_FAVORITE) != 0;
+    }
+    if (locked) *locked = ProbeEntryEncrypted(reader);
+    return true;
 } catch (const std::bad_alloc&) {
     return OutOfMemory();
 }

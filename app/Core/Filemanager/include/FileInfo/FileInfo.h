@@ -21,6 +21,9 @@ int getNoteOrientation(const std::string& path);  // 1 landscape
 int getNoteOpenWidth(const std::string& path);
 bool getNoteAppName(const std::string& path, std::string& name);
 bool isFavorite(const std::string& path);
+// isLocked and isFavorite together, from one open of the note file (a tile asks both). False,
+// with both false, when the file does not open; logs what isLocked logs.
+bool getLockAndFavorite(const std::string& path, bool& locked, bool& favorite);
 // The stored cover kind; for kinds other than 4, 7 and 10 to 18 the cover picture is also
 // extracted into the cache folder and its path given.
 int getCoverImage(std::string& coverPath, const std::string& path);

@@ -30,6 +30,7 @@ bool isValidNoteFile(const QString& path);
 int getNoteOrientation(const QString& path);
 bool getNoteAppName(const QString& path, QString& name);
 bool isFavorite(const QString& path);
+bool getLockAndFavorite(const QString& path, bool& locked, bool& favorite);
 int getCoverImage(QString& coverPath, const QString& path);
 int getCoverImageOfRow(QString& coverPath, const QString& path, const FileRecord* row);
 bool checkNotePassword(const QString& path, const QString& password);

@@ -80,6 +80,9 @@ bool getNoteAppName(const QString& path, QString& name) {
 bool isFavorite(const QString& path) {
     return isFavorite(U8(path));
 }
+bool getLockAndFavorite(const QString& path, bool& locked, bool& favorite) {
+    return getLockAndFavorite(U8(path), locked, favorite);
+}
 int getCoverImage(QString& coverPath, const QString& path) {
     std::string cover;
     const int kind = getCoverImage(cover, U8(path));

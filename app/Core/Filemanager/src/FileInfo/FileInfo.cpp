@@ -70,6 +70,11 @@ bool isFavorite(const std::string& path) {
     return Orvi::NoteFile::IsFavorite(SdkText(path).get());
 }
 
+bool getLockAndFavorite(const std::string& path, bool& locked, bool& favorite) {
+    ORVI_LOG(1, kLogPrefix, "isLocked()");
+    return Orvi::NoteFile::GetLockAndFavorite(SdkText(path).get(), &locked, &favorite);
+}
+
 int getCoverImage(std::string& coverPath, const std::string& path) {
     FileRecord row;
     return getCoverImageOfRow(coverPath, path, RowOf(path, row) ? &row : nullptr);
