@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -143,21 +144,73 @@ int CLibraryTreeView::AddTreeItems(const QString& path, Node* parent, int kind) 
 // folder's rows keep the listing's order, which is the order its own listing gives.
 struct CLibraryTreeView::ListedRows {
     std::string top;  // the branch's folder with its "/"
-    std::unordered_map<std::string, std::vector<const FileRecord*>> byFolder;
+    std::vector<FileListEntry> rows;
+    std::unordered_map<std::string_view, std::vector<const FileListEntry*>> byFolder;
 
-    ListedRows(std::string folder, const std::vector<const FileRecord*>& rows)
-        : top(std::move(folder)) {
-        for (const FileRecord* row : rows)
-            if (row != nullptr) byFolder[row->FolderPath].push_back(row);
+    ListedRows(std::string folder, std::vector<FileListEntry> listed)
+        : top(std::move(folder)), rows(std::move(listed)) {
+        // The keys point into the rows, which stay put from here on.
+        for (const FileListEntry& row : rows) byFolder[row.FolderPath].push_back(&row);
     }
+    ListedRows(const ListedRows&) = delete;
+    ListedRows& operator=(const ListedRows&) = delete;
     // Whether the listing holds the folder's rows: the folder is the top or lies below it.
     bool holds(const std::string& folder) const { return folder.starts_with(top); }
-    const std::vector<const FileRecord*>& rowsOf(const std::string& folder) const {
-        static const std::vector<const FileRecord*> none;
+    const std::vector<const FileListEntry*>& rowsOf(const std::string& folder) const {
+        static const std::vector<const FileListEntry*> none;
         const auto it = byFolder.find(folder);
         return it == byFolder.end() ? none : it->second;
     }
 };
+
+namespace {
+
+// Appends the nodes of a folder's rows (library records or listing entries: the same fields)
+// to parent; returns the number of notes among them.
+template <typename Row>
+int AppendRows(const std::vector<const Row*>& rows, CFolderTreeModel::Node* parent, int kind,
+               const QString& scriblet) {
+    // The rows' folder text, converted once for all of them.
+    std::string lastFolder;
+    QString lastFolderText;
+    int found = 0;
+    for (const Row* row : rows) {
+        if (row == nullptr || row->path.empty()) continue;
+        if (lastFolderText.isNull() || row->FolderPath != lastFolder) {
+            lastFolder = row->FolderPath;
+            lastFolderText = LibraryCoreQt::fromUtf8(lastFolder);
+        }
+        QString rowName = LibraryCoreQt::fromUtf8(row->name);
+        const QString rowPath = LibraryCoreQt::fromUtf8Path(row->path, row->FolderPath,
+                                                            lastFolderText, row->name, rowName);
+        if (row->IsFolder) {
+            if (kind == kKindScriblet || rowPath == scriblet) continue;
+            const int folderKind = kind == kKindLibraryRoot     ? kKindFolder
+                                   : kind == kKindFavoritesRoot ? kKindFavoriteFolder
+                                                                : kKindDeletedFolder;
+            parent->append(folderKind, FolderData(rowPath, rowName));
+            continue;
+        }
+        // The name becomes the display name in place (the path holds its own copy).
+        const qsizetype dot = rowName.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0) continue;
+        rowName.truncate(dot);
+        FolderTreeItemData data;
+        data.fullPath = rowPath;
+        data.name = std::move(rowName);
+        data.isLocked = row->IsLocked ? 1 : 0;
+        data.hasFavorites = row->HasFavorites ? 1 : 0;
+        const int noteKind = kind == kKindLibraryRoot     ? kKindNote
+                             : kind == kKindFavoritesRoot ? kKindFavoriteNote
+                             : kind == kKindDeletedRoot   ? kKindDeletedNote
+                                                          : kKindScribletMemo;
+        parent->append(noteKind, data);
+        ++found;
+    }
+    return found;
+}
+
+}  // namespace
 
 int CLibraryTreeView::AddTreeItemsBelow(const QString& path, Node* parent, int kind, int depth,
                                         QSet<QString>& entered, const ListedRows* listed) {
@@ -170,68 +223,43 @@ int CLibraryTreeView::AddTreeItemsBelow(const QString& path, Node* parent, int k
     // The tree shows these fields of a row only.
     listing.setColumns({DbColumn::Path, DbColumn::Name, DbColumn::FolderPath, DbColumn::IsFolder,
                         DbColumn::IsLocked, DbColumn::HasFavorites});
+    const QString scriblet = ScribletFolder();
     std::vector<const FileRecord*> rows;
     std::optional<ListedRows> branch;
     constexpr int kByName = FolderFileList::kSortByName;
+    int found = 0;
     switch (kind) {
         case kKindLibraryRoot:
             if (listed == nullptr) {
-                std::vector<const FileRecord*> all;
-                listing.listNotesBelow(all, kByName, false);
-                listed = &branch.emplace(listing.folder(), all);
+                std::vector<FileListEntry> all;
+                listing.listNoteEntriesBelow(all, kByName, false);
+                listed = &branch.emplace(listing.folder(), std::move(all));
             }
-            if (listed->holds(listing.folder()))
-                rows = listed->rowsOf(listing.folder());
-            else  // a folder row naming a place outside the branch
-                listing.listNotes(rows, kByName, false);
+            if (listed->holds(listing.folder())) {
+                found = AppendRows(listed->rowsOf(listing.folder()), parent, kind, scriblet);
+            } else {  // a folder row naming a place outside the branch
+                std::vector<FileListEntry> own;
+                listing.listNoteEntries(own, kByName, false);
+                std::vector<const FileListEntry*> ownRows;
+                ownRows.reserve(own.size());
+                for (const FileListEntry& row : own) ownRows.push_back(&row);
+                found = AppendRows(ownRows, parent, kind, scriblet);
+            }
             break;
         case kKindFavoritesRoot:
             listing.listFavorites(rows, kByName, false);
+            found = AppendRows(rows, parent, kind, scriblet);
             break;
         case kKindDeletedRoot:
             listing.listTrash(rows, kByName, false);
+            found = AppendRows(rows, parent, kind, scriblet);
             break;
         case kKindScriblet:
             listing.listScribletMemos(rows, kByName, false);
+            found = AppendRows(rows, parent, kind, scriblet);
             break;
         default:
             return 0;
-    }
-    const QString scriblet = ScribletFolder();
-    // The rows' folder text, converted once for all of them.
-    std::string lastFolder;
-    QString lastFolderText;
-    int found = 0;
-    for (const FileRecord* row : rows) {
-        if (row == nullptr || row->path.empty()) continue;
-        if (lastFolderText.isNull() || row->FolderPath != lastFolder) {
-            lastFolder = row->FolderPath;
-            lastFolderText = LibraryCoreQt::fromUtf8(lastFolder);
-        }
-        const QString rowName = LibraryCoreQt::fromUtf8(row->name);
-        const QString rowPath = LibraryCoreQt::fromUtf8Path(row->path, row->FolderPath,
-                                                            lastFolderText, row->name, rowName);
-        if (row->IsFolder) {
-            if (kind == kKindScriblet || rowPath == scriblet) continue;
-            const int folderKind = kind == kKindLibraryRoot     ? kKindFolder
-                                   : kind == kKindFavoritesRoot ? kKindFavoriteFolder
-                                                                : kKindDeletedFolder;
-            parent->append(folderKind, FolderData(rowPath, rowName));
-            continue;
-        }
-        const QString display = DisplayNameOf(rowName);
-        if (display.isNull()) continue;
-        FolderTreeItemData data;
-        data.fullPath = rowPath;
-        data.name = display;
-        data.isLocked = row->IsLocked ? 1 : 0;
-        data.hasFavorites = row->HasFavorites ? 1 : 0;
-        const int noteKind = kind == kKindLibraryRoot     ? kKindNote
-                             : kind == kKindFavoritesRoot ? kKindFavoriteNote
-                             : kind == kKindDeletedRoot   ? kKindDeletedNote
-                                                          : kKindScribletMemo;
-        parent->append(noteKind, data);
-        ++found;
     }
     for (auto& child : parent->children) {
         if (!child->data.isFolder) continue;

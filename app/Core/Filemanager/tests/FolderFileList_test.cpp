@@ -397,6 +397,48 @@ TEST_F(FolderListTest, NotesBelowAreEachFoldersListingInOne) {
     EXPECT_EQ(Names(rows), (std::vector<std::string>{"deep.kvx", "locked.kvx"}));
 }
 
+// The entries below a folder are listNotesBelow's rows, in its order (each folder's part in the
+// sort kind's order, reversed within the folder), with the same shown fields.
+TEST_F(FolderListTest, NoteEntriesBelowAreTheNotesBelowsRowsAndFields) {
+    for (const char* folder : {"/K/Data", "/K/Data/", "/K/Data/Sub", "/K/None"})
+        for (const int kind : {-1, 0, 1, 2, 3, 4})
+            for (const bool reverse : {false, true}) {
+                SCOPED_TRACE(testing::Message() << folder << " " << kind << " " << reverse);
+                FolderFileList records, entries;
+                ASSERT_TRUE(records.construct(folder));
+                ASSERT_TRUE(entries.construct(folder));
+                std::vector<const FileRecord*> rows;
+                std::vector<FileListEntry> shown = {FileListEntry{}};  // replaced, not added to
+                ASSERT_TRUE(records.listNotesBelow(rows, kind, reverse));
+                ASSERT_TRUE(entries.listNoteEntriesBelow(shown, kind, reverse));
+                ASSERT_EQ(shown.size(), rows.size());
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    const FileRecord& r = *rows[i];
+                    const FileListEntry& e = shown[i];
+                    EXPECT_EQ(e.path, r.path) << i;
+                    EXPECT_EQ(e.name, r.name);
+                    EXPECT_EQ(e.FolderPath, r.FolderPath);
+                    EXPECT_EQ(e.IsFolder, r.IsFolder);
+                    EXPECT_EQ(e.IsLocked, r.IsLocked);
+                    EXPECT_EQ(e.HasFavorites, r.HasFavorites);
+                    EXPECT_EQ(e.InnerNoteCount, r.InnerNoteCount);
+                }
+            }
+    // The fixture's library lists something, and its folders in their order.
+    FolderFileList data;
+    ASSERT_TRUE(data.construct("/K/Data"));
+    std::vector<FileListEntry> all;
+    ASSERT_TRUE(data.listNoteEntriesBelow(all, FolderFileList::kSortByName, false));
+    std::vector<std::string> folders;
+    for (const FileListEntry& e : all)
+        if (folders.empty() || folders.back() != e.FolderPath) folders.push_back(e.FolderPath);
+    EXPECT_EQ(folders, (std::vector<std::string>{"/K/Data/", "/K/Data/D%1/", "/K/Data/D_1/",
+                                                 "/K/Data/Sub/"}));
+    FolderFileList unbuilt;
+    EXPECT_FALSE(unbuilt.listNoteEntriesBelow(all, 1, false));
+    EXPECT_TRUE(all.empty());
+}
+
 TEST_F(FolderListTest, ListingAgainKeepsTheEarlierRowsAndFindsOnlyItsOwn) {
     FolderFileList list;
     ASSERT_TRUE(list.construct("/K/Data/Sub"));

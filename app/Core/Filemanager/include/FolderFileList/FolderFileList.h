@@ -47,6 +47,9 @@ public:
     // What listNotes gives for the folder and for every folder below it, in one listing: the
     // rows grouped by FolderPath (in byte order), each folder's rows in the sort kind's order.
     bool listNotesBelow(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
+    // What listNotesBelow gives, as the listing's fields of each row only (the folder tree's
+    // one listing of the library).
+    bool listNoteEntriesBelow(std::vector<FileListEntry>& out, int sortKind, bool reverse);
     // Favourite notes of the whole library.
     bool listFavorites(std::vector<const FileRecord*>& out, int sortKind, bool reverse);
     // Scriblet memos anywhere in the data folder.

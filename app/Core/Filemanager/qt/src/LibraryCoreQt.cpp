@@ -1,5 +1,6 @@
 #include "LibraryCoreQt.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,12 @@ std::string toUtf8(const QString& text) {
 }
 
 QString fromUtf8(const std::string& text) {
+    // Plain ASCII (no NUL) reads the same through the SDK string, one byte to one unit: it is
+    // taken directly, without the SDK string's own copy.
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+            return c > 0 && static_cast<unsigned char>(c) < 0x80;
+        }))
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     Orvi::String sdk;
     if (!sdk.Construct(text.c_str())) return QString();
     return Orvi::SdkUtils::String::Set(&sdk);

@@ -12,6 +12,8 @@
 #include "FolderFileListQt.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "LibraryDbFixture.h"
+#include "orvi/SdkUtils.h"
+#include "orvi/String.h"
 
 namespace {
 
@@ -58,6 +60,35 @@ TEST(QtTextTest, ConvertsThroughTheSdkText) {
     const char16_t lone[] = {0xD800, u'x', 0};
     EXPECT_EQ(LibraryCoreQt::toUtf8(QString::fromUtf16(lone)), "\xEF\xBF\xBDx");
     EXPECT_EQ(LibraryCoreQt::fromUtf8("\xFFx"), QString::fromUtf16(u"\uFFFDx"));
+}
+
+// Plain ASCII is taken without the SDK string: what comes out is what the SDK string gives, at
+// the edges of ASCII, with a NUL inside, and at length.
+TEST(QtTextTest, AsciiTextIsTheSdkTextsConversion) {
+    auto throughSdk = [](const std::string& utf8) {
+        Orvi::String sdk;
+        if (!sdk.Construct(utf8.c_str())) return QString();
+        return Orvi::SdkUtils::String::Set(&sdk);
+    };
+    const std::string cases[] = {
+        "a",
+        "/L/Work/Plan 2 (copy) %s>.kvx",
+        "\x01\x7F",
+        "x\x80",
+        "\xC3\xA9t\xC3\xA9",
+        std::string("x\0y", 3),
+        std::string(1, '\0'),
+        std::string(100000, 'n'),
+        "",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const QString direct = LibraryCoreQt::fromUtf8(text);
+        const QString sdk = throughSdk(text);
+        EXPECT_EQ(direct, sdk);
+        EXPECT_EQ(direct.size(), sdk.size());
+        EXPECT_EQ(direct.isNull(), sdk.isNull());
+    }
 }
 
 TEST(QtTextTest, APathJoinedFromItsFolderAndNameTextsIsItsOwnConversion) {

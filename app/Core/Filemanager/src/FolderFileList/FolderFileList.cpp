@@ -156,16 +156,37 @@ bool FolderFileList::listFirstNoteEntries(std::vector<FileListEntry>& out, int s
     return true;
 }
 
-bool FolderFileList::listNotesBelow(std::vector<const FileRecord*>& out, int sortKind,
-                                    bool reverse) {
-    if (!m_body) return false;
-    // FolderPath begins with the folder and its "/" ("0" is the character after "/").
-    const std::string& folder = m_body->folder;
+namespace {
+
+// Live notes and folders anywhere below the folder (given with its "/"), without Scriblet memos
+// and the Scriblet folder: FolderPath begins with the folder and its "/" ("0" is the character
+// after "/").
+DbCondition BelowCondition(const std::string& folder) {
     DbCondition c;
     c.where(DbColumn::FolderPath, ">=", folder);
     c.where(DbColumn::FolderPath, "<", folder.substr(0, folder.size() - 1) + "0");
     c.whereFixed(DbColumn::Deleted, "= 0").whereFixed(DbColumn::IsScribletMemo, "= 0");
     c.where(DbColumn::Path, "<>", programPaths().scribletFolder);
+    return c;
+}
+
+// Reverses the rows within each folder's group: the folders stay in their order.
+template <typename Row>
+void ReverseEachFolder(std::vector<Row>& rows) {
+    for (auto first = rows.begin(); first != rows.end();) {
+        auto last = std::find_if(first, rows.end(),
+                                 [&](const Row& r) { return r.FolderPath != first->FolderPath; });
+        std::reverse(first, last);
+        first = last;
+    }
+}
+
+}  // namespace
+
+bool FolderFileList::listNotesBelow(std::vector<const FileRecord*>& out, int sortKind,
+                                    bool reverse) {
+    if (!m_body) return false;
+    const DbCondition c = BelowCondition(m_body->folder);
     out.clear();
     const int kind = OrderKindOf(sortKind);
     if (kind == 0) return true;  // an unknown kind lists nothing
@@ -179,17 +200,24 @@ bool FolderFileList::listNotesBelow(std::vector<const FileRecord*>& out, int sor
     if (sortKind == kSortByFavorite) reverse = false;
     query(&order, c, false);
     std::vector<FileRecord>& rows = m_body->sortedItems.back();
-    // Reversed within each folder: the folders stay in their order.
-    if (reverse)
-        for (auto first = rows.begin(); first != rows.end();) {
-            auto last = std::find_if(first, rows.end(), [&](const FileRecord& r) {
-                return r.FolderPath != first->FolderPath;
-            });
-            std::reverse(first, last);
-            first = last;
-        }
+    if (reverse) ReverseEachFolder(rows);
     m_body->reversed = reverse;
     Pointers(rows, out);
+    return true;
+}
+
+bool FolderFileList::listNoteEntriesBelow(std::vector<FileListEntry>& out, int sortKind,
+                                          bool reverse) {
+    out.clear();
+    if (!m_body) return false;
+    const int kind = OrderKindOf(sortKind);
+    if (kind == 0) return true;  // an unknown kind lists nothing
+    DbOrder order;
+    DbManager::makeFolderGroupedOrder(kind, order);
+    if (sortKind == kSortByFavorite) reverse = false;
+    const DbCondition c = BelowCondition(m_body->folder);
+    DbManager::getFileListEntries(&c, &order, out);
+    if (reverse) ReverseEachFolder(out);
     return true;
 }
 
