@@ -111,10 +111,13 @@ int CFolderTreeModel::compareItems(const FolderTreeItemData& a, const FolderTree
 
 void CFolderTreeModel::sortChildren(Node* node, const QString& scribletFolder) {
     if (node == nullptr) return;
-    std::stable_sort(node->children.begin(), node->children.end(),
-                     [&scribletFolder](const auto& a, const auto& b) {
-                         return compareItems(a->data, b->data, scribletFolder) < 0;
-                     });
+    const auto before = [&scribletFolder](const auto& a, const auto& b) {
+        return compareItems(a->data, b->data, scribletFolder) < 0;
+    };
+    // Children built from a listing mostly come in order already: the one pass that finds so
+    // leaves them as the stable sort would.
+    if (std::is_sorted(node->children.begin(), node->children.end(), before)) return;
+    std::stable_sort(node->children.begin(), node->children.end(), before);
 }
 
 QModelIndex CFolderTreeModel::index(int row, int column, const QModelIndex& parent) const {

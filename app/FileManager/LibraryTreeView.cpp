@@ -174,6 +174,7 @@ int AppendRows(const std::vector<const Row*>& rows, CFolderTreeModel::Node* pare
     std::string lastFolder;
     QString lastFolderText;
     int found = 0;
+    parent->children.reserve(parent->children.size() + rows.size());
     for (const Row* row : rows) {
         if (row == nullptr || row->path.empty()) continue;
         if (lastFolderText.isNull() || row->FolderPath != lastFolder) {

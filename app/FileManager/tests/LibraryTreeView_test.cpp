@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -436,6 +437,48 @@ TEST_F(LibraryTreeViewTest, TenThousandNotesInOneFolder) {
     view.insertFolderTree();
     EXPECT_EQ(Find(data() + "/Big")->label, "Big (10000)");
     EXPECT_EQ(view.libraryRoot()->label, "Library (10000)");
+}
+
+// Children in any order come out in the one order: folders first, the memo folder first among
+// them, then by name ignoring case, then exact name, then path; input already in that order
+// stays as it is.
+TEST(FolderTreeOrderTest, EveryInputOrderSortsToTheSameChildren) {
+    struct Item {
+        const char* path;
+        const char* name;
+        bool folder;
+    } const items[] = {
+        {"/d/Scriblet", "Scriblet", true},
+        {"/d/a", "a", true},
+        {"/d/B", "B", true},
+        {"/d/x/Note.kvx", "Note", false},
+        {"/d/Note.kvx", "Note", false},
+        {"/d/note.kvx", "note", false},
+        {"/d/\u00e9t\u00e9.kvx", "\u00e9t\u00e9", false},
+        {"/d/zed.kvx", "zed", false},
+    };
+    const QStringList expected = {
+        "/d/Scriblet",   "/d/a",        "/d/B",       "/d/Note.kvx",
+        "/d/x/Note.kvx", "/d/note.kvx", "/d/zed.kvx", "/d/\u00e9t\u00e9.kvx"};
+    std::vector<int> order(std::size(items));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    int permutations = 0;
+    do {
+        Node parent;
+        for (const int i : order) {
+            FolderTreeItemData data;
+            data.fullPath = QString::fromUtf8(items[i].path);
+            data.name = QString::fromUtf8(items[i].name);
+            data.isFolder = items[i].folder ? 1 : 0;
+            parent.append(items[i].folder ? kKindFolder : kKindNote, data);
+        }
+        CFolderTreeModel::sortChildren(&parent, QStringLiteral("/d/Scriblet"));
+        QStringList paths;
+        for (const auto& child : parent.children) paths << child->data.fullPath;
+        ASSERT_EQ(paths, expected) << permutations;
+        ++permutations;
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(permutations, 40320);  // every order of the eight
 }
 
 TEST(PathIsAtOrBelowTest, ComparesWholeComponents) {
