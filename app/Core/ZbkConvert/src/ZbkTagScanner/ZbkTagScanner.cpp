@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "ZbkTagScanner/ZbkBytes_p.h"
+#include "ZbkTagScanner/ZbkBlocks_p.h"
 #include "ZbkTagScanner/ZbkName_p.h"
 
 namespace ZbkConvert {
@@ -22,38 +23,6 @@ constexpr size_t kReadSize = 64 * 1024;
 
 bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Appends bytes of the file with CR LF read as LF and NUL bytes dropped; a CR at the end of a
-// read waits in pendingCR for the next one. The next CR and the next NUL are each searched for
-// once and kept until passed, so a read full of CR LF is still looked at a bounded number of
-// times per byte.
-void AppendFiltered(std::string& out, const char* p, size_t n, bool& pendingCR) {
-    if (pendingCR && n > 0) {
-        if (p[0] != '\n') out.push_back('\r');
-        pendingCR = false;
-    }
-    const auto next = [p, n](size_t from, char c) {
-        const void* at = std::memchr(p + from, c, n - from);
-        return at ? static_cast<size_t>(static_cast<const char*>(at) - p) : n;
-    };
-    size_t cr = next(0, '\r');
-    size_t nul = next(0, '\0');
-    size_t i = 0;
-    while (i < n) {
-        if (cr < i) cr = next(i, '\r');
-        if (nul < i) nul = next(i, '\0');
-        const size_t stop = std::min(cr, nul);
-        out.append(p + i, stop - i);
-        if (stop == n) break;
-        if (p[stop] == '\r') {
-            if (stop + 1 == n)
-                pendingCR = true;
-            else if (p[stop + 1] != '\n')
-                out.push_back('\r');
-        }
-        i = stop + 1;
-    }
 }
 
 // value cut on a UTF-8 boundary to at most limit bytes.
@@ -148,36 +117,106 @@ float zbkFloat(std::string_view value) {
     return ec == std::errc() ? f : 0.0f;
 }
 
-int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandlers* handlers,
-                ZbkElement& element) {
-    const char* const t = tag.data();
-    const size_t n = tag.size();
+namespace {
+
+using zbk_blocks::kBlock;
+using zbk_blocks::Masks;
+
+// Which bits a search walks.
+enum class Bit { kLt, kGt, kEq, kQuote, kNotSpace, kNameEnd };
+
+template <Bit B>
+[[gnu::always_inline]] inline uint64_t Pick(const Masks& m) {
+    if constexpr (B == Bit::kLt) return m.lt;
+    if constexpr (B == Bit::kGt) return m.gt;
+    if constexpr (B == Bit::kEq) return m.eq;
+    if constexpr (B == Bit::kQuote) return m.quote;
+    if constexpr (B == Bit::kNotSpace) return ~m.space;
+    if constexpr (B == Bit::kNameEnd) return m.nameEnd;
+}
+
+// The first byte in [i, limit) with bit B, or limit. Source gives the masks of block b of its
+// bytes, block b covering [64 b, 64 b + 64).
+template <Bit B, class Source>
+[[gnu::always_inline]] inline size_t Next(Source& source, size_t i, size_t limit) {
+    while (i < limit) {
+        const size_t b = i / kBlock;
+        const uint64_t m = Pick<B>(source.block(b)) >> (i % kBlock);
+        if (m) return std::min(i + static_cast<size_t>(std::countr_zero(m)), limit);
+        i = (b + 1) * kBlock;
+    }
+    return limit;
+}
+
+// The last space in [lo, hi), or npos.
+template <class Source>
+inline size_t LastSpace(Source& source, size_t lo, size_t hi) {
+    while (hi > lo) {
+        const size_t b = (hi - 1) / kBlock;
+        const size_t base = b * kBlock;
+        uint64_t m = source.block(b).space;
+        if (hi - base < kBlock) m &= (uint64_t(1) << (hi - base)) - 1;
+        if (lo > base) m &= ~uint64_t(0) << (lo - base);
+        if (m) return base + 63 - static_cast<size_t>(std::countl_zero(m));
+        hi = base;
+    }
+    return std::string_view::npos;
+}
+
+// The masks of a tag given on its own: blocks are cut from its bytes, the last one copied into
+// a zeroed block, so nothing past the tag is read. One block is kept at a time.
+class TagSource {
+public:
+    explicit TagSource(std::string_view bytes) : bytes_(bytes) {}
+    const Masks& block(size_t b) {
+        if (b != held_) {
+            const size_t at = b * kBlock;
+            if (at + kBlock <= bytes_.size()) {
+                zbk_blocks::ComputeMasks(bytes_.data() + at, 1, &masks_);
+            } else {
+                char last[kBlock] = {};
+                std::memcpy(last, bytes_.data() + at, bytes_.size() - at);
+                zbk_blocks::ComputeMasks(last, 1, &masks_);
+            }
+            held_ = b;
+        }
+        return masks_;
+    }
+
+private:
+    std::string_view bytes_;
+    size_t held_ = SIZE_MAX;
+    Masks masks_;
+};
+
+// Splits the tag at t[o, e) (from '<' to '>' inclusive) and hands it to the handlers; positions
+// are those of source's bytes.
+template <class Source>
+int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_view text,
+               const ZbkTagHandlers* handlers, ZbkElement& element) {
+    const size_t n = e - o;
     if (n < 2) return 1;
-    if (t[1] == '?') return 0;
-    const bool endTag = t[1] == '/';
-    const size_t nameStart = endTag ? 2 : 1;
-    const size_t nameEnd =
-        nameStart + zbk_bytes::FindAny(t + nameStart, n - nameStart, ' ', '>', '?');
+    if (t[o + 1] == '?') return 0;
+    const bool endTag = t[o + 1] == '/';
+    const size_t nameStart = o + (endTag ? 2 : 1);
+    const size_t nameEnd = Next<Bit::kNameEnd>(source, nameStart, e);
     const std::string_view name =
         CutText(std::string_view(t + nameStart, nameEnd - nameStart), ZbkElement::kNameSize - 1);
 
     element.count = 0;
     // At each '=', the name runs back to the last space since the previous value and the value
-    // stands in double quotation marks after it.
-    size_t pos = 0;
-    while (pos < n) {
-        const size_t eq = pos + zbk_bytes::Find(t + pos, n - pos, '=');
-        if (eq == n) break;
-        // A name follows a space after the previous value; a value stands in double quotation
-        // marks (only spaces before it). Anything else leaves the tag unread.
-        const size_t lastSpace = zbk_bytes::FindLast(t + pos, eq - pos, ' ');
-        if (lastSpace == eq - pos) return 0;
-        const size_t space = pos + lastSpace;
-        size_t open = eq + 1;
-        while (open < n && t[open] == ' ') ++open;
-        if (open >= n || t[open] != '"') return 0;
-        const size_t close = open + 1 + zbk_bytes::Find(t + open + 1, n - open - 1, '"');
-        if (close == n) return 0;
+    // stands in double quotation marks after it (only spaces before it). Anything else leaves
+    // the tag unread.
+    size_t pos = o;
+    while (pos < e) {
+        const size_t eq = Next<Bit::kEq>(source, pos, e);
+        if (eq == e) break;
+        const size_t space = LastSpace(source, pos, eq);
+        if (space == std::string_view::npos) return 0;
+        const size_t open = Next<Bit::kNotSpace>(source, eq + 1, e);
+        if (open >= e || t[open] != '"') return 0;
+        const size_t close = Next<Bit::kQuote>(source, open + 1, e);
+        if (close == e) return 0;
         if (element.count < ZbkElement::kMaxAttributes) {
             if (element.attributes.size() <= element.count) element.attributes.emplace_back();
             ZbkAttribute& a = element.attributes[element.count++];
@@ -190,12 +229,127 @@ int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandler
     }
     // An empty-element tag also ends its element, except for the two text-bearing elements,
     // whose end comes with their text.
-    const bool empty = !endTag && n >= 3 && t[n - 2] == '/' && !zbkIs(name, "kv:t") &&
+    const bool empty = !endTag && n >= 3 && t[e - 2] == '/' && !zbkIs(name, "kv:t") &&
                        !zbkIs(name, "kv:bulletText");
     if (!handlers) return 1;
     if (!endTag && handlers->onStart) handlers->onStart(name, element);
     if ((endTag || empty) && handlers->onEnd) handlers->onEnd(name, endTag ? text : "");
     return 1;
+}
+
+// The bytes read so far and not yet consumed, with the masks of the blocks still to be walked.
+// Blocks are counted from the window's start; 64 zero bytes always follow the bytes, so a block
+// may be read whole past the end (zero is none of the bytes the masks mark).
+class ScanWindow {
+public:
+    const char* data() const { return buf_.get(); }
+    size_t size() const { return size_; }
+
+    const Masks& block(size_t b) {
+        // One compare: a block before base_ wraps to a large k.
+        const size_t k = b - base_;
+        if (k < held_) [[likely]]
+            return masks_[k];
+        return extend(b);
+    }
+
+    // Room for n more bytes after the held ones; returns where they go.
+    char* reserveTail(size_t n) {
+        if (cap_ - size_ < n) {
+            const size_t cap = std::max(cap_ * 2, size_ + n);
+            std::unique_ptr<char[]> buf(new char[cap + kBlock]);
+            if (size_) std::memcpy(buf.get(), buf_.get(), size_);
+            buf_ = std::move(buf);
+            cap_ = cap;
+            std::memset(buf_.get() + size_, 0, kBlock);
+        }
+        return buf_.get() + size_;
+    }
+
+    // The n bytes written after the held ones are held too.
+    void commit(size_t n) {
+        // The masks of a last block that was short are out of date.
+        if (held_ > 0 && (base_ + held_) * kBlock > size_) masks_.resize(--held_);
+        size_ += n;
+        std::memset(buf_.get() + size_, 0, kBlock);
+    }
+
+    // Drops the first n bytes, n a whole number of blocks.
+    void dropFront(size_t n) {
+        std::memmove(buf_.get(), buf_.get() + n, size_ - n);
+        size_ -= n;
+        std::memset(buf_.get() + size_, 0, kBlock);
+        trimMasks(n);
+        base_ -= std::min(base_, n / kBlock);
+    }
+
+    // Masks of blocks before the one holding pos are not needed again.
+    void trimMasks(size_t pos) {
+        const size_t b = pos / kBlock;
+        if (b <= base_) return;
+        const size_t drop = std::min(b - base_, held_);
+        masks_.erase(masks_.begin(), masks_.begin() + static_cast<ptrdiff_t>(drop));
+        held_ -= drop;
+        base_ = b;
+    }
+
+private:
+    // Blocks are computed a few at a time, from the first one not held to past b.
+    static constexpr size_t kBatch = 16;
+
+    const Masks& extend(size_t b) {
+        if (b < base_) {
+            zbk_blocks::ComputeMasks(buf_.get() + b * kBlock, 1, &scratch_);
+            return scratch_;
+        }
+        if (held_ == 0) base_ = b;
+        const size_t from = base_ + held_;
+        const size_t blocks = (size_ + kBlock - 1) / kBlock;
+        const size_t to = std::min(std::max(b + 1, from + kBatch), blocks);
+        masks_.resize(held_ + (to - from));
+        zbk_blocks::ComputeMasks(buf_.get() + from * kBlock, to - from, masks_.data() + held_);
+        held_ = masks_.size();
+        return masks_[b - base_];
+    }
+
+    std::unique_ptr<char[]> buf_;
+    size_t size_ = 0;
+    size_t cap_ = 0;
+    std::vector<Masks> masks_;  // of blocks base_ onwards
+    size_t held_ = 0;           // masks_.size()
+    size_t base_ = 0;
+    Masks scratch_;
+};
+
+// Drops NUL bytes and the CR of each CR LF from p[0, n) in place and returns the bytes kept. A
+// CR ending the bytes is not kept: pendingCR tells the caller it waits for the next bytes.
+size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
+    size_t r = zbk_blocks::FindCrOrNul(p, n);
+    size_t w = r;
+    while (r < n) {
+        // p[r] is a CR or a NUL.
+        if (p[r] == '\r') {
+            if (r + 1 == n) {
+                pendingCR = true;
+                break;
+            }
+            if (p[r + 1] != '\n') p[w++] = '\r';
+        }
+        ++r;
+        const size_t stop = r + zbk_blocks::FindCrOrNul(p + r, n - r);
+        std::memmove(p + w, p + r, stop - r);
+        w += stop - r;
+        r = stop;
+    }
+    return w;
+}
+
+}  // namespace
+
+int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandlers* handlers,
+                ZbkElement& element) {
+    TagSource source(tag);
+    return ParseTagAt(source, tag.data(), 0, tag.size(), text, handlers, element);
 }
 
 int ZbkTagScanner::scanZbkTags() {
@@ -208,8 +362,7 @@ int ZbkTagScanner::scanZbkTagsFiltered(const std::vector<std::string_view>& pref
 
 int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
     if (!file_) return kNoFile;
-    std::string window;
-    std::unique_ptr<char[]> chunk(new char[kReadSize]);
+    ScanWindow window;
     size_t begin = 0;                 // the first byte after the last tag
     size_t search = 0;                // where the search for the current '<' or '>' goes on
     size_t open = std::string::npos;  // the current tag's '<'
@@ -217,21 +370,20 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
     bool pendingCR = false;
     bool atEnd = false;
     while (true) {
+        const size_t size = window.size();
         if (open == std::string::npos) {
-            const size_t lt =
-                search + zbk_bytes::Find(window.data() + search, window.size() - search, '<');
-            if (lt < window.size()) {
+            const size_t lt = Next<Bit::kLt>(window, search, size);
+            if (lt < size) {
                 open = lt;
                 search = open + 1;
             } else {
-                search = window.size();
+                search = size;
             }
         }
         if (open != std::string::npos) {
-            const size_t close =
-                search + zbk_bytes::Find(window.data() + search, window.size() - search, '>');
-            if (close < window.size()) {
-                const std::string_view all(window);
+            const size_t close = Next<Bit::kGt>(window, search, size);
+            if (close < size) {
+                const std::string_view all(window.data(), size);
                 const std::string_view tag = all.substr(open, close - open + 1);
                 bool pass = true;
                 if (prefixes) {
@@ -242,34 +394,42 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
                     const std::string_view text = !prefixes && IsTextEnd(tag)
                                                       ? all.substr(begin, open - begin)
                                                       : std::string_view();
-                    if (parseZbkTag(text, tag, handlers_, element_) < 0) return kStopped;
+                    if (ParseTagAt(window, window.data(), open, close + 1, text, handlers_,
+                                   element_) < 0)
+                        return kStopped;
                 }
                 begin = close + 1;
                 search = begin;
                 open = std::string::npos;
                 continue;
             }
-            search = window.size();
+            search = size;
         }
         if (atEnd) return kEnd;  // a '<' without its '>' is dropped
         // Drop what is consumed once it is at least half the window, so each byte moves a
-        // bounded number of times.
-        if (begin > 0 && begin >= window.size() / 2) {
-            window.erase(0, begin);
-            search -= begin;
-            if (open != std::string::npos) open -= begin;
-            begin = 0;
+        // bounded number of times; whole blocks go, so the masks held keep their places.
+        const size_t drop = begin / kBlock * kBlock;
+        if (drop > 0 && begin >= size / 2) {
+            window.dropFront(drop);
+            begin -= drop;
+            search -= drop;
+            if (open != std::string::npos) open -= drop;
         }
-        const size_t n = std::fread(chunk.get(), 1, kReadSize, file_);
+        window.trimMasks(open != std::string::npos ? open : search);
+        // A CR held back from the last read goes before the new bytes, to be filtered with them.
+        char* at = window.reserveTail(kReadSize + 1);
+        const size_t held = pendingCR ? 1 : 0;
+        if (pendingCR) at[0] = '\r';
+        pendingCR = false;
+        const size_t n = std::fread(at + held, 1, kReadSize, file_);
         if (n == 0) {
-            if (pendingCR) window.push_back('\r');
-            pendingCR = false;
+            window.commit(held);
             atEnd = true;
             continue;
         }
         total += n;
         if (total > kMaxPartBytes) return kTooLarge;
-        AppendFiltered(window, chunk.get(), n, pendingCR);
+        window.commit(FilterInPlace(at, held + n, pendingCR));
     }
 }
 

@@ -1,0 +1,188 @@
+#include <cstring>
+
+#include "ZbkTagScanner/ZbkBlocks_p.h"
+
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define ZBK_BLOCKS_X86 1
+#endif
+
+namespace ZbkConvert::zbk_blocks {
+
+namespace {
+
+void MasksPlain(const char* p, size_t count, Masks* out) {
+    for (size_t b = 0; b < count; ++b, p += kBlock) {
+        Masks m;
+        for (size_t k = 0; k < kBlock; ++k) {
+            const uint64_t bit = uint64_t(1) << k;
+            switch (p[k]) {
+                case '<':
+                    m.lt |= bit;
+                    break;
+                case '>':
+                    m.gt |= bit;
+                    m.nameEnd |= bit;
+                    break;
+                case '=':
+                    m.eq |= bit;
+                    break;
+                case '"':
+                    m.quote |= bit;
+                    break;
+                case ' ':
+                    m.space |= bit;
+                    m.nameEnd |= bit;
+                    break;
+                case '?':
+                    m.nameEnd |= bit;
+                    break;
+                default:
+                    break;
+            }
+        }
+        out[b] = m;
+    }
+}
+
+size_t FindCrOrNulPlain(const char* p, size_t n) {
+    size_t i = 0;
+    while (i < n && p[i] != '\r' && p[i] != '\0') ++i;
+    return i;
+}
+
+#if defined(ZBK_BLOCKS_X86)
+
+// The masks of 16 bytes at p, placed at bit shift of each 64-bit mask.
+inline void Masks16(const char* p, unsigned shift, Masks& m) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto bits = [shift](__m128i eq) {
+        return uint64_t(static_cast<unsigned>(_mm_movemask_epi8(eq))) << shift;
+    };
+    const __m128i gt = _mm_cmpeq_epi8(v, _mm_set1_epi8('>'));
+    const __m128i sp = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+    const __m128i qm = _mm_cmpeq_epi8(v, _mm_set1_epi8('?'));
+    m.lt |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+    m.gt |= bits(gt);
+    m.eq |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
+    m.quote |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+    m.space |= bits(sp);
+    m.nameEnd |= bits(_mm_or_si128(_mm_or_si128(gt, sp), qm));
+}
+
+void MasksSse2(const char* p, size_t count, Masks* out) {
+    for (size_t b = 0; b < count; ++b, p += kBlock) {
+        Masks m;
+        Masks16(p, 0, m);
+        Masks16(p + 16, 16, m);
+        Masks16(p + 32, 32, m);
+        Masks16(p + 48, 48, m);
+        out[b] = m;
+    }
+}
+
+__attribute__((target("avx2"))) inline void Masks32(const char* p, unsigned shift, Masks& m) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const auto bits = [shift](__m256i eq) __attribute__((target("avx2"))) {
+        return uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(eq))) << shift;
+    };
+    const __m256i gt = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('>'));
+    const __m256i sp = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '));
+    const __m256i qm = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('?'));
+    m.lt |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')));
+    m.gt |= bits(gt);
+    m.eq |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('=')));
+    m.quote |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
+    m.space |= bits(sp);
+    m.nameEnd |= bits(_mm256_or_si256(_mm256_or_si256(gt, sp), qm));
+}
+
+__attribute__((target("avx2"))) void MasksAvx2(const char* p, size_t count, Masks* out) {
+    for (size_t b = 0; b < count; ++b, p += kBlock) {
+        Masks m;
+        Masks32(p, 0, m);
+        Masks32(p + 32, 32, m);
+        out[b] = m;
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+// Four blocks of 16 bytes are looked at per step, with one test for all of them.
+size_t FindCrOrNulSse2(const char* p, size_t n) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    const auto hit = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul));
+    };
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(hit(p + i), hit(p + i + 16)),
+                                         _mm_or_si128(hit(p + i + 32), hit(p + i + 48)));
+        if (_mm_movemask_epi8(any) != 0) break;
+    }
+    for (; i + 16 <= n; i += 16)
+        if (const int m = _mm_movemask_epi8(hit(p + i)))
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+    return i + FindCrOrNulPlain(p + i, n - i);
+}
+
+#endif
+
+}  // namespace
+
+bool Runs(Kind kind) {
+    switch (kind) {
+        case Kind::kPlain:
+            return true;
+#if defined(ZBK_BLOCKS_X86)
+        case Kind::kSse2:
+            return true;
+        case Kind::kAvx2:
+            return HasAvx2();
+#endif
+        default:
+            return false;
+    }
+}
+
+void ComputeMasksAs(Kind kind, const char* p, size_t count, Masks* out) {
+    switch (kind) {
+#if defined(ZBK_BLOCKS_X86)
+        case Kind::kSse2:
+            MasksSse2(p, count, out);
+            return;
+        case Kind::kAvx2:
+            MasksAvx2(p, count, out);
+            return;
+#endif
+        default:
+            MasksPlain(p, count, out);
+            return;
+    }
+}
+
+void ComputeMasks(const char* p, size_t count, Masks* out) {
+#if defined(ZBK_BLOCKS_X86)
+    if (HasAvx2())
+        MasksAvx2(p, count, out);
+    else
+        MasksSse2(p, count, out);
+#else
+    MasksPlain(p, count, out);
+#endif
+}
+
+size_t FindCrOrNul(const char* p, size_t n) {
+#if defined(ZBK_BLOCKS_X86)
+    return FindCrOrNulSse2(p, n);
+#else
+    return FindCrOrNulPlain(p, n);
+#endif
+}
+
+}  // namespace ZbkConvert::zbk_blocks

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ZbkFixture.h"
+#include "ZbkTagScanner/ZbkBlocks_p.h"
+#include "ZbkTagScanner/ZbkTagScanner.h"
+
+namespace {
+
+using namespace ZbkConvert;
+using zbk_blocks::Kind;
+using zbk_blocks::Masks;
+using ZbkTest::ScratchDir;
+using ZbkTest::WriteFile;
+
+const Kind kKinds[] = {Kind::kPlain, Kind::kSse2, Kind::kAvx2};
+
+std::vector<Masks> MasksOf(Kind kind, const std::string& bytes) {
+    std::vector<Masks> out(bytes.size() / zbk_blocks::kBlock);
+    zbk_blocks::ComputeMasksAs(kind, bytes.data(), out.size(), out.data());
+    return out;
+}
+
+bool Same(const Masks& a, const Masks& b) {
+    return a.lt == b.lt && a.gt == b.gt && a.eq == b.eq && a.quote == b.quote &&
+           a.space == b.space && a.nameEnd == b.nameEnd;
+}
+
+TEST(ZbkBlocks, EachMarkedByteSetsItsBitAtEveryPlace) {
+    struct Marker {
+        char c;
+        uint64_t Masks::*field;
+        bool endsName;
+    };
+    const Marker markers[] = {
+        {'<', &Masks::lt, false},    {'>', &Masks::gt, true},    {'=', &Masks::eq, false},
+        {'"', &Masks::quote, false}, {' ', &Masks::space, true}, {'?', nullptr, true},
+    };
+    for (const Kind kind : kKinds) {
+        if (!zbk_blocks::Runs(kind)) continue;
+        for (const Marker& m : markers) {
+            for (size_t at = 0; at < 128; ++at) {
+                // Bytes next to the marked ones in value ('<' is 0x3C, '=' 0x3D, '>' 0x3E).
+                std::string bytes(128, ';');
+                bytes[at] = m.c;
+                const std::vector<Masks> masks = MasksOf(kind, bytes);
+                const uint64_t bit = uint64_t(1) << (at % 64);
+                for (size_t b = 0; b < 2; ++b) {
+                    const uint64_t want = b == at / 64 ? bit : 0;
+                    if (m.field) {
+                        EXPECT_EQ(masks[b].*m.field, want) << m.c << at;
+                    }
+                    EXPECT_EQ(masks[b].nameEnd, m.endsName ? want : 0) << m.c << at;
+                    const uint64_t all = masks[b].lt | masks[b].gt | masks[b].eq | masks[b].quote |
+                                         masks[b].space | masks[b].nameEnd;
+                    EXPECT_EQ(all, want) << m.c << at;
+                }
+            }
+        }
+    }
+}
+
+TEST(ZbkBlocks, EveryFormGivesThePlainMasks) {
+    std::mt19937 random(7);
+    const std::string alphabet("<>=\"? \r\n\t\0a/\xff\x80;", 15);
+    std::string bytes(64 * 40, 'x');
+    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    const std::vector<Masks> plain = MasksOf(Kind::kPlain, bytes);
+    for (const Kind kind : kKinds) {
+        if (!zbk_blocks::Runs(kind)) continue;
+        const std::vector<Masks> masks = MasksOf(kind, bytes);
+        for (size_t b = 0; b < plain.size(); ++b)
+            EXPECT_TRUE(Same(masks[b], plain[b])) << int(kind) << " block " << b;
+    }
+}
+
+TEST(ZbkBlocks, FindsTheFirstCarriageReturnOrNulAtEveryLengthAndPlace) {
+    for (size_t n = 1; n <= 130; ++n) {
+        // An exact-sized buffer: a read past the end shows under the address sanitizer.
+        std::unique_ptr<char[]> bytes(new char[n]);
+        std::fill_n(bytes.get(), n, 'x');
+        EXPECT_EQ(zbk_blocks::FindCrOrNul(bytes.get(), n), n);
+        for (size_t at = 0; at < n; ++at) {
+            for (const char c : {'\r', '\0'}) {
+                bytes[at] = c;
+                if (at + 1 < n) bytes[n - 1] = '\0';
+                EXPECT_EQ(zbk_blocks::FindCrOrNul(bytes.get(), n), at) << n << " " << at;
+                std::fill_n(bytes.get(), n, 'x');
+            }
+        }
+    }
+}
+
+// The handlers' calls as lines, as the scanner tests write them.
+struct BlockCalls {
+    std::vector<std::string> lines;
+    ZbkTagHandlers handlers() {
+        ZbkTagHandlers h;
+        h.onStart = [this](std::string_view name, const ZbkElement& e) {
+            std::string line = "S " + std::string(name);
+            for (size_t i = 0; i < e.count; ++i)
+                line += " " + std::string(e.attributes[i].name) + "=" +
+                        std::string(e.attributes[i].value);
+            lines.push_back(line);
+        };
+        h.onEnd = [this](std::string_view name, std::string_view text) {
+            lines.push_back("E " + std::string(name) + " [" + std::string(text) + "]");
+        };
+        return h;
+    }
+};
+
+using BlockLines = std::vector<std::string>;
+
+BlockLines ScanBytes(const std::string& bytes) {
+    ScratchDir dir;
+    WriteFile(dir.path() + "part.xml", bytes);
+    BlockCalls calls;
+    EXPECT_EQ(scanZbkFile(dir.path() + "part.xml", calls.handlers()), ZbkTagScanner::kEnd);
+    return calls.lines;
+}
+
+TEST(ZbkBlocks, TagsOfEveryLengthAtEveryPlaceAroundBlockEdges) {
+    // A tag with a name, an attribute with spaces before its value and a value of length n, after a
+    // text that moves it across the 64-byte edges; then a tag whose '=' has no space before it,
+    // which leaves it unread wherever its marks fall.
+    for (size_t n = 1; n <= 130; ++n) {
+        const std::string lead(n % 67 + 60, 't');
+        const std::string value(n, 'v');
+        const std::string name = "n" + std::string(n % 9, 'm');
+        const std::string bytes = lead + "<" + name + " a=  \"" + value + "\" b=\"\"/><kv:t>" +
+                                  lead + "</kv:t><x" + std::string(n, 'y') + "=\"1\"><z" +
+                                  std::string(n, ' ') + ">";
+        EXPECT_EQ(ScanBytes(bytes),
+                  (BlockLines{"S " + name + " a=" + value + " b=", "E " + name + " []", "S kv:t",
+                              "E kv:t [" + lead + "]", "S z"}))
+            << n;
+    }
+}
+
+TEST(ZbkBlocks, ATagGivenOnItsOwnIsReadWithinItsBytes) {
+    for (size_t n = 1; n <= 130; ++n) {
+        const std::string value(n, 'v');
+        // Exactly sized on the heap: the last block is never read past the tag.
+        const std::string tag = "<e" + std::string(n % 70, 'e') + " k=\"" + value + "\">";
+        const std::unique_ptr<char[]> bytes(new char[tag.size()]);
+        std::copy(tag.begin(), tag.end(), bytes.get());
+        BlockCalls calls;
+        const ZbkTagHandlers h = calls.handlers();
+        ZbkElement element;
+        EXPECT_EQ(parseZbkTag("", std::string_view(bytes.get(), tag.size()), &h, element), 1);
+        EXPECT_EQ(calls.lines, (BlockLines{"S e" + std::string(n % 70, 'e') + " k=" + value})) << n;
+    }
+}
+
+TEST(ZbkBlocks, TagsAndCarriageReturnsAcrossReadEdgesReadWhole) {
+    // A tag and a CR LF on either side of the 64 KiB read edge at every place near it.
+    for (size_t before = 65536 - 70; before <= 65536 + 70; ++before) {
+        const std::string bytes = std::string(before, 'x') + "<kv:t>a\r\nb</kv:t><p q=\"1\"/>";
+        EXPECT_EQ(ScanBytes(bytes), (BlockLines{"S kv:t", "E kv:t [a\nb]", "S p q=1", "E p []"}))
+            << before;
+    }
+}
+
+}  // namespace
