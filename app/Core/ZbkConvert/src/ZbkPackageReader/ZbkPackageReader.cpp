@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "ZbkTagScanner/ZbkBytes_p.h"
@@ -17,8 +18,12 @@ namespace {
 
 constexpr size_t kMaxWalkPath = 510;
 
-void Clear(ZbkPage& page) {
-    page = ZbkPage();
+// A record back to its defaults, in place: cheaper than assigning a fresh one, which builds,
+// moves and destroys a second record.
+template <class Record>
+void Clear(Record& record) {
+    std::destroy_at(&record);
+    std::construct_at(&record);
 }
 
 // The leading number of the value after its first `skip` characters, 0 when nothing follows.
@@ -425,15 +430,15 @@ void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& elem
             d.state = 1;
             break;
         case El::kKavelObj:
-            d.currentObject = ZbkObject();
+            Clear(d.currentObject);
             d.state = 2;
             break;
         case El::kLine:
-            d.currentLine = ZbkLine();
+            Clear(d.currentLine);
             if (d.state != 2) d.state = 3;
             break;
         case El::kRun:
-            d.currentRun = ZbkRun();
+            Clear(d.currentRun);
             break;
         case El::kParaEnd:
             d.currentRun.textLength = -1;
@@ -444,8 +449,25 @@ void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& elem
         default:
             break;
     }
-    for (size_t i = 0; i < element.count; ++i)
-        Route(d, kind, element.attributes[i].name, element.attributes[i].value);
+    // The state is the same for every attribute of a tag: it is told apart once.
+    const ZbkAttribute* const attributes = element.attributes.data();
+    const size_t count = element.count;
+    switch (d.state) {
+        case 1:
+            for (size_t i = 0; i < count; ++i)
+                RoutePage(d.currentPage, kind, attributes[i].name, attributes[i].value);
+            break;
+        case 2:
+            for (size_t i = 0; i < count; ++i)
+                RouteObject(d, kind, attributes[i].name, attributes[i].value);
+            break;
+        case 3:
+            for (size_t i = 0; i < count; ++i)
+                RouteText(d, kind, attributes[i].name, attributes[i].value);
+            break;
+        default:
+            break;
+    }
 }
 
 void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
@@ -458,7 +480,7 @@ void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
             break;
         case El::kKavelObj:
             if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
-            d.currentObject = ZbkObject();
+            Clear(d.currentObject);
             d.state = 0;
             break;
         case El::kLine:
@@ -467,14 +489,14 @@ void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
             } else if (d.state == 2) {
                 d.currentObject.lines.push_back(std::move(d.currentLine));
             }
-            d.currentLine = ZbkLine();
+            Clear(d.currentLine);
             if (d.state != 2) d.state = 0;
             break;
         case El::kRun:
             // A line has a few runs: room for four at once spares the first regrowths.
             if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
             d.currentLine.runs.push_back(std::move(d.currentRun));
-            d.currentRun = ZbkRun();
+            Clear(d.currentRun);
             break;
         case El::kText:
             Route(d, El::kText, "kv:t", text);

@@ -73,6 +73,18 @@ uint64_t ReadDigits(std::string_view v, size_t pos, uint64_t limit) {
 }  // namespace
 
 int zbkNumber(std::string_view value) {
+    // Most values start with at most nine digits, which cannot leave the range: no white space,
+    // sign or saturation to look for.
+    if (!value.empty() && value.size() <= 9) {
+        unsigned n = 0;
+        size_t i = 0;
+        for (; i < value.size(); ++i) {
+            const unsigned digit = static_cast<unsigned char>(value[i]) - unsigned('0');
+            if (digit > 9) break;
+            n = n * 10 + digit;
+        }
+        if (i > 0) return static_cast<int>(n);
+    }
     size_t pos = 0;
     const bool negative = ReadSign(value, &pos);
     const uint64_t n = ReadDigits(value, pos, negative ? uint64_t(INT32_MAX) + 1 : INT32_MAX);
@@ -139,6 +151,12 @@ template <Bit B>
 // bytes, block b covering [64 b, 64 b + 64).
 template <Bit B, class Source>
 [[gnu::always_inline]] inline size_t Next(Source& source, size_t i, size_t limit) {
+    if constexpr (Source::kOneBlock) {
+        // limit is at most 64: one mask, no block to find.
+        if (i >= limit) return limit;
+        const uint64_t m = Pick<B>(source.block(0)) >> i;
+        return m ? std::min(i + static_cast<size_t>(std::countr_zero(m)), limit) : limit;
+    }
     while (i < limit) {
         const size_t b = i / kBlock;
         const uint64_t m = Pick<B>(source.block(b)) >> (i % kBlock);
@@ -167,6 +185,7 @@ inline size_t LastSpace(Source& source, size_t lo, size_t hi) {
 // a zeroed block, so nothing past the tag is read. One block is kept at a time.
 class TagSource {
 public:
+    static constexpr bool kOneBlock = false;
     explicit TagSource(std::string_view bytes) : bytes_(bytes) {}
     const Masks& block(size_t b) {
         if (b != held_) {
@@ -186,6 +205,39 @@ public:
 private:
     std::string_view bytes_;
     size_t held_ = SIZE_MAX;
+    Masks masks_;
+};
+
+// The masks of the 64 bytes from a place in the window, joined from the two blocks they
+// straddle: a tag that fits is split on these alone, with no block looked up per search. Bits
+// past the tag stand for the bytes after it; the searches stop at the tag's end.
+class ShortTagSource {
+public:
+    static constexpr bool kOneBlock = true;
+    template <class Window>
+    ShortTagSource(Window& window, size_t at, size_t n) {
+        const size_t b = at / kBlock;
+        const unsigned shift = at % kBlock;
+        const Masks& low = window.block(b);
+        if (shift == 0) {
+            masks_ = low;
+            return;
+        }
+        // The next block only when the tag reaches it: it may lie past the window's bytes.
+        const Masks high = shift + n > kBlock ? window.block(b + 1) : Masks();
+        const auto join = [shift](uint64_t lo, uint64_t hi) {
+            return (lo >> shift) | (hi << (kBlock - shift));
+        };
+        masks_.lt = join(low.lt, high.lt);
+        masks_.gt = join(low.gt, high.gt);
+        masks_.eq = join(low.eq, high.eq);
+        masks_.quote = join(low.quote, high.quote);
+        masks_.space = join(low.space, high.space);
+        masks_.nameEnd = join(low.nameEnd, high.nameEnd);
+    }
+    const Masks& block(size_t) const { return masks_; }
+
+private:
     Masks masks_;
 };
 
@@ -242,6 +294,10 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
 // may be read whole past the end (zero is none of the bytes the masks mark).
 class ScanWindow {
 public:
+    static constexpr bool kOneBlock = false;
+    // Room for a read and the masks of its blocks from the start.
+    ScanWindow() { masks_.reserve(kReadSize / kBlock + 2); }
+
     const char* data() const { return buf_.get(); }
     size_t size() const { return size_; }
 
@@ -394,9 +450,17 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
                     const std::string_view text = !prefixes && IsTextEnd(tag)
                                                       ? all.substr(begin, open - begin)
                                                       : std::string_view();
-                    if (ParseTagAt(window, window.data(), open, close + 1, text, handlers_,
-                                   element_) < 0)
-                        return kStopped;
+                    const size_t n = close + 1 - open;
+                    int parsed;
+                    if (n <= kBlock) {
+                        ShortTagSource source(window, open, n);
+                        parsed = ParseTagAt(source, window.data() + open, 0, n, text, handlers_,
+                                            element_);
+                    } else {
+                        parsed = ParseTagAt(window, window.data(), open, close + 1, text, handlers_,
+                                            element_);
+                    }
+                    if (parsed < 0) return kStopped;
                 }
                 begin = close + 1;
                 search = begin;
