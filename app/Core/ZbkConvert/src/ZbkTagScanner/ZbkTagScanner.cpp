@@ -218,7 +218,8 @@ public:
     ShortTagSource(Window& window, size_t at, size_t n) {
         const size_t b = at / kBlock;
         const unsigned shift = at % kBlock;
-        const Masks& low = window.block(b);
+        // A copy: finding the next block may move the masks held.
+        const Masks low = window.block(b);
         if (shift == 0) {
             masks_ = low;
             return;
@@ -228,8 +229,7 @@ public:
         const auto join = [shift](uint64_t lo, uint64_t hi) {
             return (lo >> shift) | (hi << (kBlock - shift));
         };
-        masks_.lt = join(low.lt, high.lt);
-        masks_.gt = join(low.gt, high.gt);
+        // A tag is split on these four; its '<' and '>' are known already.
         masks_.eq = join(low.eq, high.eq);
         masks_.quote = join(low.quote, high.quote);
         masks_.space = join(low.space, high.space);
