@@ -137,8 +137,8 @@ using zbk_blocks::Masks;
 // Which bits a search walks.
 enum class Bit { kLt, kGt, kEq, kQuote, kNotSpace, kNameEnd };
 
-template <Bit B>
-[[gnu::always_inline]] inline uint64_t Pick(const Masks& m) {
+template <Bit B, class BlockMasks>
+[[gnu::always_inline]] inline uint64_t Pick(const BlockMasks& m) {
     if constexpr (B == Bit::kLt) return m.lt;
     if constexpr (B == Bit::kGt) return m.gt;
     if constexpr (B == Bit::kEq) return m.eq;
@@ -208,37 +208,40 @@ private:
     Masks masks_;
 };
 
-// The masks of the 64 bytes from a place in the window, joined from the two blocks they
+// The masks a tag is split on, for the 64 bytes from its '<', joined from the two blocks they
 // straddle: a tag that fits is split on these alone, with no block looked up per search. Bits
 // past the tag stand for the bytes after it; the searches stop at the tag's end.
 class ShortTagSource {
 public:
     static constexpr bool kOneBlock = true;
+    struct TagMasks {
+        uint64_t eq, quote, space, nameEnd;
+    };
+
     template <class Window>
     ShortTagSource(Window& window, size_t at, size_t n) {
         const size_t b = at / kBlock;
         const unsigned shift = at % kBlock;
-        // A copy: finding the next block may move the masks held.
-        const Masks low = window.block(b);
-        if (shift == 0) {
-            masks_ = low;
-            return;
+        {
+            // Read before the next block is found, which may move the masks held.
+            const Masks& low = window.block(b);
+            masks_ = {low.eq >> shift, low.quote >> shift, low.space >> shift,
+                      low.nameEnd >> shift};
         }
         // The next block only when the tag reaches it: it may lie past the window's bytes.
-        const Masks high = shift + n > kBlock ? window.block(b + 1) : Masks();
-        const auto join = [shift](uint64_t lo, uint64_t hi) {
-            return (lo >> shift) | (hi << (kBlock - shift));
-        };
-        // A tag is split on these four; its '<' and '>' are known already.
-        masks_.eq = join(low.eq, high.eq);
-        masks_.quote = join(low.quote, high.quote);
-        masks_.space = join(low.space, high.space);
-        masks_.nameEnd = join(low.nameEnd, high.nameEnd);
+        if (shift + n > kBlock) {
+            const Masks& high = window.block(b + 1);
+            const unsigned up = kBlock - shift;
+            masks_.eq |= high.eq << up;
+            masks_.quote |= high.quote << up;
+            masks_.space |= high.space << up;
+            masks_.nameEnd |= high.nameEnd << up;
+        }
     }
-    const Masks& block(size_t) const { return masks_; }
+    const TagMasks& block(size_t) const { return masks_; }
 
 private:
-    Masks masks_;
+    TagMasks masks_;
 };
 
 // Splits the tag at t[o, e) (from '<' to '>' inclusive) and hands it to the handlers; positions
@@ -439,17 +442,17 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
         if (open != std::string::npos) {
             const size_t close = Next<Bit::kGt>(window, search, size);
             if (close < size) {
-                const std::string_view all(window.data(), size);
-                const std::string_view tag = all.substr(open, close - open + 1);
+                const std::string_view tag(window.data() + open, close - open + 1);
                 bool pass = true;
                 if (prefixes) {
                     pass = std::any_of(prefixes->begin(), prefixes->end(),
                                        [tag](std::string_view p) { return tag.starts_with(p); });
                 }
                 if (pass) {
-                    const std::string_view text = !prefixes && IsTextEnd(tag)
-                                                      ? all.substr(begin, open - begin)
-                                                      : std::string_view();
+                    const std::string_view text =
+                        !prefixes && IsTextEnd(tag)
+                            ? std::string_view(window.data() + begin, open - begin)
+                            : std::string_view();
                     const size_t n = close + 1 - open;
                     int parsed;
                     if (n <= kBlock) {
