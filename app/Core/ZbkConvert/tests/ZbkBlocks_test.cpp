@@ -158,10 +158,10 @@ TEST(ZbkBlocks, ATagGivenOnItsOwnIsReadWithinItsBytes) {
 }
 
 TEST(ZbkBlocks, TagsAndCarriageReturnsAcrossReadEdgesReadWhole) {
-    // A tag and a CR LF on either side of the 64 KiB read edge at every place near it.
+    // A tag, a CR LF and a lone CR on either side of the 64 KiB read edge at every place near it.
     for (size_t before = 65536 - 70; before <= 65536 + 70; ++before) {
-        const std::string bytes = std::string(before, 'x') + "<kv:t>a\r\nb</kv:t><p q=\"1\"/>";
-        EXPECT_EQ(ScanBytes(bytes), (BlockLines{"S kv:t", "E kv:t [a\nb]", "S p q=1", "E p []"}))
+        const std::string bytes = std::string(before, 'x') + "<kv:t>a\r\nb\rc</kv:t><p q=\"1\"/>";
+        EXPECT_EQ(ScanBytes(bytes), (BlockLines{"S kv:t", "E kv:t [a\nb\rc]", "S p q=1", "E p []"}))
             << before;
     }
 }
