@@ -204,6 +204,9 @@ TEST(ZbkTagScanner, NumbersFollowTheCLibraryAndSaturate) {
         {"0x10", 0, 0},
         {"", 0, 0},
         {"+5", 5, 5},
+        {"999999999", 999999999, 999999999u},
+        {"7 ", 7, 7},
+        {"2147483648", INT32_MAX, 2147483648u},
         {"99999999999", INT32_MAX, UINT32_MAX},
         {"-99999999999", INT32_MIN, 1},
     };

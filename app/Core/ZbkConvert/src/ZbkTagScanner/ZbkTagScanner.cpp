@@ -73,8 +73,8 @@ uint64_t ReadDigits(std::string_view v, size_t pos, uint64_t limit) {
 }  // namespace
 
 int zbkNumber(std::string_view value) {
-    // Most values start with at most nine digits, which cannot leave the range: no white space,
-    // sign or saturation to look for.
+    // Most values are short and start with a digit: with at most nine bytes there is no white
+    // space or sign to skip and no saturation to check.
     if (!value.empty() && value.size() <= 9) {
         unsigned n = 0;
         size_t i = 0;
