@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "ZbkTagScanner/ZbkBlocks_p.h"
@@ -292,24 +293,26 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
     return 1;
 }
 
-// The bytes read so far and not yet consumed, with the masks of the blocks still to be walked.
-// Blocks are counted from the window's start; 64 zero bytes always follow the bytes, so a block
-// may be read whole past the end (zero is none of the bytes the masks mark).
+// The bytes read so far and not yet consumed, with the masks of the blocks last walked. Blocks
+// are counted from the window's start; 64 zero bytes always follow the bytes, so a block may be
+// read whole past the end (zero is none of the bytes the masks mark). The masks are kept in a
+// small ring, block b in slot b % kRing: they stay in the fastest cache, and a block pushed out
+// is computed again if it is asked for again.
 class ScanWindow {
 public:
     static constexpr bool kOneBlock = false;
-    // Room for a read and the masks of its blocks from the start.
-    ScanWindow() { masks_.reserve(kReadSize / kBlock + 2); }
+
+    ScanWindow() { std::fill(std::begin(held_), std::end(held_), kNone); }
 
     const char* data() const { return buf_.get(); }
     size_t size() const { return size_; }
 
     const Masks& block(size_t b) {
-        // One compare: a block before base_ wraps to a large k.
-        const size_t k = b - base_;
-        if (k < held_) [[likely]]
-            return masks_[k];
-        return extend(b);
+        const size_t slot = b % kRing;
+        if (held_[slot] == b) [[likely]]
+            return ring_[slot];
+        fill(b);
+        return ring_[slot];
     }
 
     // Room for n more bytes after the held ones; returns where they go.
@@ -328,7 +331,10 @@ public:
     // The n bytes written after the held ones are held too.
     void commit(size_t n) {
         // The masks of a last block that was short are out of date.
-        if (held_ > 0 && (base_ + held_) * kBlock > size_) masks_.resize(--held_);
+        if (size_ % kBlock != 0) {
+            const size_t last = size_ / kBlock;
+            if (held_[last % kRing] == last) held_[last % kRing] = kNone;
+        }
         size_ += n;
         std::memset(buf_.get() + size_, 0, kBlock);
     }
@@ -338,46 +344,34 @@ public:
         std::memmove(buf_.get(), buf_.get() + n, size_ - n);
         size_ -= n;
         std::memset(buf_.get() + size_, 0, kBlock);
-        trimMasks(n);
-        base_ -= std::min(base_, n / kBlock);
-    }
-
-    // Masks of blocks before the one holding pos are not needed again.
-    void trimMasks(size_t pos) {
-        const size_t b = pos / kBlock;
-        if (b <= base_) return;
-        const size_t drop = std::min(b - base_, held_);
-        masks_.erase(masks_.begin(), masks_.begin() + static_cast<ptrdiff_t>(drop));
-        held_ -= drop;
-        base_ = b;
+        // Every block has a new number.
+        std::fill(std::begin(held_), std::end(held_), kNone);
     }
 
 private:
-    // Blocks are computed a few at a time, from the first one not held to past b.
-    static constexpr size_t kBatch = 16;
+    static constexpr size_t kRing = 64;
+    static constexpr size_t kBatch = 16;  // blocks computed at once, walking forward
+    static constexpr size_t kNone = SIZE_MAX;
 
-    const Masks& extend(size_t b) {
-        if (b < base_) {
-            zbk_blocks::ComputeMasks(buf_.get() + b * kBlock, 1, &scratch_);
-            return scratch_;
-        }
-        if (held_ == 0) base_ = b;
-        const size_t from = base_ + held_;
+    // Computes block b and, walking forward, the few after it; a walk backward (the block
+    // after b is held) computes b alone.
+    void fill(size_t b) {
         const size_t blocks = (size_ + kBlock - 1) / kBlock;
-        const size_t to = std::min(std::max(b + 1, from + kBatch), blocks);
-        masks_.resize(held_ + (to - from));
-        zbk_blocks::ComputeMasks(buf_.get() + from * kBlock, to - from, masks_.data() + held_);
-        held_ = masks_.size();
-        return masks_[b - base_];
+        size_t count = std::min(kBatch, blocks > b ? blocks - b : 1);
+        if (held_[(b + 1) % kRing] == b + 1) count = 1;
+        const size_t slot = b % kRing;
+        const size_t first = std::min(count, kRing - slot);
+        zbk_blocks::ComputeMasks(buf_.get() + b * kBlock, first, ring_ + slot);
+        if (count > first)
+            zbk_blocks::ComputeMasks(buf_.get() + (b + first) * kBlock, count - first, ring_);
+        for (size_t k = 0; k < count; ++k) held_[(b + k) % kRing] = b + k;
     }
 
     std::unique_ptr<char[]> buf_;
     size_t size_ = 0;
     size_t cap_ = 0;
-    std::vector<Masks> masks_;  // of blocks base_ onwards
-    size_t held_ = 0;           // masks_.size()
-    size_t base_ = 0;
-    Masks scratch_;
+    Masks ring_[kRing];
+    size_t held_[kRing];  // the block each slot holds, or kNone
 };
 
 // Drops NUL bytes and the CR of each CR LF from p[0, n) in place and returns the bytes kept. A
@@ -474,7 +468,7 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
         }
         if (atEnd) return kEnd;  // a '<' without its '>' is dropped
         // Drop what is consumed once it is at least half the window, so each byte moves a
-        // bounded number of times; whole blocks go, so the masks held keep their places.
+        // bounded number of times; whole blocks go, so a block's bytes keep their places in it.
         const size_t drop = begin / kBlock * kBlock;
         if (drop > 0 && begin >= size / 2) {
             window.dropFront(drop);
@@ -482,7 +476,6 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
             search -= drop;
             if (open != std::string::npos) open -= drop;
         }
-        window.trimMasks(open != std::string::npos ? open : search);
         // A CR held back from the last read goes before the new bytes, to be filtered with them.
         char* at = window.reserveTail(kReadSize + 1);
         const size_t held = pendingCR ? 1 : 0;
