@@ -153,10 +153,11 @@ template <Bit B, class BlockMasks>
 template <Bit B, class Source>
 [[gnu::always_inline]] inline size_t Next(Source& source, size_t i, size_t limit) {
     if constexpr (Source::kOneBlock) {
-        // limit is at most 64: one mask, no block to find.
+        // limit is at most 64: one mask, no block to find, and no branch on what it holds (an
+        // empty mask counts 64 zeros, past any limit).
         if (i >= limit) return limit;
         const uint64_t m = Pick<B>(source.block(0)) >> i;
-        return m ? std::min(i + static_cast<size_t>(std::countr_zero(m)), limit) : limit;
+        return std::min(i + static_cast<size_t>(std::countr_zero(m)), limit);
     }
     while (i < limit) {
         const size_t b = i / kBlock;
