@@ -37,6 +37,10 @@ using note_window_fakes::FakeViews;
 
 class ChildFrameTest : public note_test::NoteTest {
 protected:
+    // Not a first run: the tool pane docks instead of floating as a window of its own, which would
+    // take the activation from the frame.
+    kavel_frame_fakes::ScratchUserSettings settings_{true};
+
     void SetUp() override {
         NoteTest::SetUp();
         frame_ = kavel_frame_fakes::MakeFrame(parts_);

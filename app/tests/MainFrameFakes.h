@@ -11,6 +11,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTreeWidget>
 #include <QVariant>
@@ -23,8 +25,30 @@
 #include "Common/KavelMessage.h"
 #include "KavelDockablePane.h"
 #include "MainFrm.h"
+#include "kavel_test/TempDir.h"
 
 namespace kavel_frame_fakes {
+
+// The user's settings read from a scratch folder while the object lives, so that a frame's test
+// does not depend on what earlier runs left in the user's own settings. With `notFirstRun` the
+// scratch settings say the program has run before (the frame then docks its tool pane).
+class ScratchUserSettings {
+public:
+    explicit ScratchUserSettings(bool notFirstRun = false) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString(m_folder.path()));
+        if (notFirstRun) QSettings().setValue(QStringLiteral("General/IsFirstRun"), 1);
+    }
+    ~ScratchUserSettings() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    }
+    ScratchUserSettings(const ScratchUserSettings&) = delete;
+    ScratchUserSettings& operator=(const ScratchUserSettings&) = delete;
+
+private:
+    kavel_test::TempDir m_folder;
+};
 
 // One message as a window received it.
 struct Received {

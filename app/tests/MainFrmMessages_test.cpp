@@ -569,21 +569,7 @@ TEST_F(FramePaneTest, TabsShowTheirDocumentTitleAndMenuButtonsTheirText) {
     QToolTip::hideText();
 }
 
-// The user's settings read from a scratch folder while the object lives.
-class ScratchUserSettings {
-public:
-    ScratchUserSettings() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromStdString(m_folder.path()));
-    }
-    ~ScratchUserSettings() {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-    }
-
-private:
-    kavel_test::TempDir m_folder;
-};
+using kavel_frame_fakes::ScratchUserSettings;
 
 TEST(FrameFirstRunTest, TheFirstRunFloatsTheToolPaneBesideTheFrameHidden) {
     ScratchUserSettings scratch;
