@@ -538,6 +538,8 @@ QString KavelString(int id) {
                                                "Maximum number of characters (%1) exceeded.");
         case 59506:
             return QCoreApplication::translate("Kavel", "This voice tag will be deleted.");
+        case 59508:
+            return QCoreApplication::translate("Kavel", "Voice tag name cannot contain spaces.");
         case 59549:
             return QCoreApplication::translate("Kavel", "Maximum number of pages reached.");
         case 59575:

@@ -294,6 +294,20 @@ static bool IsConnectorImageCommand(int id) {
     return id == T::kMenuInsertImage;
 }
 
+// The commands whose windows the connector runs itself (PanelConnectorCommands.cpp).
+static bool IsConnectorWindowCommand(int id) {
+    switch (id) {
+        case T::kMenuTakePicture:
+        case T::kMenuDeleteVoiceTag:
+        case T::kMenuRenameVoiceTag:
+        case T::kMenuEditCard:
+        case T::kMenuEditWeather:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // ---- Menus
 
 Orvi::OrviContextMenuItemInfo* CObjectPanelConnector::makeItem(const T::MenuItemSpec& spec) {
@@ -303,6 +317,7 @@ Orvi::OrviContextMenuItemInfo* CObjectPanelConnector::makeItem(const T::MenuItem
     // Crop (ObjectImageCrop) and Properties are the connector's own commands.
     const bool enabled = !IsDialogCommand(spec.id) || spec.id == T::kMenuCrop ||
                          spec.id == T::kMenuProperties || IsConnectorPickerCommand(spec.id) ||
+                         IsConnectorWindowCommand(spec.id) ||
                          (m_commands && m_commands->IsAvailable(spec.id));
     record->item = std::make_unique<Orvi::OrviContextMenuItemInfo>(
         spec.id, record->text.get(), enabled || IsConnectorImageCommand(spec.id));
@@ -495,6 +510,19 @@ void CObjectPanelConnector::onMenuSelected(int id) {
             return;
         case T::kMenuSetEndTime:
             pickEndTime();
+            return;
+        case T::kMenuTakePicture:
+            replaceImageFromCamera();
+            return;
+        case T::kMenuDeleteVoiceTag:
+            deleteVoiceTag();
+            return;
+        case T::kMenuRenameVoiceTag:
+            renameVoiceTag();
+            return;
+        case T::kMenuEditCard:
+        case T::kMenuEditWeather:
+            editImageList();
             return;
         default:
             break;

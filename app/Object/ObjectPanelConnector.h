@@ -30,6 +30,7 @@ class CanvasHelperHyperTextListenerImple;
 class CObjectPlayVideoDlg;
 class CObjectPropertyMain;
 class CObjectWebVideoPlayer;
+class CTakePictureDlg;
 class IObjectPanelCommands;
 class QObject;
 class QWidget;
@@ -184,6 +185,22 @@ public:
     // The connector of that editor view; null when it has none.
     static CObjectPanelConnector* ForView(const QWidget* editorView);
 
+    // ---- The object menu's own windows (PanelConnectorCommands.cpp), on the selection
+    // The card or weather chooser of an image-list container.
+    void editImageList();
+    // The check pop-up of a selected check box (the editor view's answer to 1307).
+    void showCheckPopUp();
+    // The webcam's shot replaces the picture, at the picture's pixel size.
+    void replaceImageFromCamera();
+    // After a yes, removes the one selected voice tag and closes its panel.
+    void deleteVoiceTag();
+    // Asks for a new name until it has no space; Cancel keeps the old one.
+    void renameVoiceTag();
+    // How the take-picture dialog is made (tests give it a stand-in camera); empty: the
+    // system's camera.
+    using PictureDialogMaker = std::function<std::unique_ptr<CTakePictureDlg>(QWidget* parent)>;
+    void setPictureDialogMaker(PictureDialogMaker maker);
+
 private:
     struct MenuRecord;
     bool requestPanel(Orvi::List* typeList, Orvi::List* rectList, int pressType);
@@ -220,4 +237,5 @@ private:
     // The taps on links in the note's text boxes; the registration goes first.
     std::unique_ptr<CanvasHelperHyperTextListenerImple> m_hyperTextListener;
     ControlCore::CanvasListenerRegistration m_hyperTextRegistration;
+    PictureDialogMaker m_pictureDialogMaker;
 };

@@ -74,6 +74,6 @@ void CObjectPanelConnector::RunRatingBar(QWidget* parent) {
 }
 
 void CObjectPanelConnector::RunCheckPopUp(QWidget*) {
-    // The check list's pop-up is not part of this program yet: the panel stays as it is.
     ORVI_LOG(1, kViewLog, "RunCheckPopUp()");
+    showCheckPopUp();
 }

@@ -288,5 +288,66 @@ const Picture kObjectDialogPictures[] = {
 
 const PictureTable kObjectDialogTable(kObjectDialogPictures);
 
+// ---- The check pop-up: its title band (99 x 22) and the check, uncheck and delete buttons
+// (33 x 34): shade 0 normal, 1 hover, 2 pressed, 3 disabled.
+void DrawCheckPopUpTitle(QPainter& p, const QRectF& area) {
+    QLinearGradient fill(area.topLeft(), area.bottomLeft());
+    fill.setColorAt(0, QColor(96, 104, 116));
+    fill.setColorAt(1, QColor(70, 76, 86));
+    p.fillRect(area, fill);
+    p.setPen(QColor(150, 156, 166));
+    p.drawLine(area.bottomLeft() - QPointF(0, 0.5), area.bottomRight() - QPointF(0, 0.5));
+}
+
+enum CheckGlyph { kCheckOn, kCheckOff, kCheckDelete };
+
+template <int Glyph, int Shade>
+void DrawCheckPopUpButton(QPainter& p, const QRectF& area) {
+    static const int backs[4] = {248, 232, 212, 244};
+    p.fillRect(area, QColor(backs[Shade], backs[Shade], backs[Shade]));
+    p.setPen(QColor(200, 200, 200));
+    p.drawLine(area.topRight() - QPointF(0.5, 0), area.bottomRight() - QPointF(0.5, 0));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = Shade == 3 ? QColor(190, 190, 190) : QColor(60, 66, 76);
+    const QPointF c = area.center();
+    if (Glyph == kCheckDelete) {
+        p.setPen(QPen(Shade == 3 ? ink : QColor(200, 50, 50), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
+        p.drawLine(c + QPointF(6, -6), c + QPointF(-6, 6));
+        return;
+    }
+    p.setPen(QPen(ink, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(c.x() - 8, c.y() - 8, 16, 16), 2, 2);
+    if (Glyph == kCheckOn) {
+        QPainterPath tick;
+        tick.moveTo(c + QPointF(-5, 0));
+        tick.lineTo(c + QPointF(-1.5, 4));
+        tick.lineTo(c + QPointF(5.5, -5));
+        p.setPen(QPen(Shade == 3 ? ink : QColor(40, 150, 60), 2.5, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    }
+}
+
+const Picture kCheckPopUpPictures[] = {
+    {"kavel", "PNG", "3832", 99, 22, DrawCheckPopUpTitle},
+    {"kavel", "PNG", "3833", 33, 34, DrawCheckPopUpButton<kCheckOn, 3>},
+    {"kavel", "PNG", "3834", 33, 34, DrawCheckPopUpButton<kCheckOn, 0>},
+    {"kavel", "PNG", "3835", 33, 34, DrawCheckPopUpButton<kCheckOn, 1>},
+    {"kavel", "PNG", "3836", 33, 34, DrawCheckPopUpButton<kCheckOn, 2>},
+    {"kavel", "PNG", "3837", 33, 34, DrawCheckPopUpButton<kCheckOff, 3>},
+    {"kavel", "PNG", "3838", 33, 34, DrawCheckPopUpButton<kCheckOff, 0>},
+    {"kavel", "PNG", "3839", 33, 34, DrawCheckPopUpButton<kCheckOff, 1>},
+    {"kavel", "PNG", "3840", 33, 34, DrawCheckPopUpButton<kCheckOff, 2>},
+    {"kavel", "PNG", "3841", 33, 34, DrawCheckPopUpButton<kCheckDelete, 3>},
+    {"kavel", "PNG", "3842", 33, 34, DrawCheckPopUpButton<kCheckDelete, 0>},
+    {"kavel", "PNG", "3843", 33, 34, DrawCheckPopUpButton<kCheckDelete, 1>},
+    {"kavel", "PNG", "3844", 33, 34, DrawCheckPopUpButton<kCheckDelete, 2>},
+};
+
+const PictureTable kCheckPopUpTable(kCheckPopUpPictures);
+
 }  // namespace
 }  // namespace KavelPictures

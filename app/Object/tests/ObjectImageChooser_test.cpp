@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
+#include <QVideoSink>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -18,12 +19,16 @@
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/KavelDialog.h"
+#include "Common/SemiTRBtn.h"
 #include "EditorTestRig.h"
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
+#include "Object/TakePictureDlg.h"
+#include "Object/WebCamWin.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelContainerPhotoFrame/ObjectPanelContainerPhotoFrame.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "WebCamTestRig.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
@@ -198,9 +203,9 @@ TEST_F(ObjectImageChooserTest, InsertImageFillsThePhotoFrameThroughItsMask) {
               nullptr);
     ASSERT_TRUE(Listed(59437));
     EXPECT_TRUE(Enabled(59437));
-    // Take picture waits for the camera.
+    // Take picture is offered beside it.
     ASSERT_TRUE(Listed(59406));
-    EXPECT_FALSE(Enabled(59406));
+    EXPECT_TRUE(Enabled(59406));
     const std::string path = Jpeg("red.jpg", 0xFFFF0000u);
     {
         ScriptedChooser script(QString::fromStdString(path));
@@ -293,6 +298,44 @@ TEST_F(ObjectImageChooserTest, ACancelledChooserChangesNothing) {
     timer.stop();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(PixelsOf(picture_), before);
+}
+
+// The menu's Take picture puts the camera's shot into the frame, at the photo's pixel size.
+TEST_F(ObjectImageChooserTest, TakePictureFillsThePhotoFrameWithTheShot) {
+    Orvi::ObjectContainer* frame = AddPhotoFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(Enabled(59406));
+    auto camera = std::make_shared<webcam_test::FakeCamState>();
+    connector_->setPictureDialogMaker([&](QWidget* parent) {
+        auto dialog = std::make_unique<CTakePictureDlg>(parent, webcam_test::FakeBackends(camera));
+        dialog->SetCacheFolder(QString::fromStdString(data() + "/Camcorder_Cache"));
+        return dialog;
+    });
+    const std::vector<uint8_t> before = PixelsOf(picture_);
+    int shots = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CTakePictureDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || shots > 0) return;
+        ++shots;
+        dialog->GetWebCamWin()->GetSink()->setVideoFrame(
+            webcam_test::MakeFrame(webcam_test::BandPicture()));
+        PostKavelMessage(dialog, CSemiTRBtn::UM_SEMI_CLICK,
+                         reinterpret_cast<intptr_t>(dialog->ShutterButton()), 0);
+        webcam_test::Deliver(dialog);
+        dialog->OkButton()->click();
+    });
+    answer.start(0);
+    connector_->onMenuSelected(59406);
+    answer.stop();
+    connector_->setPictureDialogMaker({});
+    EXPECT_EQ(shots, 1);
+    const Orvi::Bitmap* b = picture_->GetImage();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetWidth(), 16);
+    EXPECT_EQ(b->GetHeight(), 12);
+    picture_->ReleaseImage();
+    EXPECT_NE(PixelsOf(picture_), before);
 }
 
 }  // namespace

@@ -125,10 +125,10 @@ TEST_F(VoiceTagPlayTest, PlayVoiceIsOfferedOnAVoiceTagAndPostsItsMemoAndTime) {
     bool offered = false;
     for (const Orvi::OrviContextMenuItemInfo* item : connector_->menuItems()) {
         if (item->id == ObjectPanelTable::kMenuPlayVoice) offered = item->enabled;
-        // Rename and delete wait for their dialogs.
+        // Rename and delete are offered beside it.
         if (item->id == ObjectPanelTable::kMenuRenameVoiceTag ||
             item->id == ObjectPanelTable::kMenuDeleteVoiceTag) {
-            EXPECT_FALSE(item->enabled) << item->id;
+            EXPECT_TRUE(item->enabled) << item->id;
         }
     }
     EXPECT_TRUE(offered);

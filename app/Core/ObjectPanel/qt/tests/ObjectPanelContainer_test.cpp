@@ -13,7 +13,9 @@
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
+#include "orvi/ObjectList.h"
 #include "orvi/ObjectTextBox.h"
+#include "orvi/OrviControlBase.h"
 #include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
@@ -251,6 +253,46 @@ TEST_F(ObjectPanelContainerTest, ATypeZeroObjectsPickReachesTheListDispatcher) {
     panel->OnMenuSelected(59401);
     EXPECT_EQ(recorder.list, std::vector<int>{59401});
     EXPECT_EQ(recorder.othersThan(recorder.list), 0u);
+}
+
+bool OnPage(Orvi::PageDoc* page, const Orvi::ObjectBase* object) {
+    const Orvi::ObjectList* all = page->GetObjectList(0xF);
+    for (int i = 0; all && i < all->GetCount(); ++i)
+        if (all->Get(i) == object) return true;
+    return false;
+}
+
+// A check list's delete: the container panel's item leaves the page and its panel closes; with
+// another panel active, or none, nothing goes.
+TEST_F(ObjectPanelContainerTest, RemovingTheCheckBoxTakesTheContainerPanelsItemOnly) {
+    Orvi::ObjectContainer* box = AddContainer({Child::Picture, Child::Label});
+    Orvi::ObjectContainer* other = AddContainer({Child::Picture});
+    panels_->removeCheckBoxObject();
+    EXPECT_TRUE(OnPage(Page(), box));
+    // A list panel is no container panel.
+    Select({box, other});
+    panels_->removeCheckBoxObject();
+    EXPECT_TRUE(OnPage(Page(), box));
+    EXPECT_TRUE(OnPage(Page(), other));
+    generator_->releaseObjectPanel();
+    NextTurn();
+
+    Orvi::ObjectList list;
+    ASSERT_TRUE(list.Construct());
+    list.Add(box);
+    manager_.setCurrentObject(&list);
+    Types types({6});
+    Orvi::OrviControlBase* panel =
+        generator_->onCreatePanel(&types.list, nullptr, 0, panels_.get(), &manager_);
+    ASSERT_NE(panel, nullptr);
+    panels_->setContainerObjectPanel(panel);
+    ASSERT_FALSE(panel->IsClosed());
+    panels_->removeCheckBoxObject();
+    EXPECT_FALSE(OnPage(Page(), box));
+    EXPECT_TRUE(OnPage(Page(), other));
+    EXPECT_TRUE(panel->IsClosed());
+    generator_->releaseObjectPanel();
+    NextTurn();
 }
 
 }  // namespace

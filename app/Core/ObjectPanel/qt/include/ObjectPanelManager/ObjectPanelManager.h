@@ -245,6 +245,9 @@ public:
 
     // An image-list entry for the container panel.
     void setImageList(Orvi::Bitmap* icon, Orvi::String* text);
+    // Removes the container panel's item from the page and closes the panel (a check list's
+    // delete); nothing without a container panel.
+    void removeCheckBoxObject();
 
 private:
     std::unique_ptr<ObjectPanelManagerImpl> m_impl;

@@ -821,4 +821,14 @@ void ObjectPanelManager::setImageList(Orvi::Bitmap* icon, Orvi::String* text) {
         c->setImageList(icon, text);
 }
 
+void ObjectPanelManager::removeCheckBoxObject() {
+    PANEL_TRACE("removeCheckBoxObject()");
+    auto* c = dynamic_cast<ObjectPanelContainer*>(getContainerPanel());
+    if (!c) return;
+    if (Orvi::ObjectBase* o = panelObject(c); o && getObjectManager())
+        getObjectManager()->removeObject(o);
+    // The removal may have closed the panel already: it is looked up again.
+    if (Orvi::OrviControlBase* still = getContainerPanel()) still->Close();
+}
+
 }  // namespace ControlCore
