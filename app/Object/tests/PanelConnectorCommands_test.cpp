@@ -325,29 +325,37 @@ TEST_F(PanelConnectorCommandsTest, TheCardAndCheckSetsAndOtherListTypes) {
     }
 }
 
-TEST_F(PanelConnectorCommandsTest, TheCheckSetsThirdButtonDeletesTheBoxAndCloses) {
-    Orvi::ObjectContainer* box = nullptr;
-    Modals popUps([](QWidget* modal) {
-        // The pop-up that opens on selecting a check box is closed at once here.
-        if (auto* p = qobject_cast<CObjectCheckPopUpDlg*>(modal)) p->OnCommand(33022);
-    });
-    box = AddListContainer(3);
-    Select({box});
-    EXPECT_EQ(popUps.shown, 1);
-    CObjectContainerImageList chooser(note_);
-    chooser.setObjectManager(Panels()->getObjectManager());
-    chooser.setPanelManager(Panels());
+// "Edit card" on a check list opens the check set.
+TEST_F(PanelConnectorCommandsTest, TheCheckSetThroughTheMenuChecksAndItsThirdButtonDeletes) {
+    Orvi::ObjectContainer* box = AddListContainer(3);
     int result = 0;
-    QTimer::singleShot(0, &chooser, [&] {
-        chooser.Buttons()[0]->click();
+    bool chose = false;
+    QPointer<CObjectContainerImageList> chooser;
+    Modals modals([&](QWidget* modal) {
+        // The pop-up that opens on selecting a check box is closed at once here.
+        if (auto* p = qobject_cast<CObjectCheckPopUpDlg*>(modal)) {
+            p->OnCommand(33022);
+            return;
+        }
+        chooser = qobject_cast<CObjectContainerImageList*>(modal);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->windowTitle(), "Properties");
+        ASSERT_EQ(chooser->Buttons().size(), 3u);
+        QObject::connect(chooser.data(), &QDialog::finished, [&](int r) { result = r; });
+        chooser->Buttons()[0]->click();
         EXPECT_TRUE(IconShows(box, GetChecklistImagePath(0)));
-        chooser.Buttons()[1]->click();
+        chooser->Buttons()[1]->click();
         EXPECT_TRUE(IconShows(box, GetChecklistImagePath(1)));
-        EXPECT_TRUE(chooser.isVisible());
+        EXPECT_TRUE(chooser->isVisible());
         EXPECT_TRUE(OnPage(box));
-        chooser.Buttons()[2]->click();
+        chose = true;
+        chooser->Buttons()[2]->click();
     });
-    result = chooser.DoModal();
+    Select({box});
+    EXPECT_EQ(modals.shown, 1);
+    connector_->onMenuSelected(59556);
+    EXPECT_EQ(modals.shown, 2);
+    EXPECT_TRUE(chose);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_FALSE(OnPage(box));
     EXPECT_EQ(Panels()->getContainerPanel(), nullptr);
