@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "Common/KavelDialog.h"
 #include "Note/NoteEditView.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
 constexpr int kVoiceTagType = 23;
+constexpr int kImageListType = 6;
+constexpr int kCheckListType = 3;
 constexpr int kTitleText = 57344;            // "Kavel"
 constexpr int kOkText = 59441;               // "OK"
 constexpr int kCloseText = 59448;            // "Close"
@@ -76,6 +79,13 @@ void CObjectPanelConnector::editImageList() {
 
 void CObjectPanelConnector::showCheckPopUp() {
     ORVI_LOG(1, kLogPrefix, "showCheckPopUp()");
+    // The request was posted: by now the selection may be another. The pop-up's buttons act on
+    // the container panel, so it opens only over a check box's.
+    if (!m_panelManager || !m_panelManager->getContainerPanel()) return;
+    const std::vector<int> types = SelectedTypes(m_objectManager);
+    if (types.size() != 1 || types[0] != kImageListType ||
+        m_objectManager->getObjectExtraDataInt(QStringLiteral("ListType")) != kCheckListType)
+        return;
     CObjectCheckPopUpDlg popUp(m_editorView);
     popUp.setObjectManager(m_objectManager);
     popUp.setPanelManager(m_panelManager.get());

@@ -24,6 +24,7 @@
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/KavelDialog.h"
+#include "Common/KavelMessage.h"
 #include "Common/SelectButton.h"
 #include "Common/SemiTRBtn.h"
 #include "EditorTestRig.h"
@@ -405,6 +406,26 @@ TEST_F(PanelConnectorCommandsTest, SelectingACheckBoxOpensItsPopUpWhichChecksAnd
     EXPECT_EQ(popUps.shown, 1);
     EXPECT_FALSE(OnPage(box));
     EXPECT_EQ(Panels()->getContainerPanel(), nullptr);
+}
+
+// The editor's request comes posted: by then the selection may be no check box.
+TEST_F(PanelConnectorCommandsTest, ThePopUpOpensOnlyOverACheckBox) {
+    Modals any([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    SendKavelMessage(note_, CObjectPanelConnector::kCheckPopupDialog, 0, 0);
+    Orvi::ObjectContainer* stamp = AddListContainer(1);
+    Select({stamp});
+    SendKavelMessage(note_, CObjectPanelConnector::kCheckPopupDialog, 0, 0);
+    Orvi::ObjectContainer* a = AddListContainer(3);
+    Orvi::ObjectContainer* b = AddListContainer(3);
+    Select({a, b});
+    SendKavelMessage(note_, CObjectPanelConnector::kCheckPopupDialog, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(any.shown, 0);
+    // Over one check box it opens, from the editor's message as from the selection.
+    Select({a});
+    EXPECT_EQ(any.shown, 1);
+    SendKavelMessage(note_, CObjectPanelConnector::kCheckPopupDialog, 0, 0);
+    EXPECT_EQ(any.shown, 2);
 }
 
 TEST_F(PanelConnectorCommandsTest, ThePopUpMovesByItsTopBand) {
