@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the decoder as a stream, on one or several workers, whole or split over
-// two decode calls, and pulls every finished picture in a packed and a planar layout.
+// two decode calls, and pulls every finished picture in a packed and a planar layout, and packed
+// premultiplied (which must equal the packed pull premultiplied after it).
 //
 // Input: byte 0 chooses the workers (bits 0-1: 1 to 4) and a split (bit 4; byte 1 gives where);
 // the rest is the stream.
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tovric/Decoder.h"
+#include "tovric/TovricFile.h"
 
 namespace {
 
@@ -36,7 +38,16 @@ void pull(TovricDecoder* dec) {
     dst.origin[0] = packed.data();
     dst.row_bytes[0] = 4 * w;
     dst.rows[0] = h;
-    tovric_dec_pull(dec, &dst);
+    const int plain = tovric_dec_pull(dec, &dst);
+    std::vector<uint8_t> multiplied(packed.size(), 0);
+    TovricImageDesc both = dst;
+    both.origin[0] = multiplied.data();
+    const int premultiplied = tovric_dec_pull_premultiplied(dec, &both);
+    if ((plain < 0) != (premultiplied < 0)) __builtin_trap();
+    if (plain >= 0) {
+        PremultiplyArgb(packed.data(), packed.size());
+        if (packed != multiplied) __builtin_trap();
+    }
     std::vector<uint8_t> planes[4];
     TovricImageDesc planar{};
     planar.format = 43;

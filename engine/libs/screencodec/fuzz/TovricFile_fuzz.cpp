@@ -1,8 +1,11 @@
 // Feeds arbitrary bytes to the Tovric file reader as a file, with a bitmap of the size the
-// stream header declares (or 1 x 1 when there is none).
+// stream header declares (or 1 x 1 when there is none), and the same bytes to the in-memory
+// reader (from an exact-size copy): both must agree on the result, the step and the pixels.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "tovric/TovricFile.h"
@@ -27,5 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(fp);
     if (!ok && status.error == 0) __builtin_trap();  // every failure names its error
     tovric::CancelTovricArgb(handle);                // the instance is gone: no effect
+
+    std::unique_ptr<uint8_t[]> exact(new uint8_t[size ? size : 1]);
+    if (size) std::memcpy(exact.get(), data, size);
+    std::vector<uint8_t> in_place(pixels.size(), 0);
+    tovric::TovricFileStatus in_place_status;
+    const bool in_place_ok = tovric::ReadTovricArgbBuffer(exact.get(), size, in_place.data(), w, h,
+                                                          &handle, &in_place_status);
+    if (in_place_ok != ok || std::strcmp(in_place_status.step, status.step) != 0 ||
+        in_place_status.error != status.error || in_place != pixels)
+        __builtin_trap();
+    tovric::CancelTovricArgb(handle);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "DecoderInternal.h"
 #include "Recon.h"
 #include "RowBands.h"
+#include "tovric/TovricFile.h"
 
 namespace tovric {
 
@@ -490,12 +491,14 @@ int dec_get_ref(TovricDecoder* dec, TovricImageDesc** out) {
     return TOVRIC_OK;
 }
 
-// Joins a band of the output picture's planes into packed pixels.
+// Joins a band of the output picture's planes into packed pixels (and, when asked, multiplies
+// the band's colour by its alpha while the band is still in the cache).
 struct JoinRows {
     const uint8_t* planes[4];
     int plane_stride;
     uint8_t* packed;
     int packed_stride, width, colour_space;
+    bool premultiply;
 };
 
 int join_rows(void* arg, int y0, int y1) {
@@ -503,19 +506,25 @@ int join_rows(void* arg, int y0, int y1) {
     const ptrdiff_t offset = static_cast<ptrdiff_t>(y0) * j->plane_stride;
     const uint8_t* planes[4];
     for (int p = 0; p < 4; ++p) planes[p] = j->planes[p] ? j->planes[p] + offset : nullptr;
-    return planes_to_packed(planes, j->width, y1 - y0, j->plane_stride,
-                            j->packed + static_cast<ptrdiff_t>(y0) * j->packed_stride,
-                            j->packed_stride, j->colour_space);
+    uint8_t* band = j->packed + static_cast<ptrdiff_t>(y0) * j->packed_stride;
+    const int r = planes_to_packed(planes, j->width, y1 - y0, j->plane_stride, band,
+                                   j->packed_stride, j->colour_space);
+    if (r < 0 || !j->premultiply) return r;
+    for (int y = y0; y < y1; ++y, band += j->packed_stride)
+        PremultiplyArgb(band, static_cast<size_t>(j->width) * 4);
+    return r;
 }
 
-int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
+int dec_pull_packed(TovricDecoder* dec, TovricImageDesc* dst, bool premultiply) {
     const TovricPlaneSet* pic = dec->output;
     if (!pic || !dst) return TOVRIC_E_BAD_ARGUMENT;
     const int w = dec->width, h = dec->height;
+    const int cs = dst->format;
+    // Multiplied in place over (B, G, R, A) or (R, G, B, A): alpha is the fourth byte.
+    if (premultiply && cs != TOVRIC_CS_RGBA && cs != TOVRIC_CS_BGRA) return TOVRIC_E_BAD_LAYOUT;
     dst->width = w;
     dst->height = h;
     dst->x_offset = dst->y_offset = 0;
-    const int cs = dst->format;
     if (cs >= 200 && cs <= 599) {
         const int bpp = (cs == 400 || cs == 401) ? 3 : 4;
         if (!(cs == 400 || cs == 401 || (cs >= 500 && cs <= 503))) return TOVRIC_E_BAD_LAYOUT;
@@ -527,7 +536,8 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
                       dst->origin[0],
                       dst->row_bytes[0],
                       w,
-                      cs};
+                      cs,
+                      premultiply};
         return run_row_bands(dec->threads, dec->workers, dec->worker_count, h, join_rows, &join,
                              &dec->row_pace);
     }
@@ -544,6 +554,10 @@ int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
         return TOVRIC_OK;
     }
     return TOVRIC_E_BAD_LAYOUT;
+}
+
+int dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
+    return dec_pull_packed(dec, dst, false);
 }
 
 void destroy_workers(TovricDecoder* dec) {
@@ -661,6 +675,12 @@ int tovric_dec_pull(TovricDecoder* dec, TovricImageDesc* dst) {
     if (!valid(dec)) return TOVRIC_E_BAD_ARGUMENT;
     if (!dec->table.pull) return TOVRIC_E_EMPTY_SLOT;
     return dec->table.pull(dec, dst);
+}
+
+int tovric_dec_pull_premultiplied(TovricDecoder* dec, TovricImageDesc* dst) {
+    if (!valid(dec)) return TOVRIC_E_BAD_ARGUMENT;
+    if (!dec->table.pull) return TOVRIC_E_EMPTY_SLOT;
+    return dec_pull_packed(dec, dst, true);
 }
 
 }  // namespace tovric

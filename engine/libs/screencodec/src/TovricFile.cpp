@@ -353,11 +353,59 @@ bool NamesAnotherSize(const uint8_t* data, int32_t size, int width, int height,
 
 }  // namespace
 
-bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
-                          TovricFileStatus* st) {
+namespace {
+
+// Where a read takes its two chunks from: an open stream, or bytes already in memory.
+class ChunkSource {
+public:
+    virtual ~ChunkSource() = default;
+    // The next chunk (valid until the next call), or why there is none.
+    virtual ChunkRead Next(const uint8_t** data, int32_t* size) = 0;
+};
+
+class StreamChunks final : public ChunkSource {
+public:
+    explicit StreamChunks(FILE* fp) : fp_(fp) {}
+    ChunkRead Next(const uint8_t** data, int32_t* size) override {
+        const ChunkRead got = ReadTovricChunk(fp_, &chunk_, size);
+        *data = chunk_.get();
+        return got;
+    }
+
+private:
+    FILE* fp_;
+    std::unique_ptr<uint8_t[]> chunk_;
+};
+
+// Chunks read in place: each size must be above 0 and its bytes must lie within the buffer.
+class BufferChunks final : public ChunkSource {
+public:
+    BufferChunks(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    ChunkRead Next(const uint8_t** data, int32_t* size) override {
+        if (size_ - pos_ < 4) return ChunkRead::kNoSize;
+        const uint32_t n = uint32_t{data_[pos_]} | uint32_t{data_[pos_ + 1]} << 8 |
+                           uint32_t{data_[pos_ + 2]} << 16 | uint32_t{data_[pos_ + 3]} << 24;
+        if (n == 0 || n > static_cast<uint32_t>(INT32_MAX)) return ChunkRead::kNoSize;
+        pos_ += 4;
+        if (n > size_ - pos_) return ChunkRead::kTruncated;
+        *data = data_ + pos_;
+        *size = static_cast<int32_t>(n);
+        pos_ += n;
+        return ChunkRead::kOk;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// The read behind both entry points: decodes the header and picture chunks of `chunks` and
+// writes the picture, premultiplied, into pixels only once the whole picture is decoded.
+bool read_argb(ChunkSource& chunks, uint8_t* pixels, int width, int height, intptr_t* handle,
+               TovricFileStatus* st, TovricReadBegun begun, void* context) {
     const CodecInUse in_use;
-    if (!fp || !pixels || width <= 0 || height <= 0)
-        return fail(st, kErrUnknown, "read_tovric_argb 4");
+    if (!pixels || width <= 0 || height <= 0) return fail(st, kErrUnknown, "read_tovric_argb 4");
     log_line("ReadTovricArgb");
     DecoderGuard g;
     int err = 0;
@@ -369,24 +417,27 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     if (handle) *handle = g.token;
     log_line("read_tovric_argb %lld", static_cast<long long>(g.token));
     if (!g.dec) return fail(st, kErrUnknown, "read_tovric_argb 4", err);
+    // The caller learns the token before anything is decoded; a read it stops there fails as
+    // one whose stream cannot be read.
+    if (begun && !begun(context, g.token)) return fail(st, kErrUnknown, "read_tovric_argb 5");
 
-    std::unique_ptr<uint8_t[]> chunk;
+    const uint8_t* chunk = nullptr;
     int32_t header_size = 0;
-    ChunkRead got = ReadTovricChunk(fp, &chunk, &header_size);
+    ChunkRead got = chunks.Next(&chunk, &header_size);
     if (got == ChunkRead::kNoMemory) return fail(st, kErrMemory, "read_tovric_argb 5-1");
     if (got != ChunkRead::kOk) return fail(st, kErrUnknown, "read_tovric_argb 5");
     StreamHeader named{};
-    if (NamesAnotherSize(chunk.get(), header_size, width, height, &named)) {
+    if (NamesAnotherSize(chunk, header_size, width, height, &named)) {
         log_size_refused(width, height, named.width, named.height,
                          colour_space_of_index(named.colour_space_index));
         if (st) *st = TovricFileStatus{kErrUnknown, "read_tovric_argb 8", 0};
         return false;
     }
-    TovricBufferDesc in{chunk.get(), header_size};
+    // The decoder only reads its input.
+    TovricBufferDesc in{const_cast<uint8_t*>(chunk), header_size};
     int r = 0;
     TovricDecodeStat stat{};
     r = tovric_dec_decode(g.dec, &in, &stat);
-    chunk.reset();
     if (r < 0) return fail(st, kErrUnknown, "read_tovric_argb 6 -Decoding failed", r);
     if (stat.consumed != header_size) return fail(st, kErrUnknown, "read_tovric_argb 7");
 
@@ -409,27 +460,43 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
     desc.origin[0] = pixels;
 
     int32_t picture_size = 0;
-    got = ReadTovricChunk(fp, &chunk, &picture_size);
+    got = chunks.Next(&chunk, &picture_size);
     if (got == ChunkRead::kNoMemory) return fail(st, kErrMemory, "read_tovric_argb 10-1");
     if (got != ChunkRead::kOk) return fail(st, kErrUnknown, "read_tovric_argb 10");
-    in = TovricBufferDesc{chunk.get(), picture_size};
+    in = TovricBufferDesc{const_cast<uint8_t*>(chunk), picture_size};
     stat = TovricDecodeStat{};
     r = tovric_dec_decode(g.dec, &in, &stat);
-    chunk.reset();
     if (r < 0) return fail(st, kErrUnknown, "read_tovric_argb 11 - Decoding failed", r);
     if (r == TOVRIC_CANCELLED || stat.consumed != picture_size)
         return fail(st, kErrUnknown, "read_tovric_argb 12");
     // A picture chunk that ends before the picture's last slice finishes nothing: refused.
     if (stat.picture_number < 0) return fail(st, kErrUnknown, "read_tovric_argb 12");
-    // The file's 500 (R, G, B, A) is written in the bitmap's own order.
+    // The file's 500 (R, G, B, A) is written in the bitmap's own order, premultiplied band by
+    // band as the workers join the planes.
     desc.format = TOVRIC_CS_BGRA;
-    r = tovric_dec_pull(g.dec, &desc);
+    r = tovric_dec_pull_premultiplied(g.dec, &desc);
     if (r < 0) return fail(st, kErrUnknown, "read_tovric_argb 12", r);
-    PremultiplyArgb(pixels, static_cast<size_t>(w) * h * 4);
     g.keep = true;
     log_line("ReadTovricArgb finish");
     if (st) *st = TovricFileStatus{};
     return true;
+}
+
+}  // namespace
+
+bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intptr_t* handle,
+                          TovricFileStatus* st) {
+    if (!fp) return fail(st, kErrUnknown, "read_tovric_argb 4");
+    StreamChunks chunks(fp);
+    return read_argb(chunks, pixels, width, height, handle, st, nullptr, nullptr);
+}
+
+bool ReadTovricArgbBuffer(const uint8_t* data, size_t size, uint8_t* pixels, int width, int height,
+                          intptr_t* handle, TovricFileStatus* st, TovricReadBegun begun,
+                          void* context) {
+    if (!data) return fail(st, kErrUnknown, "read_tovric_argb 4");
+    BufferChunks chunks(data, size);
+    return read_argb(chunks, pixels, width, height, handle, st, begun, context);
 }
 
 bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, intptr_t* handle,

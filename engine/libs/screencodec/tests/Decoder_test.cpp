@@ -13,6 +13,7 @@
 #include "DecoderInternal.h"
 #include "StreamBuilder.h"
 #include "Transform.h"
+#include "tovric/TovricFile.h"
 
 namespace tovric {
 namespace {
@@ -610,6 +611,30 @@ TEST(DecoderTest, AlphaPass) {
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(pic.at(3, i & 15, i >> 4), alpha[i]);
         ASSERT_EQ(pic.at(3, 16 + (i & 15), i >> 4), alpha[i]);
+    }
+    // Pulled premultiplied: the plain pull's pixels with PremultiplyArgb's rule, in 500 and 501;
+    // alpha in the first byte is refused.
+    for (int format : {TOVRIC_CS_BGRA, TOVRIC_CS_RGBA}) {
+        Bytes want(32 * 4 * 16), got(want.size(), 0xEE);
+        TovricImageDesc plain{};
+        plain.format = format;
+        plain.origin[0] = want.data();
+        plain.row_bytes[0] = 32 * 4;
+        ASSERT_EQ(tovric_dec_pull(d.get(), &plain), 0);
+        PremultiplyArgb(want.data(), want.size());
+        TovricImageDesc multiplied = plain;
+        multiplied.origin[0] = got.data();
+        ASSERT_EQ(tovric_dec_pull_premultiplied(d.get(), &multiplied), 0) << format;
+        EXPECT_EQ(got, want) << format;
+    }
+    for (int format : {TOVRIC_CS_ARGB, TOVRIC_CS_ABGR, TOVRIC_CS_RGB}) {
+        Bytes out(32 * 4 * 16, 0xEE);
+        TovricImageDesc dst{};
+        dst.format = format;
+        dst.origin[0] = out.data();
+        dst.row_bytes[0] = 32 * 4;
+        EXPECT_EQ(tovric_dec_pull_premultiplied(d.get(), &dst), TOVRIC_E_BAD_LAYOUT) << format;
+        EXPECT_EQ(out, Bytes(out.size(), 0xEE)) << format;
     }
     // Level-DPCM and palette do not exist in the alpha pass.
     const Bytes bad = concat({header_unit(f), slice_unit(SliceFields{}, [&](Bits& w) {

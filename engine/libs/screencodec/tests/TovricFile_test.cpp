@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -192,6 +193,52 @@ TEST(TovricFile, WriteThenReadForSeveralSizes) {
     }
 }
 
+// A file's bytes read in place give the pixels its file read gives; the caller learns the
+// read's token before decoding and can stop the read there, its bitmap untouched.
+TEST(TovricFile, BufferReadMatchesTheFileRead) {
+    kavel_test::TempDir dir;
+    const std::string path = dir / "pic.tovr";
+    const int w = 203, h = 141;  // several row bands for the workers to share
+    Bytes px = make_pixels(w, h, true);
+    ASSERT_TRUE(WriteTovricArgb(path.c_str(), px.data(), w, h, w * 4, nullptr));
+    const Bytes file = read_all(path);
+    Bytes want(px.size(), 0), got(px.size(), 0xEE);
+    ASSERT_TRUE(ReadTovricArgb(path.c_str(), want.data(), w, h, nullptr));
+
+    struct Seen {
+        intptr_t token = 0;
+        int calls = 0;
+        bool go = true;
+    } seen;
+    const TovricReadBegun begun = [](void* context, intptr_t token) {
+        auto* s = static_cast<Seen*>(context);
+        s->token = token;
+        ++s->calls;
+        return s->go;
+    };
+    intptr_t handle = 0;
+    TovricFileStatus st;
+    ASSERT_TRUE(ReadTovricArgbBuffer(file.data(), file.size(), got.data(), w, h, &handle, &st,
+                                     begun, &seen))
+        << st.step;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(seen.token, handle);
+
+    seen.go = false;
+    Bytes untouched(px.size(), 0xEE);
+    EXPECT_FALSE(ReadTovricArgbBuffer(file.data(), file.size(), untouched.data(), w, h, &handle,
+                                      &st, begun, &seen));
+    EXPECT_STREQ(st.step, "read_tovric_argb 5");
+    EXPECT_EQ(seen.token, handle);
+    EXPECT_EQ(untouched, Bytes(px.size(), 0xEE));
+    // A read stopped there leaves nothing behind: the next read of the size succeeds.
+    Bytes again(px.size(), 0);
+    EXPECT_TRUE(ReadTovricArgbBuffer(file.data(), file.size(), again.data(), w, h, nullptr));
+    EXPECT_EQ(again, want);
+}
+
 // A 40 x 20 picture written to "good.tovr" in a folder: its pixels and the file's bytes.
 struct GoodFile {
     explicit GoodFile(const kavel_test::TempDir& dir)
@@ -263,6 +310,17 @@ TEST(TovricFile, ReaderRefusesBadFiles) {
         EXPECT_FALSE(ReadTovricArgb(path.c_str(), out.data(), w, h, nullptr, &st)) << c.name;
         EXPECT_EQ(st.error, c.error) << c.name;
         EXPECT_STREQ(st.step, c.step) << c.name;
+        // Read in place from memory, the same file fails at the same step, the bitmap untouched
+        // (an exact-size copy, so that a read past its end shows under the sanitizers).
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.bytes.size() + 1]);
+        if (!c.bytes.empty()) std::memcpy(exact.get(), c.bytes.data(), c.bytes.size());
+        st = TovricFileStatus{};
+        EXPECT_FALSE(
+            ReadTovricArgbBuffer(exact.get(), c.bytes.size(), out.data(), w, h, nullptr, &st))
+            << c.name;
+        EXPECT_EQ(st.error, c.error) << c.name;
+        EXPECT_STREQ(st.step, c.step) << c.name;
+        EXPECT_EQ(out, Bytes(out.size(), 0xEE)) << c.name;
     }
     // A bitmap of another size is refused and left untouched.
     Bytes other(static_cast<size_t>(w) * (h + 1) * 4, 0xEE);

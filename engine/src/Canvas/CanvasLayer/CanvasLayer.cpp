@@ -930,43 +930,14 @@ bool CanvasLayer::LoadCacheBitmap(CanvasBitmap* bitmap) {
 
 namespace {
 
-// The bytes of a cache picture as a stream for the codec. Its first read happens after the
-// codec has handed out the read's token: that is when the token is published to the layer, so
-// that a cancel from another thread reaches the read (or, having come earlier, stops it there).
-struct CacheStream {
-    const std::vector<uint8_t>* bytes;
-    size_t position = 0;
-    intptr_t token = 0;  // written by the codec on the loading thread
-    bool published = false;
-    CanvasLayerBody* layer;
-};
-
-ssize_t CacheStreamRead(void* cookie, char* out, size_t size) {
-    auto* s = static_cast<CacheStream*>(cookie);
-    if (!s->published) {
-        std::lock_guard<std::mutex> lock(s->layer->loadLock);
-        s->published = true;
-        s->layer->loadToken = s->token;
-        if (s->layer->cancelRequested) return -1;
-    }
-    const size_t n = std::min(size, s->bytes->size() - s->position);
-    std::memcpy(out, s->bytes->data() + s->position, n);
-    s->position += n;
-    return static_cast<ssize_t>(n);
-}
-
-int CacheStreamSeek(void* cookie, off64_t* offset, int whence) {
-    auto* s = static_cast<CacheStream*>(cookie);
-    const int64_t base = whence == SEEK_SET   ? 0
-                         : whence == SEEK_CUR ? static_cast<int64_t>(s->position)
-                         : whence == SEEK_END ? static_cast<int64_t>(s->bytes->size())
-                                              : -1;
-    if (base < 0) return -1;
-    const int64_t to = base + *offset;
-    if (to < 0 || to > static_cast<int64_t>(s->bytes->size())) return -1;
-    s->position = static_cast<size_t>(to);
-    *offset = to;
-    return 0;
+// Publishes a cache read's token to its layer once the codec hands it out, before anything is
+// decoded, so that a cancel from another thread reaches the read (or, having come earlier,
+// stops it there).
+bool PublishLoadToken(void* context, intptr_t token) {
+    auto* layer = static_cast<CanvasLayerBody*>(context);
+    std::lock_guard<std::mutex> lock(layer->loadLock);
+    layer->loadToken = token;
+    return !layer->cancelRequested;
 }
 
 }  // namespace
@@ -1019,24 +990,19 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
         return ORVI_FAIL_MESSAGE(kFail, E_UNKNOWN, "%s: failed (chunks do not fit the file)",
                                  logName);
 
-    // Decoded apart and copied in only when whole: a failed load leaves the bitmap as it was.
-    const size_t pixelBytes = static_cast<size_t>(w) * h * 4;
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[pixelBytes]);
-    if (!pixels) return ORVI_FAIL_MESSAGE(kFail, E_OUT_OF_MEMORY, "%s: failed", logName);
-
-    CacheStream stream{&bytes, 0, 0, false, &m};
-    cookie_io_functions_t io{CacheStreamRead, nullptr, CacheStreamSeek, nullptr};
-    FILE* fp = ::fopencookie(&stream, "r", io);
-    if (!fp) return ORVI_FAIL_MESSAGE(kFail, E_OUT_OF_MEMORY, "%s: failed", logName);
+    // Decoded in place from the file's bytes, straight into the bitmap: the codec writes the
+    // bitmap only once the whole picture is decoded, so a failed load leaves it as it was.
     {
         std::lock_guard<std::mutex> lock(m.loadLock);
         m.loading = true;
         m.loadToken = 0;
         m.cancelRequested = false;
     }
+    cairo_surface_flush(bitmap->surface);
     tovric::TovricFileStatus status;
-    const bool ok = tovric::ReadTovricArgbStream(fp, pixels.get(), w, h, &stream.token, &status);
-    std::fclose(fp);
+    intptr_t token = 0;
+    const bool ok = tovric::ReadTovricArgbBuffer(bytes.data(), bytes.size(), bitmap->Lock(), w, h,
+                                                 &token, &status, PublishLoadToken, &m);
     {
         std::lock_guard<std::mutex> lock(m.loadLock);
         m.loading = false;
@@ -1048,8 +1014,6 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
             status.error ? static_cast<uint32_t>(status.error) : ErrorCodes::E_UNKNOWN;
         return ORVI_FAIL_MESSAGE(kFail, code, "%s: failed (%s)", logName, status.step);
     }
-    cairo_surface_flush(bitmap->surface);
-    std::memcpy(bitmap->Lock(), pixels.get(), pixelBytes);
     cairo_surface_mark_dirty(bitmap->surface);
     return true;
 }

@@ -43,5 +43,8 @@ int tovric_dec_get_ref(TovricDecoder* dec, TovricImageDesc** out);
 // origin[0] / row_bytes[0]; planar 13 or 43 in origin[0..3] / row_bytes[0..3]). 0 or -211;
 // -105 when no picture has been finished or the destination lacks its planes.
 int tovric_dec_pull(TovricDecoder* dec, TovricImageDesc* dst);
+// The same for packed 500 or 501 (alpha the fourth byte) with each pixel's colour multiplied
+// by its alpha as its band is written (PremultiplyArgb's rounding); -211 for other layouts.
+int tovric_dec_pull_premultiplied(TovricDecoder* dec, TovricImageDesc* dst);
 
 }  // namespace tovric
