@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -130,8 +131,11 @@ void PutLe64(std::vector<uint8_t>* out, uint64_t v) {
 }
 
 uint64_t GetLe64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+    // One load (the seal hashes whole cache pictures 8 bytes at a time); the byte order is
+    // turned on big-endian machines only.
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     return v;
 }
 
