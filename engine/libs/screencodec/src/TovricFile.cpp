@@ -1,5 +1,5 @@
-// The Tovric file entry points: write and read a 32-bit ARGB picture through the codec with
-// four workers, cancel a running read, and the text dump used for debugging.
+// The Tovric file entry points: write and read a 32-bit ARGB picture through the codec (four
+// workers writing, eight reading), cancel a running read, and the text dump used for debugging.
 #include "tovric/TovricFile.h"
 
 #include <algorithm>
@@ -28,6 +28,8 @@ constexpr int kErrUnknown = 1;
 constexpr int kErrMemory = 2;
 constexpr int kErrOpen = 11;
 constexpr int kWorkers = 4;
+// A file of the writers' slicing holds at most 2 x kWorkers slices: a reader worker for each.
+constexpr int kReadWorkers = 2 * kWorkers;
 
 // Running reads by token. A token is never handed out twice, so a handle kept from a finished
 // read reaches nothing, even when a later decoder lives at the same address.
@@ -145,7 +147,7 @@ std::unique_ptr<Reader> take_reader(int width, int height, int* err) {
     }
     reader->width = width;
     reader->height = height;
-    tovric_thread_ops_init(&reader->ops, kWorkers);
+    tovric_thread_ops_init(&reader->ops, kReadWorkers);
     TovricDecParams params{1, &reader->ops};
     reader->dec = tovric_dec_create(&params, err);
     if (!reader->dec) return nullptr;

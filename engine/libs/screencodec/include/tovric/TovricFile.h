@@ -3,7 +3,8 @@
 // each a 32-bit little-endian size followed by its bytes (the stream-header unit, then the slice
 // units of one picture). Files hold straight (not premultiplied) colour.
 //
-// Each call creates its own encoder or decoder with four workers and deletes it before it returns.
+// Writes encode with four workers (the files' slicing follows: at most two slices a worker)
+// and reads decode with eight, a slice each, so that a page opens in the time of one slice.
 // Results are bools; `error` receives the last-error code of the base runtime (1 any codec
 // failure or bad field, 2 memory, 11 file cannot be opened) and `step` the failing step's text.
 #pragma once
