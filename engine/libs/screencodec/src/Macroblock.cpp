@@ -1,6 +1,8 @@
 // The macroblock layer of the decoder: the per-slice and per-row bookkeeping, the parse routine of
 // every macroblock type of both passes, the rebuilding of their samples into the slice's work
 // blocks, and the store of a finished macroblock into the current picture and its history.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -253,6 +255,32 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
     return !rd->bad;
 }
 
+}  // namespace
+
+// Eight samples of the stepped rule in 16-bit lanes: d = above + step x level, wrapped the
+// shorter way and clamped (see dpcm_rebuild).
+static inline __m128i dpcm_stepped_lanes(__m128i up, __m128i v, int shift, __m128i wrap,
+                                         __m128i wrap_less_one, __m128i neg_wrap_plus_one,
+                                         __m128i low, __m128i high, bool remainder) {
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zz = _mm_xor_si128(_mm_srli_epi16(v, 1),
+                                     _mm_sub_epi16(_mm_setzero_si128(), _mm_and_si128(v, one)));
+    __m128i d = _mm_add_epi16(up, _mm_sll_epi16(zz, _mm_cvtsi32_si128(shift)));
+    if (remainder) {
+        // The remainder of d / wrap, truncated towards zero: |d| < 3 x wrap, so two steps each
+        // way reach it.
+        for (int i = 0; i < 2; ++i) {
+            d = _mm_sub_epi16(d, _mm_and_si128(_mm_cmpgt_epi16(d, wrap_less_one), wrap));
+            d = _mm_add_epi16(d, _mm_and_si128(_mm_cmplt_epi16(d, neg_wrap_plus_one), wrap));
+        }
+    }
+    const __m128i below = _mm_cmplt_epi16(d, low);
+    const __m128i above = _mm_cmpgt_epi16(d, high);
+    d = _mm_add_epi16(d, _mm_and_si128(below, wrap));
+    d = _mm_sub_epi16(d, _mm_and_si128(above, wrap));
+    return d;  // clamped to 0..255 by the caller's unsigned pack
+}
+
 void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_mode, uint8_t* out,
                   int stride) {
     static constexpr int kStep[3] = {1, 2, 4};
@@ -272,26 +300,43 @@ void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_
         }
         return;
     }
+    // Stepped: d = above + step x level; 8 x 8 blocks take d's remainder by the wrap first; a d
+    // beyond half a step outside 0..255 wraps round once, and the result is clamped to 0..255.
+    // Eight or sixteen samples of a row at once; each row builds on the one above.
+    const int shift = step == 2 ? 1 : 2;
+    const __m128i w = _mm_set1_epi16(static_cast<int16_t>(wrap));
+    const __m128i w1 = _mm_set1_epi16(static_cast<int16_t>(wrap - 1));
+    const __m128i nw1 = _mm_set1_epi16(static_cast<int16_t>(1 - wrap));
+    const __m128i low = _mm_set1_epi16(static_cast<int16_t>(-(step / 2)));
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(255 + step / 2));
+    const __m128i zero = _mm_setzero_si128();
+    const bool remainder = n == 8;
     for (int y = 0; y < n; ++y) {
         const uint8_t* up = y ? out + (y - 1) * stride : above;
         uint8_t* row = out + y * stride;
-        for (int x = 0; x < n; ++x) {
-            const int v = levels[y * n + x];
-            const int zz = (v >> 1) ^ -(v & 1);
-            int d = up[x] + step * zz;
-            if (step == 1) {
-                row[x] = static_cast<uint8_t>(d & 255);
-                continue;
-            }
-            if (n == 8) d %= wrap;
-            if (d < -(step / 2))
-                d += wrap;
-            else if (d > 255 + step / 2)
-                d -= wrap;
-            row[x] = static_cast<uint8_t>(std::clamp(d, 0, 255));
+        const uint8_t* lv = levels + y * n;
+        if (n == 8) {
+            const __m128i u =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(up)), zero);
+            const __m128i v =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lv)), zero);
+            const __m128i d = dpcm_stepped_lanes(u, v, shift, w, w1, nw1, low, high, remainder);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(d, d));
+        } else {
+            const __m128i u8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up));
+            const __m128i v8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lv));
+            const __m128i d0 =
+                dpcm_stepped_lanes(_mm_unpacklo_epi8(u8, zero), _mm_unpacklo_epi8(v8, zero), shift,
+                                   w, w1, nw1, low, high, remainder);
+            const __m128i d1 =
+                dpcm_stepped_lanes(_mm_unpackhi_epi8(u8, zero), _mm_unpackhi_epi8(v8, zero), shift,
+                                   w, w1, nw1, low, high, remainder);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(d0, d1));
         }
     }
 }
+
+namespace {
 
 int mb_dpcm(TovricDecoder* dec, TovricDecSlice* sl) {
     const TovricDecTable* k = &dec->table;

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <random>
@@ -316,6 +317,57 @@ TEST(DecoderTest, DpcmRebuildsFromTheRowAbove) {
 // Level lists of every code form (short values, long repeats, the values 84 to 86 after the
 // longest prefix, escaped values) in macroblocks that run up to the end of the slice: the lists
 // read from the middle of the buffer and those read at its end rebuild the same samples.
+// The level-DPCM rule sample by sample: the sample above plus the zigzag-decoded level times
+// the mode's step; stepped modes take 8 x 8 blocks' remainder by the wrap, wrap once the shorter
+// way beyond half a step outside 0..255, and clamp.
+void dpcm_rule(const uint8_t* levels, int n, const uint8_t* above, int level_mode, uint8_t* out,
+               int stride) {
+    static constexpr int kStep[3] = {1, 2, 4};
+    static constexpr int kRange[3] = {256, 129, 65};
+    const int step = kStep[level_mode];
+    const int wrap = step * kRange[level_mode];
+    for (int y = 0; y < n; ++y) {
+        const uint8_t* up = y ? out + (y - 1) * stride : above;
+        for (int x = 0; x < n; ++x) {
+            const int v = levels[y * n + x];
+            int d = up[x] + step * ((v >> 1) ^ -(v & 1));
+            if (step == 1) {
+                out[y * stride + x] = static_cast<uint8_t>(d & 255);
+                continue;
+            }
+            if (n == 8) d %= wrap;
+            if (d < -(step / 2))
+                d += wrap;
+            else if (d > 255 + step / 2)
+                d -= wrap;
+            out[y * stride + x] = static_cast<uint8_t>(std::clamp(d, 0, 255));
+        }
+    }
+}
+
+// Every pair of a sample above and a level, at every mode and block size, and the rows built on
+// them, come out as the rule makes them.
+TEST(DecoderTest, DpcmRebuildFollowsTheRuleForEveryLevel) {
+    for (int mode = 0; mode < 3; ++mode) {
+        for (int n : {8, 16}) {
+            uint8_t above[16], levels[256], got[16 * 24], want[16 * 24];
+            for (int a = 0; a < 256; ++a) {
+                for (int chunk = 0; chunk < 256 / n; ++chunk) {
+                    for (int x = 0; x < n; ++x) above[x] = static_cast<uint8_t>(a + 97 * (x & 1));
+                    for (int i = 0; i < n * n; ++i)
+                        levels[i] = static_cast<uint8_t>(chunk * n + (i % n) + 53 * (i / n) * a);
+                    std::memset(got, 0xEE, sizeof got);
+                    std::memset(want, 0xEE, sizeof want);
+                    dpcm_rebuild(levels, n, above, mode, got, 24);
+                    dpcm_rule(levels, n, above, mode, want, 24);
+                    ASSERT_EQ(0, std::memcmp(got, want, sizeof got))
+                        << "mode " << mode << " n " << n << " above " << a << " chunk " << chunk;
+                }
+            }
+        }
+    }
+}
+
 TEST(DecoderTest, DpcmLevelCodesUpToTheEndOfTheSlice) {
     std::mt19937 rng(17);
     for (int mbs : {1, 4}) {
