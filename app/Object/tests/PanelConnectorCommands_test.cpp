@@ -201,6 +201,22 @@ protected:
         helper_->updateCanvasView();
         QCoreApplication::processEvents();
     }
+    // Selects as Select does, but drops the editor's posted requests first: a check box's
+    // pop-up then does not open, and the panel does not close after it, so that a test can
+    // reach the panel's menu as the user does before the pop-up comes.
+    void SelectWithoutPopUp(std::initializer_list<Orvi::ObjectBase*> objects) {
+        Orvi::ObjectList list;
+        ASSERT_TRUE(list.Construct());
+        for (Orvi::ObjectBase* o : objects) list.Add(o);
+        if (Orvi::OrviControlBase* open = helper_->getCanvasHelper()->getControl();
+            open && !open->IsClosed())
+            open->Close();
+        helper_->getCanvasHelper()->setCanvasMode(4);
+        ASSERT_TRUE(Page()->SelectObject(&list));
+        helper_->updateCanvasView();
+        QCoreApplication::removePostedEvents(note_, CKavelMessageEvent::EventType());
+        QCoreApplication::processEvents();
+    }
     bool OnPage(const Orvi::ObjectBase* object) const {
         const Orvi::ObjectList* all = Page()->GetObjectList(0xF);
         for (int i = 0; all && i < all->GetCount(); ++i)
@@ -307,6 +323,12 @@ TEST_F(PanelConnectorCommandsTest, TheCardAndCheckSetsAndOtherListTypes) {
         Modals popUps([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         Select({item});
         EXPECT_EQ(popUps.shown, c.listType == 3 ? 1 : 0);
+        // The pop-up over a check box closes its panel as it ends: selected again, before
+        // the pop-up comes.
+        if (c.listType == 3) {
+            EXPECT_EQ(Panels()->getContainerPanel(), nullptr);
+            SelectWithoutPopUp({item});
+        }
         CObjectContainerImageList chooser(note_);
         chooser.setObjectManager(Panels()->getObjectManager());
         chooser.setPanelManager(Panels());
@@ -354,6 +376,9 @@ TEST_F(PanelConnectorCommandsTest, TheCheckSetThroughTheMenuChecksAndItsThirdBut
     });
     Select({box});
     EXPECT_EQ(modals.shown, 1);
+    // The pop-up's end closed the panel; the menu is the panel's before the pop-up comes.
+    EXPECT_EQ(Panels()->getContainerPanel(), nullptr);
+    SelectWithoutPopUp({box});
     connector_->onMenuSelected(59556);
     EXPECT_EQ(modals.shown, 2);
     EXPECT_TRUE(chose);
@@ -421,9 +446,15 @@ TEST_F(PanelConnectorCommandsTest, ThePopUpOpensOnlyOverACheckBox) {
     SendKavelMessage(note_, CObjectPanelConnector::kCheckPopupDialog, 0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(any.shown, 0);
-    // Over one check box it opens, from the editor's message as from the selection.
+    // Over one check box it opens, from the selection, and its end closes the panel: a request
+    // after that opens nothing until the box is selected again.
     Select({a});
     EXPECT_EQ(any.shown, 1);
+    EXPECT_EQ(Panels()->getContainerPanel(), nullptr);
+    SendKavelMessage(note_, CObjectPanelConnector::kCheckPopupDialog, 0, 0);
+    EXPECT_EQ(any.shown, 1);
+    // From the editor's message while the panel is up.
+    SelectWithoutPopUp({a});
     SendKavelMessage(note_, CObjectPanelConnector::kCheckPopupDialog, 0, 0);
     EXPECT_EQ(any.shown, 2);
 }
