@@ -13,19 +13,25 @@
 // Made, started, stopped and destroyed on the UI thread, which must run its event loop for the
 // pictures to land. The manager (and its note) outlive the insertion.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "orvi/Geometry.h"
 
 namespace Orvi {
+class Bitmap;
 class List;
-}
+class ObjectImage;
+class String;
+}  // namespace Orvi
 
 namespace ControlCore {
 
@@ -89,6 +95,14 @@ private:
     void RunNextCall();
     bool Launch(const std::shared_ptr<Run>& run);
     void JoinWorker();
+    void Place(Run& run, int i, const Orvi::Bitmap* bitmap, const Orvi::String* pictureFile);
+    // Repaints the page when a picture that landed waits for it.
+    void Redraw();
+    // Gives back the decoded pictures the run kept.
+    void ReleaseHeldImages();
+
+    // The shortest time between two repaints of the page while pictures land.
+    static constexpr qint64 kRedrawIntervalMs = 16;
 
     ObjectManager* m_manager;
     QObject m_context;
@@ -101,6 +115,11 @@ private:
     std::deque<std::function<void()>> m_calls;
     bool m_passPosted = false;
     std::unique_ptr<ThreadWake> m_wake;
+    QTimer m_redrawTimer;
+    QElapsedTimer m_sinceRedraw;
+    qint64 m_redrawGap = kRedrawIntervalMs;
+    std::vector<Orvi::ObjectImage*> m_heldImages;
+    bool m_redrawWaiting = false;
 };
 
 }  // namespace ControlCore

@@ -72,6 +72,10 @@ public:
     Orvi::OrviControlBase* getCurrentControl() const;
     // Repaints the note's canvas view.
     void updateNote();
+    // While held, the repaints updateNote asks for wait instead of painting; the last release
+    // of nested holds says whether one waited, and leaves painting it to the caller (UI thread).
+    void holdNoteUpdates();
+    bool releaseNoteUpdates();
 
     // ---- Current objects
     // Replaces the current objects with the list's (or the one object); null empties them.
@@ -160,6 +164,13 @@ public:
     // when refused.
     bool createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
                            const Orvi::String* filePath, int type, bool select);
+    // The same with the bitmap already encoded by BitmapFactory::SaveBitmap at quality 100 into
+    // the picture file (what the bitmap form stores), so that the encoding can be done off the
+    // UI thread: the file is copied into the note and stays the caller's. Without the file, or
+    // when it cannot be taken, the bitmap is encoded here.
+    bool createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
+                           const Orvi::String* pictureFile, const Orvi::String* filePath, int type,
+                           bool select);
     // A picture from a file, decoded at most 720 pixels on its longer side, centred.
     void insertImage(const Orvi::String* filePath, Orvi::Rect clientRect, int type);
     void insertImage(const QString& filePath, Orvi::Rect clientRect, int type);

@@ -1,12 +1,19 @@
 #include "MultiImageInsertion/MultiImageInsertion.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
+#include <deque>
+#include <future>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,8 +24,14 @@
 #include "StringConversions/StringConversions.h"
 #include "ThreadWake/ThreadWake.h"
 #include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/List.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/ObjectList.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
+#include "orvi/System.h"
+#include "orvi/Uuid.h"
 
 namespace ControlCore {
 
@@ -47,6 +60,41 @@ private:
     std::thread m_thread;
 };
 
+// The page's image filter of PageDoc::GetObjectList.
+constexpr int kPageImages = 4;
+
+// How many pictures are encoded at once.
+constexpr size_t kEncodersAtOnce = 4;
+
+// A bitmap the worker has encoded into a scratch picture file, as the image object would on the
+// UI thread; the file goes with the last holder (the UI thread, which has the note copy it).
+struct ScratchPicture {
+    std::string file;
+    Orvi::String path;
+    ScratchPicture() = default;
+    ScratchPicture(const ScratchPicture&) = delete;
+    ScratchPicture& operator=(const ScratchPicture&) = delete;
+    ~ScratchPicture() {
+        if (!file.empty()) ::unlink(file.c_str());
+    }
+};
+
+// The bitmap encoded into a new file of the folder, the picture format and quality the image
+// object stores; null when it could not be written.
+std::shared_ptr<ScratchPicture> encodeScratch(const std::string& folder,
+                                              const Orvi::Bitmap* bitmap) {
+    if (!bitmap || folder.empty()) return nullptr;
+    auto picture = std::make_shared<ScratchPicture>();
+    Orvi::String id;
+    if (!id.Construct()) return nullptr;
+    Orvi::Uuid::Generate(&id);
+    const std::string file = folder + "/" + stringToCString(&id).toStdString() + ".kvi";
+    if (!picture->path.Construct(file.c_str())) return nullptr;
+    picture->file = file;
+    if (!Orvi::BitmapFactory::SaveBitmap(bitmap, &picture->path, 100)) return nullptr;
+    return picture;
+}
+
 }  // namespace
 
 // What one run shares between its worker and the UI thread. The worker reads only paths and
@@ -59,6 +107,8 @@ struct MultiImageInsertion::Run {
     bool fromBitmaps = false;
     int count = 0;
     int type = 0;
+    // Where the worker writes its encoded pictures (the SDK's cache folder at start).
+    std::string scratchFolder;
     Orvi::Rect area{};
     ObjectUtil::ImageCascade cascade{Orvi::Rect{}};
     EndListener* endListener = nullptr;
@@ -66,9 +116,10 @@ struct MultiImageInsertion::Run {
     bool cancelled = false;
     bool stopped = false;
 
-    // Entry i on the UI thread: the bitmap placed in the cascade, or the failure logged.
-    void place(int i, const Orvi::Bitmap* bitmap) {
-        if (cancelled || manager->getMultiInsertForceStop()) return;
+    // Entry i on the UI thread: the bitmap (encoded in the picture file when there is one)
+    // placed in the cascade, or the failure logged. The image the page took, or null.
+    Orvi::ObjectImage* place(int i, const Orvi::Bitmap* bitmap, const Orvi::String* pictureFile) {
+        if (cancelled || manager->getMultiInsertForceStop()) return nullptr;
         const Orvi::String* path = paths[static_cast<size_t>(i)].get();
         if (!bitmap) {
             if (fromBitmaps)
@@ -77,7 +128,7 @@ struct MultiImageInsertion::Run {
                 ORVI_LOG(0, "[CORE] ", "[DecodingFail] :filePath=%s",
                          stringToCString(path).toStdString().c_str());
             cascade.advance();
-            return;
+            return nullptr;
         }
         Orvi::RectF rect = ObjectUtil::getDefaultCenterRect(area.right - area.left,
                                                             area.bottom - area.top, bitmap);
@@ -86,15 +137,58 @@ struct MultiImageInsertion::Run {
         rect.right += offset.x;
         rect.top += offset.y;
         rect.bottom += offset.y;
-        manager->createImageObject(rect, bitmap, path, type, true);
+        Orvi::ObjectImage* image = nullptr;
+        if (manager->createImageObject(rect, bitmap, pictureFile, path, type, true))
+            image = static_cast<Orvi::ObjectImage*>(manager->getFirstOfCurrentObject());
         if (ObjectListener::OnProgressUpdate* progress = manager->getOnProgressUpdateListener())
             progress->onProgressUpdate(static_cast<int>((int64_t{i} + 1) * 100 / count));
         cascade.advance();
+        return image;
     }
 };
 
 MultiImageInsertion::MultiImageInsertion(ObjectManager* manager)
-    : m_manager(manager), m_wake(std::make_unique<ThreadWake>([this] { RunCalls(); })) {}
+    : m_manager(manager), m_wake(std::make_unique<ThreadWake>([this] { RunCalls(); })) {
+    m_redrawTimer.setSingleShot(true);
+    QObject::connect(&m_redrawTimer, &QTimer::timeout, &m_context, [this] { Redraw(); });
+}
+
+void MultiImageInsertion::Place(Run& run, int i, const Orvi::Bitmap* bitmap,
+                                const Orvi::String* pictureFile) {
+    // The page is repainted at most once a frame while pictures land, leaving the UI thread at
+    // least twice the last repaint's time for the pictures between repaints, and always after
+    // the last one (Redraw from the end, a stop or this object's end).
+    m_manager->holdNoteUpdates();
+    Orvi::ObjectImage* image = run.place(i, bitmap, pictureFile);
+    if (m_manager->releaseNoteUpdates()) m_redrawWaiting = true;
+    // Each repaint decodes every picture it draws from the note's copy and frees it again: the
+    // run keeps the decoded pictures it placed until its end, so that each is decoded once
+    // (the page holds at most a hundred pictures).
+    if (image && image->GetImage()) {
+        try {
+            m_heldImages.push_back(image);
+        } catch (const std::bad_alloc&) {
+            image->ReleaseImage();
+        }
+    }
+    if (!m_redrawWaiting) return;
+    const qint64 since = m_sinceRedraw.isValid() ? m_sinceRedraw.elapsed() : m_redrawGap;
+    if (since >= m_redrawGap)
+        Redraw();
+    else if (!m_redrawTimer.isActive())
+        m_redrawTimer.start(static_cast<int>(m_redrawGap - since));
+}
+
+void MultiImageInsertion::Redraw() {
+    m_redrawTimer.stop();
+    if (!m_redrawWaiting) return;
+    m_redrawWaiting = false;
+    QElapsedTimer took;
+    took.start();
+    if (m_manager) m_manager->updateNote();
+    m_redrawGap = std::max(kRedrawIntervalMs, 2 * took.elapsed());
+    m_sinceRedraw.start();
+}
 
 void MultiImageInsertion::PostCall(std::function<void()> call) {
     {
@@ -135,6 +229,20 @@ void MultiImageInsertion::RunNextCall() {
     if (more && !alive.isNull()) RunCalls();
 }
 
+void MultiImageInsertion::ReleaseHeldImages() {
+    if (m_heldImages.empty()) return;
+    // An image the editor removed from the page meanwhile is not touched: it may be gone.
+    NoteHelper* note = m_manager ? m_manager->getNote() : nullptr;
+    Orvi::PageDoc* page = note ? note->getCurrentPageDoc() : nullptr;
+    const Orvi::ObjectList* images = page ? page->GetObjectList(kPageImages) : nullptr;
+    const int count = images ? images->GetCount() : 0;
+    std::unordered_set<const Orvi::ObjectBase*> onPage;
+    for (int i = 0; i < count; ++i) onPage.insert(images->Get(i));
+    for (Orvi::ObjectImage* image : m_heldImages)
+        if (onPage.count(image)) image->ReleaseImage();
+    m_heldImages.clear();
+}
+
 void MultiImageInsertion::JoinWorker() {
     if (!m_worker) return;
     m_worker->join();
@@ -148,6 +256,8 @@ MultiImageInsertion::~MultiImageInsertion() {
     }
     // The end call that would have cleared the status goes with the context.
     if (m_manager && m_run) m_manager->setMultiInsertStatus(false);
+    Redraw();
+    ReleaseHeldImages();
     // Calls still queued for the context go with it, and the bitmaps they carry with them.
 }
 
@@ -171,6 +281,7 @@ bool MultiImageInsertion::start(const QStringList& filePaths, Orvi::Rect clientR
     run->area = m_manager->getNoteClientRect(clientRect);
     run->cascade = ObjectUtil::ImageCascade(run->area);
     run->endListener = endListener;
+    run->scratchFolder = Orvi::System::GetSDKCacheDirectoryPath();
     return Launch(run);
 }
 
@@ -200,6 +311,7 @@ bool MultiImageInsertion::start(const Orvi::List* bitmaps, const Orvi::List* nam
     run->area = m_manager->getNoteClientRect(clientRect);
     run->cascade = ObjectUtil::ImageCascade(run->area);
     run->endListener = endListener;
+    run->scratchFolder = Orvi::System::GetSDKCacheDirectoryPath();
     return Launch(run);
 }
 
@@ -212,6 +324,23 @@ bool MultiImageInsertion::Launch(const std::shared_ptr<Run>& run) {
     ObjectManager* manager = m_manager;
     std::function<void()> body = [this, run, manager] {
         std::lock_guard<std::mutex> hold(bulkInsertionLock());
+        // Encoding takes longer than decoding: a few entries are encoded at once, and each
+        // is handed over in entry order once its encoding is done.
+        struct Pending {
+            int index;
+            std::shared_ptr<const Orvi::Bitmap> bitmap;
+            std::future<std::shared_ptr<ScratchPicture>> picture;
+        };
+        std::deque<Pending> pending;
+        const auto handOver = [this, run, &pending] {
+            Pending entry = std::move(pending.front());
+            pending.pop_front();
+            std::shared_ptr<ScratchPicture> picture =
+                entry.picture.valid() ? entry.picture.get() : nullptr;
+            PostCall([this, run, i = entry.index, bitmap = std::move(entry.bitmap), picture] {
+                Place(*run, i, bitmap.get(), picture ? &picture->path : nullptr);
+            });
+        };
         bool stopped = false;
         for (int i = 0; i < run->count; ++i) {
             // Read before every entry, whether the one before decoded or not.
@@ -220,19 +349,36 @@ bool MultiImageInsertion::Launch(const std::shared_ptr<Run>& run) {
                 stopped = true;
                 break;
             }
+            std::shared_ptr<const Orvi::Bitmap> bitmap;
             if (run->fromBitmaps) {
                 // The caller's bitmap is read only: it outlives every call that carries it.
-                const Orvi::Bitmap* bitmap = run->bitmaps[static_cast<size_t>(i)];
-                PostCall([run, i, bitmap] { run->place(i, bitmap); });
-                continue;
+                bitmap = std::shared_ptr<const Orvi::Bitmap>(run->bitmaps[static_cast<size_t>(i)],
+                                                             [](const Orvi::Bitmap*) {});
+            } else {
+                bitmap = std::shared_ptr<const Orvi::Bitmap>(
+                    ObjectUtil::getResizedImageFromFilePath(
+                        run->paths[static_cast<size_t>(i)].get()),
+                    [](const Orvi::Bitmap* b) { ObjectUtil::releaseResizedImageFromFilePath(b); });
             }
-            std::shared_ptr<Orvi::Bitmap> bitmap(
-                ObjectUtil::getResizedImageFromFilePath(run->paths[static_cast<size_t>(i)].get()),
-                [](Orvi::Bitmap* b) { ObjectUtil::releaseResizedImageFromFilePath(b); });
-            PostCall([run, i, bitmap] { run->place(i, bitmap.get()); });
+            Pending entry{i, bitmap, {}};
+            if (bitmap) {
+                const std::string& folder = run->scratchFolder;
+                try {
+                    entry.picture = std::async(std::launch::async, [&folder, bitmap] {
+                        return encodeScratch(folder, bitmap.get());
+                    });
+                } catch (const std::system_error&) {
+                    // Without a thread the picture is encoded on the UI thread.
+                }
+            }
+            pending.push_back(std::move(entry));
+            while (pending.size() > kEncodersAtOnce) handOver();
         }
+        while (!pending.empty()) handOver();
         PostCall([this, run, stopped] {
             JoinWorker();
+            Redraw();
+            ReleaseHeldImages();
             run->manager->setMultiInsertStatus(false);
             if (m_run == run) m_run.reset();
             if (run->endListener)
@@ -257,6 +403,8 @@ void MultiImageInsertion::stop() {
     JoinWorker();
     m_run->cancelled = true;
     m_run->stopped = true;
+    Redraw();
+    ReleaseHeldImages();
 }
 
 bool MultiImageInsertion::isRunning() const {

@@ -256,6 +256,32 @@ Orvi::RectF defaultPlacement(Orvi::Rect area, const Orvi::Bitmap* bitmap) {
 
 }  // namespace
 
+namespace {
+
+// The image of the picture set by setPicture at the view rectangle, made current and admitted.
+template <class SetPicture>
+bool admitNewImage(ObjectManager& manager, Orvi::RectF viewRect, const Orvi::String* filePath,
+                   int type, bool select, SetPicture setPicture) {
+    std::unique_ptr<Orvi::ObjectImage> image = newImage();
+    if (!image) return false;
+    image->SetRect(ObjectUtil::convertAbsolute(viewRect, manager.getNote()), true);
+    setPicture(*image);
+    image->SetOutOfCanvasEnabled(true);
+    setObjectType(image.get(), type);
+    const CallText none("");
+    image->SetExtraDataString(insertKey(ObjectConfigSpec::FILE_PATH),
+                              filePath ? filePath : none.get());
+    image->SetExtraDataInt(insertKey(ObjectConfigSpec::BORDER_TYPE), 0);
+    manager.setCurrentObject(image.get());
+    if (!admitOwned(manager, std::move(image), select)) {
+        manager.setCurrentObject(static_cast<const Orvi::ObjectBase*>(nullptr));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ObjectManager::createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
                                       const Orvi::String* filePath, int type, bool select) {
     OBJECT_TRACE("createImageObject() (type=%d)", type);
@@ -263,22 +289,24 @@ bool ObjectManager::createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* 
         INSERT_FAILURE("createImageObject() : no bitmap or no room for it");
         return false;
     }
-    std::unique_ptr<Orvi::ObjectImage> image = newImage();
-    if (!image) return false;
-    image->SetRect(ObjectUtil::convertAbsolute(viewRect, getNote()), true);
-    image->SetImage(bitmap);
-    image->SetOutOfCanvasEnabled(true);
-    setObjectType(image.get(), type);
-    const CallText none("");
-    image->SetExtraDataString(insertKey(ObjectConfigSpec::FILE_PATH),
-                              filePath ? filePath : none.get());
-    image->SetExtraDataInt(insertKey(ObjectConfigSpec::BORDER_TYPE), 0);
-    setCurrentObject(image.get());
-    if (!admitOwned(*this, std::move(image), select)) {
-        setCurrentObject(static_cast<const Orvi::ObjectBase*>(nullptr));
+    return admitNewImage(*this, viewRect, filePath, type, select,
+                         [bitmap](Orvi::ObjectImage& image) { image.SetImage(bitmap); });
+}
+
+bool ObjectManager::createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
+                                      const Orvi::String* pictureFile, const Orvi::String* filePath,
+                                      int type, bool select) {
+    OBJECT_TRACE("createImageObject() (picture file=%d, type=%d)", pictureFile != nullptr, type);
+    if (!bitmap || emptyRect(viewRect)) {
+        INSERT_FAILURE("createImageObject() : no bitmap or no room for it");
         return false;
     }
-    return true;
+    return admitNewImage(*this, viewRect, filePath, type, select,
+                         [bitmap, pictureFile](Orvi::ObjectImage& image) {
+                             // The file is the bitmap's encoding; without it, encode here.
+                             if (!pictureFile || !image.SetImage(pictureFile))
+                                 image.SetImage(bitmap);
+                         });
 }
 
 // ---- Pictures

@@ -131,7 +131,20 @@ Orvi::OrviControlBase* ObjectManager::getCurrentControl() const {
 
 void ObjectManager::updateNote() {
     OBJECT_TRACE("updateNote()");
+    if (m_impl->updateHolds > 0) {
+        m_impl->updateWaiting = true;
+        return;
+    }
     if (m_impl->note) m_impl->note->updateCanvasView();
+}
+
+void ObjectManager::holdNoteUpdates() {
+    ++m_impl->updateHolds;
+}
+
+bool ObjectManager::releaseNoteUpdates() {
+    if (m_impl->updateHolds <= 0 || --m_impl->updateHolds > 0) return false;
+    return std::exchange(m_impl->updateWaiting, false);
 }
 
 // ---- Current objects

@@ -50,6 +50,9 @@ public:
     std::unique_ptr<ObjectRuntimeManager> runtimeManager;
     Orvi::RectF mainTextBoxRect;
     bool constructed = false;
+    // updateNote's repaints wait while held (UI thread; holds nest).
+    int updateHolds = 0;
+    bool updateWaiting = false;
 };
 
 }  // namespace ControlCore

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,6 +21,9 @@
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/List.h"
+#include "orvi/ObjectImage.h"
+#include "orvi/OrviView.h"
+#include "orvi/String.h"
 
 namespace {
 
@@ -59,6 +65,55 @@ protected:
         for (int i = 0; i < n; ++i)
             paths << QString::fromStdString(Picture("p" + std::to_string(i) + ".png", 24, 16));
         return paths;
+    }
+    // A picture of bands whose colours differ with the seed, as a PNG file.
+    std::string Banded(const std::string& name, int seed) {
+        constexpr int kW = 60, kH = 40;
+        std::vector<uint32_t> pixels(static_cast<size_t>(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                pixels[static_cast<size_t>(y) * kW + x] =
+                    0xFF000000u | static_cast<uint32_t>((x * 4 + seed * 37) & 0xFF) << 16 |
+                    static_cast<uint32_t>((y * 6 + seed * 11) & 0xFF) << 8 |
+                    static_cast<uint32_t>((seed * 53) & 0xFF);
+        Orvi::Bitmap* bitmap =
+            Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()), kW,
+                                              kH, kW * 4, Orvi::Bitmap::FORMAT_ARGB32, false);
+        EXPECT_NE(bitmap, nullptr);
+        const std::string path = data() + "/" + name;
+        EXPECT_TRUE(Orvi::BitmapFactory::SaveBitmap(bitmap, kavel_test::Str(path).get(), 100));
+        Orvi::BitmapFactory::DestroyBitmap(bitmap);
+        return path;
+    }
+    // The view's pixels as the page was last drawn.
+    std::vector<uint8_t> Shown() {
+        Orvi::OrviView* view = manager_.getCanvasView();
+        EXPECT_NE(view, nullptr);
+        if (!view) return {};
+        Orvi::Bitmap* frame = view->CaptureCurrentView(true);
+        EXPECT_NE(frame, nullptr);
+        if (!frame) return {};
+        const uint8_t* bytes = frame->GetBuffer();
+        std::vector<uint8_t> out(bytes, bytes + static_cast<size_t>(frame->GetRowBytes()) *
+                                                    static_cast<size_t>(frame->GetHeight()));
+        Orvi::BitmapFactory::DestroyBitmap(frame);
+        return out;
+    }
+    // What the page shows once drawn again from scratch.
+    std::vector<uint8_t> Redrawn() {
+        manager_.updateNote();
+        return Shown();
+    }
+    // Encoded pictures left in the SDK's cache folder (the notes keep theirs in folders).
+    int ScratchFiles() {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(cache() + "/OrviSDK30"))
+            n += entry.is_regular_file() && entry.path().extension() == ".kvi" ? 1 : 0;
+        return n;
+    }
+    static std::string Bytes(const Orvi::String* path) {
+        std::ifstream in(kavel_test::Utf8(path), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     // Runs the event loop until the insertion ends, drawing a stroke on the page each time round.
     int EditUntilEnd(const EndRecorder& end, const std::function<void()>& eachRound = {}) {
@@ -134,8 +189,73 @@ TEST_F(MultiImageInsertionThreadsTest, GoingAwayDropsWhatIsQueued) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(Count(4), 0);
+    EXPECT_EQ(ScratchFiles(), 0) << "the encoded pictures queued go too";
     EXPECT_FALSE(manager_.getMultiInsertStatus());
     EXPECT_EQ(end.calls, 0);
+    EXPECT_EQ(g_violations.load(), 0);
+}
+
+// The note stores for each picture of a bulk run the bytes the single-picture insertion stores.
+TEST_F(MultiImageInsertionThreadsTest, StoredPicturesAreTheSingleInsertionsBytes) {
+    const std::vector<std::string> files = {Banded("a.png", 1), Banded("b.png", 2),
+                                            Banded("c.png", 3)};
+    std::vector<std::string> single;
+    for (const std::string& file : files) {
+        manager_.insertImage(kavel_test::Str(file).get(), kClient, 1);
+        const std::vector<Orvi::ObjectBase*> images = Images();
+        ASSERT_FALSE(images.empty());
+        single.push_back(Bytes(static_cast<Orvi::ObjectImage*>(images.back())->GetImagePath()));
+        ASSERT_FALSE(single.back().empty());
+    }
+    ASSERT_TRUE(Page()->RemoveAllObject());
+    QStringList paths;
+    for (const std::string& file : files) paths << QString::fromStdString(file);
+    MultiImageInsertion insertion(&manager_);
+    EndRecorder end;
+    ASSERT_TRUE(insertion.start(paths, kClient, 1, &end));
+    EditUntilEnd(end);
+    const std::vector<Orvi::ObjectBase*> images = Images();
+    ASSERT_EQ(images.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Orvi::String* stored = static_cast<Orvi::ObjectImage*>(images[i])->GetImagePath();
+        ASSERT_NE(stored, nullptr) << i;
+        EXPECT_EQ(Bytes(stored), single[i]) << i;
+    }
+    EXPECT_NE(single[0], single[1]);
+    EXPECT_EQ(ScratchFiles(), 0);
+    EXPECT_EQ(g_violations.load(), 0);
+}
+
+// However the repaints of a run are spread, what the page shows at the end (after the last
+// picture, or after a stop) is the page drawn from scratch, and no scratch file stays.
+TEST_F(MultiImageInsertionThreadsTest, TheEndShowsEveryPictureThatLanded) {
+    struct Case {
+        int stopAt;  // stop after this many progress steps; 0: none
+        int images;
+    };
+    for (const Case c : {Case{0, 24}, Case{7, 7}}) {
+        SCOPED_TRACE(testing::Message() << "stop at " << c.stopAt);
+        ASSERT_TRUE(Page()->RemoveAllObject());
+        manager_.updateNote();
+        const std::vector<uint8_t> empty = Shown();
+        progress_.percents.clear();
+        QStringList paths;
+        for (int i = 0; i < 24; ++i)
+            paths << QString::fromStdString(Banded("s" + std::to_string(i) + ".png", i));
+        MultiImageInsertion insertion(&manager_);
+        EndRecorder end;
+        progress_.then = [&](int) {
+            if (static_cast<int>(progress_.percents.size()) == c.stopAt) insertion.stop();
+        };
+        ASSERT_TRUE(insertion.start(paths, kClient, 1, &end));
+        while (end.calls == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        progress_.then = nullptr;
+        EXPECT_EQ(Count(4), c.images);
+        const std::vector<uint8_t> shown = Shown();
+        EXPECT_NE(shown, empty);
+        EXPECT_TRUE(shown == Redrawn()) << "the end shows what a full repaint shows";
+        EXPECT_EQ(ScratchFiles(), 0);
+    }
     EXPECT_EQ(g_violations.load(), 0);
 }
 
