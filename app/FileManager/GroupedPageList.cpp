@@ -161,7 +161,7 @@ private:
     Rows getMonthRows(const QString& month) const {
         std::vector<PageInfoRecord> records;
         Rows rows;
-        if (!getPageListInMonth(records, month, m_folder)) return rows;
+        if (!getPageTilesInMonth(records, month, m_folder)) return rows;
         rows.reserve(records.size());
         for (const PageInfoRecord& r : records)
             rows.push_back({QString::fromUtf8(r.path.c_str()), r.pageIndex,
@@ -231,12 +231,26 @@ private:
             });
         }
         ~MonthReader() {
-            m_quit.store(true);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_quit.store(true);
+                m_changed.notify_all();
+            }
             m_thread.join();
+        }
+        // Lets the reader go on past the newest month.
+        void ReadOn() {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_readOn = true;
+            m_changed.notify_all();
         }
         // Month k and its rows; false when there is no month k (or the reader stopped before).
         bool Take(int k, QString& month, Rows& rows) {
             std::unique_lock<std::mutex> lock(m_mutex);
+            if (k > 0 && !m_readOn) {
+                m_readOn = true;
+                m_changed.notify_all();
+            }
             m_changed.wait(lock, [&] { return static_cast<int>(m_months.size()) > k || m_ended; });
             if (static_cast<int>(m_months.size()) <= k) return false;
             month = m_months[static_cast<size_t>(k)].first;
@@ -255,6 +269,12 @@ private:
             QString newest;
             if (Quit(loader) || !getNewestMonth(newest, loader.m_folder)) return;
             Add(newest, loader.getMonthRows(newest));
+            // The list of months reads every page row: it waits until the first screen of tiles
+            // is made, so that it does not take the processor from them.
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_readOn || m_quit.load(); });
+            }
             QStringList months;
             if (Quit(loader)) return;
             getFolderMonthList(months, loader.m_folder);
@@ -270,6 +290,7 @@ private:
         std::condition_variable m_changed;
         std::vector<std::pair<QString, Rows>> m_months;  // in the order shown
         bool m_ended = false;
+        bool m_readOn = false;
         std::atomic<bool> m_quit{false};
         std::thread m_thread;
     };
@@ -300,7 +321,7 @@ private:
                     pending = false;
                 }
                 SendTile(row, c, k, 35);
-                ++c;
+                if (++c == kPromptPosts) reader.ReadOn();
             }
         }
     }
@@ -447,8 +468,11 @@ void CGroupedPageList::TakePosts() {
         viewport()->update();
     } else {
         UpdateScrollRange();
-        if (m_changedTop < verticalScrollBar()->value() + viewport()->height())
-            viewport()->update();
+        // Only the band from the first changed line down is painted again.
+        const int top = m_changedTop - verticalScrollBar()->value();
+        if (top < viewport()->height())
+            viewport()->update(QRect(0, std::max(0, top), viewport()->width(),
+                                     viewport()->height() - std::max(0, top)));
     }
     if (done && !m_stopping) {
         // The thread has queued its last post: it ends without waiting for anything.

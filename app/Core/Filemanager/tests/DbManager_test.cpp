@@ -1383,6 +1383,65 @@ TEST_F(RowsTest, MonthsAndLocationsCountLiveNotesOfTheFolderOnly) {
     EXPECT_EQ(none, "unchanged");
 }
 
+// The tile rows of a month are the full rows' path, thumbnail and page, in the same order, for
+// every month and folder; nothing else is read.
+TEST_F(RowsTest, PageTilesInMonthMatchThePageListInMonth) {
+    const struct {
+        const char* folder;
+        const char* name;
+        int deleted;
+    } notes[] = {{"/L/Data/", "a.kvx", 0},
+                 {"/L/Data/sub/", "b.kvx", 0},
+                 {"/L/Data2/", "c.kvx", 0},
+                 {"/L/Data/", "gone.kvx", 1}};
+    for (const auto& n : notes) {
+        FileRecord r = MakeRow(n.folder, n.name);
+        r.deleted = n.deleted;
+        ASSERT_TRUE(DbManager::insertFile(r));
+    }
+    std::vector<PageInfoRecord> pages;
+    const char* const months[] = {"January 2024", "M\u00e4rz 2024", "it's (3)"};
+    const char* const paths[] = {"/L/Data/a.kvx", "/L/Data/sub/b.kvx", "/L/Data2/c.kvx",
+                                 "/L/Data/gone.kvx"};
+    for (int i = 0; i < 24; ++i) {
+        // Times interleave the notes so that the order is by time, not by note or page.
+        PageInfoRecord p = Page(paths[i % 4], i / 4, (i * 7) % 24, months[i % 3]);
+        p.Latitude = 1.5;
+        p.pageIndexColor = 3;
+        pages.push_back(p);
+    }
+    ASSERT_TRUE(DbManager::insertPageInfoList(pages));
+    const char* const folders[] = {"/L/Data", "/L/Data/", "/L/Data/sub",
+                                   "/L",      "/L/Data2", "/L/Dat"};
+    int nonEmpty = 0;
+    for (const char* folder : folders) {
+        for (const char* month : months) {
+            std::vector<PageInfoRecord> full, tiles;
+            const bool any = DbManager::getPageListInMonth(full, month, folder);
+            EXPECT_EQ(DbManager::getPageTilesInMonth(tiles, month, folder), any)
+                << folder << " " << month;
+            ASSERT_EQ(tiles.size(), full.size()) << folder << " " << month;
+            nonEmpty += any ? 1 : 0;
+            for (size_t k = 0; k < full.size(); ++k) {
+                EXPECT_EQ(tiles[k].path, full[k].path) << folder << " " << month << " " << k;
+                EXPECT_EQ(tiles[k].thumbnailPath, full[k].thumbnailPath);
+                EXPECT_EQ(tiles[k].pageIndex, full[k].pageIndex);
+                EXPECT_TRUE(tiles[k].pageId.empty());
+                EXPECT_TRUE(tiles[k].ModifiedTimeMMYY.empty());
+                EXPECT_EQ(tiles[k].ModifiedTime, 0);
+                EXPECT_EQ(tiles[k].Latitude, 0.0);
+                EXPECT_EQ(tiles[k].pageIndexColor, 0);
+            }
+        }
+    }
+    // Every folder but the misspelt one has pages in every month.
+    EXPECT_EQ(nonEmpty, 15);
+    std::vector<PageInfoRecord> kept{Page("/x", 9)};
+    ASSERT_TRUE(DbManager::getPageTilesInMonth(kept, "January 2024", "/L/Data/sub"));
+    ASSERT_EQ(kept.size(), 3u);  // appended after what was there
+    EXPECT_EQ(kept.front().path, "/x");
+}
+
 // ---- Tag rows -----------------------------------------------------------------------------------
 
 class FakeNoteReader : public NoteReader {

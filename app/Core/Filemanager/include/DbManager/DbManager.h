@@ -283,6 +283,10 @@ bool getNewestMonth(std::string& month, const std::string& folder);
 int getPageCountInMonth(const std::string& month, const std::string& folder);
 bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
                         const std::string& folder);
+// The rows of getPageListInMonth, in its order, with only path, thumbnailPath and pageIndex read
+// (what a page's tile needs); the other fields keep their defaults.
+bool getPageTilesInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
+                         const std::string& folder);
 int getLocationCount(const std::string& folder);
 bool copyPageInfoToTemp(const std::string& path);
 bool copyTempToPageInfo(const std::string& path);

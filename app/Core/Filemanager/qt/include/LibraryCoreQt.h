@@ -73,4 +73,7 @@ bool getNewestMonth(QString& month, const QString& folder);  // the first of get
 int getPageCountInMonth(const QString& month, const QString& folder);
 bool getPageListInMonth(std::vector<PageInfoRecord>& list, const QString& month,
                         const QString& folder);
+// The same rows with only path, thumbnailPath and pageIndex read.
+bool getPageTilesInMonth(std::vector<PageInfoRecord>& list, const QString& month,
+                         const QString& folder);
 int getLocationCount(const QString& folder);

@@ -226,6 +226,10 @@ bool getPageListInMonth(std::vector<PageInfoRecord>& list, const QString& month,
                         const QString& folder) {
     return getPageListInMonth(list, U8(month), U8(folder));
 }
+bool getPageTilesInMonth(std::vector<PageInfoRecord>& list, const QString& month,
+                         const QString& folder) {
+    return DbManager::getPageTilesInMonth(list, U8(month), U8(folder));
+}
 int getLocationCount(const QString& folder) {
     return getLocationCount(U8(folder));
 }

@@ -307,6 +307,21 @@ bool getPageListInMonth(std::vector<PageInfoRecord>& list, const std::string& mo
                                       Join({month}, u.values), list, ReadPageRow);
 }
 
+bool getPageTilesInMonth(std::vector<PageInfoRecord>& list, const std::string& month,
+                         const std::string& folder) {
+    const UnderFolder u = NotesUnder(folder, "PageInfo");
+    return DbOperation::listOperation(
+        "getPageTilesInMonth",
+        "SELECT PageInfo.path, PageInfo.thumbnailPath, PageInfo.pageIndex" + u.from +
+            " WHERE PageInfo.ModifiedTimeMMYY = ? AND " + u.where +
+            " ORDER BY PageInfo.ModifiedTime DESC",
+        Join({month}, u.values), list, [](const SQLiteQuery& q, PageInfoRecord& r) {
+            using namespace DbOperation;
+            return readTextAt(q, 0, r.path) && readTextAt(q, 1, r.thumbnailPath) &&
+                   readInt32At(q, 2, r.pageIndex);
+        });
+}
+
 int getLocationCount(const std::string& folder) {
     const UnderFolder u = NotesUnder(folder, "PageInfo");
     return countOperation("getLocationCount",
