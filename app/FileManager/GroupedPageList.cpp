@@ -469,10 +469,10 @@ void CGroupedPageList::TakePosts() {
     } else {
         UpdateScrollRange();
         // Only the band from the first changed line down is painted again.
-        const int top = m_changedTop - verticalScrollBar()->value();
-        if (top < viewport()->height())
-            viewport()->update(QRect(0, std::max(0, top), viewport()->width(),
-                                     viewport()->height() - std::max(0, top)));
+        const int top = std::max(0, m_changedTop - verticalScrollBar()->value());
+        const int bottom =
+            std::min(viewport()->height(), m_contentHeight - verticalScrollBar()->value());
+        if (top < bottom) viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
     }
     if (done && !m_stopping) {
         // The thread has queued its last post: it ends without waiting for anything.
