@@ -237,6 +237,32 @@ TEST_F(GroupedViewsTest, MonthsWhoseNewestPagesTieEachShowOnce) {
               (std::vector<std::pair<QString, int>>{{a, 1}, {a, 2}}));
 }
 
+// The other months are read once the newest month's first screen of tiles is made: a newest
+// month with more pages than a screen is followed by every other month, in order.
+TEST_F(GroupedViewsTest, OlderMonthsFollowANewestMonthLongerThanAScreen) {
+    constexpr int kNewest = 70;
+    std::vector<Page> pages;
+    for (int i = 0; i < kNewest; ++i) pages.push_back({"July 2026", 1000 + i, kWide, {}});
+    pages.push_back({"June 2026", 500, kTall, {}});
+    pages.push_back({"January 2026", 100, kWide, {}});
+    pages.push_back({"June 2026", 600, kWide, {}});
+    const QString a = AddNote("A.kvx", pages);
+    auto view = Shown<CTimeView>();
+    view->RedrawList(Q(data()), 10, QStringLiteral("Time"));
+    CTimeViewListCtrl& list = *view->listCtrl();
+    WaitIdle(list);
+    EXPECT_EQ(list.GroupTitles(),
+              (QStringList{QStringLiteral(" July 2026 (70)"), QStringLiteral(" June 2026 (2)"),
+                           QStringLiteral(" January 2026 (1)")}));
+    std::vector<std::pair<QString, int>> july;
+    for (int i = kNewest - 1; i >= 0; --i) july.emplace_back(a, i);
+    EXPECT_EQ(ItemsOf(list, 0), july);
+    EXPECT_EQ(ItemsOf(list, 1),
+              (std::vector<std::pair<QString, int>>{{a, kNewest + 2}, {a, kNewest}}));
+    EXPECT_EQ(ItemsOf(list, 2), (std::vector<std::pair<QString, int>>{{a, kNewest + 1}}));
+    EXPECT_EQ(list.GetItemCount(), kNewest + 3);
+}
+
 TEST_F(GroupedViewsTest, TitlesKeepWhatTheTagsHold) {
     const std::string long64(64, 'x');
     const std::string long1024(1024, 'y');
