@@ -112,22 +112,8 @@ bool CObjectPropertyFill::FocusFromTab() {
 }
 
 bool CObjectPropertyFill::PreTranslateKey(QKeyEvent* event) {
-    if (CObjectPropertyPane::PreTranslateKey(event)) return true;
-    switch (event->key()) {
-        case Qt::Key_Tab: {
-            QWidget* focus = window()->focusWidget();
-            if ((focus == m_noFill || focus == m_solidFill) && Owner()) Owner()->focusCloseButton();
-            return true;
-        }
-        case Qt::Key_Escape:
-            if (Owner()) Owner()->reject();
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return false;
-        default:
-            return true;
-    }
+    return PreTranslateChoiceKey(event, [this] {
+        QWidget* focus = window()->focusWidget();
+        if ((focus == m_noFill || focus == m_solidFill) && Owner()) Owner()->focusCloseButton();
+    });
 }

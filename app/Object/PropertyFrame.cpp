@@ -226,27 +226,9 @@ bool CObjectPropertyFrame::FocusFromTab() {
 }
 
 bool CObjectPropertyFrame::PreTranslateKey(QKeyEvent* event) {
-    if (CObjectPropertyPane::PreTranslateKey(event)) return true;
-    switch (event->key()) {
-        case Qt::Key_Tab: {
-            QWidget* focus = window()->focusWidget();
-            if ((focus == m_noFrame || focus == m_presetFrame || focus == m_createFrame) && Owner())
-                Owner()->focusCloseButton();
-            return true;
-        }
-        case Qt::Key_Escape:
-            if (Owner()) Owner()->reject();
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return false;
-        default:
-            return true;
-    }
-}
-
-void CObjectPropertyFrame::paintEvent(QPaintEvent* event) {
-    CObjectPropertyPane::paintEvent(event);
+    return PreTranslateChoiceKey(event, [this] {
+        QWidget* focus = window()->focusWidget();
+        if ((focus == m_noFrame || focus == m_presetFrame || focus == m_createFrame) && Owner())
+            Owner()->focusCloseButton();
+    });
 }

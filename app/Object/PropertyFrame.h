@@ -43,7 +43,6 @@ public:
 protected:
     void OnInitialUpdate() override;
     bool OnKavelMessage(int message, intptr_t wParam, intptr_t lParam, intptr_t* result) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onNoFrame();

@@ -5,6 +5,7 @@
 
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Object/PropertyMain.h"
 
 CObjectPropertyPane::CObjectPropertyPane(int templateId, CObjectPropertyMain* owner,
                                          QWidget* parent)
@@ -23,6 +24,26 @@ void CObjectPropertyPane::InitialUpdate() {
 bool CObjectPropertyPane::PreTranslateKey(QKeyEvent* event) {
     if ((event->modifiers() & Qt::AltModifier) && event->key() != Qt::Key_F4) return true;
     return false;
+}
+
+bool CObjectPropertyPane::PreTranslateChoiceKey(QKeyEvent* event,
+                                                const std::function<void()>& onTab) {
+    if (event->modifiers() & Qt::AltModifier) return CObjectPropertyPane::PreTranslateKey(event);
+    switch (event->key()) {
+        case Qt::Key_Tab:
+            if (onTab) onTab();
+            return true;
+        case Qt::Key_Escape:
+            if (m_owner) m_owner->reject();
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            return false;
+        default:
+            return true;
+    }
 }
 
 CObjectStaticEx::Style CObjectPropertyPane::LabelStyle() {

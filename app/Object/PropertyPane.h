@@ -11,6 +11,7 @@
 #include <QRgb>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "Object/ObjectStaticEx.h"
 
@@ -58,6 +59,11 @@ protected:
     // A program message sent or posted to the pane; true when handled (result set through
     // result).
     virtual bool OnKavelMessage(int message, intptr_t wParam, intptr_t lParam, intptr_t* result);
+
+    // The keys of a pane made of choices (radio buttons, lists): a key with Alt held goes to the
+    // default above, Tab runs onTab, Escape closes the window, the arrows reach the controls and
+    // every other key is consumed.
+    bool PreTranslateChoiceKey(QKeyEvent* event, const std::function<void()>& onTab);
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -180,22 +180,8 @@ bool CObjectPropertyParagraph::FocusFromTab() {
 }
 
 bool CObjectPropertyParagraph::PreTranslateKey(QKeyEvent* event) {
-    if (event->modifiers() & Qt::AltModifier) return CObjectPropertyPane::PreTranslateKey(event);
-    switch (event->key()) {
-        case Qt::Key_Tab:
-            if (Owner() &&
-                ((m_fixed && m_fixed->hasFocus()) || (m_multiple && m_multiple->hasFocus())))
-                Owner()->focusCloseButton();
-            return true;
-        case Qt::Key_Escape:
-            if (Owner()) Owner()->reject();
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return false;
-        default:
-            return true;
-    }
+    return PreTranslateChoiceKey(event, [this] {
+        if (Owner() && ((m_fixed && m_fixed->hasFocus()) || (m_multiple && m_multiple->hasFocus())))
+            Owner()->focusCloseButton();
+    });
 }

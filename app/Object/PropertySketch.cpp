@@ -259,23 +259,10 @@ bool CObjectPropertySketch::FocusFromTab() {
 }
 
 bool CObjectPropertySketch::PreTranslateKey(QKeyEvent* event) {
-    if (event->modifiers() & Qt::AltModifier) return CObjectPropertyPane::PreTranslateKey(event);
-    switch (event->key()) {
-        case Qt::Key_Tab:
-            if (m_effect && m_effect->hasFocus() && m_list && m_list->isVisible())
-                m_list->setFocus(Qt::TabFocusReason);
-            else if (Owner())
-                Owner()->focusCloseButton();
-            return true;
-        case Qt::Key_Escape:
-            if (Owner()) Owner()->reject();
-            return true;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            return false;
-        default:
-            return true;
-    }
+    return PreTranslateChoiceKey(event, [this] {
+        if (m_effect && m_effect->hasFocus() && m_list && m_list->isVisible())
+            m_list->setFocus(Qt::TabFocusReason);
+        else if (Owner())
+            Owner()->focusCloseButton();
+    });
 }

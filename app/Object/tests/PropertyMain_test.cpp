@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -262,6 +263,23 @@ TEST_F(PropertyWindowTest, PaneKeysFollowEachPanesTable) {
     line->Palette()->Swatch(0)->setFocus();
     Key(line->Palette()->Swatch(0), Qt::Key_Return);
     EXPECT_FALSE(window_->isVisible());
+    EXPECT_TRUE(Changes(calls_).isEmpty());
+}
+
+// Alt with a key is a system key: every pane consumes it, except Alt+F4, which must reach the
+// window to close it.
+TEST_F(PropertyWindowTest, EveryPaneConsumesSystemKeysButAltF4) {
+    Open(0xFFFFFFFF);
+    for (int g = 0; g < W::kGroupCount; ++g) {
+        SCOPED_TRACE(g);
+        CObjectPropertyPane* pane = window_->pane(static_cast<W::Group>(g));
+        ASSERT_NE(pane, nullptr);
+        QKeyEvent altF4(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+        QKeyEvent altX(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier);
+        EXPECT_FALSE(pane->PreTranslateKey(&altF4));
+        EXPECT_TRUE(pane->PreTranslateKey(&altX));
+    }
+    EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(Changes(calls_).isEmpty());
 }
 
