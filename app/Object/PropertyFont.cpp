@@ -56,7 +56,6 @@ float CObjectPropertyFont::Density() const {
 }
 
 void CObjectPropertyFont::OnInitialUpdate() {
-    using PropertyPaneValues::PaneString;
     const struct {
         int id;
         QRect rect;
@@ -64,12 +63,8 @@ void CObjectPropertyFont::OnInitialUpdate() {
     } labels[3] = {{kFaceLabelId, QRect(QPoint(20, 27), QPoint(74, 51)), 59467},
                    {kSizeLabelId, QRect(QPoint(20, 67), QPoint(74, 95)), 59468},
                    {kEffectLabelId, QRect(QPoint(20, 107), QPoint(74, 135)), 59469}};
-    for (int i = 0; i < 3; ++i) {
-        m_labels[i] = new CObjectStaticEx(this);
-        m_labels[i]->Create(labels[i].rect, this, labels[i].id);
-        m_labels[i]->SetStyle(LabelStyle());
-        m_labels[i]->SetWindowText(PaneString(labels[i].text));
-    }
+    for (int i = 0; i < 3; ++i)
+        m_labels[i] = AddLabel(labels[i].id, labels[i].rect, labels[i].text);
 
     m_face = new CSkinCombo();
     m_face->Create(0, QRect(77, 28, 148, 30), this, kFaceBoxId);

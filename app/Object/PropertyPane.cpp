@@ -6,6 +6,7 @@
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "Object/PropertyMain.h"
+#include "Object/PropertyPaneValues.h"
 
 CObjectPropertyPane::CObjectPropertyPane(int templateId, CObjectPropertyMain* owner,
                                          QWidget* parent)
@@ -58,6 +59,15 @@ CObjectStaticEx::Style CObjectPropertyPane::LabelStyle() {
     style.background = 0xFFFFFFFF;
     style.borderColour = 0xFF000000;
     return style;
+}
+
+CObjectStaticEx* CObjectPropertyPane::AddLabel(int id, const QRect& rect, int text,
+                                               const CObjectStaticEx::Style& style) {
+    auto* label = new CObjectStaticEx(this);
+    label->Create(rect, this, id);
+    label->SetStyle(style);
+    label->SetWindowText(PropertyPaneValues::PaneString(text));
+    return label;
 }
 
 QFont CObjectPropertyPane::ButtonFont() {

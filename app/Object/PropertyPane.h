@@ -65,6 +65,10 @@ protected:
     // every other key is consumed.
     bool PreTranslateChoiceKey(QKeyEvent* event, const std::function<void()>& onTab);
 
+    // A label on the pane with the control id, place and text (a pane string id), in the style.
+    CObjectStaticEx* AddLabel(int id, const QRect& rect, int text,
+                              const CObjectStaticEx::Style& style = LabelStyle());
+
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

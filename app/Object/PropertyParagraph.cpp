@@ -67,7 +67,6 @@ float CObjectPropertyParagraph::Density() const {
 }
 
 void CObjectPropertyParagraph::OnInitialUpdate() {
-    using PropertyPaneValues::PaneString;
     m_initialised = false;
     CObjectStaticEx::Style style = LabelStyle();
     style.lineAlignment = CObjectStaticEx::kNear;
@@ -77,12 +76,8 @@ void CObjectPropertyParagraph::OnInitialUpdate() {
         int text;
     } labels[2] = {{kAlignLabelId, QRect(QPoint(20, 24), QPoint(119, 45)), 59476},
                    {kSpacingLabelId, QRect(QPoint(20, 62), QPoint(119, 84)), 59481}};
-    for (int i = 0; i < 2; ++i) {
-        m_labels[i] = new CObjectStaticEx(this);
-        m_labels[i]->Create(labels[i].rect, this, labels[i].id);
-        m_labels[i]->SetStyle(style);
-        m_labels[i]->SetWindowText(PaneString(labels[i].text));
-    }
+    for (int i = 0; i < 2; ++i)
+        m_labels[i] = AddLabel(labels[i].id, labels[i].rect, labels[i].text, style);
 
     for (int i = 0; i < 4; ++i) {
         const ParagraphAlignButton& b = kParagraphAlignButtons[i];

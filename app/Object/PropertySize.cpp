@@ -70,12 +70,8 @@ void CObjectPropertySize::OnInitialUpdate() {
                    {kWidthUnitId, QRect(QPoint(208, 27), QPoint(257, 51)), 59487},
                    {kHeightLabelId, QRect(QPoint(20, 67), QPoint(79, 91)), 59485},
                    {kHeightUnitId, QRect(QPoint(208, 67), QPoint(257, 91)), 59487}};
-    for (int i = 0; i < 4; ++i) {
-        m_labels[i] = new CObjectStaticEx(this);
-        m_labels[i]->Create(labels[i].rect, this, labels[i].id);
-        m_labels[i]->SetStyle(LabelStyle());
-        m_labels[i]->SetWindowText(PaneString(labels[i].text));
-    }
+    for (int i = 0; i < 4; ++i)
+        m_labels[i] = AddLabel(labels[i].id, labels[i].rect, labels[i].text);
 
     m_width = MakeSizeBox(this, kWidthBoxId, QRect(97, 27, 106, 25));
     m_height = MakeSizeBox(this, kHeightBoxId, QRect(97, 67, 106, 25));
