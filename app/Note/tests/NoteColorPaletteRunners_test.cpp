@@ -28,6 +28,7 @@
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "SelectOnNote.h"
 #include "ToolPaneTestRig.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectList.h"
@@ -100,11 +101,7 @@ protected:
     }
     Orvi::PageDoc* Page() const { return view_->GetNoteHelper()->getCurrentPageDoc(); }
     Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
-        Orvi::ObjectBase* o = Orvi::PageDoc::CreateObject(kind);
-        EXPECT_TRUE(setObjectType(o, type));
-        o->SetRect(rect, true);
-        EXPECT_TRUE(Page()->AppendObject(o));
-        return o;
+        return note_test::AddToPage(Page(), kind, type, rect);
     }
     Orvi::ObjectBase* Shape(float x) {
         Orvi::ObjectBase* shape = Add(Kind::TYPE_IMAGE, 7, {x, 300, x + 60, 360});
@@ -130,13 +127,7 @@ protected:
     // Selects the objects on the view: the object layer asks the connector for their panel.
     void Select(const std::vector<Orvi::ObjectBase*>& objects) {
         ControlCore::NoteHelper* note = view_->GetNoteHelper();
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        note->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(Page()->SelectObject(&list));
-        note->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note, objects));
         ASSERT_TRUE(note->hasSelectedObject());
     }
     // Two shapes selected: the selection's fill is theirs.

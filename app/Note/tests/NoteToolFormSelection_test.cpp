@@ -25,6 +25,7 @@
 #include "Object/PlayVideoDlg.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "RegisteredWindow.h"
+#include "SelectOnNote.h"
 #include "ToolPaneTestRig.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectBase.h"
@@ -102,11 +103,7 @@ protected:
         return out;
     }
     Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
-        Orvi::ObjectBase* o = Orvi::PageDoc::CreateObject(kind);
-        EXPECT_TRUE(setObjectType(o, type));
-        o->SetRect(rect, true);
-        EXPECT_TRUE(Page()->AppendObject(o));
-        return o;
+        return note_test::AddToPage(Page(), kind, type, rect);
     }
     // A shape with the outline and fill texts ("#AARRGGBB").
     Orvi::ObjectBase* Shape(const char* strokeColor, const char* fillColor) {
@@ -125,16 +122,7 @@ protected:
     }
     // Selects the objects on the view: the object layer asks the connector for their panel.
     void Select(const std::vector<Orvi::ObjectBase*>& objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        if (Orvi::OrviControlBase* open = note_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        note_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(Page()->SelectObject(&list));
-        note_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note_, objects));
         ASSERT_TRUE(note_->hasSelectedObject());
     }
     // The rectangle tool dragged over both strokes.

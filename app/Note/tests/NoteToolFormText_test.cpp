@@ -31,6 +31,7 @@
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "RegisteredWindow.h"
+#include "SelectOnNote.h"
 #include "StringConversions/StringConversions.h"
 #include "ToolPaneTestRig.h"
 #include "kavel_test/TempDir.h"
@@ -98,25 +99,14 @@ protected:
     static void UseConnector() { CObjectPanelConnector::InstallTextConnector(); }
     Orvi::PageDoc* Page() const { return view_->GetNoteHelper()->getCurrentPageDoc(); }
     Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
-        Orvi::ObjectBase* o = Orvi::PageDoc::CreateObject(kind);
-        EXPECT_TRUE(setObjectType(o, type));
-        o->SetRect(rect, true);
-        EXPECT_TRUE(Page()->AppendObject(o));
-        return o;
+        return note_test::AddToPage(Page(), kind, type, rect);
     }
     // A text box on the page, selected as an object on the view: its text panel is open.
     Orvi::ObjectTextBox* SelectBox() {
         auto* box =
             static_cast<Orvi::ObjectTextBox*>(Add(Kind::TYPE_TEXT_BOX, 17, {100, 100, 300, 160}));
         EXPECT_TRUE(box->SetText(Str("Kavel").get()));
-        ControlCore::NoteHelper* note = view_->GetNoteHelper();
-        Orvi::ObjectList list;
-        EXPECT_TRUE(list.Construct());
-        list.Add(box);
-        note->getCanvasHelper()->setCanvasMode(4);
-        EXPECT_TRUE(Page()->SelectObject(&list));
-        note->updateCanvasView();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(note_test::SelectOnNote(view_->GetNoteHelper(), {box}));
         CObjectPanelConnector* connector = CObjectPanelConnector::ForView(view_);
         EXPECT_NE(connector, nullptr);
         EXPECT_NE(connector ? connector->getPanelManager()->getTextPanel() : nullptr, nullptr);

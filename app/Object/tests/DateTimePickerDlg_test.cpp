@@ -25,6 +25,7 @@
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "SelectOnNote.h"
 #include "kavel_test/ModalSteps.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
@@ -383,16 +384,7 @@ protected:
         return box;
     }
     void SelectOnView(Orvi::ObjectBase* object) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        list.Add(object);
-        if (Orvi::OrviControlBase* open = note_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        note_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(note_->getCurrentPageDoc()->SelectObject(&list));
-        note_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note_, {object}));
         ASSERT_NE(note_->getCanvasHelper()->getControl(), nullptr);
     }
     bool Enabled(int id) const {

@@ -28,6 +28,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelContainerPhotoFrame/ObjectPanelContainerPhotoFrame.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "SelectOnNote.h"
 #include "WebCamTestRig.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -161,16 +162,7 @@ protected:
         return frame;
     }
     void Select(Orvi::ObjectBase* object) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        list.Add(object);
-        if (Orvi::OrviControlBase* open = helper_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        helper_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(Page()->SelectObject(&list));
-        helper_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(helper_, {object}));
     }
     bool Enabled(int id) const {
         for (const Orvi::OrviContextMenuItemInfo* item : connector_->menuItems())

@@ -21,6 +21,7 @@
 #include "ObjectPanelGenerator/ObjectPanelGenerator.h"
 #include "ObjectPanelImageCrop/ObjectPanelImageCrop.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "SelectOnNote.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/ObjectImage.h"
@@ -138,15 +139,7 @@ protected:
         return image;
     }
     static void SelectOnView(const Note& note, std::initializer_list<Orvi::ObjectBase*> objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        if (Orvi::OrviControlBase* open = note.Canvas()->getControl(); open && !open->IsClosed())
-            open->Close();
-        note.Canvas()->setCanvasMode(4);
-        ASSERT_TRUE(note.Page()->SelectObject(&list));
-        note.helper->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note.helper, objects));
     }
     static const Orvi::OrviContextMenuItemInfo* Item(const Note& note, int id) {
         for (const Orvi::OrviContextMenuItemInfo* item : note.connector->menuItems())

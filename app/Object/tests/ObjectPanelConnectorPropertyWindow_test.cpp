@@ -30,6 +30,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
+#include "SelectOnNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectList.h"
@@ -113,16 +114,7 @@ protected:
         return tag;
     }
     void Select(std::initializer_list<Orvi::ObjectBase*> objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        ControlCore::CanvasHelper* canvas = note_->getCanvasHelper();
-        if (Orvi::OrviControlBase* open = canvas->getControl(); open && !open->IsClosed())
-            open->Close();
-        canvas->setCanvasMode(4);
-        ASSERT_TRUE(note_->getCurrentPageDoc()->SelectObject(&list));
-        note_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note_, objects));
     }
 
     editor_test::TestEditView* view_ = nullptr;

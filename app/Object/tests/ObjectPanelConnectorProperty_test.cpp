@@ -14,6 +14,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
+#include "SelectOnNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectImage.h"
@@ -54,11 +55,7 @@ protected:
     }
     Orvi::PageDoc* Page() { return note_->getCurrentPageDoc(); }
     Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
-        Orvi::ObjectBase* o = Orvi::PageDoc::CreateObject(kind);
-        EXPECT_TRUE(setObjectType(o, type));
-        o->SetRect(rect, true);
-        EXPECT_TRUE(Page()->AppendObject(o));
-        return o;
+        return note_test::AddToPage(Page(), kind, type, rect);
     }
     Orvi::ObjectStroke* Stroke(const std::string& pen, float x) {
         auto* stroke = new Orvi::ObjectStroke;
@@ -81,16 +78,7 @@ protected:
     }
     // Selects the objects on the view: the object layer asks the connector for their panel.
     void SelectOnView(std::initializer_list<Orvi::ObjectBase*> objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        if (Orvi::OrviControlBase* open = note_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        note_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(Page()->SelectObject(&list));
-        note_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note_, objects));
         ASSERT_NE(note_->getCanvasHelper()->getControl(), nullptr);
     }
     static std::string Utf8(const Orvi::String* s) {

@@ -21,6 +21,7 @@
 #include "ObjectPanelImageShape/ObjectPanelImageShape.h"
 #include "ObjectPanelList/ObjectPanelList.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "SelectOnNote.h"
 #include "orvi/List.h"
 #include "orvi/ObjectImage.h"
 #include "orvi/ObjectList.h"
@@ -101,16 +102,7 @@ protected:
     }
     // Selects the objects on the page and lets the canvas redraw: the view asks for a control.
     static void SelectOnView(const Note& note, std::initializer_list<Orvi::ObjectBase*> objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        // A tap beside the open control closes it first; the selection tool then selects.
-        if (Orvi::OrviControlBase* open = note.Canvas()->getControl(); open && !open->IsClosed())
-            open->Close();
-        note.Canvas()->setCanvasMode(4);
-        ASSERT_TRUE(note.Page()->SelectObject(&list));
-        note.helper->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note.helper, objects));
     }
     static std::vector<int> MenuIds(const CObjectPanelConnector* connector) {
         std::vector<int> ids;

@@ -30,6 +30,7 @@
 #include "Object/ObjectRatingBar.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "SelectOnNote.h"
 #include "kavel_test/ModalSteps.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -99,16 +100,7 @@ protected:
     }
     // Selects the object on the view; the editor's messages run (the rating bar among them).
     void Select(Orvi::ObjectBase* o) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        list.Add(o);
-        if (Orvi::OrviControlBase* open = note_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        note_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(note_->getCurrentPageDoc()->SelectObject(&list));
-        note_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note_, {o}));
         QCoreApplication::sendPostedEvents();
     }
     // Selects the object; step runs on each rating bar that opens. The number of bars.

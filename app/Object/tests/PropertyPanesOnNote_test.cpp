@@ -32,6 +32,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
+#include "SelectOnNote.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
@@ -69,16 +70,7 @@ protected:
     }
     Orvi::PageDoc* Page() { return note_->getCurrentPageDoc(); }
     void SelectOnView(std::initializer_list<Orvi::ObjectBase*> objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        if (Orvi::OrviControlBase* open = note_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        note_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(Page()->SelectObject(&list));
-        note_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note_, objects));
         ASSERT_NE(note_->getCanvasHelper()->getControl(), nullptr);
     }
     // Picks Properties on the selection's menu; the window runs the steps instead of its loop.

@@ -23,6 +23,7 @@
 #include "ObjectPanelContainerVoiceTag/ObjectPanelContainerVoiceTag.h"
 #include "ObjectPanelTable/ObjectPanelTable.h"
 #include "ObjectPanelText/ObjectPanelText.h"
+#include "SelectOnNote.h"
 #include "VoiceMemoControl/VoiceMemoControl.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
@@ -88,16 +89,7 @@ protected:
         ASSERT_TRUE(tag->SetExtraDataInt(Str("time").get(), time));
         tag->SetRect(Orvi::RectF{100, 100, 300, 196}, true);
         ASSERT_TRUE(page->AppendObject(tag));
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        list.Add(tag);
-        ControlCore::CanvasHelper* canvas = note_->getCanvasHelper();
-        if (Orvi::OrviControlBase* open = canvas->getControl(); open && !open->IsClosed())
-            open->Close();
-        canvas->setCanvasMode(4);
-        ASSERT_TRUE(page->SelectObject(&list));
-        note_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(note_, {tag}));
     }
     // What choosing Play voice posted.
     std::vector<PlayRecorder::Play> PlayChosen() {
