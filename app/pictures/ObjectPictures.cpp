@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 
+#include "ComboFace.h"
 #include "Pictures.h"
 
 namespace KavelPictures {
@@ -249,22 +250,7 @@ void DrawAlignButton(QPainter& p, const QRectF& area) {
 
 template <int Shade>
 void DrawFontNameFace(QPainter& p, const QRectF& area) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(area, QColor(250, 250, 250));
-    p.setPen(Shade == kPanePressed ? QColor(70, 130, 200)
-             : Shade == kPaneHover ? QColor(150, 150, 150)
-                                   : QColor(190, 190, 190));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(area.adjusted(0.5, 2.5, -0.5, -2.5), 2, 2);
-    QPainterPath arrow;
-    const qreal x = area.right() - 14, y = area.center().y();
-    arrow.moveTo(x, y - 2);
-    arrow.lineTo(x + 8, y - 2);
-    arrow.lineTo(x + 4, y + 3);
-    arrow.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(80, 80, 80));
-    p.drawPath(arrow);
+    DrawComboBoxFace(p, area, Shade, 2.5, 14);
 }
 
 const Picture kObjectDialogPictures[] = {

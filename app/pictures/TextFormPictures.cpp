@@ -3,6 +3,7 @@
 // pop-up's checked and unchecked marks.
 #include <QPainterPath>
 
+#include "ComboFace.h"
 #include "Pictures.h"
 
 namespace KavelPictures {
@@ -127,22 +128,7 @@ void DrawButton(QPainter& p, const QRectF& area) {
 
 template <int S>
 void DrawComboFace(QPainter& p, const QRectF& area) {
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(area, QColor(250, 250, 250));
-    p.setPen(S == kPressed ? QColor(70, 130, 200)
-             : S == kHover ? QColor(150, 150, 150)
-                           : QColor(190, 190, 190));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(area.adjusted(0.5, 3.5, -0.5, -3.5), 2, 2);
-    QPainterPath arrow;
-    const qreal x = area.right() - 13, y = area.center().y();
-    arrow.moveTo(x, y - 2);
-    arrow.lineTo(x + 8, y - 2);
-    arrow.lineTo(x + 4, y + 3);
-    arrow.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(80, 80, 80));
-    p.drawPath(arrow);
+    DrawComboBoxFace(p, area, S, 3.5, 13);
 }
 
 // The pop-up's marks: a circle, filled when checked.
