@@ -7,6 +7,7 @@
 #include <QTimeEdit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "ObjectPanelManager/ObjectPanelManager.h"
@@ -73,6 +74,24 @@ private:
 std::pair<int, int> HourMinuteOf(const QDateTime& value) {
     if (!value.isValid()) return {-1, -1};
     return {value.time().hour(), value.time().minute()};
+}
+
+// What the user picked: the calendar's day and the clock's time.
+struct Picked {
+    QDateTime calendar;
+    QDateTime time;
+};
+
+// Runs the picker titled by the string id in the mode, the calendar and the clock both starting
+// at start; nothing when the user cancels.
+std::optional<Picked> RunPicker(QWidget* parent, int title, int mode, const QDateTime& start) {
+    CDateTimePickerDlg dialog(parent);
+    dialog.m_title = KavelString(title);
+    dialog.m_mode = mode;
+    dialog.m_calendarValue = start;
+    dialog.m_timeValue = start;
+    if (dialog.DoModal() != IDOK) return std::nullopt;
+    return Picked{dialog.m_calendarValue, dialog.m_timeValue};
 }
 
 }  // namespace
@@ -239,13 +258,10 @@ DateTexts DateTextsOf(const QDateTime& date) {
 void PickDate(IDateTimePanelLayer& panels, QWidget* parent) {
     const int stored = panels.getDate();
     const QDateTime start = stored < 1 ? CDateTimePickerDlg::Now() : FromTimeValue(stored);
-    CDateTimePickerDlg dialog(parent);
-    dialog.m_title = KavelString(kSetDateTitle);
-    dialog.m_mode = CDateTimePickerDlg::kModeDate;
-    dialog.m_calendarValue = start;
-    dialog.m_timeValue = start;
-    if (dialog.DoModal() != IDOK) return;
-    const DateTexts texts = DateTextsOf(dialog.m_calendarValue);
+    const std::optional<Picked> picked =
+        RunPicker(parent, kSetDateTitle, CDateTimePickerDlg::kModeDate, start);
+    if (!picked) return;
+    const DateTexts texts = DateTextsOf(picked->calendar);
     // The calendar offers no day past the 32-bit range; anything else is no date.
     const int value = texts.timeValue > 0 && texts.timeValue <= std::numeric_limits<int32_t>::max()
                           ? static_cast<int>(texts.timeValue)
@@ -264,13 +280,10 @@ void PickStartTime(IDateTimePanelLayer& panels, QWidget* parent) {
         const QTime stored(hour, minute, 0);
         if (stored.isValid()) start = QDateTime(start.date(), stored);
     }
-    CDateTimePickerDlg dialog(parent);
-    dialog.m_title = KavelString(kSetStartTimeTitle);
-    dialog.m_mode = CDateTimePickerDlg::kModeTime;
-    dialog.m_calendarValue = start;
-    dialog.m_timeValue = start;
-    if (dialog.DoModal() != IDOK) return;
-    const auto [h, m] = HourMinuteOf(dialog.m_timeValue);
+    const std::optional<Picked> picked =
+        RunPicker(parent, kSetStartTimeTitle, CDateTimePickerDlg::kModeTime, start);
+    if (!picked) return;
+    const auto [h, m] = HourMinuteOf(picked->time);
     const int end = h + 1 > 23 ? 0 : h + 1;
     panels.hideObjectPanel();
     panels.setTextTimeStrings(TimeText(h, m), TimeText(end, m), h, m, 1);
@@ -283,13 +296,10 @@ void PickEndTime(IDateTimePanelLayer& panels, QWidget* parent) {
     if (hour > 0 && minute > 0)
         start = QDateTime(QDate(1899, 12, 30),
                           QTime(hour >= 24 ? 0 : hour, minute >= 60 ? 0 : minute, 0));
-    CDateTimePickerDlg dialog(parent);
-    dialog.m_title = KavelString(kSetEndTimeTitle);
-    dialog.m_mode = CDateTimePickerDlg::kModeTime;
-    dialog.m_calendarValue = start;
-    dialog.m_timeValue = start;
-    if (dialog.DoModal() != IDOK) return;
-    const auto [h, m] = HourMinuteOf(dialog.m_timeValue);
+    const std::optional<Picked> picked =
+        RunPicker(parent, kSetEndTimeTitle, CDateTimePickerDlg::kModeTime, start);
+    if (!picked) return;
+    const auto [h, m] = HourMinuteOf(picked->time);
     const int begin = h - 1 < 0 ? 23 : h - 1;
     panels.hideObjectPanel();
     panels.setTextTimeStrings(TimeText(h, m), TimeText(begin, m), h, m, -1);
