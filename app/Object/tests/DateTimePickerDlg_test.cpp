@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CanvasHelper/CanvasHelper.h"
+#include "ConnectorNoteTestRig.h"
 #include "EditorTestRig.h"
 #include "Note/NoteTextObjectConnector.h"
 #include "NoteHelper/NoteHelper.h"
@@ -110,7 +111,7 @@ int Midnight(int y, int m, int d) {
     return static_cast<int>(QDateTime(QDate(y, m, d), QTime(0, 0)).toSecsSinceEpoch());
 }
 
-class DateTimePickerTest : public EditorTest {
+class DateTimePickerTest : public object_test::ConnectorNoteTest {
 protected:
     void SetUp() override {
         const char* tz = getenv("TZ");
@@ -368,13 +369,6 @@ TEST_F(DateTimePickerTest, ThePickersTwoLayouts) {
 
 class DateTimeCommandsTest : public DateTimePickerTest {
 protected:
-    bool OpenNote(const std::string& name) {
-        view_ = Open(name);
-        if (!view_) return false;
-        note_ = view_->GetNoteHelper();
-        connector_ = CObjectPanelConnector::ForView(view_);
-        return connector_ != nullptr;
-    }
     Orvi::ObjectTextBox* Text(int type, float top) {
         auto* box = static_cast<Orvi::ObjectTextBox*>(
             Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_TEXT_BOX, true));
@@ -400,10 +394,6 @@ protected:
     static int Int(Orvi::ObjectBase* o, const char* key) {
         return o->GetExtraDataInt(Str(key).get());
     }
-
-    editor_test::TestEditView* view_ = nullptr;
-    ControlCore::NoteHelper* note_ = nullptr;
-    CObjectPanelConnector* connector_ = nullptr;
 };
 
 TEST_F(DateTimeCommandsTest, SetStartTimeWritesItsTextAndFillsTheEmptyEndTime) {

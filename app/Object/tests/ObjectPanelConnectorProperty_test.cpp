@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CanvasHelper/CanvasHelper.h"
+#include "ConnectorNoteTestRig.h"
 #include "EditorTestRig.h"
 #include "Note/NoteTextObjectConnector.h"
 #include "NoteHelper/NoteHelper.h"
@@ -36,7 +37,7 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 
-class ObjectPanelConnectorPropertyTest : public EditorTest {
+class ObjectPanelConnectorPropertyTest : public object_test::ConnectorNoteTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -46,14 +47,6 @@ protected:
         CNoteTextObjectConnector::SetLookup({});
         EditorTest::TearDown();
     }
-    bool OpenNote(const std::string& name) {
-        view_ = Open(name);
-        if (!view_) return false;
-        note_ = view_->GetNoteHelper();
-        connector_ = CObjectPanelConnector::ForView(view_);
-        return connector_ != nullptr;
-    }
-    Orvi::PageDoc* Page() { return note_->getCurrentPageDoc(); }
     Orvi::ObjectBase* Add(Kind kind, int type, Orvi::RectF rect) {
         return note_test::AddToPage(Page(), kind, type, rect);
     }
@@ -86,10 +79,6 @@ protected:
         if (s) Orvi::ToUtf8(s, out);
         return out;
     }
-
-    editor_test::TestEditView* view_ = nullptr;
-    ControlCore::NoteHelper* note_ = nullptr;
-    CObjectPanelConnector* connector_ = nullptr;
 };
 
 TEST_F(ObjectPanelConnectorPropertyTest, ABorderAndALineShareOneColourOnlyWhenTheyAgree) {

@@ -21,6 +21,7 @@
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "ConnectorNoteTestRig.h"
 #include "EditorTestRig.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NoteHelper/NoteHelper.h"
@@ -48,7 +49,7 @@ using editor_test::EditorTest;
 using kavel_test::Str;
 using Kind = Orvi::ObjectBase::Type;
 
-class RatingBarOnNoteTest : public EditorTest {
+class RatingBarOnNoteTest : public object_test::ConnectorNoteTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -72,13 +73,7 @@ protected:
         image.fill(Qt::yellow);
         ASSERT_TRUE(image.save(path));
     }
-    bool OpenNote(const std::string& name) {
-        view_ = Open(name, 1);
-        if (!view_) return false;
-        note_ = view_->GetNoteHelper();
-        connector_ = CObjectPanelConnector::ForView(view_);
-        return note_ != nullptr && connector_ != nullptr;
-    }
+    bool OpenNote(const std::string& name) { return ConnectorNoteTest::OpenNote(name, 1); }
     // An image object of the Type, with the rating text when one is given, and a picture.
     Orvi::ObjectImage* AddImage(int type, const char* rating) {
         auto* o = static_cast<Orvi::ObjectImage*>(Orvi::PageDoc::CreateObject(Kind::TYPE_IMAGE));
@@ -149,9 +144,6 @@ protected:
 
     kavel_test::TempDir assets_;
     ProgramPaths saved_;
-    editor_test::TestEditView* view_ = nullptr;
-    ControlCore::NoteHelper* note_ = nullptr;
-    CObjectPanelConnector* connector_ = nullptr;
 };
 
 TEST_F(RatingBarOnNoteTest, SelectingARatingObjectOpensTheBarAndItsChoiceRatesTheObject) {

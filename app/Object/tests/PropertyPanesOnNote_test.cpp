@@ -20,6 +20,7 @@
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/ComboBoxEdit.h"
+#include "ConnectorNoteTestRig.h"
 #include "EditorTestRig.h"
 #include "Note/NoteTextObjectConnector.h"
 #include "NoteHelper/NoteHelper.h"
@@ -50,7 +51,7 @@ using kavel_test::Str;
 using Kind = Orvi::ObjectBase::Type;
 using G = CObjectPropertyMain;
 
-class PropertyPanesOnNoteTest : public EditorTest {
+class PropertyPanesOnNoteTest : public object_test::ConnectorNoteTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -61,14 +62,6 @@ protected:
         CNoteTextObjectConnector::SetLookup({});
         EditorTest::TearDown();
     }
-    bool OpenNote(const std::string& name) {
-        view_ = Open(name);
-        if (!view_) return false;
-        note_ = view_->GetNoteHelper();
-        connector_ = CObjectPanelConnector::ForView(view_);
-        return connector_ != nullptr;
-    }
-    Orvi::PageDoc* Page() { return note_->getCurrentPageDoc(); }
     void SelectOnView(std::initializer_list<Orvi::ObjectBase*> objects) {
         ASSERT_TRUE(note_test::SelectOnNote(note_, objects));
         ASSERT_NE(note_->getCanvasHelper()->getControl(), nullptr);
@@ -93,10 +86,6 @@ protected:
         if (picture) image->ReleaseImage();
         return word;
     }
-
-    editor_test::TestEditView* view_ = nullptr;
-    ControlCore::NoteHelper* note_ = nullptr;
-    CObjectPanelConnector* connector_ = nullptr;
 };
 
 TEST_F(PropertyPanesOnNoteTest, TheTextBoxTakesSizeStyleSpacingAndWidth) {
