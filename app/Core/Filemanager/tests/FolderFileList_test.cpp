@@ -262,6 +262,17 @@ TEST_F(FolderListTest, NarrowListingsGiveTheFullListingsRowsAndFields) {
     }
 }
 
+// The fields an entry shows are its row's.
+void ExpectShownFields(const FileListEntry& e, const FileRecord& r) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(e.name, r.name);
+    EXPECT_EQ(e.FolderPath, r.FolderPath);
+    EXPECT_EQ(e.IsFolder, r.IsFolder);
+    EXPECT_EQ(e.IsLocked, r.IsLocked);
+    EXPECT_EQ(e.HasFavorites, r.HasFavorites);
+    EXPECT_EQ(e.InnerNoteCount, r.InnerNoteCount);
+}
+
 // The entries of a folder are listNotes's rows in its order, with the same shown fields, for
 // every sort kind (an unknown one lists nothing) and both orders.
 TEST_F(FolderListTest, NoteEntriesAreTheNoteListingsRowsAndFields) {
@@ -290,12 +301,7 @@ TEST_F(FolderListTest, NoteEntriesAreTheNoteListingsRowsAndFields) {
                 for (const FileRecord* r : rows) {
                     ASSERT_EQ(byPath.count(r->path), 1u) << r->path;
                     const FileListEntry& e = *byPath[r->path];
-                    EXPECT_EQ(e.name, r->name);
-                    EXPECT_EQ(e.FolderPath, r->FolderPath);
-                    EXPECT_EQ(e.IsFolder, r->IsFolder);
-                    EXPECT_EQ(e.IsLocked, r->IsLocked);
-                    EXPECT_EQ(e.HasFavorites, r->HasFavorites);
-                    EXPECT_EQ(e.InnerNoteCount, r->InnerNoteCount);
+                    ExpectShownFields(e, *r);
                 }
             }
     // A listing of a folder with rows is not empty (the fixture's folders hold some).
@@ -416,12 +422,7 @@ TEST_F(FolderListTest, NoteEntriesBelowAreTheNotesBelowsRowsAndFields) {
                     const FileRecord& r = *rows[i];
                     const FileListEntry& e = shown[i];
                     EXPECT_EQ(e.path, r.path) << i;
-                    EXPECT_EQ(e.name, r.name);
-                    EXPECT_EQ(e.FolderPath, r.FolderPath);
-                    EXPECT_EQ(e.IsFolder, r.IsFolder);
-                    EXPECT_EQ(e.IsLocked, r.IsLocked);
-                    EXPECT_EQ(e.HasFavorites, r.HasFavorites);
-                    EXPECT_EQ(e.InnerNoteCount, r.InnerNoteCount);
+                    ExpectShownFields(e, r);
                 }
             }
     // The fixture's library lists something, and its folders in their order.
