@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZbkFixture.h"
+#include "ZbkTagCalls.h"
 #include "ZbkTagScanner/ZbkBlocks_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 
@@ -95,31 +96,12 @@ TEST(ZbkBlocks, FindsTheFirstCarriageReturnOrNulAtEveryLengthAndPlace) {
     }
 }
 
-// The handlers' calls as lines, as the scanner tests write them.
-struct BlockCalls {
-    std::vector<std::string> lines;
-    ZbkTagHandlers handlers() {
-        ZbkTagHandlers h;
-        h.onStart = [this](std::string_view name, const ZbkElement& e) {
-            std::string line = "S " + std::string(name);
-            for (size_t i = 0; i < e.count; ++i)
-                line += " " + std::string(e.attributes[i].name) + "=" +
-                        std::string(e.attributes[i].value);
-            lines.push_back(line);
-        };
-        h.onEnd = [this](std::string_view name, std::string_view text) {
-            lines.push_back("E " + std::string(name) + " [" + std::string(text) + "]");
-        };
-        return h;
-    }
-};
-
 using BlockLines = std::vector<std::string>;
 
 BlockLines ScanBytes(const std::string& bytes) {
     ScratchDir dir;
     WriteFile(dir.path() + "part.xml", bytes);
-    BlockCalls calls;
+    ZbkTest::TagCalls calls;
     EXPECT_EQ(scanZbkFile(dir.path() + "part.xml", calls.handlers()), ZbkTagScanner::kEnd);
     return calls.lines;
 }
@@ -149,7 +131,7 @@ TEST(ZbkBlocks, ATagGivenOnItsOwnIsReadWithinItsBytes) {
         const std::string tag = "<e" + std::string(n % 70, 'e') + " k=\"" + value + "\">";
         const std::unique_ptr<char[]> bytes(new char[tag.size()]);
         std::copy(tag.begin(), tag.end(), bytes.get());
-        BlockCalls calls;
+        ZbkTest::TagCalls calls;
         const ZbkTagHandlers h = calls.handlers();
         ZbkElement element;
         EXPECT_EQ(parseZbkTag("", std::string_view(bytes.get(), tag.size()), &h, element), 1);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ZbkFixture.h"
+#include "ZbkTagCalls.h"
 #include "kavel_test/AllocationFailure.h"
 
 namespace {
@@ -12,31 +13,12 @@ using namespace ZbkConvert;
 using ZbkTest::ScratchDir;
 using ZbkTest::WriteFile;
 
-// The handlers' calls as lines: "S name a=v ..." and "E name [text]".
-struct Calls {
-    std::vector<std::string> lines;
-    ZbkTagHandlers handlers() {
-        ZbkTagHandlers h;
-        h.onStart = [this](std::string_view name, const ZbkElement& e) {
-            std::string line = "S " + std::string(name);
-            for (size_t i = 0; i < e.count; ++i)
-                line += " " + std::string(e.attributes[i].name) + "=" +
-                        std::string(e.attributes[i].value);
-            lines.push_back(line);
-        };
-        h.onEnd = [this](std::string_view name, std::string_view text) {
-            lines.push_back("E " + std::string(name) + " [" + std::string(text) + "]");
-        };
-        return h;
-    }
-};
-
 std::vector<std::string> Scan(const std::string& bytes,
                               const std::vector<std::string_view>* prefixes = nullptr) {
     ScratchDir dir;
     const std::string path = dir.path() + "part.xml";
     WriteFile(path, bytes);
-    Calls calls;
+    ZbkTest::TagCalls calls;
     EXPECT_EQ(scanZbkFile(path, calls.handlers(), prefixes), ZbkTagScanner::kEnd);
     return calls.lines;
 }
@@ -178,7 +160,7 @@ TEST(ZbkTagScanner, FilteredScanPassesOnlyPrefixedTagsWithoutText) {
 }
 
 TEST(ZbkTagScanner, NoFileGivesNoCallbacks) {
-    Calls calls;
+    ZbkTest::TagCalls calls;
     const ZbkTagHandlers h = calls.handlers();
     ZbkTagScanner scanner(&h, nullptr);
     EXPECT_EQ(scanner.scanZbkTags(), ZbkTagScanner::kNoFile);
