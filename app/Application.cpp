@@ -43,7 +43,7 @@
 #include "OperationJournal/OperationJournal.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "ProgramFrameFactory.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "SingleInstance.h"
 #include "Template/Template.h"
 #include "orvi/Log.h"

@@ -15,7 +15,7 @@
 #include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
 #include "OpenNotes/OpenNotes.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

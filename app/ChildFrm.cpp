@@ -35,7 +35,7 @@
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 

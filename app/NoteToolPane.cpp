@@ -13,7 +13,7 @@
 #include "Note/NoteToolFormSelection.h"
 #include "Note/NoteToolFormText.h"
 #include "Note/NoteUndoRedoBar.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "Object/ObjectRatingBar.h"
 #include "Object/PlayVideoDlg.h"
 #include "Object/WebVideoPlayer.h"
+#include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "orvi/Log.h"
@@ -29,7 +30,7 @@ public:
     }
     int objectType() override {
         if (!m_objects || !m_objects->getFirstOfCurrentObject()) return -1;
-        return m_objects->getObjectExtraDataInt(QStringLiteral("Type"));
+        return getObjectType(m_objects->getFirstOfCurrentObject());
     }
     bool getRatingBarOorData(QString& text) override {
         return m_panels && m_panels->getRatingBarOorData(text);

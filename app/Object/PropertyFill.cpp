@@ -9,7 +9,7 @@
 #include "Object/ObjectColorPaletteButton.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/PropertyMain.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 
 namespace {
 

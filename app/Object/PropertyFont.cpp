@@ -18,7 +18,7 @@
 #include "Object/PropertyMain.h"
 #include "Object/PropertyPaneValues.h"
 #include "Object/PropertyPanelLayer.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"

@@ -13,7 +13,7 @@
 #include "Object/ObjectColorPaletteButton.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/PropertyMain.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Object/ObjectStaticEx.h"
 #include "Object/PropertyMain.h"
 #include "Object/PropertyPaneValues.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "Note/NoteEditView.h"
 #include "NoteHelperTestRig.h"
 #include "OpenNotes/OpenNotes.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/NoteDoc.h"

@@ -24,7 +24,7 @@
 #include "Object/ObjectPanelConnector.h"
 #include "Object/PlayVideoDlg.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "SelectOnNote.h"
 #include "ToolPaneTestRig.h"
 #include "kavel_test/Text.h"

@@ -30,7 +30,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "SelectOnNote.h"
 #include "StringConversions/StringConversions.h"
 #include "ToolPaneTestRig.h"

@@ -26,7 +26,7 @@
 #include "Object/PropertyLine.h"
 #include "Object/PropertySize.h"
 #include "PropertyTestRig.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "ImageEffectFilter/ImageEffectFilter.h"
 #include "Object/PropertyMain.h"
 #include "Object/PropertyPanelLayer.h"
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/List.h"

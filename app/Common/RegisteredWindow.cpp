@@ -1,4 +1,4 @@
-#include "RegisteredWindow.h"
+#include "Common/RegisteredWindow.h"
 
 #include <QHash>
 #include <QMutex>
