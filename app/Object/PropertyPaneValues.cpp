@@ -256,7 +256,10 @@ SizeOutcome CheckSizeEntry(const SizeEntry& e) {
         out.objectTyped = nt;
         out.objectOther = e.objectOther;
         out.shownTyped = t;
-        out.shownOther = ShownCm(e.objectOther, e.scaleOther);
+        // The other box keeps the value it shows, so leaving it unchanged later changes
+        // nothing; a box reading no size falls back to the object's own.
+        out.shownOther =
+            std::isfinite(e.other) && e.other > 0 ? e.other : ShownCm(e.objectOther, e.scaleOther);
         return out;
     }
     // The ratio needs both sides of the object.

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "orvi/Bitmap.h"
@@ -234,6 +235,14 @@ TEST(PropertyPaneValues, SizeChecksOfTheWidthBox) {
     EXPECT_NEAR(free.objectTyped, 270, 1e-9);
     EXPECT_NEAR(free.objectOther, 960, 1e-9);
     EXPECT_NEAR(free.shownOther, 18.665, 1e-9);
+
+    // Without the ratio the other box keeps what it reads; reading no size, the object's.
+    for (const auto& [read, shown] : {std::pair{18.67, 18.67}, std::pair{0.0, 18.665},
+                                      std::pair{std::numeric_limits<double>::infinity(), 18.665}}) {
+        SizeEntry e = WidthEntry(5.25, 10.5, false);
+        e.other = read;
+        EXPECT_NEAR(CheckSizeEntry(e).shownOther, shown, 1e-9) << read;
+    }
 }
 
 // The flattened pixel as a double computation: the premultiplied colour (at most its alpha)

@@ -131,6 +131,19 @@ TEST(PropertySize, AWidthEntryResizesTheObject) {
     EXPECT_EQ(SizePane(w)->heightBox()->text(), "19.44");
 }
 
+// After a width entry the height box shows what it read: leaving it unchanged changes nothing,
+// even where the object's height in centimetres has a third decimal that rounds up (19.497).
+TEST(PropertySize, AWidthEntryKeepsTheHeightBoxsValue) {
+    SizeWindow w(540, 1002.8f);
+    ASSERT_EQ(SizePane(w)->heightBox()->text(), "19.50");
+    TypeAndLeave(SizePane(w), SizePane(w)->widthBox(), "5.25");
+    ASSERT_EQ(w.layer->CallsOf("setObjectRect").size(), 1);
+    EXPECT_EQ(SizePane(w)->heightBox()->text(), "19.50");
+    TypeAndLeave(SizePane(w), SizePane(w)->heightBox(), "19.50");
+    EXPECT_EQ(w.layer->CallsOf("setObjectRect").size(), 1);
+    EXPECT_FLOAT_EQ(w.layer->objectHeight, 1002.8f);
+}
+
 TEST(PropertySize, KeepingTheRatioHalvesBoth) {
     SizeWindow w(540, 1000, true);
     EXPECT_TRUE(SizePane(w)->keepRatioBox()->isChecked());
