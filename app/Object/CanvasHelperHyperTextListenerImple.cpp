@@ -34,7 +34,12 @@ QUrl WebAddress(const QString& text) {
     static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
     QString address = text;
     const QRegularExpressionMatch match = scheme.match(text);
-    if (match.hasMatch()) {
+    // "www.example.com:8080" is a host and its port, not a scheme: no scheme holds a dot and
+    // a port follows the colon.
+    const bool hostAndPort = match.hasMatch() && match.captured(1).contains(QLatin1Char('.')) &&
+                             match.capturedEnd(0) < text.size() &&
+                             text.at(match.capturedEnd(0)).isDigit();
+    if (match.hasMatch() && !hostAndPort) {
         const QString name = match.captured(1).toLower();
         if (name != QLatin1String("http") && name != QLatin1String("https")) return {};
     } else {
