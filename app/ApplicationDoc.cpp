@@ -9,13 +9,13 @@
 
 #include "ChildFrm.h"
 #include "Common/CommonUtil.h"
+#include "Common/RegisteredWindow.h"
 #include "FileManager/PagePreViewListCtl.h"
 #include "FileManager/PagePreview.h"
 #include "KavelMultiDocTemplate.h"
 #include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
 #include "OpenNotes/OpenNotes.h"
-#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

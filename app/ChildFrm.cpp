@@ -14,6 +14,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/RegisteredWindow.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/SelectCover.h"
@@ -35,7 +36,6 @@
 #include "NoteHelper/NoteHelper.h"
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
-#include "Common/RegisteredWindow.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 

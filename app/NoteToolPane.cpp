@@ -8,12 +8,12 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "Common/RegisteredWindow.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteToolDlg.h"
 #include "Note/NoteToolFormSelection.h"
 #include "Note/NoteToolFormText.h"
 #include "Note/NoteUndoRedoBar.h"
-#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <QRadioButton>
 
 #include "Common/KavelDialog.h"
+#include "Common/RegisteredWindow.h"
 #include "Object/ObjectColorPaletteButton.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/PropertyMain.h"
-#include "Common/RegisteredWindow.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "Common/ComboBoxEdit.h"
+#include "Common/RegisteredWindow.h"
 #include "Common/StringUtils.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/ObjectStaticEx.h"
 #include "Object/PropertyMain.h"
 #include "Object/PropertyPaneValues.h"
 #include "Object/PropertyPanelLayer.h"
-#include "Common/RegisteredWindow.h"
 #include "orvi/List.h"
 #include "orvi/Log.h"
 #include "orvi/String.h"

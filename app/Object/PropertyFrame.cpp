@@ -9,11 +9,11 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
+#include "Common/RegisteredWindow.h"
 #include "Object/AssetPaths.h"
 #include "Object/ObjectColorPaletteButton.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/PropertyMain.h"
-#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <QKeyEvent>
 
+#include "Common/RegisteredWindow.h"
 #include "Object/ObjectColorPaletteButton.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/PropertyMain.h"
-#include "Common/RegisteredWindow.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "Common/ComboBoxEdit.h"
+#include "Common/RegisteredWindow.h"
 #include "Object/ObjectBaseButton.h"
 #include "Object/ObjectStaticEx.h"
 #include "Object/PropertyMain.h"
 #include "Object/PropertyPaneValues.h"
-#include "Common/RegisteredWindow.h"
 #include "orvi/Log.h"
 
 namespace {

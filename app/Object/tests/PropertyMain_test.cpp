@@ -17,6 +17,7 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "Common/RegisteredWindow.h"
 #include "Object/ObjectColorPaletteButton.h"
 #include "Object/ObjectColorPaletteDlg.h"
 #include "Object/ObjectListBoxEx.h"
@@ -26,7 +27,6 @@
 #include "Object/PropertyLine.h"
 #include "Object/PropertySize.h"
 #include "PropertyTestRig.h"
-#include "Common/RegisteredWindow.h"
 
 namespace {
 

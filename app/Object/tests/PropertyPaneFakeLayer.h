@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "Common/KavelMessage.h"
+#include "Common/RegisteredWindow.h"
 #include "ImageEffectFilter/ImageEffectFilter.h"
 #include "Object/PropertyMain.h"
 #include "Object/PropertyPanelLayer.h"
-#include "Common/RegisteredWindow.h"
 #include "orvi/Bitmap.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/List.h"
