@@ -819,6 +819,55 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Send email");
         case 59512:
             return QCoreApplication::translate("Kavel", "Set");
+        // The property panes: labels, buttons, effect names and limit messages.
+        case 164:
+            return QCoreApplication::translate("Kavel", "Maximum width is %s cm");
+        case 165:
+            return QCoreApplication::translate("Kavel", "Maximum height is %s cm");
+        case 59431:
+            return QCoreApplication::translate("Kavel", "Negative");
+        case 59432:
+            return QCoreApplication::translate("Kavel", "Grey");
+        case 59433:
+            return QCoreApplication::translate("Kavel", "Fusain");
+        case 59434:
+            return QCoreApplication::translate("Kavel", "Sepia");
+        case 59435:
+            return QCoreApplication::translate("Kavel", "Pencil sketch");
+        case 59436:
+            return QCoreApplication::translate("Kavel", "Pen sketch");
+        case 59467:
+            return QCoreApplication::translate("Kavel", "Font");
+        case 59468:
+            return QCoreApplication::translate("Kavel", "Size");
+        case 59469:
+            return QCoreApplication::translate("Kavel", "Effect");
+        case 59470:
+            return QCoreApplication::translate("Kavel", "Bold");
+        case 59471:
+            return QCoreApplication::translate("Kavel", "Italic");
+        case 59472:
+            return QCoreApplication::translate("Kavel", "Underline");
+        case 59476:
+            return QCoreApplication::translate("Kavel", "Align");
+        case 59481:
+            return QCoreApplication::translate("Kavel", "Line spacing");
+        case 59482:
+            return QCoreApplication::translate("Kavel", "Fixed");
+        case 59483:
+            return QCoreApplication::translate("Kavel", "Multiple");
+        case 59484:
+            return QCoreApplication::translate("Kavel", "Width");
+        case 59485:
+            return QCoreApplication::translate("Kavel", "Height");
+        case 59487:
+            return QCoreApplication::translate("Kavel", "cm");
+        case 59488:
+            return QCoreApplication::translate("Kavel", "Keep aspect ratio");
+        case 59489:
+            return QCoreApplication::translate("Kavel", "No effect");
+        case 59490:
+            return QCoreApplication::translate("Kavel", "Effect");
         default:
             return QString();
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Common/ComboBoxEdit.h"
+#include "Common/KavelDialog.h"
 #include "Common/RegisteredWindow.h"
 #include "Common/StringUtils.h"
 #include "Object/ObjectColorPaletteDlg.h"
@@ -30,7 +31,7 @@ constexpr int kFontFaceKind = 3, kFontSizeBoxKind = 4;
 constexpr int kFontStyleBold = 1, kFontStyleItalic = 2, kFontStyleUnderline = 4;
 
 QCheckBox* MakeStyleBox(QWidget* parent, int id, int textId) {
-    auto* box = new QCheckBox(PropertyPaneValues::PaneString(textId), parent);
+    auto* box = new QCheckBox(KavelString(textId), parent);
     box->setObjectName(QStringLiteral("Check%1").arg(id));
     box->setFont(CObjectPropertyPane::ButtonFont());
     box->setAutoFillBackground(true);

@@ -66,7 +66,7 @@ CObjectStaticEx* CObjectPropertyPane::AddLabel(int id, const QRect& rect, int te
     auto* label = new CObjectStaticEx(this);
     label->Create(rect, this, id);
     label->SetStyle(style);
-    label->SetWindowText(PropertyPaneValues::PaneString(text));
+    label->SetWindowText(KavelString(text));
     return label;
 }
 

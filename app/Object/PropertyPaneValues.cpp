@@ -1,6 +1,5 @@
 #include "Object/PropertyPaneValues.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -42,87 +41,6 @@ double OutOfRange(const char* first, const char* last, bool negative) {
 }
 
 }  // namespace
-
-QString PaneString(int id) {
-    const char* text = nullptr;
-    switch (id) {
-        case 164:
-            text = "Maximum width is %s cm";
-            break;
-        case 165:
-            text = "Maximum height is %s cm";
-            break;
-        case 59431:
-            text = "Negative";
-            break;
-        case 59432:
-            text = "Grey";
-            break;
-        case 59433:
-            text = "Fusain";
-            break;
-        case 59434:
-            text = "Sepia";
-            break;
-        case 59435:
-            text = "Pencil sketch";
-            break;
-        case 59436:
-            text = "Pen sketch";
-            break;
-        case 59467:
-            text = "Font";
-            break;
-        case 59468:
-            text = "Size";
-            break;
-        case 59469:
-            text = "Effect";
-            break;
-        case 59470:
-            text = "Bold";
-            break;
-        case 59471:
-            text = "Italic";
-            break;
-        case 59472:
-            text = "Underline";
-            break;
-        case 59476:
-            text = "Align";
-            break;
-        case 59481:
-            text = "Line spacing";
-            break;
-        case 59482:
-            text = "Fixed";
-            break;
-        case 59483:
-            text = "Multiple";
-            break;
-        case 59484:
-            text = "Width";
-            break;
-        case 59485:
-            text = "Height";
-            break;
-        case 59487:
-            text = "cm";
-            break;
-        case 59488:
-            text = "Keep aspect ratio";
-            break;
-        case 59489:
-            text = "No effect";
-            break;
-        case 59490:
-            text = "Effect";
-            break;
-        default:
-            return {};
-    }
-    return QCoreApplication::translate("Kavel", text);
-}
 
 double ReadDecimal(const QString& text) {
     // Characters outside Latin-1 turn into '?', which no number holds.

@@ -19,10 +19,6 @@ class Bitmap;
 
 namespace PropertyPaneValues {
 
-// The panes' own texts (labels, buttons, effect names, limit messages) by string id; "" for an
-// id they do not use.
-QString PaneString(int id);
-
 // ---- Reading numbers
 
 // The decimal number at the start of the text (leading blanks, an optional sign, digits with

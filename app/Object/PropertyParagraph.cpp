@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Common/ComboBoxEdit.h"
+#include "Common/KavelDialog.h"
 #include "Common/RegisteredWindow.h"
 #include "Object/ObjectBaseButton.h"
 #include "Object/ObjectStaticEx.h"
@@ -37,7 +38,7 @@ constexpr ParagraphAlignButton kParagraphAlignButtons[4] = {
 };
 
 QRadioButton* MakeModeButton(QWidget* parent, int id, int textId, QPoint at) {
-    auto* button = new QRadioButton(PropertyPaneValues::PaneString(textId), parent);
+    auto* button = new QRadioButton(KavelString(textId), parent);
     button->setObjectName(QStringLiteral("Radio%1").arg(id));
     button->setFont(CObjectPropertyPane::ButtonFont());
     button->setAutoFillBackground(true);

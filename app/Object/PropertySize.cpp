@@ -61,7 +61,6 @@ QSizeF CObjectPropertySize::PageSize() const {
 }
 
 void CObjectPropertySize::OnInitialUpdate() {
-    using PropertyPaneValues::PaneString;
     const struct {
         int id;
         QRect rect;
@@ -82,7 +81,7 @@ void CObjectPropertySize::OnInitialUpdate() {
     connect(m_height, &QLineEdit::textEdited, this,
             [this] { OnTextChanged(m_height, "OnEnChangeHeight("); });
 
-    m_keep = new QCheckBox(PaneString(59488), this);
+    m_keep = new QCheckBox(KavelString(59488), this);
     m_keep->setObjectName(QStringLiteral("Check%1").arg(kKeepRatioId));
     m_keep->setFont(ButtonFont());
     m_keep->setAutoFillBackground(true);
@@ -206,8 +205,7 @@ void CObjectPropertySize::CheckEntry(bool widthTyped) {
 void CObjectPropertySize::ShowLimit(int textId, const char* limit) {
     m_message = true;
     COneButtonDialog box(window());
-    box.SetMessage(
-        PropertyPaneValues::PaneString(textId).replace(QStringLiteral("%s"), QLatin1String(limit)));
+    box.SetMessage(KavelString(textId).replace(QStringLiteral("%s"), QLatin1String(limit)));
     box.DoModal();
     if (Owner()) Owner()->activateWindow();
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "Common/KavelDialog.h"
 #include "Common/ThreadName.h"
 #include "ImageEffectFilter/ImageEffectFilter.h"
 #include "Object/PropertyMain.h"
@@ -134,9 +135,8 @@ void CObjectPropertySketch::SetPreviewObserver(std::function<void(int, const QIm
 }
 
 void CObjectPropertySketch::OnInitialUpdate() {
-    using PropertyPaneValues::PaneString;
     const auto makeRadio = [this](int id, int text, QRect rect) {
-        auto* radio = new QRadioButton(PaneString(text), this);
+        auto* radio = new QRadioButton(KavelString(text), this);
         radio->setObjectName(QStringLiteral("Radio%1").arg(id));
         radio->setFont(ButtonFont());
         radio->setAutoFillBackground(true);
@@ -217,7 +217,7 @@ void CObjectPropertySketch::TakePreviews() {
     const bool finished = m_worker->Take(previews);
     for (const SketchPreview& p : previews) {
         if (p.index < 0 || p.index >= kEffectCount) continue;
-        auto* item = new QListWidgetItem(PropertyPaneValues::PaneString(kEffects[p.index].nameId));
+        auto* item = new QListWidgetItem(KavelString(kEffects[p.index].nameId));
         // A failed preview leaves its own item without a picture.
         if (!p.picture.isNull()) item->setIcon(QIcon(QPixmap::fromImage(p.picture)));
         m_list->insertItem(p.index < m_list->count() ? p.index : m_list->count(), item);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <functional>
 #include <vector>
 
 #include "CanvasHelper/CanvasHelper.h"
@@ -31,9 +32,11 @@ inline Orvi::ObjectBase* AddToPage(Orvi::PageDoc* page, Orvi::ObjectBase::Type k
 // Selects the objects on the note's current page: an open object control closes first (as a tap
 // beside it would), the canvas goes into selection mode, the page selects the objects and the
 // view is updated, so the object layer asks the note's connector for their panel. Fails when the
-// page refuses the selection.
+// page refuses the selection. `beforeEvents` runs after the update, before the posted events are
+// handled (a test can drop some of them there).
 inline ::testing::AssertionResult SelectOnNote(ControlCore::NoteHelper* note,
-                                               const std::vector<Orvi::ObjectBase*>& objects) {
+                                               const std::vector<Orvi::ObjectBase*>& objects,
+                                               const std::function<void()>& beforeEvents = {}) {
     Orvi::ObjectList list;
     if (!list.Construct()) return ::testing::AssertionFailure() << "no object list";
     for (Orvi::ObjectBase* o : objects) list.Add(o);
@@ -44,6 +47,7 @@ inline ::testing::AssertionResult SelectOnNote(ControlCore::NoteHelper* note,
     if (!note->getCurrentPageDoc()->SelectObject(&list))
         return ::testing::AssertionFailure() << "the page refused the selection";
     note->updateCanvasView();
+    if (beforeEvents) beforeEvents();
     QCoreApplication::processEvents();
     return ::testing::AssertionSuccess();
 }

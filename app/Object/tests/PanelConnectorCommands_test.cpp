@@ -39,6 +39,7 @@
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectPanelManager/ObjectPanelManager.h"
 #include "ObjectUtilQt/ObjectUtilQt.h"
+#include "SelectOnNote.h"
 #include "WebCamTestRig.h"
 #include "kavel_test/Text.h"
 #include "orvi/Bitmap.h"
@@ -190,32 +191,15 @@ protected:
     }
     // Selects the objects on the view; the canvas asks the connector for their panel.
     void Select(std::initializer_list<Orvi::ObjectBase*> objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        if (Orvi::OrviControlBase* open = helper_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        helper_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(Page()->SelectObject(&list));
-        helper_->updateCanvasView();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(helper_, objects));
     }
     // Selects as Select does, but drops the editor's posted requests first: a check box's
     // pop-up then does not open, and the panel does not close after it, so that a test can
     // reach the panel's menu as the user does before the pop-up comes.
     void SelectWithoutPopUp(std::initializer_list<Orvi::ObjectBase*> objects) {
-        Orvi::ObjectList list;
-        ASSERT_TRUE(list.Construct());
-        for (Orvi::ObjectBase* o : objects) list.Add(o);
-        if (Orvi::OrviControlBase* open = helper_->getCanvasHelper()->getControl();
-            open && !open->IsClosed())
-            open->Close();
-        helper_->getCanvasHelper()->setCanvasMode(4);
-        ASSERT_TRUE(Page()->SelectObject(&list));
-        helper_->updateCanvasView();
-        QCoreApplication::removePostedEvents(note_, CKavelMessageEvent::EventType());
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(note_test::SelectOnNote(helper_, objects, [this] {
+            QCoreApplication::removePostedEvents(note_, CKavelMessageEvent::EventType());
+        }));
     }
     bool OnPage(const Orvi::ObjectBase* object) const {
         const Orvi::ObjectList* all = Page()->GetObjectList(0xF);
