@@ -6,10 +6,12 @@
 #include <QTest>
 #include <QThread>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Canvas/CanvasBody.h"
 #include "ViewTestRig.h"
 #include "orvi/OrviView.h"
 #include "orvi/PageDoc.h"
@@ -47,6 +49,16 @@ struct ViewPageRequestRecorder : Orvi::OrviRequestPageDocListener {
         onUiThread = onUiThread && QThread::currentThread() == qApp->thread();
     }
 };
+
+// Starts a replay and pauses it before its thread draws a step: the replay thread's steps take
+// the canvas lock, held here, so a fast replay cannot end before the pause however the threads
+// are scheduled.
+void StartPaused(ViewRig& rig) {
+    std::lock_guard<std::recursive_mutex> hold(
+        Orvi::CanvasAccess::Body(*rig.body().canvas())->screenLock);
+    rig.view.StartReplay();
+    rig.view.PauseReplay();
+}
 
 TEST(OrviViewThreadsTest, ABackgroundRequestBindsItsPageOnTheWindowThreadWithBitmapsOfItsSize) {
     ViewRig rig;
@@ -129,8 +141,7 @@ TEST(OrviViewThreadsTest, ScreenUpdatesAskedForDuringAReplayDoNothing) {
         engine_test::CanvasNotePages::AddStroke(rig.note.page, 10.0f + 7 * s);
     ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
     rig.view.SetReplaySpeed(0);
-    rig.view.StartReplay();
-    rig.view.PauseReplay();
+    StartPaused(rig);
     ASSERT_EQ(rig.view.GetReplayState(), 2);
     const int updates = rig.body().counters().screenUpdates;
     rig.view.UpdateScreen();
@@ -152,8 +163,7 @@ TEST(OrviViewThreadsTest, APausedReplayResumesAndPlaysToItsEnd) {
     ViewReplayRecorder recorder;
     rig.view.SetReplayEventListener(&recorder);
     rig.view.SetReplaySpeed(0);
-    rig.view.StartReplay();
-    rig.view.PauseReplay();
+    StartPaused(rig);
     ASSERT_EQ(rig.view.GetReplayState(), 2);
     rig.view.ResumeReplay();
     EXPECT_NE(rig.view.GetReplayState(), 2);
