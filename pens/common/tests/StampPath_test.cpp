@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "StampPath/StampLoops.h"
+
 namespace {
 
 using Orvi::StampPath;
@@ -344,5 +346,40 @@ TEST(StampPath, CoverageMatchesCairoFillingTheSameCircles) {
         EXPECT_GT(inked, 0);
         EXPECT_LE(worst, 16);
         EXPECT_LE(off, bounds / 50) << worst << " " << bounds;
+    }
+}
+
+// The wide loops (where the processor has them) and the plain ones draw the same pixels: stroke
+// rows of circles of many sizes, in groups and alone, at the pens' blurs and at others (reaching
+// 1 to 9 pixels, the widest beyond what the wide blur takes), on one path kept for every fill.
+TEST(StampPath, WideAndPlainLoopsDrawTheSamePixels) {
+    struct PlainLoops {
+        explicit PlainLoops(bool on) { Orvi::SetStampPlainLoops(on); }
+        ~PlainLoops() { Orvi::SetStampPlainLoops(false); }
+    };
+    const double radii[] = {0, 0.3, 1.25, 0.1, 2.0, 3.4};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    StampPath wide, plain;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        const int w = 20 + trial * 5, h = 16 + trial * 3;
+        const double sigma = Orvi::BlurSigma(radii[trial % 6]);
+        std::vector<std::vector<StampPath::Circle>> groups(1 + trial % 5);
+        double x = unit(random) * w - 4, y = unit(random) * h;
+        for (auto& group : groups)
+            for (int i = 0; i < 1 + trial % 11; ++i) {
+                x += unit(random) * 4 - 1;
+                y += unit(random) * 5 - 2.5;
+                group.push_back({x, y, 0.4 + unit(random) * (1 + trial % 13)});
+            }
+        for (StampPath* path : {&wide, &plain})
+            for (const auto& group : groups) {
+                if (trial % 3) path->BeginGroup();
+                for (const auto& c : group) path->AddCircle(c.x, c.y, c.r);
+            }
+        const std::vector<uint8_t> fast = AlphaOf(wide, w, h, sigma);
+        PlainLoops on(true);
+        EXPECT_EQ(AlphaOf(plain, w, h, sigma), fast);
     }
 }

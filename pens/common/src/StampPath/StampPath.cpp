@@ -1,13 +1,13 @@
 #include "orvi/StampPath.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "StampLoops.h"
 
 namespace Orvi {
 
@@ -161,8 +161,10 @@ void Join(std::vector<StampPath::Scratch::Chord>& stretches, double x0, double x
         stretches[0].x1 = std::max(stretches[0].x1, x1);
         return;
     }
-    size_t k = 0;
-    while (k < stretches.size() && stretches[k].x1 < x0) ++k;
+    // k: the stretches that end before the chord starts (their ends rise in order); counted
+    // from the back, as the chords come nearly in order of their starts.
+    size_t k = stretches.size();
+    while (k > 0 && stretches[k - 1].x1 >= x0) --k;
     if (k == stretches.size() || stretches[k].x0 > x1) {
         stretches.insert(stretches.begin() + static_cast<ptrdiff_t>(k), {x0, x1});
         return;
@@ -250,6 +252,67 @@ void OneStretchEach(int j, const std::vector<const StampPath::Circle*>& active, 
 #endif
 }
 
+// OneStretchEach with AVX2, four sub-rows a step (the sixteenth lane lies past the row and is
+// never crossed); lane by lane the same arithmetic, so the same stretches.
+[[gnu::target("avx2")]] void OneStretchEachAvx2(int j,
+                                                const std::vector<const StampPath::Circle*>& active,
+                                                double left, double top, int w, double* starts,
+                                                double* ends, bool* met, bool* apart) {
+    constexpr int kQuads = (kSubRows + 3) / 4;
+    static_assert(kQuads * 4 == kSubRows + 1, "the sub-rows and one lane past the row");
+    const double* offsets = kOffsets.at;
+    const __m256d zero = _mm256_setzero_pd(), vw = _mm256_set1_pd(w);
+    const __m256d sign = _mm256_set1_pd(-0.0), row = _mm256_set1_pd(j);
+    __m256d ys[kQuads], st[kQuads], en[kQuads], seen[kQuads], split[kQuads];
+    for (int p = 0; p < kQuads; ++p) {
+        ys[p] = _mm256_add_pd(row, _mm256_loadu_pd(offsets + 4 * p));
+        st[p] = _mm256_set1_pd(HUGE_VAL);
+        en[p] = _mm256_set1_pd(-HUGE_VAL);
+        seen[p] = zero;
+        split[p] = zero;
+    }
+    const __m256d lastQuad = _mm256_castsi256_pd(_mm256_set_epi64x(0, -1, -1, -1));
+    for (const StampPath::Circle* c : active) {
+        const __m256d vcx = _mm256_set1_pd(c->x - left), vcy = _mm256_set1_pd(c->y - top);
+        const __m256d vr = _mm256_set1_pd(c->r);
+        for (int p = 0; p < kQuads; ++p) {
+            const __m256d dy = _mm256_andnot_pd(sign, _mm256_sub_pd(ys[p], vcy));
+            const __m256d sq = _mm256_mul_pd(_mm256_sub_pd(vr, dy), _mm256_add_pd(vr, dy));
+            const __m256d half = _mm256_sqrt_pd(_mm256_max_pd(sq, zero));
+            const __m256d x0 = _mm256_max_pd(_mm256_sub_pd(vcx, half), zero);
+            const __m256d x1 = _mm256_min_pd(_mm256_add_pd(vcx, half), vw);
+            __m256d crossed = _mm256_cmp_pd(x1, x0, _CMP_GT_OQ);
+            if (p == kQuads - 1) crossed = _mm256_and_pd(crossed, lastQuad);
+            const __m256d meets = _mm256_and_pd(_mm256_cmp_pd(x0, en[p], _CMP_LE_OQ),
+                                                _mm256_cmp_pd(st[p], x1, _CMP_LE_OQ));
+            split[p] =
+                _mm256_or_pd(split[p], _mm256_andnot_pd(meets, _mm256_and_pd(crossed, seen[p])));
+            st[p] = _mm256_blendv_pd(st[p], _mm256_min_pd(x0, st[p]), crossed);
+            en[p] = _mm256_blendv_pd(en[p], _mm256_max_pd(x1, en[p]), crossed);
+            seen[p] = _mm256_or_pd(seen[p], crossed);
+        }
+    }
+    for (int p = 0; p < kQuads; ++p) {
+        _mm256_storeu_pd(starts + 4 * p, st[p]);
+        _mm256_storeu_pd(ends + 4 * p, en[p]);
+        const int bits = _mm256_movemask_pd(seen[p]), splits = _mm256_movemask_pd(split[p]);
+        for (int l = 0; l < 4; ++l) {
+            met[4 * p + l] = (bits >> l) & 1;
+            apart[4 * p + l] = (splits >> l) & 1;
+        }
+    }
+}
+
+using StretchMeasure = void (*)(int, const std::vector<const StampPath::Circle*>&, double, double,
+                                int, double*, double*, bool*, bool*);
+
+// The measure for this processor, or the plain one when tests ask for it.
+StretchMeasure PickStretchMeasure() {
+    static const StretchMeasure best =
+        __builtin_cpu_supports("avx2") ? OneStretchEachAvx2 : OneStretchEach;
+    return StampPlainLoops() ? OneStretchEach : best;
+}
+
 // The union of the circles' coverage (each relative to the mask's corner) written into a zeroed
 // mask of w x h, one pixel row at a time over the circles that reach it. Per sub-row the chords
 // are merged, so overlaps count once (the nonzero rule of one filled shape), and each pixel gets
@@ -279,6 +342,7 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
     float* part = s.part.data();
     size_t next = 0;
     constexpr double kScale = 255.0 / kSubRows;
+    const StretchMeasure measure = PickStretchMeasure();
     for (int j = 0; j < h; ++j) {
         // Kept in order of their centres' x, so that each sub-row's chords come nearly in
         // order of their starts.
@@ -316,7 +380,7 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
         // greatest end; when one does not, the row's chords are joined stretch by stretch.
         double starts[kSubRows + 1], ends[kSubRows + 1];
         bool met[kSubRows + 1] = {}, apart[kSubRows + 1] = {};
-        OneStretchEach(j, active, left, top, w, starts, ends, met, apart);
+        measure(j, active, left, top, w, starts, ends, met, apart);
         bool anyApart = false;
         for (int q = 0; q < kSubRows; ++q) anyApart = anyApart || apart[q];
         if (anyApart) {
@@ -368,9 +432,12 @@ const std::vector<uint32_t>& TapsOf(StampPath::Scratch& s, double sigma) {
 }
 
 // The blurred coverage of the circles over the rectangle, written into data (r's size, zeroed,
-// rows stride apart). spansTarget: the rectangle holds the target grown by the blur's reach.
+// rows stride apart, as ZeroedMask lays them out), or laid over `over` (rows overStride apart)
+// when given, data then left undefined. spansTarget: the rectangle holds the target grown by the
+// blur's reach.
 void CoverageOf(const StampPath::Circle* circles, size_t count, const MaskRect& r, double sigma,
-                bool spansTarget, uint8_t* data, int stride, StampPath::Scratch& s, bool* full) {
+                bool spansTarget, uint8_t* data, int stride, StampPath::Scratch& s, bool* full,
+                uint8_t* over = nullptr, int overStride = 0) {
     const int w = r.Width(), h = r.Height();
     bool coversAll = false;
     s.drawn.clear();
@@ -407,37 +474,23 @@ void CoverageOf(const StampPath::Circle* circles, size_t count, const MaskRect& 
     // A full mask over the target grown by the blur's reach stays full on every target pixel
     // when blurred; only its margin, which never reaches the target, would change.
     if (!(coversAll && spansTarget) && sigma > 0)
-        BlurMask(data, w, h, stride, TapsOf(s, sigma), s.line);
+        BlurStampMask(data, w, h, stride, TapsOf(s, sigma), s.line, over, overStride);
+    else if (over)
+        LayOver(over, overStride, data, stride, w, h);
 }
 
-// A zeroed buffer of an 8-bit mask of w x h with cairo's row stride, in the vector; null when it
-// cannot be had.
+// A zeroed buffer of an 8-bit mask of w x h laid out for the wide loops (StampMaskStride rows
+// apart after kStampMaskLead bytes), in the vector; null when it cannot be had.
 uint8_t* ZeroedMask(std::vector<uint8_t>& buffer, int w, int h, int* stride) {
-    *stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-    if (*stride <= 0) return nullptr;
-    const size_t bytes = static_cast<size_t>(*stride) * h;
+    *stride = StampMaskStride(w);
+    const size_t bytes = kStampMaskLead + static_cast<size_t>(*stride) * h;
     try {
         if (buffer.size() < bytes) buffer.resize(bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
     std::memset(buffer.data(), 0, bytes);
-    return buffer.data();
-}
-
-// Lays the 8-bit picture src (w x h) over dst as cairo lays one A8 surface over another with
-// OVER: d = s + d x (255 - s) / 255, rounded as pixman rounds.
-void LayOver(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int w, int h) {
-    for (int j = 0; j < h; ++j) {
-        uint8_t* d = dst + static_cast<size_t>(j) * dstStride;
-        const uint8_t* p = src + static_cast<size_t>(j) * srcStride;
-        for (int i = 0; i < w; ++i) {
-            const uint32_t a = p[i];
-            if (a == 0) continue;
-            const uint32_t t = d[i] * (255 - a) + 0x80;
-            d[i] = static_cast<uint8_t>(a + ((t + (t >> 8)) >> 8));
-        }
-    }
+    return buffer.data() + kStampMaskLead;
 }
 
 }  // namespace
@@ -497,15 +550,13 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
             int partStride = 0;
             uint8_t* part = ZeroedMask(m_scratch.group, r.Width(), r.Height(), &partStride);
             if (!part) continue;
-            CoverageOf(m_circles.data() + from, to - from, r, sigma, spans, part, partStride,
-                       m_scratch, &partFull);
-            full = full || (partFull && spans);
             // Each group's rectangle lies within the batch's: both are the same clip of bounds
             // grown by the same pad, the batch's around all of them.
             const int ox = static_cast<int>(r.left - all.left);
             const int oy = static_cast<int>(r.top - all.top);
-            LayOver(data + static_cast<size_t>(oy) * stride + ox, stride, part, partStride,
-                    r.Width(), r.Height());
+            CoverageOf(m_circles.data() + from, to - from, r, sigma, spans, part, partStride,
+                       m_scratch, &partFull, data + static_cast<size_t>(oy) * stride + ox, stride);
+            full = full || (partFull && spans);
         }
     }
     cairo_surface_t* mask = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, all.Width(),
