@@ -383,3 +383,45 @@ TEST(StampPath, WideAndPlainLoopsDrawTheSamePixels) {
         EXPECT_EQ(AlphaOf(plain, w, h, sigma), fast);
     }
 }
+
+// An opaque colour laid over 32-bit pixels through an 8-bit mask leaves the bytes cairo leaves
+// laying a solid source through an A8 mask with OVER: premultiplied pixels of every alpha, mask
+// rows of empty, full and partial runs, widths around the wide loops' blocks, with the wide loops
+// and the plain ones.
+TEST(StampPath, ColourLaidOverPixelsMatchesCairo) {
+    struct PlainLoops {
+        explicit PlainLoops(bool on) { Orvi::SetStampPlainLoops(on); }
+        ~PlainLoops() { Orvi::SetStampPlainLoops(false); }
+    };
+    std::mt19937 random(3);
+    for (int trial = 0; trial < 48; ++trial) {
+        SCOPED_TRACE(trial);
+        const int w = 1 + trial % 19 + (trial / 19) * 13, h = 1 + trial % 5;
+        const uint32_t colour = 0xFF000000u | (random() & 0xFFFFFF);
+        PathSurface ours(w + 3, h + 2), theirs(w + 3, h + 2);
+        for (size_t i = 0; i < ours.pixels.size(); ++i) {
+            const uint32_t a = random() & 0xFF;
+            uint32_t p = a << 24;
+            for (int shift = 0; shift < 24; shift += 8) p |= (random() % (a + 1)) << shift;
+            ours.pixels[i] = theirs.pixels[i] = p;
+        }
+        const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+        std::vector<uint8_t> mask(size_t(stride) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int kind = (x / 3 + y + trial) % 4;  // empty, full or any
+                mask[size_t(y) * stride + x] = kind == 0 ? 0 : kind == 1 ? 255 : random() & 0xFF;
+            }
+        cairo_surface_t* m =
+            cairo_image_surface_create_for_data(mask.data(), CAIRO_FORMAT_A8, w, h, stride);
+        cairo_set_source_rgba(theirs.cr, ((colour >> 16) & 0xFF) / 255.0,
+                              ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0, 1.0);
+        cairo_mask_surface(theirs.cr, m, 2, 1);
+        cairo_surface_destroy(m);
+        cairo_surface_flush(theirs.surface);
+        PlainLoops plain(trial % 2 == 1);
+        Orvi::LayColourOver(reinterpret_cast<uint8_t*>(ours.pixels.data()), (w + 3) * 4, colour,
+                            mask.data(), stride, 2, 1, w, h);
+        EXPECT_EQ(ours.pixels, theirs.pixels);
+    }
+}

@@ -67,7 +67,15 @@ public:
         std::vector<float> part;
         // The merged chords of each sub-row of the row being measured.
         std::vector<std::vector<Chord>> subRows;
-        std::vector<const Circle*> active, drawn, huge;
+        std::vector<const Circle*> drawn, huge;
+        // A circle being measured, relative to the mask's corner (x, y), its radius, where it
+        // ends below (y + r) and the first pixel row it reaches; all of them, and those reaching
+        // the row being measured.
+        struct Disc {
+            double x, y, r, bottom;
+            int first;
+        };
+        std::vector<Disc> discs, active;
         double sigma = 0;
         std::vector<uint32_t> taps;  // of sigma
     };

@@ -33,4 +33,10 @@ void BlurStampMask(uint8_t* pixels, int width, int height, int stride,
 // OVER: d = s + d x (255 - s) / 255, rounded as pixman rounds.
 void LayOver(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int w, int h);
 
+// Lays the opaque colour argb (0xFFRRGGBB) over the w x h pixels at (x, y) of 32-bit
+// premultiplied rows rowBytes apart through the 8-bit mask (rows maskStride apart), as cairo
+// lays a solid source through an A8 mask with OVER: the same bytes.
+void LayColourOver(uint8_t* pixels, int rowBytes, uint32_t argb, const uint8_t* mask,
+                   int maskStride, int x, int y, int w, int h);
+
 }  // namespace Orvi

@@ -99,7 +99,8 @@ bool BoundsOf(const StampPath::Circle* circles, size_t count, int width, int hei
 bool Covers(const StampPath::Circle& c, const MaskRect& r) {
     const double fx = std::max(std::fabs(c.x - r.left), std::fabs(c.x - r.right));
     const double fy = std::max(std::fabs(c.y - r.top), std::fabs(c.y - r.bottom));
-    return std::hypot(fx, fy) <= c.r;
+    // The distance is at least the larger of the two.
+    return fx <= c.r && fy <= c.r && std::hypot(fx, fy) <= c.r;
 }
 
 // True when the rectangle holds the whole target grown by pad.
@@ -129,19 +130,6 @@ constexpr SubRowOffsets kOffsets;
                                           double* x1s) {
     const double right = w;
     const double* offsets = kOffsets.at;
-#if defined(__SSE2__)
-    const __m128d vcx = _mm_set1_pd(cx), vcy = _mm_set1_pd(cy), vr = _mm_set1_pd(r);
-    const __m128d zero = _mm_setzero_pd(), vw = _mm_set1_pd(right);
-    const __m128d sign = _mm_set1_pd(-0.0);
-    for (int q = 0; q < kSubRows; q += 2) {
-        const __m128d y = _mm_add_pd(_mm_set1_pd(j), _mm_loadu_pd(offsets + q));
-        const __m128d dy = _mm_andnot_pd(sign, _mm_sub_pd(y, vcy));
-        const __m128d sq = _mm_mul_pd(_mm_sub_pd(vr, dy), _mm_add_pd(vr, dy));
-        const __m128d half = _mm_sqrt_pd(_mm_max_pd(sq, zero));
-        _mm_storeu_pd(x0s + q, _mm_max_pd(_mm_sub_pd(vcx, half), zero));
-        _mm_storeu_pd(x1s + q, _mm_min_pd(_mm_add_pd(vcx, half), vw));
-    }
-#else
     for (int q = 0; q < kSubRows; ++q) {
         const double dy = std::fabs(j + offsets[q] - cy);
         const double sq = (r - dy) * (r + dy);
@@ -149,7 +137,6 @@ constexpr SubRowOffsets kOffsets;
         x0s[q] = std::max(cx - half, 0.0);
         x1s[q] = std::min(cx + half, right);
     }
-#endif
 }
 
 // Joins the chord [x0, x1] to a sub-row's disjoint stretches, kept in order (one or two,
@@ -179,73 +166,71 @@ void Join(std::vector<StampPath::Scratch::Chord>& stretches, double x0, double x
                     stretches.begin() + static_cast<ptrdiff_t>(last));
 }
 
+using Disc = StampPath::Scratch::Disc;
+
+// What a row's measure tells: for each sub-row q (bit q), whether any chord crosses it (met) and
+// whether some chord does not meet the stretch that sub-row had so far (apart: its union is to
+// be joined stretch by stretch); starts and ends hold the stretches of the others.
+struct RowStretches {
+    double starts[kSubRows + 1], ends[kSubRows + 1];
+    unsigned met, apart;
+};
+
 // The stretch each sub-row of pixel row j gets from the circles' chords where every chord meets
 // the stretch its sub-row has so far (the union is then one stretch from the least start to the
-// greatest end): met[q] tells the sub-rows any chord crosses, starts and ends their stretches,
-// apart[q] the sub-rows where some chord does not meet the stretch (their union is to be joined
-// stretch by stretch). With SSE2 two sub-rows a step, all of a circle's sub-rows without a
-// branch; the arithmetic is the scalar one's.
-void OneStretchEach(int j, const std::vector<const StampPath::Circle*>& active, double left,
-                    double top, int w, double* starts, double* ends, bool* met, bool* apart) {
+// greatest end). With SSE2 two sub-rows a step, all of a circle's sub-rows without a branch; the
+// arithmetic is the scalar one's.
+void OneStretchEach(int j, const Disc* active, size_t count, int w, RowStretches& out) {
+    out.met = out.apart = 0;
 #if defined(__SSE2__)
     constexpr int kPairs = (kSubRows + 1) / 2;
     const double* offsets = kOffsets.at;
     const __m128d zero = _mm_setzero_pd(), vw = _mm_set1_pd(w);
     const __m128d sign = _mm_set1_pd(-0.0), row = _mm_set1_pd(j);
-    __m128d st[kPairs], en[kPairs], seen[kPairs], split[kPairs];
-    for (int p = 0; p < kPairs; ++p) {
-        st[p] = _mm_set1_pd(HUGE_VAL);
-        en[p] = _mm_set1_pd(-HUGE_VAL);
-        seen[p] = zero;
-        split[p] = zero;
-    }
     // The last pair's second sub-row is past the row: never crossed.
     const __m128d lastPair = _mm_castsi128_pd(_mm_set_epi64x(0, -1));
-    for (const StampPath::Circle* c : active) {
-        const __m128d vcx = _mm_set1_pd(c->x - left), vcy = _mm_set1_pd(c->y - top);
-        const __m128d vr = _mm_set1_pd(c->r);
-        for (int p = 0; p < kPairs; ++p) {
-            const __m128d y = _mm_add_pd(row, _mm_loadu_pd(offsets + 2 * p));
-            const __m128d dy = _mm_andnot_pd(sign, _mm_sub_pd(y, vcy));
+    for (int p = 0; p < kPairs; ++p) {
+        const __m128d y = _mm_add_pd(row, _mm_loadu_pd(offsets + 2 * p));
+        __m128d st = _mm_set1_pd(HUGE_VAL), en = _mm_set1_pd(-HUGE_VAL);
+        __m128d seen = zero, split = zero;
+        for (size_t i = 0; i < count; ++i) {
+            const Disc& c = active[i];
+            const __m128d vcx = _mm_set1_pd(c.x), vr = _mm_set1_pd(c.r);
+            const __m128d dy = _mm_andnot_pd(sign, _mm_sub_pd(y, _mm_set1_pd(c.y)));
             const __m128d sq = _mm_mul_pd(_mm_sub_pd(vr, dy), _mm_add_pd(vr, dy));
             const __m128d half = _mm_sqrt_pd(_mm_max_pd(sq, zero));
             const __m128d x0 = _mm_max_pd(_mm_sub_pd(vcx, half), zero);
             const __m128d x1 = _mm_min_pd(_mm_add_pd(vcx, half), vw);
             __m128d crossed = _mm_cmpgt_pd(x1, x0);
             if (p == kPairs - 1) crossed = _mm_and_pd(crossed, lastPair);
-            const __m128d meets = _mm_and_pd(_mm_cmple_pd(x0, en[p]), _mm_cmple_pd(st[p], x1));
-            split[p] = _mm_or_pd(split[p], _mm_andnot_pd(meets, _mm_and_pd(crossed, seen[p])));
-            st[p] = _mm_or_pd(_mm_and_pd(crossed, _mm_min_pd(x0, st[p])),
-                              _mm_andnot_pd(crossed, st[p]));
-            en[p] = _mm_or_pd(_mm_and_pd(crossed, _mm_max_pd(x1, en[p])),
-                              _mm_andnot_pd(crossed, en[p]));
-            seen[p] = _mm_or_pd(seen[p], crossed);
+            const __m128d meets = _mm_and_pd(_mm_cmple_pd(x0, en), _mm_cmple_pd(st, x1));
+            split = _mm_or_pd(split, _mm_andnot_pd(meets, _mm_and_pd(crossed, seen)));
+            st = _mm_or_pd(_mm_and_pd(crossed, _mm_min_pd(x0, st)), _mm_andnot_pd(crossed, st));
+            en = _mm_or_pd(_mm_and_pd(crossed, _mm_max_pd(x1, en)), _mm_andnot_pd(crossed, en));
+            seen = _mm_or_pd(seen, crossed);
         }
-    }
-    for (int p = 0; p < kPairs; ++p) {
-        _mm_storeu_pd(starts + 2 * p, st[p]);
-        _mm_storeu_pd(ends + 2 * p, en[p]);
-        const int bits = _mm_movemask_pd(seen[p]), splits = _mm_movemask_pd(split[p]);
-        met[2 * p] = bits & 1;
-        met[2 * p + 1] = (bits & 2) != 0;
-        apart[2 * p] = splits & 1;
-        apart[2 * p + 1] = (splits & 2) != 0;
+        _mm_storeu_pd(out.starts + 2 * p, st);
+        _mm_storeu_pd(out.ends + 2 * p, en);
+        out.met |= static_cast<unsigned>(_mm_movemask_pd(seen)) << (2 * p);
+        out.apart |= static_cast<unsigned>(_mm_movemask_pd(split)) << (2 * p);
     }
 #else
-    for (const StampPath::Circle* c : active) {
+    for (size_t i = 0; i < count; ++i) {
+        const Disc& c = active[i];
         double x0s[kSubRows + 1], x1s[kSubRows + 1];
-        Chords(j, c->x - left, c->y - top, c->r, w, x0s, x1s);
+        Chords(j, c.x, c.y, c.r, w, x0s, x1s);
         for (int q = 0; q < kSubRows; ++q) {
             if (!(x1s[q] > x0s[q])) continue;
-            if (!met[q]) {
-                met[q] = true;
-                starts[q] = x0s[q];
-                ends[q] = x1s[q];
-            } else if (x0s[q] <= ends[q] && starts[q] <= x1s[q]) {
-                starts[q] = std::min(starts[q], x0s[q]);
-                ends[q] = std::max(ends[q], x1s[q]);
+            const unsigned bit = 1u << q;
+            if (!(out.met & bit)) {
+                out.met |= bit;
+                out.starts[q] = x0s[q];
+                out.ends[q] = x1s[q];
+            } else if (x0s[q] <= out.ends[q] && out.starts[q] <= x1s[q]) {
+                out.starts[q] = std::min(out.starts[q], x0s[q]);
+                out.ends[q] = std::max(out.ends[q], x1s[q]);
             } else {
-                apart[q] = true;
+                out.apart |= bit;
             }
         }
     }
@@ -254,57 +239,44 @@ void OneStretchEach(int j, const std::vector<const StampPath::Circle*>& active, 
 
 // OneStretchEach with AVX2, four sub-rows a step (the sixteenth lane lies past the row and is
 // never crossed); lane by lane the same arithmetic, so the same stretches.
-[[gnu::target("avx2")]] void OneStretchEachAvx2(int j,
-                                                const std::vector<const StampPath::Circle*>& active,
-                                                double left, double top, int w, double* starts,
-                                                double* ends, bool* met, bool* apart) {
+[[gnu::target("avx2")]] void OneStretchEachAvx2(int j, const Disc* active, size_t count, int w,
+                                                RowStretches& out) {
     constexpr int kQuads = (kSubRows + 3) / 4;
     static_assert(kQuads * 4 == kSubRows + 1, "the sub-rows and one lane past the row");
     const double* offsets = kOffsets.at;
     const __m256d zero = _mm256_setzero_pd(), vw = _mm256_set1_pd(w);
     const __m256d sign = _mm256_set1_pd(-0.0), row = _mm256_set1_pd(j);
-    __m256d ys[kQuads], st[kQuads], en[kQuads], seen[kQuads], split[kQuads];
-    for (int p = 0; p < kQuads; ++p) {
-        ys[p] = _mm256_add_pd(row, _mm256_loadu_pd(offsets + 4 * p));
-        st[p] = _mm256_set1_pd(HUGE_VAL);
-        en[p] = _mm256_set1_pd(-HUGE_VAL);
-        seen[p] = zero;
-        split[p] = zero;
-    }
     const __m256d lastQuad = _mm256_castsi256_pd(_mm256_set_epi64x(0, -1, -1, -1));
-    for (const StampPath::Circle* c : active) {
-        const __m256d vcx = _mm256_set1_pd(c->x - left), vcy = _mm256_set1_pd(c->y - top);
-        const __m256d vr = _mm256_set1_pd(c->r);
-        for (int p = 0; p < kQuads; ++p) {
-            const __m256d dy = _mm256_andnot_pd(sign, _mm256_sub_pd(ys[p], vcy));
+    out.met = out.apart = 0;
+    for (int p = 0; p < kQuads; ++p) {
+        const __m256d y = _mm256_add_pd(row, _mm256_loadu_pd(offsets + 4 * p));
+        __m256d st = _mm256_set1_pd(HUGE_VAL), en = _mm256_set1_pd(-HUGE_VAL);
+        __m256d seen = zero, split = zero;
+        for (size_t i = 0; i < count; ++i) {
+            const Disc& c = active[i];
+            const __m256d vcx = _mm256_broadcast_sd(&c.x), vr = _mm256_broadcast_sd(&c.r);
+            const __m256d dy = _mm256_andnot_pd(sign, _mm256_sub_pd(y, _mm256_broadcast_sd(&c.y)));
             const __m256d sq = _mm256_mul_pd(_mm256_sub_pd(vr, dy), _mm256_add_pd(vr, dy));
             const __m256d half = _mm256_sqrt_pd(_mm256_max_pd(sq, zero));
             const __m256d x0 = _mm256_max_pd(_mm256_sub_pd(vcx, half), zero);
             const __m256d x1 = _mm256_min_pd(_mm256_add_pd(vcx, half), vw);
             __m256d crossed = _mm256_cmp_pd(x1, x0, _CMP_GT_OQ);
             if (p == kQuads - 1) crossed = _mm256_and_pd(crossed, lastQuad);
-            const __m256d meets = _mm256_and_pd(_mm256_cmp_pd(x0, en[p], _CMP_LE_OQ),
-                                                _mm256_cmp_pd(st[p], x1, _CMP_LE_OQ));
-            split[p] =
-                _mm256_or_pd(split[p], _mm256_andnot_pd(meets, _mm256_and_pd(crossed, seen[p])));
-            st[p] = _mm256_blendv_pd(st[p], _mm256_min_pd(x0, st[p]), crossed);
-            en[p] = _mm256_blendv_pd(en[p], _mm256_max_pd(x1, en[p]), crossed);
-            seen[p] = _mm256_or_pd(seen[p], crossed);
+            const __m256d meets =
+                _mm256_and_pd(_mm256_cmp_pd(x0, en, _CMP_LE_OQ), _mm256_cmp_pd(st, x1, _CMP_LE_OQ));
+            split = _mm256_or_pd(split, _mm256_andnot_pd(meets, _mm256_and_pd(crossed, seen)));
+            st = _mm256_blendv_pd(st, _mm256_min_pd(x0, st), crossed);
+            en = _mm256_blendv_pd(en, _mm256_max_pd(x1, en), crossed);
+            seen = _mm256_or_pd(seen, crossed);
         }
-    }
-    for (int p = 0; p < kQuads; ++p) {
-        _mm256_storeu_pd(starts + 4 * p, st[p]);
-        _mm256_storeu_pd(ends + 4 * p, en[p]);
-        const int bits = _mm256_movemask_pd(seen[p]), splits = _mm256_movemask_pd(split[p]);
-        for (int l = 0; l < 4; ++l) {
-            met[4 * p + l] = (bits >> l) & 1;
-            apart[4 * p + l] = (splits >> l) & 1;
-        }
+        _mm256_storeu_pd(out.starts + 4 * p, st);
+        _mm256_storeu_pd(out.ends + 4 * p, en);
+        out.met |= static_cast<unsigned>(_mm256_movemask_pd(seen)) << (4 * p);
+        out.apart |= static_cast<unsigned>(_mm256_movemask_pd(split)) << (4 * p);
     }
 }
 
-using StretchMeasure = void (*)(int, const std::vector<const StampPath::Circle*>&, double, double,
-                                int, double*, double*, bool*, bool*);
+using StretchMeasure = void (*)(int, const Disc*, size_t, int, RowStretches&);
 
 // The measure for this processor, or the plain one when tests ask for it.
 StretchMeasure PickStretchMeasure() {
@@ -321,15 +293,16 @@ StretchMeasure PickStretchMeasure() {
 void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s, double left,
                  double top) {
     using Chord = StampPath::Scratch::Chord;
-    std::vector<const StampPath::Circle*>& circles = s.drawn;
-    auto firstRow = [&](const StampPath::Circle* c) {
-        return std::max(0.0, std::floor(c->y - top - c->r));
-    };
-    std::sort(circles.begin(), circles.end(),
-              [&](const StampPath::Circle* a, const StampPath::Circle* b) {
-                  return firstRow(a) < firstRow(b);
-              });
-    std::vector<const StampPath::Circle*>& active = s.active;
+    std::vector<Disc>& discs = s.discs;
+    discs.clear();
+    for (const StampPath::Circle* c : s.drawn) {
+        const double x = c->x - left, y = c->y - top;
+        discs.push_back(
+            {x, y, c->r, y + c->r, static_cast<int>(std::max(0.0, std::floor(y - c->r)))});
+    }
+    std::sort(discs.begin(), discs.end(),
+              [](const Disc& a, const Disc& b) { return a.first < b.first; });
+    std::vector<Disc>& active = s.active;
     s.subRows.resize(kSubRows);
     active.clear();
     // Per pixel: full, pixels wholly covered from here on (a running sum), and part, the partial
@@ -346,19 +319,17 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
     for (int j = 0; j < h; ++j) {
         // Kept in order of their centres' x, so that each sub-row's chords come nearly in
         // order of their starts.
-        while (next < circles.size() && firstRow(circles[next]) <= j) {
-            const StampPath::Circle* c = circles[next++];
+        while (next < discs.size() && discs[next].first <= j) {
+            const Disc& c = discs[next++];
             active.insert(std::upper_bound(active.begin(), active.end(), c,
-                                           [](const StampPath::Circle* a,
-                                              const StampPath::Circle* b) { return a->x < b->x; }),
+                                           [](const Disc& a, const Disc& b) { return a.x < b.x; }),
                           c);
         }
-        active.erase(
-            std::remove_if(active.begin(), active.end(),
-                           [&](const StampPath::Circle* c) { return c->y - top + c->r <= j; }),
-            active.end());
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [&](const Disc& c) { return c.bottom <= j; }),
+                     active.end());
         if (active.empty()) {
-            if (next == circles.size()) break;
+            if (next == discs.size()) break;
             continue;
         }
         int lo = w, hi = -1;
@@ -378,43 +349,39 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
         // Each circle's chords at the row's sub-rows. Mostly every chord meets the stretch its
         // sub-row has so far, and each sub-row is one stretch from the least start to the
         // greatest end; when one does not, the row's chords are joined stretch by stretch.
-        double starts[kSubRows + 1], ends[kSubRows + 1];
-        bool met[kSubRows + 1] = {}, apart[kSubRows + 1] = {};
-        measure(j, active, left, top, w, starts, ends, met, apart);
-        bool anyApart = false;
-        for (int q = 0; q < kSubRows; ++q) anyApart = anyApart || apart[q];
-        if (anyApart) {
-            // The sub-rows whose chords fall apart, joined chord by chord (the chord as Chords
-            // makes it).
-            for (int q = 0; q < kSubRows; ++q) {
-                if (!apart[q]) continue;
-                std::vector<Chord>& stretches = s.subRows[q];
-                stretches.clear();
-                const double y = j + kOffsets.at[q];
-                for (const StampPath::Circle* c : active) {
-                    const double cx = c->x - left, dy = std::fabs(y - (c->y - top));
-                    const double sq = (c->r - dy) * (c->r + dy);
-                    const double half = std::sqrt(sq > 0 ? sq : 0.0);
-                    const double x0 = std::max(cx - half, 0.0);
-                    const double x1 = std::min(cx + half, double(w));
-                    if (x1 > x0) Join(stretches, x0, x1);
-                }
+        RowStretches row;
+        measure(j, active.data(), active.size(), w, row);
+        // The sub-rows whose chords fall apart, joined chord by chord (the chord as Chords
+        // makes it).
+        for (unsigned bits = row.apart; bits; bits &= bits - 1) {
+            const int q = __builtin_ctz(bits);
+            std::vector<Chord>& stretches = s.subRows[q];
+            stretches.clear();
+            const double y = j + kOffsets.at[q];
+            for (const Disc& c : active) {
+                const double dy = std::fabs(y - c.y);
+                const double sq = (c.r - dy) * (c.r + dy);
+                const double half = std::sqrt(sq > 0 ? sq : 0.0);
+                const double x0 = std::max(c.x - half, 0.0);
+                const double x1 = std::min(c.x + half, double(w));
+                if (x1 > x0) Join(stretches, x0, x1);
             }
         }
-        for (int q = 0; q < kSubRows; ++q) {
-            if (apart[q]) {
+        for (unsigned bits = row.met | row.apart; bits; bits &= bits - 1) {
+            const int q = __builtin_ctz(bits);
+            if (row.apart & (1u << q)) {
                 for (const Chord& stretch : s.subRows[q]) add(stretch.x0, stretch.x1);
-            } else if (met[q]) {
-                add(starts[q], ends[q]);
+            } else {
+                add(row.starts[q], row.ends[q]);
             }
         }
         if (hi < lo) continue;
-        uint8_t* row = data + static_cast<size_t>(j) * stride;
+        uint8_t* out = data + static_cast<size_t>(j) * stride;
         int running = 0;
         for (int i = lo; i <= hi; ++i) {
             running += full[i];
             const double cover = (running + part[i]) * kScale + 0.5;
-            row[i] = static_cast<uint8_t>(std::min(cover, 255.0));
+            out[i] = static_cast<uint8_t>(std::min(cover, 255.0));
             full[i] = 0;
             part[i] = 0;
         }
@@ -447,7 +414,7 @@ void CoverageOf(const StampPath::Circle* circles, size_t count, const MaskRect& 
             const StampPath::Circle& c = circles[i];
             const double nx = std::max({r.left - c.x, 0.0, c.x - r.right});
             const double ny = std::max({r.top - c.y, 0.0, c.y - r.bottom});
-            if (std::hypot(nx, ny) >= c.r) continue;  // misses the mask
+            if ((nx != 0 || ny != 0) && std::hypot(nx, ny) >= c.r) continue;  // misses the mask
             if (Covers(c, r))
                 coversAll = true;
             else if (c.r <= kMaxChordRadius)
@@ -491,6 +458,29 @@ uint8_t* ZeroedMask(std::vector<uint8_t>& buffer, int w, int h, int* stride) {
     }
     std::memset(buffer.data(), 0, bytes);
     return buffer.data() + kStampMaskLead;
+}
+
+}  // namespace
+
+namespace {
+
+// True when the context draws straight into a 32-bit image: no transformation, no clip within
+// the image, nothing failed.
+bool PlainImage(cairo_t* cr) {
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_t* surface = cairo_get_target(cr);
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+        !cairo_image_surface_get_data(surface))
+        return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || m.x0 != 0 || m.y0 != 0) return false;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return x0 <= 0 && y0 <= 0 && x1 >= cairo_image_surface_get_width(surface) &&
+           y1 >= cairo_image_surface_get_height(surface);
 }
 
 }  // namespace
@@ -559,21 +549,44 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
             full = full || (partFull && spans);
         }
     }
-    cairo_surface_t* mask = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, all.Width(),
-                                                                all.Height(), stride);
-    const bool painted = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS;
-    if (painted) {
-        cairo_save(target);
-        cairo_set_operator(target, CAIRO_OPERATOR_OVER);
-        cairo_set_source_rgba(target, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
-                              (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
-        cairo_mask_surface(target, mask, all.left, all.top);
-        cairo_restore(target);
+    bool painted = true;
+    if ((argb >> 24) == 0xFF && PlainImage(target)) {
+        // An opaque colour over a plain 32-bit image: laid over its pixels directly, as cairo
+        // would lay it, within the image.
+        cairo_surface_t* surface = cairo_get_target(target);
+        const int x0 = static_cast<int>(std::max(all.left, 0.0));
+        const int y0 = static_cast<int>(std::max(all.top, 0.0));
+        const int x1 =
+            static_cast<int>(std::min(all.right, double(cairo_image_surface_get_width(surface))));
+        const int y1 =
+            static_cast<int>(std::min(all.bottom, double(cairo_image_surface_get_height(surface))));
+        if (x1 > x0 && y1 > y0) {
+            cairo_surface_flush(surface);
+            const size_t skip =
+                static_cast<size_t>(y0 - all.top) * stride + static_cast<size_t>(x0 - all.left);
+            LayColourOver(cairo_image_surface_get_data(surface),
+                          cairo_image_surface_get_stride(surface), argb, data + skip, stride, x0,
+                          y0, x1 - x0, y1 - y0);
+            cairo_surface_mark_dirty_rectangle(surface, x0, y0, x1 - x0, y1 - y0);
+        }
+    } else {
+        cairo_surface_t* mask = cairo_image_surface_create_for_data(
+            data, CAIRO_FORMAT_A8, all.Width(), all.Height(), stride);
+        painted = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS;
+        if (painted) {
+            cairo_save(target);
+            cairo_set_operator(target, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgba(target, ((argb >> 16) & 0xFF) / 255.0,
+                                  ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                                  ((argb >> 24) & 0xFF) / 255.0);
+            cairo_mask_surface(target, mask, all.left, all.top);
+            cairo_restore(target);
+        }
+        // The mask's pixels are the scratch's: the surface goes before them.
+        cairo_surface_finish(mask);
+        cairo_surface_destroy(mask);
     }
     const bool everything = painted && full && (maskIsTarget || !m_groups.empty());
-    // The mask's pixels are the scratch's: the surface goes before them.
-    cairo_surface_finish(mask);
-    cairo_surface_destroy(mask);
     Reset();
     return everything;
 }
