@@ -98,7 +98,8 @@ void InkPenSkia::StampSegment(double w0, double w1, bool flushEvery50, RectF* bo
     const RectF clip{
         static_cast<float>(b.bounds.left - grow), static_cast<float>(b.bounds.top - grow),
         static_cast<float>(b.bounds.right + grow), static_cast<float>(b.bounds.bottom + grow)};
-    std::vector<PathMeasure::Span> spans;
+    std::vector<PathMeasure::Span>& spans = b.spans;
+    spans.clear();
     b.measure.GetSpansWithin(clip, spans);
     // The circle indexes of each stretch: circle i lies at i x length / n.
     double total = 0;

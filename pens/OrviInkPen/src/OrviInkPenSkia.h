@@ -27,8 +27,9 @@ public:
     using Point = PenPoint;
 
     struct InkBody : Body {
-        PathMeasure measure;  // the segment being stamped
-        StampPath stamps;     // circles not drawn yet
+        PathMeasure measure;                   // the segment being stamped
+        StampPath stamps;                      // circles not drawn yet
+        std::vector<PathMeasure::Span> spans;  // where the segment can reach the bitmap
         bool firstPoint = false;
         Point segmentStart;
         Point controlPoint;
