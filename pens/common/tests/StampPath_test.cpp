@@ -350,8 +350,9 @@ TEST(StampPath, CoverageMatchesCairoFillingTheSameCircles) {
 }
 
 // The wide loops (where the processor has them) and the plain ones draw the same pixels: stroke
-// rows of circles of many sizes, in groups and alone, at the pens' blurs and at others (reaching
-// 1 to 9 pixels, the widest beyond what the wide blur takes), on one path kept for every fill.
+// rows of circles of many sizes (measured in floats and, larger, in doubles), in groups and
+// alone, at the pens' blurs and at others (reaching 1 to 9 pixels, the widest beyond what the
+// wide blur takes), on one path kept for every fill.
 TEST(StampPath, WideAndPlainLoopsDrawTheSamePixels) {
     struct PlainLoops {
         explicit PlainLoops(bool on) { Orvi::SetStampPlainLoops(on); }
@@ -371,7 +372,9 @@ TEST(StampPath, WideAndPlainLoopsDrawTheSamePixels) {
             for (int i = 0; i < 1 + trial % 11; ++i) {
                 x += unit(random) * 4 - 1;
                 y += unit(random) * 5 - 2.5;
-                group.push_back({x, y, 0.4 + unit(random) * (1 + trial % 13)});
+                // Every fifth trial with circles too large for the measure in floats.
+                const double scale = trial % 5 == 4 ? 12 : 1;
+                group.push_back({x, y, 0.4 + unit(random) * (1 + trial % 13) * scale});
             }
         for (StampPath* path : {&wide, &plain})
             for (const auto& group : groups) {

@@ -69,11 +69,12 @@ public:
         std::vector<std::vector<Chord>> subRows;
         std::vector<const Circle*> drawn, huge;
         // A circle being measured, relative to the mask's corner (x, y), its radius, where it
-        // ends below (y + r) and the first pixel row it reaches; all of them, and those reaching
-        // the row being measured.
+        // ends below (y + r) and the first pixel row it reaches, with x, y and r as floats for
+        // the measure of small masks; all of them, and those reaching the row being measured.
         struct Disc {
             double x, y, r, bottom;
             int first;
+            float xf, yf, rf;
         };
         std::vector<Disc> discs, active;
         double sigma = 0;

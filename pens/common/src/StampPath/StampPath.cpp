@@ -276,13 +276,97 @@ void OneStretchEach(int j, const Disc* active, size_t count, int w, RowStretches
     }
 }
 
+// The sub-rows' heights as floats.
+struct SubRowOffsetsF {
+    float at[kSubRows + 1];
+    constexpr SubRowOffsetsF() : at() {
+        for (int q = 0; q <= kSubRows; ++q) at[q] = static_cast<float>((q + 0.5) / kSubRows);
+    }
+};
+constexpr SubRowOffsetsF kOffsetsF;
+
+// Masks and circles small enough for the measure in floats: their chords' ends then lie within
+// a thousandth of a pixel of the exact ones (a few thousandths at the very top and bottom of a
+// circle), which no coverage byte can tell apart.
+constexpr int kMaxFloatMask = 2048;
+constexpr double kMaxFloatRadius = 64;
+
+// OneStretchEach in floats, every sub-row on its own (the plain twin of the wide measure).
+void OneStretchEachF(int j, const Disc* active, size_t count, int w, RowStretches& out) {
+    out.met = out.apart = 0;
+    float st[kSubRows], en[kSubRows];
+    const float right = static_cast<float>(w), row = static_cast<float>(j);
+    for (int q = 0; q < kSubRows; ++q) {
+        st[q] = HUGE_VALF;
+        en[q] = -HUGE_VALF;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Disc& c = active[i];
+        for (int q = 0; q < kSubRows; ++q) {
+            const float dy = std::fabs(row + kOffsetsF.at[q] - c.yf);
+            const float sq = (c.rf - dy) * (c.rf + dy);
+            const float half = std::sqrt(sq > 0.0f ? sq : 0.0f);
+            const float x0 = std::max(c.xf - half, 0.0f), x1 = std::min(c.xf + half, right);
+            if (!(x1 > x0)) continue;
+            const unsigned bit = 1u << q;
+            if ((out.met & bit) && !(x0 <= en[q] && st[q] <= x1)) out.apart |= bit;
+            st[q] = x0 < st[q] ? x0 : st[q];
+            en[q] = x1 > en[q] ? x1 : en[q];
+            out.met |= bit;
+        }
+    }
+    for (int q = 0; q < kSubRows; ++q) {
+        out.starts[q] = st[q];
+        out.ends[q] = en[q];
+    }
+}
+
+// The same with AVX2, eight sub-rows a step (the sixteenth lane lies past the row); lane by lane
+// the same arithmetic.
+[[gnu::target("avx2")]] void OneStretchEachAvx2F(int j, const Disc* active, size_t count, int w,
+                                                 RowStretches& out) {
+    const __m256 zero = _mm256_setzero_ps(), vw = _mm256_set1_ps(static_cast<float>(w));
+    const __m256 sign = _mm256_set1_ps(-0.0f), row = _mm256_set1_ps(static_cast<float>(j));
+    const __m256 lastEight = _mm256_castsi256_ps(_mm256_setr_epi32(-1, -1, -1, -1, -1, -1, -1, 0));
+    out.met = out.apart = 0;
+    for (int p = 0; p < 2; ++p) {
+        const __m256 y = _mm256_add_ps(row, _mm256_loadu_ps(kOffsetsF.at + 8 * p));
+        __m256 st = _mm256_set1_ps(HUGE_VALF), en = _mm256_set1_ps(-HUGE_VALF);
+        __m256 seen = zero, split = zero;
+        for (size_t i = 0; i < count; ++i) {
+            const Disc& c = active[i];
+            const __m256 vcx = _mm256_broadcast_ss(&c.xf), vr = _mm256_broadcast_ss(&c.rf);
+            const __m256 dy = _mm256_andnot_ps(sign, _mm256_sub_ps(y, _mm256_broadcast_ss(&c.yf)));
+            const __m256 sq = _mm256_mul_ps(_mm256_sub_ps(vr, dy), _mm256_add_ps(vr, dy));
+            const __m256 half = _mm256_sqrt_ps(_mm256_max_ps(sq, zero));
+            const __m256 x0 = _mm256_max_ps(_mm256_sub_ps(vcx, half), zero);
+            const __m256 x1 = _mm256_min_ps(_mm256_add_ps(vcx, half), vw);
+            __m256 crossed = _mm256_cmp_ps(x1, x0, _CMP_GT_OQ);
+            if (p == 1) crossed = _mm256_and_ps(crossed, lastEight);
+            const __m256 meets =
+                _mm256_and_ps(_mm256_cmp_ps(x0, en, _CMP_LE_OQ), _mm256_cmp_ps(st, x1, _CMP_LE_OQ));
+            split = _mm256_or_ps(split, _mm256_andnot_ps(meets, _mm256_and_ps(crossed, seen)));
+            st = _mm256_blendv_ps(st, _mm256_min_ps(x0, st), crossed);
+            en = _mm256_blendv_ps(en, _mm256_max_ps(x1, en), crossed);
+            seen = _mm256_or_ps(seen, crossed);
+        }
+        _mm256_storeu_pd(out.starts + 8 * p, _mm256_cvtps_pd(_mm256_castps256_ps128(st)));
+        _mm256_storeu_pd(out.starts + 8 * p + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(st, 1)));
+        _mm256_storeu_pd(out.ends + 8 * p, _mm256_cvtps_pd(_mm256_castps256_ps128(en)));
+        _mm256_storeu_pd(out.ends + 8 * p + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(en, 1)));
+        out.met |= static_cast<unsigned>(_mm256_movemask_ps(seen)) << (8 * p);
+        out.apart |= static_cast<unsigned>(_mm256_movemask_ps(split)) << (8 * p);
+    }
+}
+
 using StretchMeasure = void (*)(int, const Disc*, size_t, int, RowStretches&);
 
-// The measure for this processor, or the plain one when tests ask for it.
-StretchMeasure PickStretchMeasure() {
-    static const StretchMeasure best =
-        __builtin_cpu_supports("avx2") ? OneStretchEachAvx2 : OneStretchEach;
-    return StampPlainLoops() ? OneStretchEach : best;
+// The measure for this processor and these circles (floats where they are small enough), or the
+// plain one when tests ask for it.
+StretchMeasure PickStretchMeasure(bool small) {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (small) return wide && !StampPlainLoops() ? OneStretchEachAvx2F : OneStretchEachF;
+    return wide && !StampPlainLoops() ? OneStretchEachAvx2 : OneStretchEach;
 }
 
 // The union of the circles' coverage (each relative to the mask's corner) written into a zeroed
@@ -295,10 +379,14 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
     using Chord = StampPath::Scratch::Chord;
     std::vector<Disc>& discs = s.discs;
     discs.clear();
+    bool small = w <= kMaxFloatMask && h <= kMaxFloatMask;
     for (const StampPath::Circle* c : s.drawn) {
         const double x = c->x - left, y = c->y - top;
-        discs.push_back(
-            {x, y, c->r, y + c->r, static_cast<int>(std::max(0.0, std::floor(y - c->r)))});
+        discs.push_back({x, y, c->r, y + c->r,
+                         static_cast<int>(std::max(0.0, std::floor(y - c->r))),
+                         static_cast<float>(x), static_cast<float>(y), static_cast<float>(c->r)});
+        small = small && c->r <= kMaxFloatRadius && std::fabs(x) <= kMaxFloatMask &&
+                std::fabs(y) <= kMaxFloatMask;
     }
     std::sort(discs.begin(), discs.end(),
               [](const Disc& a, const Disc& b) { return a.first < b.first; });
@@ -315,7 +403,7 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
     float* part = s.part.data();
     size_t next = 0;
     constexpr double kScale = 255.0 / kSubRows;
-    const StretchMeasure measure = PickStretchMeasure();
+    const StretchMeasure measure = PickStretchMeasure(small);
     for (int j = 0; j < h; ++j) {
         // Kept in order of their centres' x, so that each sub-row's chords come nearly in
         // order of their starts.
