@@ -112,12 +112,8 @@ bool SpansTarget(const MaskRect& r, int width, int height, int pad) {
 // the exact width its chord covers, as a scan converter measures a filled path.
 constexpr int kSubRows = 15;
 
-// The chord of a circle (centre cx, cy relative to the mask's corner, radius r) at each sub-row
-// of pixel row j, cut to [0, w]: x0s[q] < x1s[q] where the sub-row crosses the circle (an
-// empty chord elsewhere). Two sub-rows at a time where the processor has SSE2; the arithmetic
-// is the same either way.
-// The sub-rows' heights within a pixel row, (q + 0.5) / kSubRows, one past the last for the
-// second of a pair.
+// The sub-rows' heights within a pixel row, (q + 0.5) / kSubRows, and one past the last (the
+// spare lane of the measures that take several sub-rows a step).
 struct SubRowOffsets {
     double at[kSubRows + 1];
     constexpr SubRowOffsets() : at() {
@@ -126,6 +122,10 @@ struct SubRowOffsets {
 };
 constexpr SubRowOffsets kOffsets;
 
+#if !defined(__SSE2__)
+// The chord of a circle (centre cx, cy relative to the mask's corner, radius r) at each sub-row
+// of pixel row j, cut to [0, w]: x0s[q] < x1s[q] where the sub-row crosses the circle (an
+// empty chord elsewhere); the arithmetic of the measures that take two or four sub-rows a step.
 [[gnu::always_inline]] inline void Chords(int j, double cx, double cy, double r, int w, double* x0s,
                                           double* x1s) {
     const double right = w;
@@ -138,6 +138,7 @@ constexpr SubRowOffsets kOffsets;
         x1s[q] = std::min(cx + half, right);
     }
 }
+#endif
 
 // Joins the chord [x0, x1] to a sub-row's disjoint stretches, kept in order (one or two,
 // mostly): the same union as sorting the chords and merging them, where chords that touch join.
