@@ -25,11 +25,12 @@ void BlurMask(uint8_t* pixels, int width, int height, int stride, const std::vec
 
 // The circles a stamping pen has collected and not drawn yet. They are filled together as one
 // shape (nonzero rule), in the pen colour, through an 8-bit mask that covers their bounds grown
-// by 3 sigma, clipped to the target grown by the same margin (so neither huge circles nor far
-// ones make it larger), blurred when the pen has a blur, and laid on the target with
-// source-over. Circles of any finite size are drawn: one covering the whole mask fills it; the
-// others are measured by their chords at 15 sub-rows of every pixel row, merged chord by chord
-// so overlaps count once (huge ones by one chord per row), at a cost that follows the pixels.
+// by the blur's reach (3 sigma, less the outer taps too light to change a coverage byte), clipped
+// to the target grown by the same margin (so neither huge circles nor far ones make it larger),
+// blurred when the pen has a blur, and laid on the target with source-over. Circles of any finite
+// size are drawn: one covering the whole mask fills it; the others are measured by their chords at
+// 15 sub-rows of every pixel row, merged chord by chord so overlaps count once (huge ones by one
+// chord per row), at a cost that follows the pixels.
 class StampPath {
 public:
     struct Circle {

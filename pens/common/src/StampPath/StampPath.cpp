@@ -478,11 +478,27 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
     }
 }
 
-// The taps of the blur of sigma, kept while sigma stays.
+// Outer taps below this share of the whole (in 1/65536) are left out of a stamp blur: together
+// they move a coverage byte by less than a level, and the masks they would widen stay smaller.
+constexpr uint32_t kLeastTap = 64;
+
+// The taps of the blur of sigma, kept while sigma stays: the Gaussian's, without outer taps
+// below kLeastTap (their weight goes to the centre); none when they cannot be had (no blur).
 const std::vector<uint32_t>& TapsOf(StampPath::Scratch& s, double sigma) {
-    if (s.taps.empty() || s.sigma != sigma) {
-        s.taps = GaussianTaps(sigma);
+    if (s.sigma != sigma || s.taps.empty()) {
         s.sigma = sigma;
+        try {
+            std::vector<uint32_t> taps = GaussianTaps(sigma);
+            size_t outer = 0;
+            while (taps.size() - 2 * outer > 3 && taps[outer] < kLeastTap) ++outer;
+            uint32_t dropped = 0;
+            for (size_t i = 0; i < outer; ++i) dropped += taps[i] + taps[taps.size() - 1 - i];
+            s.taps.assign(taps.begin() + static_cast<ptrdiff_t>(outer),
+                          taps.end() - static_cast<ptrdiff_t>(outer));
+            s.taps[s.taps.size() / 2] += dropped;
+        } catch (const std::bad_alloc&) {
+            s.taps.clear();
+        }
     }
     return s.taps;
 }
@@ -593,7 +609,11 @@ bool StampPath::Fill(cairo_t* target, int width, int height, uint32_t argb, doub
         Reset();
         return false;
     }
-    const int pad = sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 1;
+    // The blur's reach around the circles (1 without a blur, for the edges' partial pixels).
+    static const std::vector<uint32_t> kNoTaps;
+    const std::vector<uint32_t>& taps = sigma > 0 ? TapsOf(m_scratch, sigma) : kNoTaps;
+    if (taps.empty()) sigma = 0;
+    const int pad = taps.empty() ? 1 : static_cast<int>(taps.size() / 2);
     MaskRect all;
     if (!BoundsOf(m_circles.data(), m_circles.size(), width, height, pad, all)) {
         Reset();
