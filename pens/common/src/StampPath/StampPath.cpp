@@ -370,6 +370,34 @@ StretchMeasure PickStretchMeasure(bool small) {
     return wide && !StampPlainLoops() ? OneStretchEachAvx2 : OneStretchEach;
 }
 
+// The partial coverage of the last two pixels a row's sub-rows added to, held apart from the
+// row's array while they are added to (a row's sub-rows mostly start in one pixel and end in
+// another). Each pixel's sum lives in one place at a time and takes its terms in the same
+// order, so the sums are those of adding to the array directly.
+struct PartCache {
+    float* part;
+    int a = -1, b = -1;
+    float va = 0, vb = 0;
+    void Add(int pixel, float value) {
+        if (pixel == a) {
+            va += value;
+        } else if (pixel == b) {
+            vb += value;
+        } else {
+            if (b >= 0) part[b] = vb;
+            b = a;
+            vb = va;
+            a = pixel;
+            va = part[pixel] + value;
+        }
+    }
+    void Flush() {
+        if (a >= 0) part[a] = va;
+        if (b >= 0) part[b] = vb;
+        a = b = -1;
+    }
+};
+
 // The union of the circles' coverage (each relative to the mask's corner) written into a zeroed
 // mask of w x h, one pixel row at a time over the circles that reach it. Per sub-row the chords
 // are merged, so overlaps count once (the nonzero rule of one filled shape), and each pixel gets
@@ -422,18 +450,19 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
             continue;
         }
         int lo = w, hi = -1;
+        PartCache cache{part};
         auto add = [&](double x0, double x1) {
             const int i0 = static_cast<int>(x0), i1 = std::min(static_cast<int>(x1), w - 1);
             lo = std::min(lo, i0);
             hi = std::max(hi, i1);
             if (i0 == i1) {
-                part[i0] += static_cast<float>(x1 - x0);
+                cache.Add(i0, static_cast<float>(x1 - x0));
                 return;
             }
-            part[i0] += static_cast<float>(i0 + 1 - x0);
+            cache.Add(i0, static_cast<float>(i0 + 1 - x0));
             ++full[i0 + 1];
             --full[i1];
-            part[i1] += static_cast<float>(x1 - i1);
+            cache.Add(i1, static_cast<float>(x1 - i1));
         };
         // Each circle's chords at the row's sub-rows. Mostly every chord meets the stretch its
         // sub-row has so far, and each sub-row is one stretch from the least start to the
@@ -464,6 +493,7 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
                 add(row.starts[q], row.ends[q]);
             }
         }
+        cache.Flush();
         if (hi < lo) continue;
         uint8_t* out = data + static_cast<size_t>(j) * stride;
         int running = 0;
