@@ -53,12 +53,16 @@ void OverRowPlain(uint32_t* d, const uint8_t* mask, int count, uint32_t argb) {
     // The mask byte of each pixel of four, in its four channels' lanes.
     const __m256i lanes = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 0, 0, 0,
                                            0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t bits;
-        std::memcpy(&bits, mask + i, 8);
+    for (int i = 0; i < count; i += 8) {
+        // The last block of a row may be short: its mask bytes past the row count as 0, and
+        // only its pixels within the row are read and written.
+        const int n = std::min(count - i, 8);
+        uint64_t bits = 0;
+        std::memcpy(&bits, mask + i, static_cast<size_t>(n));
         if (bits == 0) continue;
         __m256i* at = reinterpret_cast<__m256i*>(d + i);
+        const __m256i inside =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         if (bits == ~uint64_t{0}) {
             _mm256_storeu_si256(at, colour);
             continue;
@@ -71,15 +75,19 @@ void OverRowPlain(uint32_t* d, const uint8_t* mask, int count, uint32_t argb) {
             _mm256_shuffle_epi8(_mm256_set_m128i(_mm_srli_si128(m8, 4), m8), lanes);
         const __m256i mLow = _mm256_unpacklo_epi8(spreadMask, zero);
         const __m256i mHigh = _mm256_unpackhi_epi8(spreadMask, zero);
-        const __m256i dv = _mm256_loadu_si256(at);
+        int* pixels = reinterpret_cast<int*>(d + i);
+        const __m256i dv = n == 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(pixels, inside);
         const __m256i dl = _mm256_unpacklo_epi8(dv, zero), dh = _mm256_unpackhi_epi8(dv, zero);
         const __m256i lo = _mm256_add_epi16(Mul16(c16, mLow, half, spread),
                                             Mul16(dl, _mm256_sub_epi16(full, mLow), half, spread));
         const __m256i hi = _mm256_add_epi16(Mul16(c16, mHigh, half, spread),
                                             Mul16(dh, _mm256_sub_epi16(full, mHigh), half, spread));
-        _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+        const __m256i result = _mm256_packus_epi16(lo, hi);
+        if (n == 8)
+            _mm256_storeu_si256(at, result);
+        else
+            _mm256_maskstore_epi32(pixels, inside, result);
     }
-    OverRowPlain(d + i, mask + i, count - i, argb);
 }
 
 }  // namespace

@@ -370,33 +370,70 @@ StretchMeasure PickStretchMeasure(bool small) {
     return wide && !StampPlainLoops() ? OneStretchEachAvx2 : OneStretchEach;
 }
 
-// The partial coverage of the last two pixels a row's sub-rows added to, held apart from the
-// row's array while they are added to (a row's sub-rows mostly start in one pixel and end in
-// another). Each pixel's sum lives in one place at a time and takes its terms in the same
-// order, so the sums are those of adding to the array directly.
-struct PartCache {
-    float* part;
-    int a = -1, b = -1;
-    float va = 0, vb = 0;
-    void Add(int pixel, float value) {
-        if (pixel == a) {
-            va += value;
-        } else if (pixel == b) {
-            vb += value;
-        } else {
-            if (b >= 0) part[b] = vb;
-            b = a;
-            vb = va;
-            a = pixel;
-            va = part[pixel] + value;
-        }
+// A coverage byte is the share of the sub-rows covering its pixel.
+constexpr double kScale = 255.0 / kSubRows;
+
+// The coverage bytes of the pixels lo..hi of a row from full (a running count of the sub-rows
+// covering each pixel wholly) and part (the partial coverage of each pixel), which are left 0.
+void CoverRowPlain(uint8_t* out, int lo, int hi, int* full, float* part) {
+    int running = 0;
+    for (int i = lo; i <= hi; ++i) {
+        running += full[i];
+        const double cover = (running + part[i]) * kScale + 0.5;
+        out[i] = static_cast<uint8_t>(std::min(cover, 255.0));
+        full[i] = 0;
+        part[i] = 0;
     }
-    void Flush() {
-        if (a >= 0) part[a] = va;
-        if (b >= 0) part[b] = vb;
-        a = b = -1;
+    full[hi + 1] = 0;
+}
+
+// Four pixels' coverage from their sub-row sums, as the plain loop rounds them.
+[[gnu::target("avx2")]] inline __m128i CoverBytes(__m128 sums, __m256d scale, __m256d half,
+                                                  __m256d most) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtps_pd(sums), scale), half);
+    return _mm256_cvttpd_epi32(_mm256_min_pd(v, most));
+}
+
+// The same eight pixels a step with AVX2 (the running count summed across the lanes); the
+// arithmetic of each pixel is the plain loop's.
+[[gnu::target("avx2")]] void CoverRowAvx2(uint8_t* out, int lo, int hi, int* full, float* part) {
+    const __m256d scale = _mm256_set1_pd(kScale), half = _mm256_set1_pd(0.5);
+    const __m256d most = _mm256_set1_pd(255.0);
+    const __m256i zero = _mm256_setzero_si256();
+    int running = 0;
+    int i = lo;
+    for (; i + 8 <= hi + 1; i += 8) {
+        __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(full + i));
+        f = _mm256_add_epi32(f, _mm256_slli_si256(f, 4));
+        f = _mm256_add_epi32(f, _mm256_slli_si256(f, 8));
+        // The low half's total carried into the high half, and the count so far into both.
+        f = _mm256_add_epi32(f, _mm256_shuffle_epi32(_mm256_permute2x128_si256(f, f, 0x08), 0xFF));
+        f = _mm256_add_epi32(f, _mm256_set1_epi32(running));
+        running = _mm256_extract_epi32(f, 7);
+        const __m256 sum = _mm256_add_ps(_mm256_cvtepi32_ps(f), _mm256_loadu_ps(part + i));
+        const __m128i words =
+            _mm_packus_epi32(CoverBytes(_mm256_castps256_ps128(sum), scale, half, most),
+                             CoverBytes(_mm256_extractf128_ps(sum, 1), scale, half, most));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(full + i), zero);
+        _mm256_storeu_ps(part + i, _mm256_setzero_ps());
     }
-};
+    for (; i <= hi; ++i) {
+        running += full[i];
+        const double cover = (running + part[i]) * kScale + 0.5;
+        out[i] = static_cast<uint8_t>(std::min(cover, 255.0));
+        full[i] = 0;
+        part[i] = 0;
+    }
+    full[hi + 1] = 0;
+}
+
+using CoverRow = void (*)(uint8_t*, int, int, int*, float*);
+
+CoverRow PickCoverRow() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide && !StampPlainLoops() ? CoverRowAvx2 : CoverRowPlain;
+}
 
 // The union of the circles' coverage (each relative to the mask's corner) written into a zeroed
 // mask of w x h, one pixel row at a time over the circles that reach it. Per sub-row the chords
@@ -431,8 +468,8 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
     int* full = s.full.data();
     float* part = s.part.data();
     size_t next = 0;
-    constexpr double kScale = 255.0 / kSubRows;
     const StretchMeasure measure = PickStretchMeasure(small);
+    const CoverRow cover = PickCoverRow();
     for (int j = 0; j < h; ++j) {
         // Kept in order of their centres' x, so that each sub-row's chords come nearly in
         // order of their starts.
@@ -450,19 +487,18 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
             continue;
         }
         int lo = w, hi = -1;
-        PartCache cache{part};
         auto add = [&](double x0, double x1) {
             const int i0 = static_cast<int>(x0), i1 = std::min(static_cast<int>(x1), w - 1);
             lo = std::min(lo, i0);
             hi = std::max(hi, i1);
             if (i0 == i1) {
-                cache.Add(i0, static_cast<float>(x1 - x0));
+                part[i0] += static_cast<float>(x1 - x0);
                 return;
             }
-            cache.Add(i0, static_cast<float>(i0 + 1 - x0));
+            part[i0] += static_cast<float>(i0 + 1 - x0);
             ++full[i0 + 1];
             --full[i1];
-            cache.Add(i1, static_cast<float>(x1 - i1));
+            part[i1] += static_cast<float>(x1 - i1);
         };
         // Each circle's chords at the row's sub-rows. Mostly every chord meets the stretch its
         // sub-row has so far, and each sub-row is one stretch from the least start to the
@@ -493,18 +529,8 @@ void FillCircles(uint8_t* data, int w, int h, int stride, StampPath::Scratch& s,
                 add(row.starts[q], row.ends[q]);
             }
         }
-        cache.Flush();
         if (hi < lo) continue;
-        uint8_t* out = data + static_cast<size_t>(j) * stride;
-        int running = 0;
-        for (int i = lo; i <= hi; ++i) {
-            running += full[i];
-            const double cover = (running + part[i]) * kScale + 0.5;
-            out[i] = static_cast<uint8_t>(std::min(cover, 255.0));
-            full[i] = 0;
-            part[i] = 0;
-        }
-        full[hi + 1] = 0;
+        cover(data + static_cast<size_t>(j) * stride, lo, hi, full, part);
     }
 }
 
