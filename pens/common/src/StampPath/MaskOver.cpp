@@ -96,9 +96,16 @@ void LayColourOver(uint8_t* pixels, int rowBytes, uint32_t argb, const uint8_t* 
                    int maskStride, int x, int y, int w, int h) {
     static const bool wide = __builtin_cpu_supports("avx2");
     const auto row = wide && !StampPlainLoops() ? OverRowAvx2 : OverRowPlain;
-    for (int j = 0; j < h; ++j)
+    // The rows lie far apart in a page's pixels: the next two are fetched while one is laid.
+    auto fetch = [&](int j) {
+        const uint8_t* from = pixels + static_cast<size_t>(y + j) * rowBytes + size_t(x) * 4;
+        for (size_t at = 0; at < size_t(w) * 4; at += 64) __builtin_prefetch(from + at, 1);
+    };
+    for (int j = 0; j < h; ++j) {
+        if (j + 2 < h) fetch(j + 2);
         row(reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y + j) * rowBytes) + x,
             mask + static_cast<size_t>(j) * maskStride, w, argb);
+    }
 }
 
 }  // namespace Orvi
