@@ -39,6 +39,13 @@ struct ZbkElement {
 struct ZbkTagHandlers {
     std::function<void(std::string_view name, const ZbkElement& element)> onStart;
     std::function<void(std::string_view name, std::string_view text)> onEnd;
+    // Plain functions with one context, called instead of onStart and onEnd when set: a reader
+    // of a large part spares the wrappers' indirection on every tag.
+    using StartFunction = void (*)(void* context, std::string_view name, const ZbkElement& element);
+    using EndFunction = void (*)(void* context, std::string_view name, std::string_view text);
+    void* context = nullptr;
+    StartFunction start = nullptr;
+    EndFunction end = nullptr;
 };
 
 class ZbkTagScanner {

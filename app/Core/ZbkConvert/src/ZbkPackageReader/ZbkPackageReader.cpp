@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -35,10 +36,9 @@ int NumberAfter(std::string_view value, size_t skip, size_t copy) {
 // The colour rule: a short "#" value is padded with '0' after the '#' to seven characters.
 void SetColour(std::string& field, std::string_view value, size_t size) {
     if (value.size() < 7 && !value.empty() && value[0] == '#') {
-        std::string padded = "#";
-        padded.append(7 - value.size(), '0');
-        padded.append(value.substr(1));
-        setZbkField(field, padded, size);
+        char padded[7] = {'#', '0', '0', '0', '0', '0', '0'};
+        std::memcpy(padded + 8 - value.size(), value.data() + 1, value.size() - 1);
+        setZbkField(field, std::string_view(padded, 7), size);
     } else {
         setZbkField(field, value, size);
     }
@@ -100,13 +100,13 @@ void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
 }
 
 // One pass over the text: &lt; &gt; &amp; &quot; become their characters; any other '&' stays.
-std::string DecodeText(std::string_view text) {
-    std::string out;
+void DecodeText(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const size_t amp = text.find('&', i);
-        if (amp == std::string_view::npos) {
+        const size_t amp = i + zbk_bytes::Find(text.data() + i, text.size() - i, '&');
+        if (amp >= text.size()) {
             out.append(text.substr(i));
             break;
         }
@@ -129,7 +129,13 @@ std::string DecodeText(std::string_view text) {
             i = amp + 1;
         }
     }
-    return out;
+}
+
+// The end of "kv:t" in an object or a page-level line: the run's text, decoded, and its length
+// in the file.
+void SetRunText(ZbkRun& run, std::string_view text) {
+    run.textLength = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
+    DecodeText(text, run.text.emplace());
 }
 
 // The elements of the main part that its handlers know, told apart once per tag.
@@ -269,10 +275,7 @@ void RouteText(ZbkDocument& d, El element, std::string_view attribute, std::stri
             if (zbkIs(attribute, "kv:rStyle")) run.rStyle = zbkNumber(value);
             break;
         case El::kText:
-            if (zbkIs(attribute, "kv:t")) {
-                run.textLength = static_cast<int>(std::min<size_t>(value.size(), INT32_MAX));
-                run.text = DecodeText(value);
-            }
+            if (zbkIs(attribute, "kv:t")) SetRunText(run, value);
             break;
         case El::kBreak:
             if (zbkIs(attribute, "kv:type")) setZbkField(run.breakType, value, 16);
@@ -400,22 +403,6 @@ void RouteObject(ZbkDocument& d, El element, std::string_view attribute, std::st
     }
 }
 
-void Route(ZbkDocument& d, El element, std::string_view attribute, std::string_view value) {
-    switch (d.state) {
-        case 1:
-            RoutePage(d.currentPage, element, attribute, value);
-            break;
-        case 2:
-            RouteObject(d, element, attribute, value);
-            break;
-        case 3:
-            RouteText(d, element, attribute, value);
-            break;
-        default:
-            break;
-    }
-}
-
 // The last completed page, or null before any page has ended: what would belong to none is
 // dropped.
 ZbkPage* LastPage(ZbkDocument& d) {
@@ -498,11 +485,13 @@ void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
             d.currentLine.runs.push_back(std::move(d.currentRun));
             Clear(d.currentRun);
             break;
+        // The captured text, as an attribute of the element's own name would be routed: read in
+        // an object or a page-level line only.
         case El::kText:
-            Route(d, El::kText, "kv:t", text);
+            if (d.state == 2 || d.state == 3) SetRunText(d.currentRun, text);
             break;
         case El::kBulletText:
-            Route(d, El::kBulletText, "kv:bulletText", text);
+            if (d.state == 2 || d.state == 3) setZbkField(d.currentRun.bulletText, text, 8);
             break;
         default:
             break;
@@ -578,15 +567,19 @@ void ScanZbkFolder(const std::string& folder, ZbkPackageReader& reader) {
 
 int parseZbkRelations(const std::string& path, ZbkRelationList& list) {
     ZbkTagHandlers handlers;
-    handlers.onStart = [&list](std::string_view name, const ZbkElement& element) {
+    handlers.context = &list;
+    handlers.start = [](void* l, std::string_view name, const ZbkElement& element) {
         if (!zbkIs(name, "Relationship")) return;
+        ZbkRelationList& list = *static_cast<ZbkRelationList*>(l);
         list.currentTarget.clear();
         for (size_t i = 0; i < element.count; ++i)
             if (zbkIs(element.attributes[i].name, "Target"))
                 setZbkField(list.currentTarget, element.attributes[i].value, 128);
     };
-    handlers.onEnd = [&list](std::string_view name, std::string_view) {
-        if (zbkIs(name, "Relationship")) list.targets.push_back(list.currentTarget);
+    handlers.end = [](void* l, std::string_view name, std::string_view) {
+        if (!zbkIs(name, "Relationship")) return;
+        ZbkRelationList& list = *static_cast<ZbkRelationList*>(l);
+        list.targets.push_back(list.currentTarget);
     };
     scanZbkFile(path, handlers);
     return 0;
@@ -598,11 +591,12 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
     document.pageCount = 0;
     document.state = 0;
     ZbkTagHandlers handlers;
-    handlers.onStart = [&document](std::string_view name, const ZbkElement& element) {
-        DocumentStart(document, name, element);
+    handlers.context = &document;
+    handlers.start = [](void* d, std::string_view name, const ZbkElement& element) {
+        DocumentStart(*static_cast<ZbkDocument*>(d), name, element);
     };
-    handlers.onEnd = [&document](std::string_view name, std::string_view text) {
-        DocumentEnd(document, name, text);
+    handlers.end = [](void* d, std::string_view name, std::string_view text) {
+        DocumentEnd(*static_cast<ZbkDocument*>(d), name, text);
     };
     scanZbkFile(path, handlers);
     return 0;

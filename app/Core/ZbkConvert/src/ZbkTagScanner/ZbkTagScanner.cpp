@@ -289,8 +289,19 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
     const bool empty = !endTag && n >= 3 && t[e - 2] == '/' && !zbkIs(name, "kv:t") &&
                        !zbkIs(name, "kv:bulletText");
     if (!handlers) return 1;
-    if (!endTag && handlers->onStart) handlers->onStart(name, element);
-    if ((endTag || empty) && handlers->onEnd) handlers->onEnd(name, endTag ? text : "");
+    if (!endTag) {
+        if (handlers->start)
+            handlers->start(handlers->context, name, element);
+        else if (handlers->onStart)
+            handlers->onStart(name, element);
+    }
+    if (endTag || empty) {
+        const std::string_view endText = endTag ? text : std::string_view("");
+        if (handlers->end)
+            handlers->end(handlers->context, name, endText);
+        else if (handlers->onEnd)
+            handlers->onEnd(name, endText);
+    }
     return 1;
 }
 
