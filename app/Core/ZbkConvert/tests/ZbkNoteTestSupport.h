@@ -66,7 +66,7 @@ inline ZbkConvert::ZbkRun ParagraphEnd(int style = 0) {
     r.rStyle = style;
     return r;
 }
-inline ZbkConvert::ZbkLine Line(std::vector<ZbkConvert::ZbkRun> runs) {
+inline ZbkConvert::ZbkLine Line(ZbkConvert::ZbkArray<ZbkConvert::ZbkRun> runs) {
     ZbkConvert::ZbkLine l;
     l.runs = std::move(runs);
     return l;

@@ -3,10 +3,16 @@
 // The reading side of the notebook converter: the model of an extracted notebook package
 // (`ZbkPackage`) and the reader that fills it from the extraction folder. Records are filled in
 // file order; texts are the part's UTF-8 bytes, cut to their field's size less one byte.
+//
+// The main part's arrays and run texts are drawn from an arena that the document shares with
+// them (freed at once when the last holder goes), so a read makes few heap allocations. Records
+// built elsewhere (default-constructed) use the heap. A record moved out of a document must not
+// outlive the document; copies may.
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,21 +21,25 @@
 
 namespace ZbkConvert {
 
+// A growable array of the model.
+template <class T>
+using ZbkArray = std::pmr::vector<T>;
+
 struct ZbkRelationList {
     std::vector<std::string> targets;  // 128 each, in file order
     std::string currentTarget;
 };
 
 struct ZbkRun {
-    std::string bulletText;           // 8
-    int textLength = 0;               // bytes of the text before decoding; -1 a paragraph end
-    std::optional<std::string> text;  // decoded; "\n" for a paragraph end
-    std::string breakType;            // 16
+    std::string bulletText;                // 8
+    int textLength = 0;                    // bytes of the text before decoding; -1 a paragraph end
+    std::optional<std::pmr::string> text;  // decoded; "\n" for a paragraph end
+    std::string breakType;                 // 16
     int rStyle = 0;
 };
 
 struct ZbkLine {
-    std::vector<ZbkRun> runs;
+    ZbkArray<ZbkRun> runs;
     int sStyle = 0;
     int pStyle = 0;
     int bulletId = 0;
@@ -58,7 +68,7 @@ struct ZbkObject {
     std::string textboxStyle;     // 16
     bool hasInset = false;
     std::array<int, 4> inset{};
-    std::vector<ZbkLine> lines;
+    ZbkArray<ZbkLine> lines;
 };
 
 struct ZbkPage {
@@ -71,12 +81,14 @@ struct ZbkPage {
     std::string drawHistoryRelationId;  // 16
     int tagNumber = 0;
     std::optional<std::string> tagText;
-    std::vector<ZbkObject> objects;
-    std::vector<ZbkLine> lines;
+    ZbkArray<ZbkObject> objects;
+    ZbkArray<ZbkLine> lines;
 };
 
 struct ZbkDocument {
-    std::vector<ZbkPage> pages;
+    // Where the parse draws the arrays and texts below from; created by the first parse.
+    std::shared_ptr<std::pmr::memory_resource> arena;
+    ZbkArray<ZbkPage> pages;
     int pageCount = 0;
     int state = 0;  // 0 none, 1 page, 2 object, 3 page-level line
     ZbkPage currentPage;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ZbkNoteBuilder/ZbkBuild_p.h"
@@ -37,7 +38,7 @@ struct SpanAssembly {
 };
 
 // UTF-8 as UTF-16; a byte that starts no valid sequence gives U+FFFD.
-void AppendUtf8(std::u16string& out, const std::string& in) {
+void AppendUtf8(std::u16string& out, std::string_view in) {
     size_t i = 0;
     while (i < in.size()) {
         const unsigned char c = static_cast<unsigned char>(in[i]);
@@ -164,8 +165,8 @@ void AddZbkRunSpans(const ZbkNoteBuilder& b, SpanAssembly& a, int length, int st
     a.previousStyle = style;
 }
 
-const std::vector<ZbkLine>& BoxLines(const ZbkNoteBuilder& b, int pageIndex, int objectIndex,
-                                     int kind) {
+const ZbkArray<ZbkLine>& BoxLines(const ZbkNoteBuilder& b, int pageIndex, int objectIndex,
+                                  int kind) {
     const ZbkPage& page = b.document->pages[static_cast<size_t>(pageIndex)];
     if (kind == kKindMain) return page.lines;
     return page.objects[static_cast<size_t>(objectIndex)].lines;
@@ -326,13 +327,13 @@ void setZbkObjectType(Orvi::ObjectBase* object, int objectType) {
 
 int setZbkText(ZbkNoteBuilder& b, int pageIndex, int objectIndex, Orvi::ObjectTextBox* box,
                int kind) {
-    const std::vector<ZbkLine>& lines = BoxLines(b, pageIndex, objectIndex, kind);
+    const ZbkArray<ZbkLine>& lines = BoxLines(b, pageIndex, objectIndex, kind);
     SpanAssembly a;
     std::u16string text;
     const size_t limit = Orvi::ObjectTextBox::MAX_TEXT_LENGTH;
     bool full = false;
     for (size_t l = 0; l < lines.size() && !full; ++l) {
-        const std::vector<ZbkRun>& runs = lines[l].runs;
+        const ZbkArray<ZbkRun>& runs = lines[l].runs;
         for (size_t r = 0; r < runs.size() && !full; ++r) {
             if (l + 1 == lines.size() && r + 1 == runs.size() && runs[r].textLength == -1) break;
             std::u16string piece = BulletOrText(runs[r]);

@@ -18,13 +18,36 @@ namespace ZbkConvert {
 namespace {
 
 constexpr size_t kMaxWalkPath = 510;
+// The main part's arena starts with this much and grows geometrically.
+constexpr size_t kArenaChunk = size_t(64) << 10;
 
-// A record back to its defaults, in place: cheaper than assigning a fresh one, which builds,
-// moves and destroys a second record.
+// An empty array rebuilt on the arena.
+template <class T>
+void Bind(ZbkArray<T>& array, std::pmr::memory_resource* arena) {
+    std::destroy_at(&array);
+    std::construct_at(&array, arena);
+}
+
+void BindArrays(ZbkPage& p, std::pmr::memory_resource* arena) {
+    Bind(p.objects, arena);
+    Bind(p.lines, arena);
+}
+void BindArrays(ZbkObject& o, std::pmr::memory_resource* arena) {
+    Bind(o.lines, arena);
+}
+void BindArrays(ZbkLine& l, std::pmr::memory_resource* arena) {
+    Bind(l.runs, arena);
+}
+void BindArrays(ZbkRun&, std::pmr::memory_resource*) {}  // the text is bound when it is set
+
+// A record back to its defaults, in place, its arrays on the arena: cheaper than assigning a
+// fresh one, which builds, moves and destroys a second record. An array moved into the
+// document keeps the arena, so everything the parse builds is drawn from it.
 template <class Record>
-void Clear(Record& record) {
+void Clear(Record& record, std::pmr::memory_resource* arena) {
     std::destroy_at(&record);
     std::construct_at(&record);
+    BindArrays(record, arena);
 }
 
 // The leading number of the value after its first `skip` characters, 0 when nothing follows.
@@ -100,7 +123,7 @@ void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
 }
 
 // One pass over the text: &lt; &gt; &amp; &quot; become their characters; any other '&' stays.
-void DecodeText(std::string_view text, std::string& out) {
+void DecodeText(std::string_view text, std::pmr::string& out) {
     out.clear();
     out.reserve(text.size());
     size_t i = 0;
@@ -133,9 +156,9 @@ void DecodeText(std::string_view text, std::string& out) {
 
 // The end of "kv:t" in an object or a page-level line: the run's text, decoded, and its length
 // in the file.
-void SetRunText(ZbkRun& run, std::string_view text) {
+void SetRunText(ZbkRun& run, std::string_view text, std::pmr::memory_resource* arena) {
     run.textLength = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
-    DecodeText(text, run.text.emplace());
+    DecodeText(text, run.text.emplace(arena));
 }
 
 // The elements of the main part that its handlers know, told apart once per tag.
@@ -275,7 +298,7 @@ void RouteText(ZbkDocument& d, El element, std::string_view attribute, std::stri
             if (zbkIs(attribute, "kv:rStyle")) run.rStyle = zbkNumber(value);
             break;
         case El::kText:
-            if (zbkIs(attribute, "kv:t")) SetRunText(run, value);
+            if (zbkIs(attribute, "kv:t")) SetRunText(run, value, d.arena.get());
             break;
         case El::kBreak:
             if (zbkIs(attribute, "kv:type")) setZbkField(run.breakType, value, 16);
@@ -410,26 +433,27 @@ ZbkPage* LastPage(ZbkDocument& d) {
 }
 
 void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& element) {
+    std::pmr::memory_resource* const arena = d.arena.get();
     const El kind = Classify(name);
     switch (kind) {
         case El::kPage:
-            Clear(d.currentPage);
+            Clear(d.currentPage, arena);
             d.state = 1;
             break;
         case El::kKavelObj:
-            Clear(d.currentObject);
+            Clear(d.currentObject, arena);
             d.state = 2;
             break;
         case El::kLine:
-            Clear(d.currentLine);
+            Clear(d.currentLine, arena);
             if (d.state != 2) d.state = 3;
             break;
         case El::kRun:
-            Clear(d.currentRun);
+            Clear(d.currentRun, arena);
             break;
         case El::kParaEnd:
             d.currentRun.textLength = -1;
-            d.currentRun.text.emplace(1, '\n');
+            d.currentRun.text.emplace("\n", arena);
             break;
         case El::kOther:
             return;  // no attribute of it is read
@@ -458,16 +482,17 @@ void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& elem
 }
 
 void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
+    std::pmr::memory_resource* const arena = d.arena.get();
     switch (Classify(name)) {
         case El::kPage:
             d.pages.push_back(std::move(d.currentPage));
-            Clear(d.currentPage);
+            Clear(d.currentPage, arena);
             d.pageCount = static_cast<int>(d.pages.size());
             d.state = 0;
             break;
         case El::kKavelObj:
             if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
-            Clear(d.currentObject);
+            Clear(d.currentObject, arena);
             d.state = 0;
             break;
         case El::kLine:
@@ -476,19 +501,19 @@ void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
             } else if (d.state == 2) {
                 d.currentObject.lines.push_back(std::move(d.currentLine));
             }
-            Clear(d.currentLine);
+            Clear(d.currentLine, arena);
             if (d.state != 2) d.state = 0;
             break;
         case El::kRun:
             // A line has a few runs: room for four at once spares the first regrowths.
             if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
             d.currentLine.runs.push_back(std::move(d.currentRun));
-            Clear(d.currentRun);
+            Clear(d.currentRun, arena);
             break;
         // The captured text, as an attribute of the element's own name would be routed: read in
         // an object or a page-level line only.
         case El::kText:
-            if (d.state == 2 || d.state == 3) SetRunText(d.currentRun, text);
+            if (d.state == 2 || d.state == 3) SetRunText(d.currentRun, text, arena);
             break;
         case El::kBulletText:
             if (d.state == 2 || d.state == 3) setZbkField(d.currentRun.bulletText, text, 8);
@@ -587,7 +612,11 @@ int parseZbkRelations(const std::string& path, ZbkRelationList& list) {
 
 int parseZbkDocument(const std::string& path, ZbkDocument& document) {
     // A part met twice is read afresh: the page count and the pages go back to none.
+    if (!document.arena)
+        document.arena = std::make_shared<std::pmr::monotonic_buffer_resource>(kArenaChunk);
     document.pages.clear();
+    if (document.pages.get_allocator().resource() != document.arena.get())
+        Bind(document.pages, document.arena.get());
     document.pageCount = 0;
     document.state = 0;
     ZbkTagHandlers handlers;
