@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string_view>
 
 #include "ZbkTagScanner/ZbkBytes_p.h"
@@ -18,8 +21,124 @@ namespace ZbkConvert {
 namespace {
 
 constexpr size_t kMaxWalkPath = 510;
-// The main part's arena starts with this much and grows geometrically.
-constexpr size_t kArenaChunk = size_t(64) << 10;
+
+// The main part's arena: memory handed out in order from 64 KiB chunks of the heap and given
+// back all at once when the arena goes; giving back one allocation does nothing. A request
+// larger than a quarter chunk gets a block of its own.
+//
+// The chunks of an arena that goes are kept for the next one, up to kSpareChunks: handed back
+// to the heap together they would merge into its top and be returned to the system, and the
+// next read would fault fresh pages in for all of them.
+struct alignas(std::max_align_t) ZbkArenaBlock {
+    ZbkArenaBlock* next;
+    size_t bytes;  // after the header
+};
+
+class ZbkSpareChunks {
+public:
+    static constexpr size_t kSpareChunks = 32;
+
+    ~ZbkSpareChunks() {
+        while (head_) {
+            ZbkArenaBlock* next = head_->next;
+            ::operator delete(head_);
+            head_ = next;
+        }
+    }
+    ZbkArenaBlock* Take() {
+        const std::lock_guard lock(mutex_);
+        ZbkArenaBlock* const b = head_;
+        if (b) {
+            head_ = b->next;
+            --count_;
+        }
+        return b;
+    }
+    // False when the list is full: the caller frees the chunk.
+    bool Keep(ZbkArenaBlock* b) {
+        const std::lock_guard lock(mutex_);
+        if (count_ >= kSpareChunks) return false;
+        b->next = head_;
+        head_ = b;
+        ++count_;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    ZbkArenaBlock* head_ = nullptr;
+    size_t count_ = 0;
+};
+
+ZbkSpareChunks& SpareChunks() {
+    static ZbkSpareChunks spares;
+    return spares;
+}
+
+class ZbkArena final : public std::pmr::memory_resource {
+public:
+    ZbkArena() = default;
+    ZbkArena(const ZbkArena&) = delete;
+    ZbkArena& operator=(const ZbkArena&) = delete;
+    ~ZbkArena() override {
+        while (blocks_) {
+            ZbkArenaBlock* next = blocks_->next;
+            if (blocks_->bytes != kChunk || !SpareChunks().Keep(blocks_))
+                ::operator delete(blocks_);
+            blocks_ = next;
+        }
+    }
+
+private:
+    static constexpr size_t kChunk = size_t(64) << 10;
+    using Block = ZbkArenaBlock;
+
+    // A new block of at least bytes after its header, at the head of the list.
+    char* NewBlock(size_t bytes) {
+        Block* b = bytes == kChunk ? SpareChunks().Take() : nullptr;
+        if (!b) {
+            if (bytes > SIZE_MAX - sizeof(Block)) throw std::bad_alloc();
+            b = static_cast<Block*>(::operator new(sizeof(Block) + bytes));
+            b->bytes = bytes;
+        }
+        b->next = blocks_;
+        blocks_ = b;
+        return reinterpret_cast<char*>(b + 1);
+    }
+
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        const auto fits = [&](char* at, char* end) -> char* {
+            const uintptr_t p = reinterpret_cast<uintptr_t>(at);
+            const uintptr_t aligned = (p + alignment - 1) & ~uintptr_t(alignment - 1);
+            if (aligned < p || aligned > reinterpret_cast<uintptr_t>(end) ||
+                bytes > reinterpret_cast<uintptr_t>(end) - aligned)
+                return nullptr;
+            return at + (aligned - p);
+        };
+        if (char* p = fits(at_, end_)) {
+            at_ = p + bytes;
+            return p;
+        }
+        if (bytes > kChunk / 4 || alignment > alignof(std::max_align_t)) {
+            if (bytes > SIZE_MAX - alignment) throw std::bad_alloc();
+            char* const block = NewBlock(bytes + alignment);
+            return fits(block, block + bytes + alignment);
+        }
+        at_ = NewBlock(kChunk);
+        end_ = at_ + kChunk;
+        char* const p = fits(at_, end_);
+        at_ = p + bytes;
+        return p;
+    }
+    void do_deallocate(void*, size_t, size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    Block* blocks_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
 
 // An empty array rebuilt on the arena.
 template <class T>
@@ -612,8 +731,7 @@ int parseZbkRelations(const std::string& path, ZbkRelationList& list) {
 
 int parseZbkDocument(const std::string& path, ZbkDocument& document) {
     // A part met twice is read afresh: the page count and the pages go back to none.
-    if (!document.arena)
-        document.arena = std::make_shared<std::pmr::monotonic_buffer_resource>(kArenaChunk);
+    if (!document.arena) document.arena = std::make_shared<ZbkArena>();
     document.pages.clear();
     if (document.pages.get_allocator().resource() != document.arena.get())
         Bind(document.pages, document.arena.get());
