@@ -290,3 +290,95 @@ TEST(ZbkPackageReader, TheWalkFollowsNoLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page-level text of page i: of every length from 1 to 40 bytes, and three of them longer
+// than the reader's allocation chunks or a quarter of one.
+std::string PageText(int i) {
+    if (i == 7) return std::string(20000, 'q');
+    if (i == 300) return std::string(70000, 'r');
+    if (i == 301) return std::string(200000, 's');
+    return std::to_string(i) + std::string(size_t(i % 40), char('a' + i % 26));
+}
+
+// A run's text as plain bytes, "(none)" for none.
+std::string TextOf(const ZbkRun& run) {
+    return run.text ? std::string(std::string_view(*run.text)) : "(none)";
+}
+
+}  // namespace
+
+TEST(ZbkPackageReader, ManyRecordsAndLongTextsStayWholeAndCopiesOutliveThePackage) {
+    constexpr int kPages = 1500;
+    std::string body;
+    for (int i = 0; i < kPages; ++i) {
+        body += "<kv:page><kv:pgSz kv:w=\"" + std::to_string(i) + "\" kv:h=\"2\"/></kv:page>";
+        body += "<kv:KavelObj kv:type=\"" + std::to_string(i) + "\"><v:shape id=\"s" +
+                std::to_string(i) + "\"/>";
+        for (int l = 0; l < i % 3; ++l)
+            body += "<kv:l><kv:r kv:rStyle=\"" + std::to_string(l) + "\"><kv:t>object " +
+                    std::to_string(i) + " line " + std::to_string(l) + " &amp; more</kv:t></kv:r>" +
+                    "<kv:r><kv:paraend /></kv:r></kv:l>";
+        body += "</kv:KavelObj><kv:l kv:bulletID=\"" + std::to_string(i) + "\"><kv:r><kv:t>" +
+                PageText(i) + "</kv:t></kv:r></kv:l>";
+    }
+    ZbkPage copy;
+    {
+        OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", Doc(body)));
+        ASSERT_TRUE(pkg.complete);
+        const ZbkDocument& d = pkg.p().document;
+        ASSERT_EQ(d.pageCount, kPages);
+        ASSERT_EQ(d.pages.size(), size_t(kPages));
+        for (int i = 0; i < kPages; ++i) {
+            SCOPED_TRACE(i);
+            const ZbkPage& page = d.pages[size_t(i)];
+            EXPECT_EQ(page.width, i);
+            ASSERT_EQ(page.objects.size(), 1u);
+            const ZbkObject& o = page.objects[0];
+            EXPECT_EQ(o.objectType, i);
+            EXPECT_EQ(o.shapeId, "s" + std::to_string(i));
+            ASSERT_EQ(o.lines.size(), size_t(i % 3));
+            for (int l = 0; l < i % 3; ++l) {
+                const ZbkLine& line = o.lines[size_t(l)];
+                ASSERT_EQ(line.runs.size(), 2u);
+                EXPECT_EQ(line.runs[0].rStyle, l);
+                EXPECT_EQ(TextOf(line.runs[0]),
+                          "object " + std::to_string(i) + " line " + std::to_string(l) + " & more");
+                EXPECT_EQ(TextOf(line.runs[1]), "\n");
+            }
+            ASSERT_EQ(page.lines.size(), 1u);
+            EXPECT_EQ(page.lines[0].bulletId, i);
+            ASSERT_EQ(page.lines[0].runs.size(), 1u);
+            EXPECT_EQ(TextOf(page.lines[0].runs[0]), PageText(i));
+        }
+        copy = d.pages[301];
+    }
+    // The copy owns its arrays and texts: it outlives the package it came from.
+    ASSERT_EQ(copy.lines.size(), 1u);
+    ASSERT_EQ(copy.lines[0].runs.size(), 1u);
+    EXPECT_EQ(TextOf(copy.lines[0].runs[0]), PageText(301));
+    ASSERT_EQ(copy.objects.size(), 1u);
+    EXPECT_EQ(copy.objects[0].lines.size(), 1u);
+}
+
+TEST(ZbkPackageReader, AMainPartMetTwiceIsReadAfresh) {
+    auto entries = Without(MinimalPackage(), "kavel/kavel.xml");
+    entries.push_back(
+        {"a/kavel/kavel.xml",
+         Doc("<kv:page><kv:pgSz kv:w=\"1\"/></kv:page><kv:page></kv:page>"
+             "<kv:l><kv:r><kv:t>first part's text, long enough</kv:t></kv:r></kv:l>")});
+    entries.push_back(
+        {"b/kavel/kavel.xml",
+         Doc("<kv:page><kv:pgSz kv:w=\"2\"/></kv:page>"
+             "<kv:l><kv:r><kv:t>second part's text, long enough</kv:t></kv:r></kv:l>")});
+    OpenedPackage pkg(entries);
+    ASSERT_TRUE(pkg.complete);
+    const ZbkDocument& d = pkg.p().document;
+    ASSERT_EQ(d.pageCount, 1);
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(d.pages[0].width, 2);
+    ASSERT_EQ(d.pages[0].lines.size(), 1u);
+    ASSERT_EQ(d.pages[0].lines[0].runs.size(), 1u);
+    EXPECT_EQ(TextOf(d.pages[0].lines[0].runs[0]), "second part's text, long enough");
+}
