@@ -382,3 +382,53 @@ TEST(ZbkPackageReader, AMainPartMetTwiceIsReadAfresh) {
     ASSERT_EQ(d.pages[0].lines[0].runs.size(), 1u);
     EXPECT_EQ(TextOf(d.pages[0].lines[0].runs[0]), "second part's text, long enough");
 }
+
+namespace {
+
+// The pages of a document as "width:type/lines,type/lines" with "|" between pages.
+std::string PagesAndObjects(const ZbkDocument& d) {
+    std::string out;
+    for (const ZbkPage& page : d.pages) {
+        if (!out.empty()) out += "|";
+        out += std::to_string(page.width) + ":";
+        for (size_t k = 0; k < page.objects.size(); ++k)
+            out += (k ? "," : "") + std::to_string(page.objects[k].objectType) + "/" +
+                   std::to_string(page.objects[k].lines.size());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ZbkPackageReader, ObjectsLandOnTheLastPageEndedBeforeTheirEnd) {
+    const std::string p1 = "<kv:page><kv:pgSz kv:w=\"1\"/></kv:page>";
+    const std::string p2 = "<kv:page><kv:pgSz kv:w=\"2\"/></kv:page>";
+    const auto o = [](int type) {
+        return "<kv:KavelObj kv:type=\"" + std::to_string(type) + "\">";
+    };
+    const std::string end = "</kv:KavelObj>";
+    const std::string line = "<kv:l><kv:r><kv:t>x</kv:t></kv:r></kv:l>";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string model;
+    } cases[] = {
+        {"an object before any page is dropped", o(1) + end + p1 + o(2) + end, "1:2/0"},
+        {"a page ended within an object that began before it", o(1) + p1 + end, "1:1/0"},
+        {"a page ended within an object moves it there", p1 + o(2) + line + p2 + end, "1:|2:2/1"},
+        {"a second start clears the object; the second end adds an empty one",
+         p1 + o(1) + line + o(2) + end + end, "1:2/0,0/0"},
+        {"an end without a start adds an empty object", p1 + end, "1:0/0"},
+        {"an object the part does not end is left out", p1 + o(1) + line + o(3) + line, "1:"},
+        {"objects and their lines in order", p1 + o(1) + line + line + end + o(2) + end + p2,
+         "1:1/2,2/0|2:"},
+        {"an object in the work record, then one after a page, then a stray end",
+         o(5) + line + p1 + o(6) + end + end, "1:6/0,0/0"},
+        {"a page started within an object and never ended", p1 + o(1) + "<kv:page>" + end, "1:1/0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", Doc(c.body)));
+        EXPECT_EQ(PagesAndObjects(pkg.p().document), c.model);
+    }
+}

@@ -474,8 +474,8 @@ void RoutePage(ZbkPage& p, El element, std::string_view attribute, std::string_v
     }
 }
 
-void RouteObject(ZbkDocument& d, El element, std::string_view attribute, std::string_view value) {
-    ZbkObject& o = d.currentObject;
+void RouteObject(ZbkDocument& d, ZbkObject& o, El element, std::string_view attribute,
+                 std::string_view value) {
     switch (element) {
         case El::kKavelObj:
             if (zbkIs(attribute, "kv:type"))
@@ -551,7 +551,39 @@ ZbkPage* LastPage(ZbkDocument& d) {
     return d.pages.empty() ? nullptr : &d.pages.back();
 }
 
-void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& element) {
+// One parse of the main part. An object is built where it ends up, as the last object of the
+// last completed page, rather than in the document's work record and moved there at its end;
+// the work record serves an object that starts before any page has ended. The model is the
+// same: an object whose page is no longer the last one at its end moves to the last one, one
+// cleared by a second start is dropped, and one still open at the end of the part goes back to
+// the work record.
+struct DocumentParse {
+    static constexpr size_t kNone = SIZE_MAX;
+
+    ZbkDocument& d;
+    size_t objectPage = kNone;  // the page whose last object is being built, or kNone
+    // Whether the work record may hold an object's fields (it is cleared before the next use).
+    bool workObjectUsed = true;
+
+    ZbkObject& Object() {
+        return objectPage == kNone ? d.currentObject : d.pages[objectPage].objects.back();
+    }
+    // The object being built where it ends up is dropped.
+    void DropObject() {
+        if (objectPage == kNone) return;
+        d.pages[objectPage].objects.pop_back();
+        objectPage = kNone;
+    }
+    // At the end of the part: an object still open is in the work record, as if built there.
+    void Finish() {
+        if (objectPage == kNone) return;
+        d.currentObject = std::move(d.pages[objectPage].objects.back());
+        DropObject();
+    }
+};
+
+void DocumentStart(DocumentParse& parse, std::string_view name, const ZbkElement& element) {
+    ZbkDocument& d = parse.d;
     std::pmr::memory_resource* const arena = d.arena.get();
     const El kind = Classify(name);
     switch (kind) {
@@ -560,7 +592,15 @@ void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& elem
             d.state = 1;
             break;
         case El::kKavelObj:
-            Clear(d.currentObject, arena);
+            parse.DropObject();
+            if (d.pages.empty() || parse.workObjectUsed) Clear(d.currentObject, arena);
+            if (d.pages.empty()) {
+                parse.workObjectUsed = true;
+            } else {
+                BindArrays(d.pages.back().objects.emplace_back(), arena);
+                parse.objectPage = d.pages.size() - 1;
+                parse.workObjectUsed = false;
+            }
             d.state = 2;
             break;
         case El::kLine:
@@ -587,10 +627,12 @@ void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& elem
             for (size_t i = 0; i < count; ++i)
                 RoutePage(d.currentPage, kind, attributes[i].name, attributes[i].value);
             break;
-        case 2:
+        case 2: {
+            ZbkObject& o = parse.Object();
             for (size_t i = 0; i < count; ++i)
-                RouteObject(d, kind, attributes[i].name, attributes[i].value);
+                RouteObject(d, o, kind, attributes[i].name, attributes[i].value);
             break;
+        }
         case 3:
             for (size_t i = 0; i < count; ++i)
                 RouteText(d, kind, attributes[i].name, attributes[i].value);
@@ -600,7 +642,8 @@ void DocumentStart(ZbkDocument& d, std::string_view name, const ZbkElement& elem
     }
 }
 
-void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
+void DocumentEnd(DocumentParse& parse, std::string_view name, std::string_view text) {
+    ZbkDocument& d = parse.d;
     std::pmr::memory_resource* const arena = d.arena.get();
     switch (Classify(name)) {
         case El::kPage:
@@ -610,15 +653,25 @@ void DocumentEnd(ZbkDocument& d, std::string_view name, std::string_view text) {
             d.state = 0;
             break;
         case El::kKavelObj:
-            if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
-            Clear(d.currentObject, arena);
+            if (parse.objectPage == DocumentParse::kNone) {
+                if (ZbkPage* page = LastPage(d))
+                    page->objects.push_back(std::move(d.currentObject));
+                Clear(d.currentObject, arena);
+                parse.workObjectUsed = false;
+            } else if (parse.objectPage + 1 != d.pages.size()) {
+                // Pages ended within the object: it belongs to the last of them.
+                ZbkArray<ZbkObject>& from = d.pages[parse.objectPage].objects;
+                d.pages.back().objects.push_back(std::move(from.back()));
+                from.pop_back();
+            }
+            parse.objectPage = DocumentParse::kNone;
             d.state = 0;
             break;
         case El::kLine:
             if (d.state == 3) {
                 if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
             } else if (d.state == 2) {
-                d.currentObject.lines.push_back(std::move(d.currentLine));
+                parse.Object().lines.push_back(std::move(d.currentLine));
             }
             Clear(d.currentLine, arena);
             if (d.state != 2) d.state = 0;
@@ -737,15 +790,18 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
         Bind(document.pages, document.arena.get());
     document.pageCount = 0;
     document.state = 0;
+    DocumentParse parse{document};
     ZbkTagHandlers handlers;
-    handlers.context = &document;
-    handlers.start = [](void* d, std::string_view name, const ZbkElement& element) {
-        DocumentStart(*static_cast<ZbkDocument*>(d), name, element);
+    handlers.context = &parse;
+    handlers.start = [](void* p, std::string_view name, const ZbkElement& element) {
+        DocumentStart(*static_cast<DocumentParse*>(p), name, element);
     };
-    handlers.end = [](void* d, std::string_view name, std::string_view text) {
-        DocumentEnd(*static_cast<ZbkDocument*>(d), name, text);
+    handlers.end = [](void* p, std::string_view name, std::string_view text) {
+        DocumentEnd(*static_cast<DocumentParse*>(p), name, text);
     };
     scanZbkFile(path, handlers);
+    // An object the part does not end belongs to no page.
+    parse.Finish();
     return 0;
 }
 
