@@ -432,3 +432,35 @@ TEST(ZbkPackageReader, ObjectsLandOnTheLastPageEndedBeforeTheirEnd) {
         EXPECT_EQ(PagesAndObjects(pkg.p().document), c.model);
     }
 }
+
+TEST(ZbkPackageReader, RunTextsAreDecodedInOnePass) {
+    const std::string longPlain(300, 'x');
+    const struct {
+        std::string text;
+        std::string decoded;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"&lt;", "<"},
+        {"&quot;quoted&quot;", "\"quoted\""},
+        {"a&amp;lt;b", "a&lt;b"},
+        {"&", "&"},
+        {"ends in &lt", "ends in &lt"},
+        {"&amp&gt;&#65;&apos;", "&amp>&#65;&apos;"},
+        {std::string(255, 'y') + "&gt;", std::string(255, 'y') + ">"},
+        {std::string(256, 'z'), std::string(256, 'z')},
+        {longPlain + "&amp;" + longPlain + "&", longPlain + "&" + longPlain + "&"},
+    };
+    std::string body = "<kv:page></kv:page>";
+    for (const auto& c : cases) body += "<kv:l><kv:r><kv:t>" + c.text + "</kv:t></kv:r></kv:l>";
+    OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", Doc(body)));
+    ASSERT_EQ(pkg.p().document.pages.size(), 1u);
+    const ZbkArray<ZbkLine>& lines = pkg.p().document.pages[0].lines;
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        ASSERT_EQ(lines[i].runs.size(), 1u);
+        EXPECT_EQ(lines[i].runs[0].textLength, int(cases[i].text.size()));
+        EXPECT_EQ(TextOf(lines[i].runs[0]), cases[i].decoded);
+    }
+}

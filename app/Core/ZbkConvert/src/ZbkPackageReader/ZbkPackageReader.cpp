@@ -273,11 +273,47 @@ void DecodeText(std::string_view text, std::pmr::string& out) {
     }
 }
 
+// The same decoding into out, which has room for text.size() bytes; returns the decoded length
+// (never more than the text's).
+size_t DecodeTextInto(std::string_view text, char* out) {
+    const char* const t = text.data();
+    const size_t size = text.size();
+    size_t n = 0;
+    size_t i = 0;
+    for (;;) {
+        const size_t amp = i + zbk_bytes::Find(t + i, size - i, '&');
+        std::memcpy(out + n, t + i, amp - i);
+        n += amp - i;
+        if (amp >= size) return n;
+        const std::string_view rest(t + amp, size - amp);
+        char c = '&';
+        size_t skip = 1;
+        if (zbkStarts(rest, "&lt;")) {
+            c = '<';
+            skip = 4;
+        } else if (zbkStarts(rest, "&gt;")) {
+            c = '>';
+            skip = 4;
+        } else if (zbkStarts(rest, "&amp;")) {
+            skip = 5;
+        } else if (zbkStarts(rest, "&quot;")) {
+            c = '"';
+            skip = 6;
+        }
+        out[n++] = c;
+        i = amp + skip;
+    }
+}
+
 // The end of "kv:t" in an object or a page-level line: the run's text, decoded, and its length
-// in the file.
+// in the file. A short text is decoded on the stack and stored with one copy.
 void SetRunText(ZbkRun& run, std::string_view text, std::pmr::memory_resource* arena) {
     run.textLength = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
-    DecodeText(text, run.text.emplace(arena));
+    char decoded[256];
+    if (text.size() <= sizeof decoded)
+        run.text.emplace(std::string_view(decoded, DecodeTextInto(text, decoded)), arena);
+    else
+        DecodeText(text, run.text.emplace(arena));
 }
 
 // The elements of the main part that its handlers know, told apart once per tag.
