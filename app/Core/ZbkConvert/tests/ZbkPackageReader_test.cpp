@@ -464,3 +464,67 @@ TEST(ZbkPackageReader, RunTextsAreDecodedInOnePass) {
         EXPECT_EQ(TextOf(lines[i].runs[0]), cases[i].decoded);
     }
 }
+
+namespace {
+
+// The page-level lines of the first page and the lines of its first object as
+// "rStyle:text,rStyle:text" with ";" between lines and "#" between the two lists.
+std::string LinesAndRuns(const ZbkDocument& d) {
+    const auto lines = [](const ZbkArray<ZbkLine>& ls) {
+        std::string out;
+        for (size_t l = 0; l < ls.size(); ++l) {
+            if (l) out += ";";
+            for (size_t r = 0; r < ls[l].runs.size(); ++r)
+                out += (r ? "," : "") + std::to_string(ls[l].runs[r].rStyle) + ":" +
+                       TextOf(ls[l].runs[r]);
+        }
+        return out;
+    };
+    if (d.pages.empty()) return "no page";
+    const ZbkPage& page = d.pages[0];
+    return lines(page.lines) + "#" + (page.objects.empty() ? "-" : lines(page.objects[0].lines));
+}
+
+}  // namespace
+
+TEST(ZbkPackageReader, RunsLandInTheLineOpenAtTheirEnd) {
+    const std::string page = "<kv:page></kv:page>";
+    const auto r = [](int style) { return "<kv:r kv:rStyle=\"" + std::to_string(style) + "\">"; };
+    const auto t = [](const std::string& text) { return "<kv:t>" + text + "</kv:t>"; };
+    const std::string re = "</kv:r>", l = "<kv:l>", le = "</kv:l>";
+    const std::string obj = "<kv:KavelObj>", oe = "</kv:KavelObj>";
+    const struct {
+        const char* what;
+        std::string body;
+        std::string model;
+    } cases[] = {
+        {"runs in order", page + l + r(1) + t("a") + re + r(2) + t("b") + re + le, "1:a,2:b#-"},
+        {"a run without text and a paragraph end",
+         page + l + r(1) + re + r(2) + "<kv:paraend />" + re + le, "1:(none),2:\n#-"},
+        {"a second start clears the run; the second end adds an empty one",
+         page + l + r(1) + t("a") + r(2) + t("b") + re + re + le, "2:b,0:(none)#-"},
+        {"an end without a start adds an empty run", page + l + re + le, "0:(none)#-"},
+        {"a text outside any run goes to the next run's end", page + l + t("x") + re + le, "0:x#-"},
+        {"a line ended within a run leaves the run to the next line",
+         page + l + r(3) + t("a") + le + l + t("b") + re + le, ";3:b#-"},
+        {"a line started within a run clears it; the run joins the new line",
+         page + l + r(4) + t("a") + l + re + le, "4:a#-"},
+        {"a line the part does not end is left out",
+         page + l + r(1) + t("a") + re + le + l + r(2) + t("b"), "1:a#-"},
+        {"a second line start drops the first line", page + l + r(1) + t("a") + re + l + le, "#-"},
+        {"object lines and page lines",
+         page + obj + l + r(1) + t("in") + re + le + oe + l + r(2) + t("out") + re + le,
+         "2:out#1:in"},
+        {"a paragraph end outside a run goes to the next run's end",
+         page + l + r(5) + re + "<kv:paraend />" + re + le, "5:(none),0:\n#-"},
+        {"a run's start clears a paragraph end before it",
+         page + l + "<kv:paraend />" + r(5) + re + le, "5:(none)#-"},
+        {"runs before any page are read into lines that belong to none",
+         l + r(1) + t("lost") + re + le + page + l + r(2) + t("kept") + re + le, "2:kept#-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", Doc(c.body)));
+        EXPECT_EQ(LinesAndRuns(pkg.p().document), c.model);
+    }
+}

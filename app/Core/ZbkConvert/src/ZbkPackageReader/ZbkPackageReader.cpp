@@ -437,9 +437,9 @@ static_assert(ClassifiesEveryName());
 
 // Attributes of the text elements, in an object (state 2) and in a page-level line (state 3).
 // The text of "kv:t" comes with the element's end.
-void RouteText(ZbkDocument& d, El element, std::string_view attribute, std::string_view value) {
+void RouteText(ZbkDocument& d, ZbkRun& run, El element, std::string_view attribute,
+               std::string_view value) {
     ZbkLine& line = d.currentLine;
-    ZbkRun& run = d.currentRun;
     switch (element) {
         case El::kLine:
             if (zbkIs(attribute, "kv:sStyle"))
@@ -510,7 +510,7 @@ void RoutePage(ZbkPage& p, El element, std::string_view attribute, std::string_v
     }
 }
 
-void RouteObject(ZbkDocument& d, ZbkObject& o, El element, std::string_view attribute,
+void RouteObject(ZbkDocument& d, ZbkObject& o, ZbkRun& run, El element, std::string_view attribute,
                  std::string_view value) {
     switch (element) {
         case El::kKavelObj:
@@ -576,7 +576,7 @@ void RouteObject(ZbkDocument& d, ZbkObject& o, El element, std::string_view attr
             if (zbkIs(attribute, "id")) setZbkField(o.shapeTypeId, value, 64);
             break;
         default:
-            RouteText(d, element, attribute, value);
+            RouteText(d, run, element, attribute, value);
             break;
     }
 }
@@ -592,7 +592,8 @@ ZbkPage* LastPage(ZbkDocument& d) {
 // the work record serves an object that starts before any page has ended. The model is the
 // same: an object whose page is no longer the last one at its end moves to the last one, one
 // cleared by a second start is dropped, and one still open at the end of the part goes back to
-// the work record.
+// the work record. Runs are built the same way, as the last run of the work line: a run open
+// when its line is cleared or moved, or at the end of the part, goes back to the work run.
 struct DocumentParse {
     static constexpr size_t kNone = SIZE_MAX;
 
@@ -610,8 +611,29 @@ struct DocumentParse {
         d.pages[objectPage].objects.pop_back();
         objectPage = kNone;
     }
-    // At the end of the part: an object still open is in the work record, as if built there.
+    // Whether the run being read is the last run of the work line.
+    bool runOpen = false;
+    // Whether the work run may hold a run's fields.
+    bool workRunUsed = true;
+
+    ZbkRun& Run() {
+        if (runOpen) return d.currentLine.runs.back();
+        workRunUsed = true;
+        return d.currentRun;
+    }
+    // Before the work line is cleared or moved: the run open in it goes back to the work run.
+    void RunToWork() {
+        if (!runOpen) return;
+        d.currentRun = std::move(d.currentLine.runs.back());
+        d.currentLine.runs.pop_back();
+        runOpen = false;
+        workRunUsed = true;
+    }
+
+    // At the end of the part: an object or a run still open is in its work record, as if built
+    // there.
     void Finish() {
+        RunToWork();
         if (objectPage == kNone) return;
         d.currentObject = std::move(d.pages[objectPage].objects.back());
         DropObject();
@@ -640,16 +662,28 @@ void DocumentStart(DocumentParse& parse, std::string_view name, const ZbkElement
             d.state = 2;
             break;
         case El::kLine:
+            parse.RunToWork();
             Clear(d.currentLine, arena);
             if (d.state != 2) d.state = 3;
             break;
-        case El::kRun:
-            Clear(d.currentRun, arena);
+        case El::kRun: {
+            // A second start clears the run: the open one is dropped.
+            if (parse.runOpen) d.currentLine.runs.pop_back();
+            if (parse.workRunUsed) Clear(d.currentRun, arena);
+            parse.workRunUsed = false;
+            // A line has a few runs: room for four at once spares the first regrowths.
+            ZbkArray<ZbkRun>& runs = d.currentLine.runs;
+            if (runs.empty()) runs.reserve(4);
+            runs.emplace_back();
+            parse.runOpen = true;
             break;
-        case El::kParaEnd:
-            d.currentRun.textLength = -1;
-            d.currentRun.text.emplace("\n", arena);
+        }
+        case El::kParaEnd: {
+            ZbkRun& run = parse.Run();
+            run.textLength = -1;
+            run.text.emplace("\n", arena);
             break;
+        }
         case El::kOther:
             return;  // no attribute of it is read
         default:
@@ -665,14 +699,17 @@ void DocumentStart(DocumentParse& parse, std::string_view name, const ZbkElement
             break;
         case 2: {
             ZbkObject& o = parse.Object();
+            ZbkRun& run = parse.Run();
             for (size_t i = 0; i < count; ++i)
-                RouteObject(d, o, kind, attributes[i].name, attributes[i].value);
+                RouteObject(d, o, run, kind, attributes[i].name, attributes[i].value);
             break;
         }
-        case 3:
+        case 3: {
+            ZbkRun& run = parse.Run();
             for (size_t i = 0; i < count; ++i)
-                RouteText(d, kind, attributes[i].name, attributes[i].value);
+                RouteText(d, run, kind, attributes[i].name, attributes[i].value);
             break;
+        }
         default:
             break;
     }
@@ -704,6 +741,7 @@ void DocumentEnd(DocumentParse& parse, std::string_view name, std::string_view t
             d.state = 0;
             break;
         case El::kLine:
+            parse.RunToWork();
             if (d.state == 3) {
                 if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
             } else if (d.state == 2) {
@@ -713,18 +751,22 @@ void DocumentEnd(DocumentParse& parse, std::string_view name, std::string_view t
             if (d.state != 2) d.state = 0;
             break;
         case El::kRun:
-            // A line has a few runs: room for four at once spares the first regrowths.
-            if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
-            d.currentLine.runs.push_back(std::move(d.currentRun));
-            Clear(d.currentRun, arena);
+            if (parse.runOpen) {
+                parse.runOpen = false;  // already in its line
+            } else {
+                if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
+                d.currentLine.runs.push_back(std::move(d.currentRun));
+                Clear(d.currentRun, arena);
+                parse.workRunUsed = false;
+            }
             break;
         // The captured text, as an attribute of the element's own name would be routed: read in
         // an object or a page-level line only.
         case El::kText:
-            if (d.state == 2 || d.state == 3) SetRunText(d.currentRun, text, arena);
+            if (d.state == 2 || d.state == 3) SetRunText(parse.Run(), text, arena);
             break;
         case El::kBulletText:
-            if (d.state == 2 || d.state == 3) setZbkField(d.currentRun.bulletText, text, 8);
+            if (d.state == 2 || d.state == 3) setZbkField(parse.Run().bulletText, text, 8);
             break;
         default:
             break;
