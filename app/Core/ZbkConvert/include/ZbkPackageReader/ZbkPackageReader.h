@@ -95,6 +95,10 @@ struct ZbkDocument {
     ZbkObject currentObject;
     ZbkLine currentLine;
     ZbkRun currentRun;
+
+    // Not assignable: the arrays of the document assigned to would outlive their arena.
+    ZbkDocument& operator=(const ZbkDocument&) = delete;
+    ZbkDocument& operator=(ZbkDocument&&) = delete;
 };
 
 struct ZbkPackage {

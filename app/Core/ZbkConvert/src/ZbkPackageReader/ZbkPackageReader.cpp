@@ -38,13 +38,6 @@ class ZbkSpareChunks {
 public:
     static constexpr size_t kSpareChunks = 32;
 
-    ~ZbkSpareChunks() {
-        while (head_) {
-            ZbkArenaBlock* next = head_->next;
-            ::operator delete(head_);
-            head_ = next;
-        }
-    }
     ZbkArenaBlock* Take() {
         const std::lock_guard lock(mutex_);
         ZbkArenaBlock* const b = head_;
@@ -70,9 +63,10 @@ private:
     size_t count_ = 0;
 };
 
+// Never destroyed, so that an arena that goes during the process's exit still finds it.
 ZbkSpareChunks& SpareChunks() {
-    static ZbkSpareChunks spares;
-    return spares;
+    static ZbkSpareChunks* const spares = new ZbkSpareChunks;
+    return *spares;
 }
 
 class ZbkArena final : public std::pmr::memory_resource {
@@ -107,6 +101,7 @@ private:
     }
 
     void* do_allocate(size_t bytes, size_t alignment) override {
+        if (bytes == 0) bytes = 1;  // every allocation has an address of its own
         const auto fits = [&](char* at, char* end) -> char* {
             const uintptr_t p = reinterpret_cast<uintptr_t>(at);
             const uintptr_t aligned = (p + alignment - 1) & ~uintptr_t(alignment - 1);
