@@ -528,3 +528,29 @@ TEST(ZbkPackageReader, RunsLandInTheLineOpenAtTheirEnd) {
         EXPECT_EQ(LinesAndRuns(pkg.p().document), c.model);
     }
 }
+
+TEST(ZbkPackageReader, ShortHashColoursArePaddedToSevenCharacters) {
+    const struct {
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"#", "#000000"},       {"#a", "#00000a"},
+        {"#0f0", "#0000f0"},    {"#12345", "#012345"},
+        {"#123456", "#123456"}, {"#1234567", "#1234567"},
+        {"red", "red"},         {"", ""},
+        {"0f0", "0f0"},
+    };
+    std::string body = "<kv:page></kv:page>";
+    for (const auto& c : cases)
+        body += std::string("<kv:KavelObj><v:shape strokecolor=\"") + c.value + "\" fillcolor=\"" +
+                c.value + "\"/></kv:KavelObj>";
+    OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", Doc(body)));
+    ASSERT_EQ(pkg.p().document.pages.size(), 1u);
+    const ZbkArray<ZbkObject>& objects = pkg.p().document.pages[0].objects;
+    ASSERT_EQ(objects.size(), std::size(cases));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(cases[i].value);
+        EXPECT_EQ(objects[i].strokeColor, cases[i].stored);
+        EXPECT_EQ(objects[i].fillColor, cases[i].stored);
+    }
+}

@@ -174,7 +174,8 @@ int NumberAfter(std::string_view value, size_t skip, size_t copy) {
 void SetColour(std::string& field, std::string_view value, size_t size) {
     if (value.size() < 7 && !value.empty() && value[0] == '#') {
         char padded[7] = {'#', '0', '0', '0', '0', '0', '0'};
-        std::memcpy(padded + 8 - value.size(), value.data() + 1, value.size() - 1);
+        // The characters after the '#' end the seven; a lone '#' copies none.
+        std::memcpy(padded + (8 - value.size()), value.data() + 1, value.size() - 1);
         setZbkField(field, std::string_view(padded, 7), size);
     } else {
         setZbkField(field, value, size);
