@@ -272,6 +272,7 @@ void DecodeText(std::string_view text, std::pmr::string& out) {
 // The same decoding into out, which has room for text.size() bytes; returns the decoded length
 // (never more than the text's).
 size_t DecodeTextInto(std::string_view text, char* out) {
+    if (text.empty()) return 0;  // an empty text may have no bytes at all to point at
     const char* const t = text.data();
     const size_t size = text.size();
     size_t n = 0;
