@@ -393,6 +393,29 @@ constexpr El Classify(std::string_view name) {
     return El::kOther;
 }
 
+// The elements whose end the main part's handler reads; every other name is kOther.
+constexpr El ClassifyEnd(std::string_view name) {
+    switch (name.size()) {
+        case 4:
+            if (zbkIs(name, "kv:l")) return El::kLine;
+            if (zbkIs(name, "kv:r")) return El::kRun;
+            if (zbkIs(name, "kv:t")) return El::kText;
+            break;
+        case 7:
+            if (zbkIs(name, "kv:page")) return El::kPage;
+            break;
+        case 11:
+            if (zbkIs(name, "kv:KavelObj")) return El::kKavelObj;
+            break;
+        case 13:
+            if (zbkIs(name, "kv:bulletText")) return El::kBulletText;
+            break;
+        default:
+            break;
+    }
+    return El::kOther;
+}
+
 struct ElementName {
     std::string_view name;
     El element;
@@ -426,8 +449,13 @@ constexpr ElementName kElements[] = {
 };
 
 constexpr bool ClassifiesEveryName() {
-    for (const ElementName& e : kElements)
+    for (const ElementName& e : kElements) {
         if (Classify(e.name) != e.element) return false;
+        const bool ended = e.element == El::kPage || e.element == El::kKavelObj ||
+                           e.element == El::kLine || e.element == El::kRun ||
+                           e.element == El::kText || e.element == El::kBulletText;
+        if (ClassifyEnd(e.name) != (ended ? e.element : El::kOther)) return false;
+    }
     return Classify("kv:") == El::kOther && Classify("v:shapes") == El::kOther;
 }
 static_assert(ClassifiesEveryName());
@@ -608,6 +636,8 @@ struct DocumentParse {
         d.pages[objectPage].objects.pop_back();
         objectPage = kNone;
     }
+    // Whether the work page is as cleared (the document's may hold an earlier parse's fields).
+    bool workPageClear = false;
     // Whether the run being read is the last run of the work line.
     bool runOpen = false;
     // Whether the work run may hold a run's fields.
@@ -643,7 +673,10 @@ void DocumentStart(DocumentParse& parse, std::string_view name, const ZbkElement
     const El kind = Classify(name);
     switch (kind) {
         case El::kPage:
-            Clear(d.currentPage, arena);
+            // The work page is written only in state 1, which only this start enters: after the
+            // end of a page it is still as cleared there.
+            if (!parse.workPageClear) Clear(d.currentPage, arena);
+            parse.workPageClear = false;
             d.state = 1;
             break;
         case El::kKavelObj:
@@ -715,10 +748,11 @@ void DocumentStart(DocumentParse& parse, std::string_view name, const ZbkElement
 void DocumentEnd(DocumentParse& parse, std::string_view name, std::string_view text) {
     ZbkDocument& d = parse.d;
     std::pmr::memory_resource* const arena = d.arena.get();
-    switch (Classify(name)) {
+    switch (ClassifyEnd(name)) {
         case El::kPage:
             d.pages.push_back(std::move(d.currentPage));
             Clear(d.currentPage, arena);
+            parse.workPageClear = true;
             d.pageCount = static_cast<int>(d.pages.size());
             d.state = 0;
             break;
