@@ -136,12 +136,10 @@ using zbk_blocks::kBlock;
 using zbk_blocks::Masks;
 
 // Which bits a search walks.
-enum class Bit { kLt, kGt, kEq, kQuote, kNotSpace, kNameEnd };
+enum class Bit { kEq, kQuote, kNotSpace, kNameEnd };
 
-template <Bit B, class BlockMasks>
-[[gnu::always_inline]] inline uint64_t Pick(const BlockMasks& m) {
-    if constexpr (B == Bit::kLt) return m.lt;
-    if constexpr (B == Bit::kGt) return m.gt;
+template <Bit B>
+[[gnu::always_inline]] inline uint64_t Pick(const Masks& m) {
     if constexpr (B == Bit::kEq) return m.eq;
     if constexpr (B == Bit::kQuote) return m.quote;
     if constexpr (B == Bit::kNotSpace) return ~m.space;
@@ -151,14 +149,7 @@ template <Bit B, class BlockMasks>
 // The first byte in [i, limit) with bit B, or limit. Source gives the masks of block b of its
 // bytes, block b covering [64 b, 64 b + 64).
 template <Bit B, class Source>
-[[gnu::always_inline]] inline size_t Next(Source& source, size_t i, size_t limit) {
-    if constexpr (Source::kOneBlock) {
-        // limit is at most 64: one mask, no block to find, and no branch on what it holds (an
-        // empty mask counts 64 zeros, past any limit).
-        if (i >= limit) return limit;
-        const uint64_t m = Pick<B>(source.block(0)) >> i;
-        return std::min(i + static_cast<size_t>(std::countr_zero(m)), limit);
-    }
+inline size_t Next(Source& source, size_t i, size_t limit) {
     while (i < limit) {
         const size_t b = i / kBlock;
         const uint64_t m = Pick<B>(source.block(b)) >> (i % kBlock);
@@ -187,7 +178,6 @@ inline size_t LastSpace(Source& source, size_t lo, size_t hi) {
 // a zeroed block, so nothing past the tag is read. One block is kept at a time.
 class TagSource {
 public:
-    static constexpr bool kOneBlock = false;
     explicit TagSource(std::string_view bytes) : bytes_(bytes) {}
     const Masks& block(size_t b) {
         if (b != held_) {
@@ -210,41 +200,70 @@ private:
     Masks masks_;
 };
 
-// The masks a tag is split on, for the 64 bytes from its '<', joined from the two blocks they
-// straddle: a tag that fits is split on these alone, with no block looked up per search. Bits
-// past the tag stand for the bytes after it; the searches stop at the tag's end.
-class ShortTagSource {
-public:
-    static constexpr bool kOneBlock = true;
-    struct TagMasks {
-        uint64_t eq, quote, space, nameEnd;
-    };
+// An empty-element tag also ends its element, except for the two text-bearing elements, whose
+// end comes with their text.
+inline bool EndsElement(const char* t, size_t n, bool endTag, std::string_view name) {
+    return !endTag && n >= 3 && t[n - 2] == '/' && !zbkIs(name, "kv:t") &&
+           !zbkIs(name, "kv:bulletText");
+}
 
-    template <class Window>
-    ShortTagSource(Window& window, size_t at, size_t n) {
-        const size_t b = at / kBlock;
-        const unsigned shift = at % kBlock;
-        {
-            // Read before the next block is found, which may move the masks held.
-            const Masks& low = window.block(b);
-            masks_ = {low.eq >> shift, low.quote >> shift, low.space >> shift,
-                      low.nameEnd >> shift};
-        }
-        // The next block only when the tag reaches it: it may lie past the window's bytes.
-        if (shift + n > kBlock) {
-            const Masks& high = window.block(b + 1);
-            const unsigned up = kBlock - shift;
-            masks_.eq |= high.eq << up;
-            masks_.quote |= high.quote << up;
-            masks_.space |= high.space << up;
-            masks_.nameEnd |= high.nameEnd << up;
-        }
+inline void CallHandlers(const ZbkTagHandlers* handlers, std::string_view name, bool endTag,
+                         bool empty, std::string_view text, const ZbkElement& element) {
+    if (!handlers) return;
+    if (!endTag) {
+        if (handlers->start)
+            handlers->start(handlers->context, name, element);
+        else if (handlers->onStart)
+            handlers->onStart(name, element);
     }
-    const TagMasks& block(size_t) const { return masks_; }
+    if (endTag || empty) {
+        const std::string_view endText = endTag ? text : std::string_view("");
+        if (handlers->end)
+            handlers->end(handlers->context, name, endText);
+        else if (handlers->onEnd)
+            handlers->onEnd(name, endText);
+    }
+}
+
+// The masks of blocks [first, first + count) held in an array.
+class ArraySource {
+public:
+    ArraySource(const Masks* masks, size_t first) : masks_(masks), first_(first) {}
+    const Masks& block(size_t b) const { return masks_[b - first_]; }
 
 private:
-    TagMasks masks_;
+    const Masks* masks_;
+    size_t first_;
 };
+
+// The four masks a tag is split on, for the 64 bytes from a position (bit k for the byte k
+// places on); bits past the tag stand for whatever follows it.
+struct TagMasks {
+    uint64_t eq, quote, space, nameEnd;
+};
+
+// The masks of the 64 bytes from p; bits past the last block that reaches bytes [p, p + span)
+// are left 0, so no block past them is asked for.
+template <class Source>
+[[gnu::always_inline]] inline TagMasks MasksFrom(Source& source, size_t p, size_t span) {
+    const size_t b = p / kBlock;
+    const unsigned shift = p % kBlock;
+    TagMasks w;
+    {
+        // Read before the next block is asked for, which may move the masks held.
+        const Masks& lo = source.block(b);
+        w = {lo.eq >> shift, lo.quote >> shift, lo.space >> shift, lo.nameEnd >> shift};
+    }
+    if (shift != 0 && shift + span > kBlock) {
+        const Masks& hi = source.block(b + 1);
+        const unsigned up = kBlock - shift;
+        w.eq |= hi.eq << up;
+        w.quote |= hi.quote << up;
+        w.space |= hi.space << up;
+        w.nameEnd |= hi.nameEnd << up;
+    }
+    return w;
+}
 
 // Splits the tag at t[o, e) (from '<' to '>' inclusive) and hands it to the handlers; positions
 // are those of source's bytes.
@@ -263,17 +282,47 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
     element.count = 0;
     // At each '=', the name runs back to the last space since the previous value and the value
     // stands in double quotation marks after it (only spaces before it). Anything else leaves
-    // the tag unread.
+    // the tag unread. Each attribute is looked for in the masks of the 64 bytes from where it
+    // may start; what lies past them is searched block by block.
     size_t pos = o;
     while (pos < e) {
-        const size_t eq = Next<Bit::kEq>(source, pos, e);
-        if (eq == e) break;
-        const size_t space = LastSpace(source, pos, eq);
-        if (space == std::string_view::npos) return 0;
-        const size_t open = Next<Bit::kNotSpace>(source, eq + 1, e);
-        if (open >= e || t[open] != '"') return 0;
-        const size_t close = Next<Bit::kQuote>(source, open + 1, e);
-        if (close == e) return 0;
+        const size_t left = e - pos;
+        const bool inWindow = left <= kBlock;  // the window reaches the tag's end
+        const uint64_t lim = inWindow ? ~uint64_t(0) >> (kBlock - left) : ~uint64_t(0);
+        const TagMasks w = MasksFrom(source, pos, left);
+        size_t eq, space, open, close;
+        if (const uint64_t eqs = w.eq & lim) {
+            const unsigned q = static_cast<unsigned>(std::countr_zero(eqs));
+            eq = pos + q;
+            const uint64_t spaces = w.space & ((uint64_t(1) << q) - 1);
+            if (!spaces) return 0;
+            space = pos + 63 - static_cast<size_t>(std::countl_zero(spaces));
+            // q + 1 may be 64, which leaves no bit.
+            const uint64_t after = ~w.space & lim & ((~uint64_t(0) << q) << 1);
+            if (after)
+                open = pos + static_cast<size_t>(std::countr_zero(after));
+            else
+                open = inWindow ? e : Next<Bit::kNotSpace>(source, pos + kBlock, e);
+            if (open >= e || t[open] != '"') return 0;
+            const size_t r = open + 1 - pos;
+            const uint64_t quotes = r < kBlock ? w.quote & lim & (~uint64_t(0) << r) : 0;
+            if (quotes)
+                close = pos + static_cast<size_t>(std::countr_zero(quotes));
+            else
+                close =
+                    inWindow ? e : Next<Bit::kQuote>(source, std::max(open + 1, pos + kBlock), e);
+            if (close == e) return 0;
+        } else {
+            if (inWindow) break;
+            eq = Next<Bit::kEq>(source, pos + kBlock, e);
+            if (eq == e) break;
+            space = LastSpace(source, pos, eq);
+            if (space == std::string_view::npos) return 0;
+            open = Next<Bit::kNotSpace>(source, eq + 1, e);
+            if (open >= e || t[open] != '"') return 0;
+            close = Next<Bit::kQuote>(source, open + 1, e);
+            if (close == e) return 0;
+        }
         if (element.count < ZbkElement::kMaxAttributes) {
             if (element.attributes.size() <= element.count) element.attributes.emplace_back();
             ZbkAttribute& a = element.attributes[element.count++];
@@ -284,48 +333,67 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
         }
         pos = close + 1;
     }
-    // An empty-element tag also ends its element, except for the two text-bearing elements,
-    // whose end comes with their text.
-    const bool empty = !endTag && n >= 3 && t[e - 2] == '/' && !zbkIs(name, "kv:t") &&
-                       !zbkIs(name, "kv:bulletText");
-    if (!handlers) return 1;
-    if (!endTag) {
-        if (handlers->start)
-            handlers->start(handlers->context, name, element);
-        else if (handlers->onStart)
-            handlers->onStart(name, element);
-    }
-    if (endTag || empty) {
-        const std::string_view endText = endTag ? text : std::string_view("");
-        if (handlers->end)
-            handlers->end(handlers->context, name, endText);
-        else if (handlers->onEnd)
-            handlers->onEnd(name, endText);
-    }
+    CallHandlers(handlers, name, endTag, EndsElement(t + o, n, endTag, name), text, element);
     return 1;
 }
 
-// The bytes read so far and not yet consumed, with the masks of the blocks last walked. Blocks
-// are counted from the window's start; 64 zero bytes always follow the bytes, so a block may be
-// read whole past the end (zero is none of the bytes the masks mark). The masks are kept in a
-// small ring, block b in slot b % kRing: they stay in the fastest cache, and a block pushed out
-// is computed again if it is asked for again.
+// A tag of at most 64 bytes has no name or value long enough to cut and at most 16 attributes.
+constexpr size_t kShortAttributes = kBlock / 4;
+
+// ParseTag for a tag t[0, n) of 2 to 64 bytes, split on its masks alone: each search is a
+// shift and a bit count, and every position found lies within the tag. element holds at least
+// kShortAttributes entries.
+[[gnu::always_inline]] inline int ParseShortTag(const char* t, size_t n, const TagMasks& m,
+                                                std::string_view text,
+                                                const ZbkTagHandlers* handlers,
+                                                ZbkElement& element) {
+    if (t[1] == '?') return 0;
+    const bool endTag = t[1] == '/';
+    const unsigned nameStart = endTag ? 2 : 1;
+    // The closing '>' ends a name too, so the search stops within the tag.
+    const unsigned nameEnd =
+        nameStart + static_cast<unsigned>(std::countr_zero(m.nameEnd >> nameStart));
+    const std::string_view name(t + nameStart, nameEnd - nameStart);
+
+    const uint64_t inTag = ~uint64_t(0) >> (kBlock - n);
+    const uint64_t spaces = m.space & inTag;
+    const uint64_t notSpaces = ~m.space & inTag;
+    // No '=' or '"' can be the closing '>', so each position below is at most n - 2 and the
+    // shifts by one past it stay under 64.
+    uint64_t eqs = m.eq & inTag;
+    const uint64_t quotes = m.quote & inTag;
+    size_t count = 0;
+    ZbkAttribute* const out = element.attributes.data();
+    uint64_t from = ~uint64_t(0);  // the bits at or after the end of the previous value
+    while (eqs) {
+        const unsigned eq = static_cast<unsigned>(std::countr_zero(eqs));
+        const uint64_t before = spaces & from & ((uint64_t(1) << eq) - 1);
+        if (!before) return 0;
+        const unsigned space = 63 - static_cast<unsigned>(std::countl_zero(before));
+        const uint64_t after = notSpaces & (~uint64_t(1) << eq);
+        if (!after) return 0;
+        const unsigned open = static_cast<unsigned>(std::countr_zero(after));
+        if (t[open] != '"') return 0;
+        const uint64_t past = quotes & (~uint64_t(1) << open);
+        if (!past) return 0;
+        const unsigned close = static_cast<unsigned>(std::countr_zero(past));
+        out[count].name = std::string_view(t + space + 1, eq - space - 1);
+        out[count].value = std::string_view(t + open + 1, close - open - 1);
+        ++count;
+        from = ~uint64_t(1) << close;
+        eqs &= from;
+    }
+    element.count = count;
+    CallHandlers(handlers, name, endTag, EndsElement(t, n, endTag, name), text, element);
+    return 1;
+}
+
+// The bytes read so far and not yet consumed. 64 zero bytes always follow them, so a block may
+// be read whole past the end (zero is none of the bytes the masks mark).
 class ScanWindow {
 public:
-    static constexpr bool kOneBlock = false;
-
-    ScanWindow() { std::fill(std::begin(held_), std::end(held_), kNone); }
-
     const char* data() const { return buf_.get(); }
     size_t size() const { return size_; }
-
-    const Masks& block(size_t b) {
-        const size_t slot = b % kRing;
-        if (held_[slot] == b) [[likely]]
-            return ring_[slot];
-        fill(b);
-        return ring_[slot];
-    }
 
     // Room for n more bytes after the held ones; returns where they go.
     char* reserveTail(size_t n) {
@@ -342,11 +410,6 @@ public:
 
     // The n bytes written after the held ones are held too.
     void commit(size_t n) {
-        // The masks of a last block that was short are out of date.
-        if (size_ % kBlock != 0) {
-            const size_t last = size_ / kBlock;
-            if (held_[last % kRing] == last) held_[last % kRing] = kNone;
-        }
         size_ += n;
         std::memset(buf_.get() + size_, 0, kBlock);
     }
@@ -356,34 +419,12 @@ public:
         std::memmove(buf_.get(), buf_.get() + n, size_ - n);
         size_ -= n;
         std::memset(buf_.get() + size_, 0, kBlock);
-        // Every block has a new number.
-        std::fill(std::begin(held_), std::end(held_), kNone);
     }
 
 private:
-    static constexpr size_t kRing = 64;
-    static constexpr size_t kBatch = 16;  // blocks computed at once, walking forward
-    static constexpr size_t kNone = SIZE_MAX;
-
-    // Computes block b and, walking forward, the few after it; a walk backward (the block
-    // after b is held) computes b alone.
-    void fill(size_t b) {
-        const size_t blocks = (size_ + kBlock - 1) / kBlock;
-        size_t count = std::min(kBatch, blocks > b ? blocks - b : 1);
-        if (held_[(b + 1) % kRing] == b + 1) count = 1;
-        const size_t slot = b % kRing;
-        const size_t first = std::min(count, kRing - slot);
-        zbk_blocks::ComputeMasks(buf_.get() + b * kBlock, first, ring_ + slot);
-        if (count > first)
-            zbk_blocks::ComputeMasks(buf_.get() + (b + first) * kBlock, count - first, ring_);
-        for (size_t k = 0; k < count; ++k) held_[(b + k) % kRing] = b + k;
-    }
-
     std::unique_ptr<char[]> buf_;
     size_t size_ = 0;
     size_t cap_ = 0;
-    Masks ring_[kRing];
-    size_t held_[kRing];  // the block each slot holds, or kNone
 };
 
 // Drops NUL bytes and the CR of each CR LF from p[0, n) in place and returns the bytes kept. A
@@ -409,6 +450,15 @@ size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
     return w;
 }
 
+constexpr size_t kNone = SIZE_MAX;
+// Blocks whose masks are computed at once, walking forward.
+constexpr size_t kBatch = 16;
+
+// A tag found in the window, from its '<' to its '>'.
+struct TagSpan {
+    size_t open, close;
+};
+
 }  // namespace
 
 int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandlers* handlers,
@@ -427,57 +477,108 @@ int ZbkTagScanner::scanZbkTagsFiltered(const std::vector<std::string_view>& pref
 
 int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
     if (!file_) return kNoFile;
+    if (element_.attributes.size() < kShortAttributes) element_.attributes.resize(kShortAttributes);
     ScanWindow window;
-    size_t begin = 0;                 // the first byte after the last tag
-    size_t search = 0;                // where the search for the current '<' or '>' goes on
-    size_t open = std::string::npos;  // the current tag's '<'
+    size_t begin = 0;     // the first byte after the last tag
+    size_t search = 0;    // where the search for the current '<' or '>' goes on
+    size_t open = kNone;  // the current tag's '<'
     size_t total = 0;
     bool pendingCR = false;
     bool atEnd = false;
+    // masks[1 + k] holds block first + k of the batch walked and masks[0] the block before, so
+    // the blocks a tag spans lie side by side.
+    Masks masks[kBatch + 1];
+    Masks spill[kBatch];
+    // The tags closed in a batch, at most one per two bytes.
+    TagSpan spans[kBatch * kBlock / 2];
     while (true) {
+        const char* const d = window.data();
         const size_t size = window.size();
-        if (open == std::string::npos) {
-            const size_t lt = Next<Bit::kLt>(window, search, size);
-            if (lt < size) {
-                open = lt;
-                search = open + 1;
-            } else {
-                search = size;
-            }
-        }
-        if (open != std::string::npos) {
-            const size_t close = Next<Bit::kGt>(window, search, size);
-            if (close < size) {
-                const std::string_view tag(window.data() + open, close - open + 1);
-                bool pass = true;
-                if (prefixes) {
-                    pass = std::any_of(prefixes->begin(), prefixes->end(),
-                                       [tag](std::string_view p) { return tag.starts_with(p); });
+        const size_t blocks = (size + kBlock - 1) / kBlock;
+        // A tag may start in the block before the walk's first.
+        if (search >= kBlock && search / kBlock < blocks)
+            zbk_blocks::ComputeMasks(d + (search / kBlock - 1) * kBlock, 1, masks);
+        for (size_t first = search / kBlock; first < blocks;) {
+            const size_t count = std::min(kBatch, blocks - first);
+            zbk_blocks::ComputeMasks(d + first * kBlock, count, masks + 1);
+            // Pair each block's '<' and '>' bits: a '<' opens a tag when none is open, the
+            // first '>' after it closes it.
+            size_t found = 0;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t base = (first + k) * kBlock;
+                uint64_t lt = masks[1 + k].lt;
+                uint64_t gt = masks[1 + k].gt;
+                if (search > base) {
+                    // search lies in this first block.
+                    lt &= ~uint64_t(0) << (search - base);
+                    gt &= ~uint64_t(0) << (search - base);
                 }
-                if (pass) {
-                    const std::string_view text =
-                        !prefixes && IsTextEnd(tag)
-                            ? std::string_view(window.data() + begin, open - begin)
-                            : std::string_view();
-                    const size_t n = close + 1 - open;
-                    int parsed;
-                    if (n <= kBlock) {
-                        ShortTagSource source(window, open, n);
-                        parsed = ParseTagAt(source, window.data() + open, 0, n, text, handlers_,
-                                            element_);
-                    } else {
-                        parsed = ParseTagAt(window, window.data(), open, close + 1, text, handlers_,
-                                            element_);
+                while (true) {
+                    if (open == kNone) {
+                        if (!lt) break;
+                        const unsigned at = static_cast<unsigned>(std::countr_zero(lt));
+                        open = base + at;
+                        gt &= ~uint64_t(0) << at;
                     }
-                    if (parsed < 0) return kStopped;
+                    if (!gt) break;
+                    const unsigned at = static_cast<unsigned>(std::countr_zero(gt));
+                    spans[found++] = {open, base + at};
+                    open = kNone;
+                    const uint64_t rest = (~uint64_t(0) << at) << 1;
+                    lt &= rest;
+                    gt &= rest;
                 }
-                begin = close + 1;
-                search = begin;
-                open = std::string::npos;
-                continue;
             }
-            search = size;
+            search = (first + count) * kBlock;
+            for (size_t s = 0; s < found; ++s) {
+                const size_t o = spans[s].open;
+                const size_t close = spans[s].close;
+                const size_t n = close + 1 - o;
+                const std::string_view tag(d + o, n);
+                const size_t text = begin;
+                begin = close + 1;
+                if (prefixes &&
+                    std::none_of(prefixes->begin(), prefixes->end(),
+                                 [tag](std::string_view p) { return tag.starts_with(p); }))
+                    continue;
+                const std::string_view captured = !prefixes && IsTextEnd(tag)
+                                                      ? std::string_view(d + text, o - text)
+                                                      : std::string_view();
+                const size_t from = o / kBlock;
+                int parsed;
+                if (n <= kBlock) {
+                    // At most two blocks, side by side from the one the tag starts in.
+                    const Masks* lo = masks + (from + 1 - first);
+                    const unsigned shift = o % kBlock;
+                    TagMasks tm = {lo->eq >> shift, lo->quote >> shift, lo->space >> shift,
+                                   lo->nameEnd >> shift};
+                    if (shift + n > kBlock) {
+                        const Masks* hi = lo + 1;
+                        const unsigned up = kBlock - shift;
+                        tm.eq |= hi->eq << up;
+                        tm.quote |= hi->quote << up;
+                        tm.space |= hi->space << up;
+                        tm.nameEnd |= hi->nameEnd << up;
+                    }
+                    parsed = ParseShortTag(d + o, n, tm, captured, handlers_, element_);
+                } else if (from + 1 >= first) {
+                    // A longer tag is split on the masks of the blocks it spans.
+                    ArraySource source(masks, first - 1);
+                    parsed = ParseTagAt(source, d, o, close + 1, captured, handlers_, element_);
+                } else if (close / kBlock + 1 - from <= kBatch) {
+                    zbk_blocks::ComputeMasks(d + from * kBlock, close / kBlock + 1 - from, spill);
+                    ArraySource source(spill, from);
+                    parsed = ParseTagAt(source, d, o, close + 1, captured, handlers_, element_);
+                } else {
+                    parsed = parseZbkTag(captured, tag, handlers_, element_);
+                }
+                if (parsed < 0) return kStopped;
+            }
+            // The last block becomes the one before the next batch.
+            masks[0] = masks[count];
+            first += count;
         }
+        search = size;
         if (atEnd) return kEnd;  // a '<' without its '>' is dropped
         // Drop what is consumed once it is at least half the window, so each byte moves a
         // bounded number of times; whole blocks go, so a block's bytes keep their places in it.
@@ -486,7 +587,7 @@ int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
             window.dropFront(drop);
             begin -= drop;
             search -= drop;
-            if (open != std::string::npos) open -= drop;
+            if (open != kNone) open -= drop;
         }
         // A CR held back from the last read goes before the new bytes, to be filtered with them.
         char* at = window.reserveTail(kReadSize + 1);
