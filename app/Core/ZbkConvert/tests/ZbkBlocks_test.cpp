@@ -139,6 +139,84 @@ TEST(ZbkBlocks, ATagGivenOnItsOwnIsReadWithinItsBytes) {
     }
 }
 
+TEST(ZbkBlocks, LongTagsAcrossBatchEdgesAreSplitAsShortOnes) {
+    // Tags whose parts lie more than 64 bytes from where an attribute may start (a long value,
+    // many spaces before a name or a value, a long name), and refusals found that far in, placed
+    // across the edges of the blocks looked at together; the longest span more blocks than are
+    // held at once.
+    struct Case {
+        const char* what;
+        std::string (*tag)(const std::string& run, const std::string& spaces);
+        BlockLines (*lines)(const std::string& run);
+    };
+    const Case cases[] = {
+        {"long value",
+         [](const std::string& r, const std::string&) { return "<e a=\"" + r + "\" b=\"w\">"; },
+         [](const std::string& r) {
+             return BlockLines{"S e a=" + r.substr(0, ZbkElement::kValueSize - 1) + " b=w"};
+         }},
+        {"spaces before a name",
+         [](const std::string&, const std::string& s) { return "<e" + s + "a=\"1\">"; },
+         [](const std::string&) { return BlockLines{"S e a=1"}; }},
+        {"spaces before a value",
+         [](const std::string&, const std::string& s) { return "<e a=" + s + "\"1\" b=\"2\"/>"; },
+         [](const std::string&) {
+             return BlockLines{"S e a=1 b=2", "E e []"};
+         }},
+        {"long name",
+         [](const std::string& r, const std::string&) { return "<e " + r + "=\"1\">"; },
+         [](const std::string& r) {
+             return BlockLines{"S e " + r.substr(0, ZbkElement::kNameSize - 1) + "=1"};
+         }},
+        {"value not quoted",
+         [](const std::string& r, const std::string&) { return "<e a=\"" + r + "\" c=x\"1\">"; },
+         [](const std::string&) { return BlockLines{}; }},
+        {"no space before a name",
+         [](const std::string& r, const std::string&) { return "<e a=\"" + r + "\"b=\"2\">"; },
+         [](const std::string&) { return BlockLines{}; }},
+        {"value not closed",
+         [](const std::string& r, const std::string& s) { return "<e a=" + s + "\"" + r + ">"; },
+         [](const std::string&) { return BlockLines{}; }},
+    };
+    std::vector<size_t> runs;
+    for (size_t n = 1; n <= 140; ++n) runs.push_back(n);
+    for (size_t n : {500, 1023, 1024, 1025, 1100, 1600, 2100}) runs.push_back(n);
+    for (const Case& c : cases) {
+        for (size_t n : runs) {
+            const std::string run(n, 'v');
+            const std::string spaces(n, ' ');
+            const std::string tag = c.tag(run, spaces);
+            BlockLines expected = c.lines(run);
+            expected.push_back("S f");
+            expected.push_back("E f []");
+            for (size_t lead : {0, 1, 63, 64, 1024 - 200, 1024 - 70, 1024 - 64, 1024 - 63, 1024 - 1,
+                                1024, 2048 - 40}) {
+                if (lead + tag.size() < 1024 - 70 && lead > 64) continue;  // no edge crossed
+                EXPECT_EQ(ScanBytes(std::string(lead, 'x') + tag + "<f />"), expected)
+                    << c.what << " " << n << " " << lead;
+            }
+        }
+    }
+}
+
+TEST(ZbkBlocks, LongTagsAcrossReadEdgesReadWhole) {
+    // A long tag cut by the 64 KiB read edge at many places, after bytes that fill whole blocks
+    // or, with a CR LF read as LF, leave the last block of the read short.
+    for (const std::string head : {"", "\r\n"}) {
+        for (size_t n : {60, 100, 200, 1000}) {
+            const std::string value(n, 'v');
+            const std::string tag = "<e a=\"" + value + "\"  b=\"w\">";
+            for (size_t before = 65536 - tag.size() - 2; before <= 65536 + 2; ++before) {
+                if (before > 65536 - tag.size() + 140 && before < 65536 - 140 && before % 13 != 0)
+                    continue;
+                EXPECT_EQ(ScanBytes(head + std::string(before, 'x') + tag + "<f />"),
+                          (BlockLines{"S e a=" + value + " b=w", "S f", "E f []"}))
+                    << head.size() << " " << n << " " << before;
+            }
+        }
+    }
+}
+
 TEST(ZbkBlocks, TagsAndCarriageReturnsAcrossReadEdgesReadWhole) {
     // A tag, a CR LF and a lone CR on either side of the 64 KiB read edge at every place near it.
     for (size_t before = 65536 - 70; before <= 65536 + 70; ++before) {
