@@ -85,11 +85,20 @@ TEST(ZbkBlocks, FindsTheFirstCarriageReturnOrNulAtEveryLengthAndPlace) {
         std::unique_ptr<char[]> bytes(new char[n]);
         std::fill_n(bytes.get(), n, 'x');
         EXPECT_EQ(zbk_blocks::FindCrOrNul(bytes.get(), n), n);
+        for (const Kind kind : kKinds) {
+            if (!zbk_blocks::Runs(kind)) continue;
+            EXPECT_EQ(zbk_blocks::FindCrOrNulAs(kind, bytes.get(), n), n) << int(kind) << n;
+        }
         for (size_t at = 0; at < n; ++at) {
             for (const char c : {'\r', '\0'}) {
                 bytes[at] = c;
                 if (at + 1 < n) bytes[n - 1] = '\0';
                 EXPECT_EQ(zbk_blocks::FindCrOrNul(bytes.get(), n), at) << n << " " << at;
+                for (const Kind kind : kKinds) {
+                    if (!zbk_blocks::Runs(kind)) continue;
+                    EXPECT_EQ(zbk_blocks::FindCrOrNulAs(kind, bytes.get(), n), at)
+                        << int(kind) << " " << n << " " << at;
+                }
                 std::fill_n(bytes.get(), n, 'x');
             }
         }
@@ -186,15 +195,20 @@ TEST(ZbkBlocks, LongTagsAcrossBatchEdgesAreSplitAsShortOnes) {
             const std::string run(n, 'v');
             const std::string spaces(n, ' ');
             const std::string tag = c.tag(run, spaces);
-            BlockLines expected = c.lines(run);
-            expected.push_back("S f");
-            expected.push_back("E f []");
+            const BlockLines lines = c.lines(run);
+            // One part holds the tag at every place, each piece from a 4 KiB edge on, so each
+            // lies where it would from the part's start.
+            std::string bytes;
+            BlockLines expected;
             for (size_t lead : {0, 1, 63, 64, 1024 - 200, 1024 - 70, 1024 - 64, 1024 - 63, 1024 - 1,
                                 1024, 2048 - 40}) {
-                if (lead + tag.size() < 1024 - 70 && lead > 64) continue;  // no edge crossed
-                EXPECT_EQ(ScanBytes(std::string(lead, 'x') + tag + "<f />"), expected)
-                    << c.what << " " << n << " " << lead;
+                bytes.resize((bytes.size() + 4095) / 4096 * 4096, 'x');
+                bytes += std::string(lead, 'x') + tag + "<f />";
+                expected.insert(expected.end(), lines.begin(), lines.end());
+                expected.push_back("S f");
+                expected.push_back("E f []");
             }
+            EXPECT_EQ(ScanBytes(bytes), expected) << c.what << " " << n;
         }
     }
 }
@@ -207,7 +221,7 @@ TEST(ZbkBlocks, LongTagsAcrossReadEdgesReadWhole) {
             const std::string value(n, 'v');
             const std::string tag = "<e a=\"" + value + "\"  b=\"w\">";
             for (size_t before = 65536 - tag.size() - 2; before <= 65536 + 2; ++before) {
-                if (before > 65536 - tag.size() + 140 && before < 65536 - 140 && before % 13 != 0)
+                if (before > 65536 - tag.size() + 70 && before < 65536 - 70 && before % 13 != 0)
                     continue;
                 EXPECT_EQ(ScanBytes(head + std::string(before, 'x') + tag + "<f />"),
                           (BlockLines{"S e a=" + value + " b=w", "S f", "E f []"}))

@@ -131,6 +131,25 @@ size_t FindCrOrNulSse2(const char* p, size_t n) {
     return i + FindCrOrNulPlain(p + i, n - i);
 }
 
+// The same with 32 bytes to a load: two loads per step of 64.
+__attribute__((target("avx2"))) size_t FindCrOrNulAvx2(const char* p, size_t n) {
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i nul = _mm256_setzero_si256();
+    const auto hit = [&](const char* at) __attribute__((target("avx2"))) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        return _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, nul));
+    };
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m256i any = _mm256_or_si256(hit(p + i), hit(p + i + 32));
+        if (!_mm256_testz_si256(any, any)) break;
+    }
+    for (; i + 32 <= n; i += 32)
+        if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hit(p + i))))
+            return i + static_cast<size_t>(__builtin_ctz(m));
+    return i + FindCrOrNulSse2(p + i, n - i);
+}
+
 #endif
 
 }  // namespace
@@ -177,9 +196,22 @@ void ComputeMasks(const char* p, size_t count, Masks* out) {
 #endif
 }
 
+size_t FindCrOrNulAs(Kind kind, const char* p, size_t n) {
+    switch (kind) {
+#if defined(ZBK_BLOCKS_X86)
+        case Kind::kSse2:
+            return FindCrOrNulSse2(p, n);
+        case Kind::kAvx2:
+            return FindCrOrNulAvx2(p, n);
+#endif
+        default:
+            return FindCrOrNulPlain(p, n);
+    }
+}
+
 size_t FindCrOrNul(const char* p, size_t n) {
 #if defined(ZBK_BLOCKS_X86)
-    return FindCrOrNulSse2(p, n);
+    return HasAvx2() ? FindCrOrNulAvx2(p, n) : FindCrOrNulSse2(p, n);
 #else
     return FindCrOrNulPlain(p, n);
 #endif

@@ -35,7 +35,10 @@ bool Runs(Kind kind);
 // ComputeMasks in the given form, which must run.
 void ComputeMasksAs(Kind kind, const char* p, size_t count, Masks* out);
 
-// The offset of the first CR or NUL in p[0, n), or n.
+// The offset of the first CR or NUL in p[0, n), or n; only p[0, n) is read. The fastest form
+// the processor runs is used.
 size_t FindCrOrNul(const char* p, size_t n);
+// FindCrOrNul in the given form, which must run.
+size_t FindCrOrNulAs(Kind kind, const char* p, size_t n);
 
 }  // namespace ZbkConvert::zbk_blocks

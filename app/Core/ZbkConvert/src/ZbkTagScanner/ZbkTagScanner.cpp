@@ -282,55 +282,73 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
     element.count = 0;
     // At each '=', the name runs back to the last space since the previous value and the value
     // stands in double quotation marks after it (only spaces before it). Anything else leaves
-    // the tag unread. Each attribute is looked for in the masks of the 64 bytes from where it
-    // may start; what lies past them is searched block by block.
-    size_t pos = o;
+    // the tag unread. The attributes are looked for in the masks of 64 bytes at a time, taken
+    // again from where the next one may start once one reaches past them; a part further on is
+    // searched block by block.
+    const auto add = [&element, t](size_t space, size_t eq, size_t open, size_t close) {
+        if (element.count >= ZbkElement::kMaxAttributes) return;
+        if (element.attributes.size() <= element.count) element.attributes.emplace_back();
+        ZbkAttribute& a = element.attributes[element.count++];
+        a.name =
+            CutText(std::string_view(t + space + 1, eq - space - 1), ZbkElement::kNameSize - 1);
+        a.value =
+            CutText(std::string_view(t + open + 1, close - open - 1), ZbkElement::kValueSize - 1);
+    };
+    size_t pos = o;  // where the next attribute may start
     while (pos < e) {
         const size_t left = e - pos;
         const bool inWindow = left <= kBlock;  // the window reaches the tag's end
         const uint64_t lim = inWindow ? ~uint64_t(0) >> (kBlock - left) : ~uint64_t(0);
         const TagMasks w = MasksFrom(source, pos, left);
-        size_t eq, space, open, close;
-        if (const uint64_t eqs = w.eq & lim) {
+        const uint64_t notSpaces = ~w.space & lim;
+        const uint64_t quotes = w.quote & lim;
+        uint64_t eqs = w.eq & lim;
+        uint64_t from = ~uint64_t(0);  // the bits from where the next attribute may start
+        bool past = false;             // an attribute ended past the window
+        while (eqs) {
             const unsigned q = static_cast<unsigned>(std::countr_zero(eqs));
-            eq = pos + q;
-            const uint64_t spaces = w.space & ((uint64_t(1) << q) - 1);
+            const uint64_t spaces = w.space & from & ((uint64_t(1) << q) - 1);
             if (!spaces) return 0;
-            space = pos + 63 - static_cast<size_t>(std::countl_zero(spaces));
+            const size_t space = pos + 63 - static_cast<size_t>(std::countl_zero(spaces));
             // q + 1 may be 64, which leaves no bit.
-            const uint64_t after = ~w.space & lim & ((~uint64_t(0) << q) << 1);
+            const uint64_t after = notSpaces & ((~uint64_t(0) << q) << 1);
+            size_t open;
             if (after)
                 open = pos + static_cast<size_t>(std::countr_zero(after));
             else
                 open = inWindow ? e : Next<Bit::kNotSpace>(source, pos + kBlock, e);
             if (open >= e || t[open] != '"') return 0;
             const size_t r = open + 1 - pos;
-            const uint64_t quotes = r < kBlock ? w.quote & lim & (~uint64_t(0) << r) : 0;
-            if (quotes)
-                close = pos + static_cast<size_t>(std::countr_zero(quotes));
+            const uint64_t closing = r < kBlock ? quotes & (~uint64_t(0) << r) : 0;
+            size_t close;
+            if (closing)
+                close = pos + static_cast<size_t>(std::countr_zero(closing));
             else
                 close =
                     inWindow ? e : Next<Bit::kQuote>(source, std::max(open + 1, pos + kBlock), e);
             if (close == e) return 0;
-        } else {
-            if (inWindow) break;
-            eq = Next<Bit::kEq>(source, pos + kBlock, e);
-            if (eq == e) break;
-            space = LastSpace(source, pos, eq);
-            if (space == std::string_view::npos) return 0;
-            open = Next<Bit::kNotSpace>(source, eq + 1, e);
-            if (open >= e || t[open] != '"') return 0;
-            close = Next<Bit::kQuote>(source, open + 1, e);
-            if (close == e) return 0;
+            add(space, pos + q, open, close);
+            if (close + 1 - pos >= kBlock) {
+                pos = close + 1;
+                past = true;
+                break;
+            }
+            from = (~uint64_t(0) << (close - pos)) << 1;
+            eqs &= from;
         }
-        if (element.count < ZbkElement::kMaxAttributes) {
-            if (element.attributes.size() <= element.count) element.attributes.emplace_back();
-            ZbkAttribute& a = element.attributes[element.count++];
-            a.name =
-                CutText(std::string_view(t + space + 1, eq - space - 1), ZbkElement::kNameSize - 1);
-            a.value = CutText(std::string_view(t + open + 1, close - open - 1),
-                              ZbkElement::kValueSize - 1);
-        }
+        if (past) continue;
+        if (inWindow) break;
+        // No '=' within the window: the next attribute, if any, is searched for past it.
+        const size_t begin = pos + (from == ~uint64_t(0) ? 0 : 64 - std::popcount(from));
+        const size_t eq = Next<Bit::kEq>(source, pos + kBlock, e);
+        if (eq == e) break;
+        const size_t space = LastSpace(source, begin, eq);
+        if (space == std::string_view::npos) return 0;
+        const size_t open = Next<Bit::kNotSpace>(source, eq + 1, e);
+        if (open >= e || t[open] != '"') return 0;
+        const size_t close = Next<Bit::kQuote>(source, open + 1, e);
+        if (close == e) return 0;
+        add(space, eq, open, close);
         pos = close + 1;
     }
     CallHandlers(handlers, name, endTag, EndsElement(t + o, n, endTag, name), text, element);
