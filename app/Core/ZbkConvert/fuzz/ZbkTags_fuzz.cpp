@@ -1,12 +1,15 @@
 // The tag scanner over the input's bytes as one part file: the whole scan and the filtered scan
 // of the master part's prefixes. Every element handed over keeps its names and values within
-// their fields and at most 384 attributes, and every text lies within the part.
+// their fields and at most 384 attributes, and every text lies within the part. The whole scan
+// makes the same calls as the plainest reading of the part: CR LF as LF and no NUL, each '<'
+// up to the first '>' after it, each tag copied alone and handed to parseZbkTag.
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,52 @@ const std::string& ScratchFile() {
         return dir + "/part.xml";
     }();
     return path;
+}
+
+// The handler calls written down, one line each.
+struct Calls {
+    std::vector<std::string> lines;
+    ZbkTagHandlers handlers() {
+        ZbkTagHandlers h;
+        h.onStart = [this](std::string_view name, const ZbkElement& e) {
+            std::string line = "S " + std::string(name);
+            for (size_t i = 0; i < e.count; ++i)
+                line += "\n " + std::string(e.attributes[i].name) + "=" +
+                        std::string(e.attributes[i].value);
+            lines.push_back(line);
+        };
+        h.onEnd = [this](std::string_view name, std::string_view text) {
+            lines.push_back("E " + std::string(name) + "\n" + std::string(text));
+        };
+        return h;
+    }
+};
+
+std::vector<std::string> PlainReading(const uint8_t* data, size_t size) {
+    std::string s;
+    for (size_t i = 0; i < size; ++i) {
+        const char c = static_cast<char>(data[i]);
+        if (c == '\0' || (c == '\r' && i + 1 < size && data[i + 1] == '\n')) continue;
+        s += c;
+    }
+    Calls calls;
+    const ZbkTagHandlers h = calls.handlers();
+    ZbkElement element;
+    size_t begin = 0;
+    for (size_t lt = s.find('<'); lt != std::string::npos; lt = s.find('<', begin)) {
+        const size_t gt = s.find('>', lt);
+        if (gt == std::string::npos) break;
+        const size_t n = gt + 1 - lt;
+        // Exactly sized: nothing past the tag can be read.
+        const std::unique_ptr<char[]> tag(new char[n]);
+        s.copy(tag.get(), n, lt);
+        const std::string_view view(tag.get(), n);
+        const bool textEnd = view == "</kv:t>" || view == "</kv:bulletText>";
+        parseZbkTag(textEnd ? std::string_view(s).substr(begin, lt - begin) : std::string_view(),
+                    view, &h, element);
+        begin = gt + 1;
+    }
+    return calls.lines;
 }
 
 }  // namespace
@@ -55,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(textBytes <= size);
     };
     Check(scanZbkFile(path, handlers) == ZbkTagScanner::kEnd);
+    Calls calls;
+    Check(scanZbkFile(path, calls.handlers()) == ZbkTagScanner::kEnd);
+    Check(calls.lines == PlainReading(data, size));
     const std::vector<std::string_view> prefixes = {
         "<kv:pagePr", "<v:imagedata", "<kv:page", "<kv:KavelObj", "</kv:page", "</kv:KavelObj"};
     textBytes = 0;

@@ -81,29 +81,47 @@ void MasksSse2(const char* p, size_t count, Masks* out) {
     }
 }
 
-__attribute__((target("avx2"))) inline void Masks32(const char* p, unsigned shift, Masks& m) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const auto bits = [shift](__m256i eq) __attribute__((target("avx2"))) {
-        return uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(eq))) << shift;
-    };
-    const __m256i gt = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('>'));
-    const __m256i sp = _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '));
-    const __m256i qm = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('?'));
-    m.lt |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('<')));
-    m.gt |= bits(gt);
-    m.eq |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('=')));
-    m.quote |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('"')));
-    m.space |= bits(sp);
-    m.nameEnd |= bits(_mm256_or_si256(_mm256_or_si256(gt, sp), qm));
-}
+// GCC's straight-line vectorizer would join the six 64-bit masks of a block in vector registers
+// and pass them through the stack, which costs more than it saves; each is built in a general
+// register instead.
+#if defined(__clang__)
+#define ZBK_SCALAR_JOIN
+#else
+#define ZBK_SCALAR_JOIN __attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 
-__attribute__((target("avx2"))) void MasksAvx2(const char* p, size_t count, Masks* out) {
+__attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p, size_t count,
+                                                               Masks* out) {
+    const __m256i lt = _mm256_set1_epi8('<');
+    const __m256i gt = _mm256_set1_epi8('>');
+    const __m256i eq = _mm256_set1_epi8('=');
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i space = _mm256_set1_epi8(' ');
+    const __m256i question = _mm256_set1_epi8('?');
+// The 64 bits of a block from the byte compares of its two halves.
+#define ZBK_BITS(low, high)                                       \
+    (uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(low))) | \
+     uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32)
     for (size_t b = 0; b < count; ++b, p += kBlock) {
-        Masks m;
-        Masks32(p, 0, m);
-        Masks32(p + 32, 32, m);
-        out[b] = m;
+        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i gt0 = _mm256_cmpeq_epi8(v0, gt);
+        const __m256i gt1 = _mm256_cmpeq_epi8(v1, gt);
+        const __m256i sp0 = _mm256_cmpeq_epi8(v0, space);
+        const __m256i sp1 = _mm256_cmpeq_epi8(v1, space);
+        const __m256i end0 =
+            _mm256_or_si256(_mm256_or_si256(gt0, sp0), _mm256_cmpeq_epi8(v0, question));
+        const __m256i end1 =
+            _mm256_or_si256(_mm256_or_si256(gt1, sp1), _mm256_cmpeq_epi8(v1, question));
+        Masks& m = out[b];
+        m.lt = ZBK_BITS(_mm256_cmpeq_epi8(v0, lt), _mm256_cmpeq_epi8(v1, lt));
+        m.gt = ZBK_BITS(gt0, gt1);
+        m.eq = ZBK_BITS(_mm256_cmpeq_epi8(v0, eq), _mm256_cmpeq_epi8(v1, eq));
+        m.quote = ZBK_BITS(_mm256_cmpeq_epi8(v0, quote), _mm256_cmpeq_epi8(v1, quote));
+        m.space = ZBK_BITS(sp0, sp1);
+        m.nameEnd = ZBK_BITS(end0, end1);
     }
+#undef ZBK_BITS
 }
 
 bool HasAvx2() {

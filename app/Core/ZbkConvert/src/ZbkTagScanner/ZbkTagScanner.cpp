@@ -304,6 +304,7 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
         const uint64_t quotes = w.quote & lim;
         uint64_t eqs = w.eq & lim;
         uint64_t from = ~uint64_t(0);  // the bits from where the next attribute may start
+        size_t start = pos;            // the same as a position
         bool past = false;             // an attribute ended past the window
         while (eqs) {
             const unsigned q = static_cast<unsigned>(std::countr_zero(eqs));
@@ -334,12 +335,13 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
                 break;
             }
             from = (~uint64_t(0) << (close - pos)) << 1;
+            start = close + 1;
             eqs &= from;
         }
         if (past) continue;
         if (inWindow) break;
         // No '=' within the window: the next attribute, if any, is searched for past it.
-        const size_t begin = pos + (from == ~uint64_t(0) ? 0 : 64 - std::popcount(from));
+        const size_t begin = start;
         const size_t eq = Next<Bit::kEq>(source, pos + kBlock, e);
         if (eq == e) break;
         const size_t space = LastSpace(source, begin, eq);
