@@ -53,34 +53,6 @@ size_t FindCrOrNulPlain(const char* p, size_t n) {
 
 #if defined(ZBK_BLOCKS_X86)
 
-// The masks of 16 bytes at p, placed at bit shift of each 64-bit mask.
-inline void Masks16(const char* p, unsigned shift, Masks& m) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto bits = [shift](__m128i eq) {
-        return uint64_t(static_cast<unsigned>(_mm_movemask_epi8(eq))) << shift;
-    };
-    const __m128i gt = _mm_cmpeq_epi8(v, _mm_set1_epi8('>'));
-    const __m128i sp = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    const __m128i qm = _mm_cmpeq_epi8(v, _mm_set1_epi8('?'));
-    m.lt |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
-    m.gt |= bits(gt);
-    m.eq |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')));
-    m.quote |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
-    m.space |= bits(sp);
-    m.nameEnd |= bits(_mm_or_si128(_mm_or_si128(gt, sp), qm));
-}
-
-void MasksSse2(const char* p, size_t count, Masks* out) {
-    for (size_t b = 0; b < count; ++b, p += kBlock) {
-        Masks m;
-        Masks16(p, 0, m);
-        Masks16(p + 16, 16, m);
-        Masks16(p + 32, 32, m);
-        Masks16(p + 48, 48, m);
-        out[b] = m;
-    }
-}
-
 // GCC's straight-line vectorizer would join the six 64-bit masks of a block in vector registers
 // and pass them through the stack, which costs more than it saves; each is built in a general
 // register instead.
@@ -89,6 +61,44 @@ void MasksSse2(const char* p, size_t count, Masks* out) {
 #else
 #define ZBK_SCALAR_JOIN __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
+
+// Four loads of 16 bytes per block, each mask joined from their four 16-bit compares.
+ZBK_SCALAR_JOIN void MasksSse2(const char* p, size_t count, Masks* out) {
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i eq = _mm_set1_epi8('=');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i question = _mm_set1_epi8('?');
+// The 64 bits of a block from the byte compares of its four quarters.
+#define ZBK_BITS4(q0, q1, q2, q3)                                   \
+    (uint64_t(static_cast<unsigned>(_mm_movemask_epi8(q0))) |       \
+     uint64_t(static_cast<unsigned>(_mm_movemask_epi8(q1))) << 16 | \
+     uint64_t(static_cast<unsigned>(_mm_movemask_epi8(q2))) << 32 | \
+     uint64_t(static_cast<unsigned>(_mm_movemask_epi8(q3))) << 48)
+#define ZBK_EACH(c)                                                                \
+    ZBK_BITS4(_mm_cmpeq_epi8(v0, c), _mm_cmpeq_epi8(v1, c), _mm_cmpeq_epi8(v2, c), \
+              _mm_cmpeq_epi8(v3, c))
+#define ZBK_ENDS(v)                                                             \
+    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, space)), \
+                 _mm_cmpeq_epi8(v, question))
+    for (size_t b = 0; b < count; ++b, p += kBlock) {
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+        Masks& m = out[b];
+        m.lt = ZBK_EACH(lt);
+        m.gt = ZBK_EACH(gt);
+        m.eq = ZBK_EACH(eq);
+        m.quote = ZBK_EACH(quote);
+        m.space = ZBK_EACH(space);
+        m.nameEnd = ZBK_BITS4(ZBK_ENDS(v0), ZBK_ENDS(v1), ZBK_ENDS(v2), ZBK_ENDS(v3));
+    }
+#undef ZBK_ENDS
+#undef ZBK_EACH
+#undef ZBK_BITS4
+}
 
 __attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p, size_t count,
                                                                Masks* out) {
