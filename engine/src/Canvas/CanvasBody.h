@@ -12,6 +12,7 @@
 
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 #include "Canvas/Cutter/CanvasCutObject.h"
+#include "Canvas/Drawing/BandedRedraw.h"
 #include "Canvas/Drawing/CanvasDrawing.h"
 #include "Canvas/FloatingLayer/FloatingLayer.h"
 #include "Canvas/PenManager/PenManager.h"
@@ -93,6 +94,8 @@ struct CanvasBody {
     bool screenFrameBufferValid = false;
     std::vector<std::unique_ptr<CanvasLayerEntry>> layers;
     CanvasDrawing drawing;
+    // Draws whole layers from the page's objects in bands on several threads.
+    BandedRedraw bands;
     CanvasBitmap* layerWorkBitmap = nullptr;
     PageDoc* pageDoc = nullptr;
     // The canvas lock. Every public operation that reads or changes what the canvas draws holds

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
@@ -151,17 +152,24 @@ bool Canvas::RedrawAll(bool notify) {
         m.drawing.SetBackground(m.backgroundScreenBitmap);
         int64_t shown = NowMs();
         DrawVeil();
-        for (ObjectBase* object : ObjectsOf(list)) {
-            {
-                // Held object by object, so that a view waits for one object at most.
+        // Held object by object (and for each copy of bands), so that a view waits for one
+        // object at most.
+        whole = m.bands.Draw(
+            pixels, m.backgroundScreenBitmap, ObjectsOf(list), m.drawing, false,
+            [&](ObjectBase* object) {
                 FrameLock lock(*this);
-                whole = DrawPageObject(m.drawing, pixels, object, &all) && whole;
-            }
-            if (notify && m.listener && NowMs() - shown > kProgressMs) {
-                shown = NowMs();
-                m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
-            }
-        }
+                return DrawPageObject(m.drawing, pixels, object, &all);
+            },
+            [&](const std::function<void()>& copy) {
+                FrameLock lock(*this);
+                copy();
+            },
+            [&] {
+                if (notify && m.listener && NowMs() - shown > kProgressMs) {
+                    shown = NowMs();
+                    m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
+                }
+            });
     }
     layer->SetDrawnFromPage(whole);
     {
@@ -207,7 +215,33 @@ bool Canvas::RedrawAllLayer(bool notify) {
             ok = false;
             break;
         }
-        for (ObjectBase* object : ObjectsOf(list)) DrawObject(object, true, false);
+        const std::vector<ObjectBase*> objects = ObjectsOf(list);
+        CanvasBitmap* pixels = entry->layer.GetBitmap();
+        // The layer's background for the whole page, which the bands take their rows of; only
+        // made when there are strokes enough to band.
+        CanvasBitmap* under = nullptr;
+        if (pixels && m.bands.GetThreadCount() > 1 &&
+            objects.size() >= static_cast<size_t>(BandedRedraw::kMinBandedObjects)) {
+            under = GetCanvasBitmap(pixels->GetWidth(), pixels->GetHeight(), nullptr);
+            if (under) entry->layer.GetBackgroundScreen(under, 0, 0);
+        }
+        if (!under) {
+            for (ObjectBase* object : objects) DrawObject(object, true, false);
+            continue;
+        }
+        const bool whole = m.bands.Draw(
+            pixels, under, objects, m.drawing, true,
+            [&](ObjectBase* object) {
+                DrawObject(object, true, false);
+                return true;  // a failure marks the layer itself
+            },
+            [&](const std::function<void()>& copy) {
+                FrameLock lock(*this);
+                copy();
+                entry->layer.SetDirty(true);
+            });
+        DeleteCanvasBitmap(under);
+        if (!whole) entry->layer.SetDrawnFromPage(false);
     }
     page->SetCurrentLayer(current);
     if (!ok) return false;

@@ -1,12 +1,14 @@
 #include "Canvas/Capture/CapturePage.h"
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 #include "Background/Background.h"
 #include "Canvas/CanvasLayer/CanvasLayer.h"
 #include "Canvas/Capture/CaptureTarget.h"
+#include "Canvas/Drawing/BandedRedraw.h"
 #include "Canvas/Drawing/CanvasDrawing.h"
 #include "Canvas/PenManager/PenManager.h"
 #include "DeltaZoom/DeltaZoom.h"
@@ -37,6 +39,8 @@ struct CapturePageBody {
     CanvasBitmap* backgroundScreen = nullptr;  // the painted background, own pixels
     CanvasBitmap* canvasBitmap = nullptr;      // over the pixels of the caller's bitmap
     CanvasDrawing drawing;
+    // Draws the page's layers from their objects in bands on several threads.
+    BandedRedraw bands;
     DeltaZoom zoom;
     // Names, reads and writes the page's screen cache (the files of the canvas's layer).
     CanvasLayer cache;
@@ -254,10 +258,18 @@ bool CapturePage::RedrawAll() {
         // The list is the page's and other queries refill it: its objects are taken first.
         std::vector<ObjectBase*> objects;
         for (int i = 0; i < list->GetCount(); ++i) objects.push_back(list->Get(i));
+        auto drawWhole = [&](CanvasBitmap* into) {
+            return [&m, into, &all](ObjectBase* object) {
+                return DrawPageObject(m.drawing, into, object, &all);
+            };
+        };
+        auto copy = [](const std::function<void()>& write) { write(); };
         if (index == 0) {
             if (m.backgroundScreen) m.drawing.SetBackground(m.backgroundScreen);
-            for (ObjectBase* object : objects)
-                whole = DrawPageObject(m.drawing, target, object, &all) && whole;
+            // Without a background the drawing keeps what it was given last: drawn one by one.
+            whole = m.bands.Draw(target, m.backgroundScreen, objects, m.drawing, false,
+                                 drawWhole(target), copy) &&
+                    whole;
             continue;
         }
         CanvasBitmap* layer = GetCanvasBitmap(w, h, nullptr);
@@ -266,8 +278,16 @@ bool CapturePage::RedrawAll() {
             break;
         }
         m.drawing.SetBackground(layer);
-        for (ObjectBase* object : objects)
-            whole = DrawPageObject(m.drawing, layer, object, &all) && whole;
+        // The bands take their background from a clear bitmap of their own, as the layer is
+        // drawn into meanwhile.
+        CanvasBitmap* clear =
+            objects.size() >= static_cast<size_t>(BandedRedraw::kMinBandedObjects) &&
+                    m.bands.GetThreadCount() > 1
+                ? GetCanvasBitmap(w, h, nullptr)
+                : nullptr;
+        whole =
+            m.bands.Draw(layer, clear, objects, m.drawing, false, drawWhole(layer), copy) && whole;
+        DeleteCanvasBitmap(clear);
         cairo_surface_flush(layer->surface);
         if (target->CheckCanvas() || target->canvas) {
             cairo_t* cr = target->canvas;
@@ -325,6 +345,12 @@ bool CapturePage::CaptureRect(Bitmap* target, const RectF* rect) {
     to->CheckCanvas();
     area.Commit();
     return true;
+}
+
+void CapturePage::SetRedrawThreadCount(int count) {
+    if (!m_impl) return;
+    std::lock_guard<std::recursive_mutex> lock(m_impl->lock);
+    m_impl->bands.SetThreadCount(count);
 }
 
 void CapturePage::SetHyperTextViewEnabled(bool enabled) {

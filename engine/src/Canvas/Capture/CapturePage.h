@@ -49,6 +49,9 @@ public:
     void OnPageSaved(PageDoc* page) override;
     // Gives back the page it holds and deletes everything the capture owns.
     void ClearData();
+    // Threads a drawing of the page runs on (BandedRedraw::SetThreadCount); 1 draws the objects
+    // one by one.
+    void SetRedrawThreadCount(int count);
 
 private:
     bool ChangeBackground(PageDoc* page);

@@ -271,6 +271,7 @@ struct CanvasDrawingBody {
     CanvasBitmap* backgroundCopy = nullptr;
     bool hyperTextViewEnabled = false;
     int displayInfo = 0;
+    bool sharedObjects = false;
     // Lays out and draws the text of text boxes; without it (no ICU) a box draws its border.
     TextView textView;
     bool hasTextView = false;
@@ -329,6 +330,21 @@ bool CanvasDrawing::SetBackground(Bitmap* bitmap) {
     cairo_surface_mark_dirty(b.backgroundCopy->surface);
     b.background.SetCanvasSize(w, h);
     return b.background.SetBackground(b.backgroundCopy, 1.0f);
+}
+
+void CanvasDrawing::SetSharedObjects(bool shared) {
+    if (m_impl) m_impl->sharedObjects = shared;
+}
+
+void CanvasDrawing::PrepareStroke(ObjectStroke* stroke, const RectF* area) {
+    if (!m_impl || !stroke || !area || !stroke->IsVisible() ||
+        !Intersects(stroke->GetDrawnRect(), *area))
+        return;
+    LastErrorKeeper keep;
+    const String* penName = stroke->GetPenName();
+    if (!penName || penName->CompareTo(&m_impl->eraserPenName) == 0) return;
+    PenEntry* entry = m_impl->penManager.GetPen(penName);
+    if (entry && entry->pen) SetDefaultPenNameOf(stroke, penName);
 }
 
 bool CanvasDrawing::DrawObject(Bitmap* target, ObjectBase* object, const RectF* area,
@@ -402,7 +418,7 @@ bool CanvasDrawing::DrawObjectStrokePen(CanvasBitmap* target, ObjectStroke* stro
         ENGINE_LOG("There is not such pen %s", name.c_str());
         return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE, "There is not such pen %s", name.c_str());
     }
-    SetDefaultPenNameOf(stroke, penName);
+    if (!b.sharedObjects) SetDefaultPenNameOf(stroke, penName);
     const int count = stroke->GetPointCount();
     if (count < 2) return ORVI_FAIL(kFail, E_INVALID_ARG, "stroke of %d points", count);
     const PointF* points = stroke->GetPoint();

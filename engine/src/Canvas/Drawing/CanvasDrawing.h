@@ -45,6 +45,13 @@ public:
     // Draws one object into target, whose top-left pixel is the page point (area.left, area.top).
     // An invisible object or one outside the area draws nothing and succeeds.
     bool DrawObject(Bitmap* target, ObjectBase* object, const RectF* area, bool textFlag);
+    // For a drawing of strokes that other drawings draw on other threads at the same time: the
+    // default pen name a stroke records when it is drawn is left to PrepareStroke, called on the
+    // objects' own thread first, so that these drawings only read the strokes.
+    void SetSharedObjects(bool shared);
+    // What drawing the stroke into area changes in it (its default pen name, when its pen is
+    // there), without drawing it.
+    void PrepareStroke(ObjectStroke* stroke, const RectF* area);
     bool SetHyperTextViewEnabled(bool enabled);
     bool IsHyperTextViewEnabled();
     bool SetDisplayInfo(int info);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Orvi {
+
+class Bitmap;
+class CanvasBitmap;
+class CanvasDrawing;
+class ObjectBase;
+
+// Redraws a page's objects into a page-size bitmap in horizontal bands drawn at once on several
+// threads, with exactly the pixels a drawing of one object after the other gives.
+//
+// Every band is drawn by one thread into a scratch bitmap of the page's size, whose memory the
+// system gives only where something is drawn, started from the target's pixels of the band's own
+// rows: it draws, in page order, every stroke whose drawn rectangle (grown by a margin) reaches
+// those rows, and only those rows go back to the target. A pen lays each pixel from the stroke's
+// geometry and the pixel below it, and here it sees the same page coordinates and the same
+// target bounds as on the page (a pen's stamps, their grouping and the rounding of their
+// coordinates all follow from those): each pixel of a band so receives the same objects in the
+// same order, blended alike. What the rest of a scratch bitmap receives is thrown away. Each
+// thread draws through an object drawing of its own (its own pen instances); what drawing writes
+// into a stroke is written beforehand on the calling thread, so the bands only read the objects.
+//
+// Only strokes of ordinary size and point spacing are drawn in bands. Any other object (a text
+// box, an image, a group, a stroke of a huge pen or with points far apart) is drawn whole by the
+// caller's path, after the bands have given back what came before it, so that objects that keep
+// state while they draw are only ever drawn on the calling thread. Bands are used when, by an
+// estimate from the strokes' rectangles, they take clearly less time than one thread (a stroke
+// crossing several bands is drawn in each).
+//
+// Used by one thread at a time; the band threads run only within Draw.
+class BandedRedraw {
+public:
+    // Bands are worth their threads from this many strokes on; fewer are drawn one by one.
+    static constexpr int kMinBandedObjects = 8;
+    // Rows beyond its drawn rectangle a stroke is taken to reach, for a pen's blur and overflow.
+    static constexpr int kMargin = 8;
+
+    BandedRedraw();
+    ~BandedRedraw();
+    BandedRedraw(const BandedRedraw&) = delete;
+    BandedRedraw& operator=(const BandedRedraw&) = delete;
+
+    // Threads a redraw runs on, the calling one included: 0 (the default) for as many as the
+    // processor has, at most 8; 1 draws every object one by one. Tests compare the two.
+    void SetThreadCount(int count);
+    int GetThreadCount() const;
+    // Objects the last Draw drew in bands (tests tell a banded drawing from one by one).
+    int GetBandedCount() const { return m_bandedCount; }
+
+    // Draws the objects in order into target, whose top-left pixel is the page's origin, as
+    // DrawPageObject(drawing, target, object, (0, 0, width, height)) one after the other would
+    // (objectRects false), or as the canvas draws one object into its layer, in a bitmap of the
+    // object's rectangle (objectRects true),
+    // with `background` (target's size, unchanged during the call) as the background `drawing`
+    // has been given; without one every object is drawn one by one. `drawWhole` draws one object
+    // through the caller's path and tells whether it was drawn (DrawPageObject's answer);
+    // `writeBack` runs a copy of band rows into target (under the caller's frame lock, say);
+    // `progress`, when set, is called after every object drawn whole and every run of bands. True
+    // when every object was drawn. The thread's last error is left as the one-by-one drawing leaves
+    // it.
+    bool Draw(CanvasBitmap* target, const Bitmap* background,
+              const std::vector<ObjectBase*>& objects, CanvasDrawing& drawing, bool objectRects,
+              const std::function<bool(ObjectBase*)>& drawWhole,
+              const std::function<void(const std::function<void()>&)>& writeBack,
+              const std::function<void()>& progress = {});
+
+    // True for an object this redraw draws in bands.
+    static bool IsBandable(ObjectBase* object);
+
+private:
+    struct Worker;
+    struct Band;
+
+    int Threads() const;
+    bool PrepareWorkers(int threads);
+    // Draws objects [from, to) (all bandable) in bands and tells whether all were drawn;
+    // *drawn is false (and target unchanged) when the bands' memory could not be had. The
+    // latest failing object's index and error code go to *failIndex and *failCode.
+    bool DrawRun(CanvasBitmap* target, const Bitmap* background,
+                 const std::vector<ObjectBase*>& objects, CanvasDrawing& drawing, bool objectRects,
+                 size_t from, size_t to,
+                 const std::function<void(const std::function<void()>&)>& writeBack, bool* drawn,
+                 long* failIndex, unsigned long* failCode);
+
+    int m_threadCount = 0;
+    int m_bandedCount = 0;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+};
+
+}  // namespace Orvi
