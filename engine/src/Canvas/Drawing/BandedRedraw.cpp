@@ -315,7 +315,8 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
         band.memory = PageMemory(rowBytes * h);
         band.scratch = band.memory ? GetCanvasBitmap(w, h, band.memory) : nullptr;
         if (!band.scratch) return;
-        if (!worker.backgroundGiven) {
+        // Drawn piece by piece, a stroke takes the background of its piece.
+        if (!objectRects && !worker.backgroundGiven) {
             worker.drawing.SetBackground(const_cast<Bitmap*>(background));
             worker.backgroundGiven = true;
         }
