@@ -156,7 +156,6 @@ bool BandedRedraw::PrepareWorkers(int threads) {
     while (static_cast<int>(m_workers.size()) < threads) {
         auto worker = std::unique_ptr<Worker>(new (std::nothrow) Worker());
         if (!worker || !worker->drawing.Construct()) return false;
-        worker->drawing.SetSharedObjects(true);
         m_workers.push_back(std::move(worker));
     }
     return true;
@@ -294,8 +293,18 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
     if (bestCount == 0) return false;  // no gain: drawn one by one
 
     // What drawing changes in the strokes is done here, so that the bands only read them.
-    for (size_t i = from; i < to; ++i)
-        drawing.PrepareStroke(static_cast<ObjectStroke*>(objects[i]), &page);
+    CanvasDrawing::StrokeArrayTable arrays;
+    try {
+        arrays.reserve(to - from);
+        for (size_t i = from; i < to; ++i) {
+            auto* stroke = static_cast<ObjectStroke*>(objects[i]);
+            drawing.PrepareStroke(stroke, &page);
+            arrays.emplace(stroke, CanvasDrawing::ArraysOf(stroke));
+        }
+    } catch (const std::bad_alloc&) {
+        return false;  // drawn one by one
+    }
+    for (int t = 0; t < threads; ++t) m_workers[t]->drawing.SetSharedObjects(&arrays);
 
     const int rows = (h + bestCount - 1) / bestCount;
     std::vector<Band> bands;
@@ -338,7 +347,11 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
                 band.failCode = code;
             }
         }
+        // Let go on the thread that made it: cairo hands the objects of a freed context to the
+        // next one made, on any thread.
         cairo_surface_flush(band.scratch->surface);
+        DeleteCanvasBitmap(band.scratch);
+        band.scratch = nullptr;
     };
     std::atomic<size_t> next{0};
     auto work = [&](Worker& worker) {
@@ -357,6 +370,7 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
     const unsigned long before = Error::GetError();
     work(*m_workers[0]);
     for (std::thread& helper : helpers) helper.join();
+    for (int t = 0; t < threads; ++t) m_workers[t]->drawing.SetSharedObjects(nullptr);
     Error::SetError(before);
 
     *drawn = std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.drawn; });

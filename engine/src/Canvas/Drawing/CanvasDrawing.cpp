@@ -263,6 +263,16 @@ void DrawHintText(cairo_t* cr, const std::string& text, double width, double hei
 
 }  // namespace
 
+// A stroke's arrays: from the table of a shared drawing, else from the stroke.
+CanvasDrawing::StrokeArrays SharedArraysOf(const CanvasDrawing::StrokeArrayTable* table,
+                                           const ObjectStroke* stroke) {
+    if (table) {
+        const auto found = table->find(stroke);
+        if (found != table->end()) return found->second;
+    }
+    return CanvasDrawing::ArraysOf(stroke);
+}
+
 struct CanvasDrawingBody {
     PenManager penManager;
     String eraserPenName;
@@ -271,7 +281,8 @@ struct CanvasDrawingBody {
     CanvasBitmap* backgroundCopy = nullptr;
     bool hyperTextViewEnabled = false;
     int displayInfo = 0;
-    bool sharedObjects = false;
+    // The arrays of the strokes drawn while other drawings draw them too; null when not shared.
+    const CanvasDrawing::StrokeArrayTable* sharedObjects = nullptr;
     // Lays out and draws the text of text boxes; without it (no ICU) a box draws its border.
     TextView textView;
     bool hasTextView = false;
@@ -332,8 +343,13 @@ bool CanvasDrawing::SetBackground(Bitmap* bitmap) {
     return b.background.SetBackground(b.backgroundCopy, 1.0f);
 }
 
-void CanvasDrawing::SetSharedObjects(bool shared) {
-    if (m_impl) m_impl->sharedObjects = shared;
+void CanvasDrawing::SetSharedObjects(const StrokeArrayTable* table) {
+    if (m_impl) m_impl->sharedObjects = table;
+}
+
+CanvasDrawing::StrokeArrays CanvasDrawing::ArraysOf(const ObjectStroke* stroke) {
+    return StrokeArrays{stroke->GetPoint(), stroke->GetPressure(), stroke->GetTimeStamp(),
+                        stroke->GetTilt(), stroke->GetOrientation()};
 }
 
 void CanvasDrawing::PrepareStroke(ObjectStroke* stroke, const RectF* area) {
@@ -421,11 +437,12 @@ bool CanvasDrawing::DrawObjectStrokePen(CanvasBitmap* target, ObjectStroke* stro
     if (!b.sharedObjects) SetDefaultPenNameOf(stroke, penName);
     const int count = stroke->GetPointCount();
     if (count < 2) return ORVI_FAIL(kFail, E_INVALID_ARG, "stroke of %d points", count);
-    const PointF* points = stroke->GetPoint();
-    const float* pressures = stroke->GetPressure();
-    const int32_t* times = stroke->GetTimeStamp();
-    const float* tilts = stroke->GetTilt();
-    const float* orientations = stroke->GetOrientation();
+    const StrokeArrays arrays = SharedArraysOf(b.sharedObjects, stroke);
+    const PointF* points = arrays.points;
+    const float* pressures = arrays.pressures;
+    const int32_t* times = arrays.times;
+    const float* tilts = arrays.tilts;
+    const float* orientations = arrays.orientations;
     const bool angles = tilts && orientations;
     if (!points || !pressures || !times) return ORVI_FAIL(kFail, E_INVALID_ARG);
     const int last = count - 1;
@@ -470,9 +487,10 @@ bool CanvasDrawing::DrawObjectStrokeEraser(CanvasBitmap* target, ObjectStroke* s
     CanvasDrawingBody& b = *m_impl;
     const int n = stroke->GetPointCount() - 1;
     if (n < 2) return ORVI_FAIL(kFail, E_INVALID_ARG, "eraser stroke of %d points", n + 1);
-    const PointF* points = stroke->GetPoint();
-    const float* pressures = stroke->GetPressure();
-    const int32_t* times = stroke->GetTimeStamp();
+    const StrokeArrays arrays = SharedArraysOf(b.sharedObjects, stroke);
+    const PointF* points = arrays.points;
+    const float* pressures = arrays.pressures;
+    const int32_t* times = arrays.times;
     if (!points || !pressures || !times) return ORVI_FAIL(kFail, E_INVALID_ARG);
     if (!b.eraser.SetBitmap(target)) return false;
     // A width past twice the largest bitmap's side erases nothing more, only costs the stroker.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "orvi/CanvasDrawingEntryPoints.h"
 #include "orvi/Geometry.h"
@@ -45,10 +47,22 @@ public:
     // Draws one object into target, whose top-left pixel is the page point (area.left, area.top).
     // An invisible object or one outside the area draws nothing and succeeds.
     bool DrawObject(Bitmap* target, ObjectBase* object, const RectF* area, bool textFlag);
+    // A stroke's point arrays, as its getters hand them out.
+    struct StrokeArrays {
+        const PointF* points;
+        const float* pressures;
+        const int32_t* times;
+        const float* tilts;
+        const float* orientations;
+    };
+    using StrokeArrayTable = std::unordered_map<const ObjectStroke*, StrokeArrays>;
+    static StrokeArrays ArraysOf(const ObjectStroke* stroke);
     // For a drawing of strokes that other drawings draw on other threads at the same time: the
-    // default pen name a stroke records when it is drawn is left to PrepareStroke, called on the
-    // objects' own thread first, so that these drawings only read the strokes.
-    void SetSharedObjects(bool shared);
+    // default pen name a stroke records when it is drawn is left to PrepareStroke, and the
+    // strokes' arrays (whose getters mark the stroke) are taken from the table, both made on the
+    // objects' own thread first, so that these drawings only read the strokes. Null: the drawing
+    // is the objects' own again.
+    void SetSharedObjects(const StrokeArrayTable* table);
     // What drawing the stroke into area changes in it (its default pen name, when its pen is
     // there), without drawing it.
     void PrepareStroke(ObjectStroke* stroke, const RectF* area);
