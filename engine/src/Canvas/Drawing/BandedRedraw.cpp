@@ -27,12 +27,13 @@ namespace Orvi {
 namespace {
 
 constexpr int kMaxThreads = 8;
-// A band has at least this many rows of its own, so that its margins stay a small part of it.
+// A band has at least this many rows of its own, so that the strokes crossing its edges, drawn
+// in each band they reach, stay a small part of its work.
 constexpr int kMinBandRows = 64;
 // Bands are drawn when they take at most this share of the time drawing one by one takes, by the
 // estimate.
 constexpr double kMaxBandedShare = 0.8;
-// The bands' scratch bitmaps together have at most this many times the page's rows.
+// The rows the bands draw into (and take memory for) together: at most this many pages.
 constexpr double kMaxScratchPages = 3;
 // Pages larger than this are drawn one object after the other: the bands' scratch rows would
 // double a huge page's memory.
@@ -41,10 +42,11 @@ constexpr double kMaxBandedPixels = 32.0 * 1024 * 1024;
 // progress).
 constexpr size_t kMaxRunObjects = 256;
 // A stroke drawn in bands: pen size and distance between neighbouring points within these. A
-// pen decides by the size of its target how finely it lays a huge circle or a very long
-// segment, and a band is smaller than the page.
+// stroke of a huge pen, or one leaping across the page, would be drawn whole in most bands: it
+// is drawn once instead.
 constexpr float kMaxBandedPenSize = 128;
 constexpr double kMaxBandedStep = 4096;
+
 // v in whole pixels within [0, limit].
 int RowWithin(double v, int limit) {
     if (!(v > 0)) return 0;

@@ -27,7 +27,7 @@ class ObjectBase;
 // into a stroke is written beforehand on the calling thread, so the bands only read the objects.
 //
 // Only strokes of ordinary size and point spacing are drawn in bands. Any other object (a text
-// box, an image, a group, a stroke of a huge pen or with points far apart) is drawn whole by the
+// box, an image, a group, a stroke of a huge pen or with points far apart) is drawn once by the
 // caller's path, after the bands have given back what came before it, so that objects that keep
 // state while they draw are only ever drawn on the calling thread. Bands are used when, by an
 // estimate from the strokes' rectangles, they take clearly less time than one thread (a stroke
