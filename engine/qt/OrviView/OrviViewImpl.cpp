@@ -241,14 +241,22 @@ bool OrviViewImpl::createBitmap(PageDoc* page) {
     if (!changed) return true;
 
     // Every new bitmap is made before the canvas lets go of the old ones, which are freed only
-    // once it holds the new.
-    std::unique_ptr<Bitmap> canvasBitmap = MakeOwnedBitmap(width, height);
-    if (!canvasBitmap) {
-        VIEW_LOG("%s Fail : no memory for %d x %d", kName, width, height);
-        return false;
+    // once it holds the new. A page of the size shown keeps the view's bitmaps (the canvas's own
+    // and the layers it has in common with the page shown): only the layers it has more are made,
+    // so that going between pages of one and of several layers allocates and faults in nothing.
+    const bool sameSize =
+        mCanvasBitmap && width == mLayout.pageWidth && height == mLayout.pageHeight;
+    std::unique_ptr<Bitmap> canvasBitmap;
+    if (!sameSize) {
+        canvasBitmap = MakeOwnedBitmap(width, height);
+        if (!canvasBitmap) {
+            VIEW_LOG("%s Fail : no memory for %d x %d", kName, width, height);
+            return false;
+        }
     }
-    std::vector<std::unique_ptr<Bitmap>> layers;
-    for (int i = 0; i < layerCount; ++i) {
+    const size_t kept = sameSize ? std::min(mLayerBitmaps.size(), size_t(layerCount)) : 0;
+    std::vector<std::unique_ptr<Bitmap>> layers(kept);
+    for (int i = int(kept); i < layerCount; ++i) {
         layers.push_back(MakeOwnedBitmap(width, height));
         if (!layers.back()) {
             VIEW_LOG("%s Fail : no memory for layer %d", kName, i);
@@ -256,11 +264,14 @@ bool OrviViewImpl::createBitmap(PageDoc* page) {
         }
     }
     VIEW_LOG("Added Layer Count=%d, Layer Size=%d", layerCount, int(mLayerBitmaps.size()));
-    native_canvas_setBitmap(m_NativeCanvas, canvasBitmap.get());
+    if (canvasBitmap) native_canvas_setBitmap(m_NativeCanvas, canvasBitmap.get());
     if (!mLayerBitmaps.empty()) native_canvas_removeCanvasBitmap(m_NativeCanvas);
+    // The canvas holds no layer now: the pixels kept are handed to it again, each layer
+    // painted afresh with its background.
+    for (size_t i = 0; i < kept; ++i) layers[i] = std::move(mLayerBitmaps[i]);
     for (int i = 0; i < layerCount; ++i)
         native_canvas_setCanvasBitmap(m_NativeCanvas, page->GetLayerIdByIndex(i), layers[i].get());
-    mCanvasBitmap.swap(canvasBitmap);
+    if (canvasBitmap) mCanvasBitmap.swap(canvasBitmap);
     mLayerBitmaps.swap(layers);
     ZoomPadSetLayers();
     mLayout.pageWidth = width;

@@ -42,18 +42,23 @@ bool OrviViewImpl::SetPageDoc(PageDoc* page, bool update) {
     mRequestedHandle = 0;
     SendBackgroundNotice();
     ReleaseDeferredObjects();
+    // The canvas reports the page it bound (a whole update): composed then, the back buffer
+    // already shows the page, and neither this call nor the next paint composes it again.
+    const int wholeBefore = mCounters.fullScreenUpdates;
     if (!native_canvas_setPageDoc(m_NativeCanvas, page, update)) {
         mPageDoc = nullptr;
         mBufferStale = true;
         mView->update();
         return false;
     }
+    bool composed = false;
     if (update) {
         UpdateScreenFrameBuffer();
-        onUpdateCanvas(nullptr, mUseScreenFB);
-        ZoomPadSync();
+        if (mCounters.fullScreenUpdates == wholeBefore) onUpdateCanvas(nullptr, mUseScreenFB);
+        composed = mCounters.fullScreenUpdates != wholeBefore;
     }
-    mBufferStale = true;
+    mBufferStale = !composed;
+    if (update) ZoomPadSync();
     mView->update();
     return true;
 }

@@ -186,9 +186,10 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
     const bool zoomedFromFrameBuffer =
         flag && mLayout.ratio != 1.0f && mScreenFB && mScreenFB->GetBuffer();
     QRect pageRect;
-    if (!zoomedFromFrameBuffer && area && UnscaledPage(pageOnScreen, &pageRect)) {
+    if (!zoomedFromFrameBuffer && UnscaledPage(pageOnScreen, &pageRect)) {
         // Unscaled: each layer's part under the destination is copied as it is, the first
         // replacing what was there; what lies outside the page is cleared.
+        if (!area) mUpdateRect = Intersect(WholePixels(pageOnScreen), ScreenRect(mLayout));
         const QRect target = ToQRect(dest);
         const QRect part = target.intersected(pageRect);
         painter->save();
@@ -212,7 +213,7 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
         if (first) painter->fillRect(target, Qt::transparent);
         painter->restore();
         RefreshMarginsOfUpdate(area);
-        return false;
+        return !area;
     }
 
     painter->save();

@@ -355,6 +355,53 @@ TEST(OrviViewTest, ScreenUpdatesDrawOnlyWhatTheyMust) {
     EXPECT_EQ(body.counters().fullScreenUpdates, full + 1);
 }
 
+TEST(OrviViewTest, BindingAPageComposesItOnceAndThePaintOnlyShowsIt) {
+    ViewRig rig;
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    OrviViewImpl& body = rig.body();
+    PageDoc* two = rig.TwoLayerPage(1);
+    for (PageDoc* page : {rig.note.pages[0], two, rig.note.pages[0]}) {
+        const Orvi::OrviViewCounters start = body.counters();
+        ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+        // A page of one layer is composed once: by the canvas's report of it, not again by
+        // the binding.
+        if (page != two) {
+            EXPECT_EQ(body.counters().fullScreenUpdates, start.fullScreenUpdates + 1);
+        }
+        EXPECT_GT(body.counters().fullScreenUpdates, start.fullScreenUpdates);
+        const QImage bound = body.backBuffer().copy();
+        rig.view.repaint();
+        EXPECT_GT(body.counters().paints, start.paints);
+        EXPECT_EQ(body.counters().recompositions, start.recompositions);
+        // What the window shows is what a full update makes of the page.
+        EXPECT_EQ(bound, rig.Frame());
+    }
+}
+
+TEST(OrviViewTest, PagesOfOneAndOfTwoLayersShareTheViewsBitmaps) {
+    ViewRig rig;
+    OrviViewImpl& body = rig.body();
+    PageDoc* two = rig.TwoLayerPage(0);
+    PageDoc* one = rig.note.pages[1];
+    ASSERT_TRUE(rig.view.SetPageDoc(two, true));
+    ASSERT_EQ(body.layerBitmaps().size(), 2u);
+    const uint8_t* first = body.layerBitmaps()[0]->GetBuffer();
+    const Orvi::Bitmap* canvasBitmap = body.canvasBitmap();
+    rig.Paint(0, 10, 10, 30, 30, 0xFF00C000);
+    ASSERT_EQ(rig.InkedPixels(QRect(10, 10, 20, 20)), 400);
+    ASSERT_TRUE(rig.view.SetPageDoc(one, true));
+    ASSERT_EQ(body.layerBitmaps().size(), 1u);
+    EXPECT_EQ(body.layerBitmaps()[0]->GetBuffer(), first);
+    EXPECT_EQ(body.canvasBitmap(), canvasBitmap);
+    // The layer kept shows the page bound, nothing of the page before.
+    EXPECT_EQ(rig.InkedPixels(QRect(10, 10, 20, 20)), 0);
+    ASSERT_TRUE(rig.view.SetPageDoc(two, true));
+    ASSERT_EQ(body.layerBitmaps().size(), 2u);
+    EXPECT_EQ(body.layerBitmaps()[0]->GetBuffer(), first);
+    EXPECT_EQ(body.canvasBitmap(), canvasBitmap);
+}
+
 TEST(OrviViewTest, FullUpdatesDuringAStrokeArePaintedOnceWhenTheTimerFires) {
     ViewRig rig;
     ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
