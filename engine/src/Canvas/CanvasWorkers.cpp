@@ -298,6 +298,20 @@ bool Canvas::LoadLayerPictures(bool everyLayer, bool cancellable) {
         layers.push_back(layer);
     }
     if (layers.empty()) return false;
+    if (!cancellable) {
+        // Bound on the caller's thread, with the page drawn whole when a picture fails: each
+        // decodes straight into its layer (the codec writes a layer only once its whole picture
+        // decoded), and no copy of the page is made and merged.
+        FrameLock lock(*this);
+        for (CanvasLayer* layer : layers)
+            if (!layer->LoadBitmap()) return false;
+        ++m.layerRewrites;
+        for (CanvasLayer* layer : layers) {
+            layer->SetDirty(false);
+            layer->SetDrawnFromPage(true);
+        }
+        return true;
+    }
     // Decoded beside the layers and taken over whole: a cancelled or broken decode leaves the
     // layers' pixels alone.
     std::vector<CanvasBitmap*> decoded;
