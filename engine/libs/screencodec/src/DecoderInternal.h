@@ -181,6 +181,9 @@ void dec_slice_begin(TovricDecoder* dec, TovricDecSlice* sl);
 int dec_decode_slice(TovricDecoder* dec, TovricDecSlice* sl);
 // Allocates a slice context's maps for the decoder's geometry; false when memory fails.
 bool dec_slice_alloc_maps(TovricDecoder* dec, TovricDecSlice* sl);
+// Reads a DPCM level list of n values (each a zigzag-coded difference, runs of a value repeated
+// twice given as a count) into out; false when malformed.
+bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out);
 // Rebuilds an n x n block (n 8 or 16) of level-DPCM samples from its levels (n x n bytes, each
 // a zigzag-coded difference) and the row above it, at level mode 0, 1 or 2.
 void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_mode, uint8_t* out,

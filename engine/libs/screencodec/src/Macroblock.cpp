@@ -174,9 +174,13 @@ void set_units(TovricDecSlice* sl, int map, int ux, int uy, int units, int mode)
 
 // ---- DPCM, palette and PCM -----------------------------------------------------------------
 
+}  // namespace
+
 // A DPCM level list of n values; false when malformed. While eight bytes of the buffer remain,
-// the codes are read from a 64-bit window loaded at the bit position (a code takes at most 32
-// bits); the last bytes go through the syntax readers.
+// the codes are read from a 64-bit window loaded at the bit position and shifted along as codes
+// are taken, loaded again only when fewer bits remain in it than the next code may take (32
+// for a level, 49 for a repeat count): the codes' chain of dependent steps holds no load. The
+// last bytes go through the syntax readers.
 bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
     BitReader* br = rd->br;
     int before2 = 255, before1 = 0;
@@ -187,40 +191,50 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
         const uint8_t* data = br->start;
         const int64_t end = int64_t{br->size} - 8;
         int64_t bit = int64_t{br->pos - br->start} * 8 - br->avail_bits;
-        auto window = [data, &bit] {
-            uint64_t w;
+        uint64_t w = 0;
+        int valid = 0;  // bits of w that are the stream's from bit on
+        // Whether w holds at least `need` bits from bit on, loading it again if it can.
+        auto hold = [&](int need) {
+            if (valid >= need) return true;
+            if ((bit >> 3) > end) return false;
             std::memcpy(&w, data + (bit >> 3), 8);
-            return __builtin_bswap64(w) << (bit & 7);  // 57 valid bits or more
+            w = __builtin_bswap64(w) << (bit & 7);
+            valid = 64 - static_cast<int>(bit & 7);  // 57 or more
+            return true;
         };
-        while (i < n && (bit >> 3) <= end) {
-            uint64_t w = window();
+        auto take = [&](int bits) {
+            w <<= bits;
+            valid -= bits;
+            bit += bits;
+        };
+        while (i < n) {
             if (before2 == before1 && !repeat_read) {
+                if (!hold(49)) break;
                 const int z = w ? __builtin_clzll(w) : 64;
                 if (z > 24) break;  // the readers below refuse it
                 const uint32_t repeat =
                     z ? (1u << z) - 1 + static_cast<uint32_t>((w << (z + 1)) >> (64 - z)) : 0;
-                bit += 2 * z + 1;
+                take(2 * z + 1);
                 if (repeat > static_cast<uint32_t>(n - i)) return false;
                 if (repeat) std::memset(out + i, before1, repeat);
                 i += static_cast<int>(repeat);
                 if (i == n) break;
                 repeat_read = true;
-                if ((bit >> 3) > end) break;
-                w = window();
             }
+            if (!hold(32)) break;
             const int k = w ? __builtin_clzll(w) : 64;
             if (k > 21) break;  // the readers below refuse it
             const int c = static_cast<int>((w << (k + 1)) >> 62);
             int v;
             if (k <= 20) {
                 v = 4 * k + c;
-                bit += k + 3;
+                take(k + 3);
             } else if (c == 3) {
                 v = static_cast<int>((w << (k + 3)) >> 56);
-                bit += k + 11;
+                take(k + 11);
             } else {
                 v = 84 + c;
-                bit += k + 3;
+                take(k + 3);
             }
             out[i++] = static_cast<uint8_t>(v);
             before2 = before1;
@@ -254,8 +268,6 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
     }
     return !rd->bad;
 }
-
-}  // namespace
 
 // Eight samples of the stepped rule in 16-bit lanes: d = above + step x level, wrapped the
 // shorter way and clamped (see dpcm_rebuild).

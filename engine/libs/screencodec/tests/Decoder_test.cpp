@@ -419,6 +419,87 @@ TEST(DecoderTest, DpcmLevelCodesUpToTheEndOfTheSlice) {
     }
 }
 
+// The byte reader refilled through another function: read_dpcm_levels then takes every code
+// through the syntax readers, the rule its windowed reading must follow.
+int RefillThroughSyntax(BitReader* r, int want) {
+    return br_load_bytes(r, want);
+}
+
+// Bits a reader has taken of its buffer.
+int64_t BitsTaken(const BitReader& r) {
+    return int64_t{r.pos - r.start} * 8 - r.avail_bits;
+}
+
+TEST(DecoderTest, DpcmLevelWindowReadsAsTheSyntaxReaders) {
+    std::mt19937 rng(2024);
+    for (int trial = 0; trial < 600; ++trial) {
+        // Level lists of every code length (escapes, long runs, lists that end within a run),
+        // then, for a third of the streams, bits that no list makes (long zero prefixes,
+        // repeats past the list's end); cut anywhere, so that codes reach the buffer's end.
+        Bits w;
+        const int lists = 1 + static_cast<int>(rng() % 4);
+        std::vector<int> sizes;
+        for (int l = 0; l < lists; ++l) {
+            const int n = (rng() % 2) ? 256 : 64;
+            sizes.push_back(n);
+            std::vector<int> values;
+            while (static_cast<int>(values.size()) < n) {
+                const uint32_t r = rng() % 24;
+                int v;
+                if (r < 8)
+                    v = static_cast<int>(rng() % 12);
+                else if (r < 11)
+                    v = static_cast<int>(84 + rng() % 3);
+                else if (r < 14)
+                    v = static_cast<int>(rng() % 256);
+                else
+                    v = values.empty() ? 0 : values.back();
+                const size_t run = r >= 20 ? 1 + rng() % 300 : 1;
+                for (size_t k = 0; k < run && static_cast<int>(values.size()) < n; ++k)
+                    values.push_back(v);
+            }
+            w.levels(values);
+        }
+        if (trial % 3 == 0) {
+            for (int k = 0; k < 40; ++k) {
+                const uint32_t r = rng() % 4;
+                if (r == 0)
+                    w.zeros(static_cast<int>(18 + rng() % 12));
+                else if (r == 1)
+                    w.ue(300 + rng() % 5000);
+                else
+                    w.u(rng(), 32);
+            }
+            sizes.push_back(256);
+            sizes.push_back(64);
+        }
+        std::vector<uint8_t> bytes = w.finish();
+        if (trial % 2) bytes.resize(bytes.size() - std::min<size_t>(bytes.size(), rng() % 24));
+        const int32_t size = static_cast<int32_t>(bytes.size());
+        BitReader windowed, plain;
+        br_init(&windowed, bytes.data(), size, nullptr);
+        br_init(&plain, bytes.data(), size, RefillThroughSyntax);
+        SyntaxReader rw, rp;
+        syntax_init(&rw, &windowed);
+        syntax_init(&rp, &plain);
+        for (size_t l = 0; l < sizes.size(); ++l) {
+            uint8_t got[256], want[256];
+            std::memset(got, 0xA5, sizeof got);
+            std::memset(want, 0xA5, sizeof want);
+            const bool a = read_dpcm_levels(&rw, sizes[l], got);
+            const bool b = read_dpcm_levels(&rp, sizes[l], want);
+            ASSERT_EQ(a, b) << "trial " << trial << " list " << l;
+            if (!a) break;
+            ASSERT_EQ(0, std::memcmp(got, want, sizeof got)) << "trial " << trial << " list " << l;
+            ASSERT_EQ(BitsTaken(windowed), BitsTaken(plain)) << "trial " << trial << " list " << l;
+            // What follows the list reads the same from both.
+            ASSERT_EQ(read_u(&rw, 5), read_u(&rp, 5)) << "trial " << trial << " list " << l;
+            ASSERT_EQ(rw.bad, rp.bad);
+            if (rw.bad) break;
+        }
+    }
+}
+
 TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
     struct Case {
         int level_mode;
