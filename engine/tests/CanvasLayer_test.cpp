@@ -607,6 +607,13 @@ TEST(CanvasLayer, DamagedOrMismatchedPicturesAreNotLoaded) {
              for (size_t i = 8 + header; i < b.size(); i += 3) b[i] ^= 0x5A;
              return b;
          }},
+        // The picture decodes whole; only its seal says it is not the one stored here.
+        {"a seal of other bytes",
+         [&] {
+             auto b = good;
+             b.back() ^= 0x01;
+             return b;
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -405,7 +405,8 @@ private:
 // The read behind both entry points: decodes the header and picture chunks of `chunks` and
 // writes the picture, premultiplied, into pixels only once the whole picture is decoded.
 bool read_argb(ChunkSource& chunks, uint8_t* pixels, int width, int height, intptr_t* handle,
-               TovricFileStatus* st, TovricReadBegun begun, void* context) {
+               TovricFileStatus* st, TovricReadBegun begun, void* context,
+               TovricReadDecoded decoded) {
     const CodecInUse in_use;
     if (!pixels || width <= 0 || height <= 0) return fail(st, kErrUnknown, "read_tovric_argb 4");
     log_line("ReadTovricArgb");
@@ -473,6 +474,8 @@ bool read_argb(ChunkSource& chunks, uint8_t* pixels, int width, int height, intp
         return fail(st, kErrUnknown, "read_tovric_argb 12");
     // A picture chunk that ends before the picture's last slice finishes nothing: refused.
     if (stat.picture_number < 0) return fail(st, kErrUnknown, "read_tovric_argb 12");
+    // The caller may still refuse what was decoded, before the pixels are touched.
+    if (decoded && !decoded(context)) return fail(st, kErrUnknown, "read_tovric_argb 12");
     // The file's 500 (R, G, B, A) is written in the bitmap's own order, premultiplied band by
     // band as the workers join the planes.
     desc.format = TOVRIC_CS_BGRA;
@@ -490,15 +493,15 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
                           TovricFileStatus* st) {
     if (!fp) return fail(st, kErrUnknown, "read_tovric_argb 4");
     StreamChunks chunks(fp);
-    return read_argb(chunks, pixels, width, height, handle, st, nullptr, nullptr);
+    return read_argb(chunks, pixels, width, height, handle, st, nullptr, nullptr, nullptr);
 }
 
 bool ReadTovricArgbBuffer(const uint8_t* data, size_t size, uint8_t* pixels, int width, int height,
                           intptr_t* handle, TovricFileStatus* st, TovricReadBegun begun,
-                          void* context) {
+                          void* context, TovricReadDecoded decoded) {
     if (!data) return fail(st, kErrUnknown, "read_tovric_argb 4");
     BufferChunks chunks(data, size);
-    return read_argb(chunks, pixels, width, height, handle, st, begun, context);
+    return read_argb(chunks, pixels, width, height, handle, st, begun, context, decoded);
 }
 
 bool ReadTovricArgb(const char* path, uint8_t* pixels, int width, int height, intptr_t* handle,

@@ -237,6 +237,44 @@ TEST(TovricFile, BufferReadMatchesTheFileRead) {
     Bytes again(px.size(), 0);
     EXPECT_TRUE(ReadTovricArgbBuffer(file.data(), file.size(), again.data(), w, h, nullptr));
     EXPECT_EQ(again, want);
+
+    // The caller is asked once the picture is decoded, before the pixels are written, and may
+    // refuse it; a picture that does not decode asks nothing.
+    struct Asked {
+        int calls = 0;
+        bool accept = true;
+        const Bytes* pixels = nullptr;
+        bool untouched = false;  // the pixels as they were when the caller was asked
+    };
+    const TovricReadDecoded decoded = [](void* context) {
+        auto* a = static_cast<Asked*>(context);
+        ++a->calls;
+        a->untouched = *a->pixels == Bytes(a->pixels->size(), 0xEE);
+        return a->accept;
+    };
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        Bytes out(px.size(), 0xEE);
+        Asked asked;
+        asked.accept = accept;
+        asked.pixels = &out;
+        EXPECT_EQ(ReadTovricArgbBuffer(file.data(), file.size(), out.data(), w, h, &handle, &st,
+                                       nullptr, &asked, decoded),
+                  accept);
+        EXPECT_EQ(asked.calls, 1);
+        EXPECT_TRUE(asked.untouched);
+        EXPECT_EQ(out, accept ? want : Bytes(px.size(), 0xEE));
+        if (!accept) {
+            EXPECT_STREQ(st.step, "read_tovric_argb 12");
+        }
+    }
+    Bytes cut(file.begin(), file.end() - 9);
+    Bytes out(px.size(), 0xEE);
+    Asked asked;
+    asked.pixels = &out;
+    EXPECT_FALSE(ReadTovricArgbBuffer(cut.data(), cut.size(), out.data(), w, h, &handle, &st,
+                                      nullptr, &asked, decoded));
+    EXPECT_EQ(asked.calls, 0);
 }
 
 // A 40 x 20 picture written to "good.tovr" in a folder: its pixels and the file's bytes.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -12,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Background/Background.h"
@@ -930,14 +933,65 @@ bool CanvasLayer::LoadCacheBitmap(CanvasBitmap* bitmap) {
 
 namespace {
 
+// The seal of a cache picture's bytes, worked out on a thread of its own while the codec decodes
+// them (the bytes stay alive and unchanged until it ends): SipHash over a whole picture costs
+// about a fifth of its decoding.
+class PictureSealCheck {
+public:
+    PictureSealCheck() = default;
+    PictureSealCheck(const PictureSealCheck&) = delete;
+    PictureSealCheck& operator=(const PictureSealCheck&) = delete;
+    ~PictureSealCheck() {
+        if (m_sealing.valid()) m_sealing.wait();
+    }
+
+    void Start(const uint8_t* key, int id, int64_t edited, const uint8_t* bytes, size_t size,
+               uint64_t stored) {
+        std::array<uint8_t, kCacheKeyBytes> k;
+        std::memcpy(k.data(), key, k.size());
+        auto matches = [k, id, edited, bytes, size, stored] {
+            return PictureSeal(k.data(), id, edited, bytes, size) == stored;
+        };
+        try {
+            m_sealing = std::async(std::launch::async, matches);
+        } catch (const std::system_error&) {
+            // No thread to spare: worked out here.
+            m_matches = matches();
+            m_known = true;
+        }
+    }
+    bool Matches() {
+        if (!m_known) {
+            m_matches = m_sealing.get();
+            m_known = true;
+        }
+        return m_matches;
+    }
+
+private:
+    std::future<bool> m_sealing;
+    bool m_known = false;
+    bool m_matches = false;
+};
+
+struct CacheRead {
+    CanvasLayerBody* layer;
+    PictureSealCheck* seal;
+};
+
 // Publishes a cache read's token to its layer once the codec hands it out, before anything is
 // decoded, so that a cancel from another thread reaches the read (or, having come earlier,
 // stops it there).
 bool PublishLoadToken(void* context, intptr_t token) {
-    auto* layer = static_cast<CanvasLayerBody*>(context);
+    auto* layer = static_cast<CacheRead*>(context)->layer;
     std::lock_guard<std::mutex> lock(layer->loadLock);
     layer->loadToken = token;
     return !layer->cancelRequested;
+}
+
+// Lets the codec write the decoded picture only when its file's seal matched.
+bool SealMatched(void* context) {
+    return static_cast<CacheRead*>(context)->seal->Matches();
 }
 
 }  // namespace
@@ -966,26 +1020,29 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
     if (read == FileRead::kNoMemory)
         return ORVI_FAIL_MESSAGE(kFail, E_OUT_OF_MEMORY, "%s: failed", logName);
     // The picture's bytes must be the ones stored here for the page as it is now: a damaged or
-    // foreign file is refused before it is decoded, and the caller draws the page instead.
+    // foreign file is refused, and the caller draws the page instead. Their seal is worked out
+    // while they decode, and the bitmap is written only when it matched.
     std::string root;
     uint8_t key[kCacheKeyBytes];
-    const bool sealed = read == FileRead::kOk && bytes.size() > kPictureSealBytes &&
+    const bool marked = read == FileRead::kOk && bytes.size() > kPictureSealBytes &&
                         std::memcmp(bytes.data() + bytes.size() - kPictureSealBytes,
                                     kPictureSealMark, sizeof kPictureSealMark) == 0 &&
                         PageDoc::IsExist(m.page) && CacheRootOf(m.page, &root) &&
-                        CacheKeyOf(root, key) &&
-                        GetLe64(bytes.data() + bytes.size() - kSealBytes) ==
-                            PictureSeal(key, m.id, m.page->GetLastEditedTime(), bytes.data(),
-                                        bytes.size() - kPictureSealBytes);
-    if (!sealed)
+                        CacheKeyOf(root, key);
+    auto refused = [logName] {
         return ORVI_FAIL_MESSAGE(kFail, E_UNKNOWN, "%s: failed (the seal does not match)", logName);
-    bytes.resize(bytes.size() - kPictureSealBytes);
-    ByteReader r(bytes.data(), bytes.size());
+    };
+    if (!marked) return refused();
+    const size_t pictureBytes = bytes.size() - kPictureSealBytes;
+    PictureSealCheck seal;
+    seal.Start(key, m.id, m.page->GetLastEditedTime(), bytes.data(), pictureBytes,
+               GetLe64(bytes.data() + bytes.size() - kSealBytes));
+    ByteReader r(bytes.data(), pictureBytes);
     uint32_t headerSize = 0, pictureSize = 0;
-    const bool framed = read == FileRead::kOk && r.u32(headerSize) && headerSize > 0 &&
-                        headerSize <= kMaxHeaderChunk && r.skip(headerSize) && r.u32(pictureSize) &&
-                        pictureSize > 0 && pictureSize <= MaxPictureChunk(w, h) &&
-                        r.remaining() == pictureSize;
+    const bool framed = r.u32(headerSize) && headerSize > 0 && headerSize <= kMaxHeaderChunk &&
+                        r.skip(headerSize) && r.u32(pictureSize) && pictureSize > 0 &&
+                        pictureSize <= MaxPictureChunk(w, h) && r.remaining() == pictureSize;
+    if (!seal.Matches() && !framed) return refused();
     if (!framed)
         return ORVI_FAIL_MESSAGE(kFail, E_UNKNOWN, "%s: failed (chunks do not fit the file)",
                                  logName);
@@ -1001,8 +1058,10 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
     cairo_surface_flush(bitmap->surface);
     tovric::TovricFileStatus status;
     intptr_t token = 0;
-    const bool ok = tovric::ReadTovricArgbBuffer(bytes.data(), bytes.size(), bitmap->Lock(), w, h,
-                                                 &token, &status, PublishLoadToken, &m);
+    CacheRead context{&m, &seal};
+    const bool ok =
+        tovric::ReadTovricArgbBuffer(bytes.data(), pictureBytes, bitmap->Lock(), w, h, &token,
+                                     &status, PublishLoadToken, &context, SealMatched);
     {
         std::lock_guard<std::mutex> lock(m.loadLock);
         m.loading = false;
@@ -1010,6 +1069,7 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
         m.cancelRequested = false;
     }
     if (!ok) {
+        if (!seal.Matches()) return refused();
         const uint32_t code =
             status.error ? static_cast<uint32_t>(status.error) : ErrorCodes::E_UNKNOWN;
         return ORVI_FAIL_MESSAGE(kFail, code, "%s: failed (%s)", logName, status.step);

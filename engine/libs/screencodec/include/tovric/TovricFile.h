@@ -70,12 +70,17 @@ bool ReadTovricArgbStream(FILE* fp, uint8_t* pixels, int width, int height, intp
 // Called by a read once its token is handed out, before anything is decoded (a cancel with the
 // token reaches the read from then on); false stops the read there.
 using TovricReadBegun = bool (*)(void* context, intptr_t token);
+// Called by a read once the whole picture is decoded, before anything is written to the
+// pixels (with the context of the read's TovricReadBegun); false refuses the picture: the read
+// fails and the pixels stay as they were.
+using TovricReadDecoded = bool (*)(void* context);
 // The same over a file's bytes already in memory (size bytes at data), read in place: the
 // chunks are checked against the buffer's end and not copied. pixels is written only when the
-// whole picture was decoded.
+// whole picture was decoded (and decoded, when given, accepted it).
 bool ReadTovricArgbBuffer(const uint8_t* data, size_t size, uint8_t* pixels, int width, int height,
                           intptr_t* handle, TovricFileStatus* status = nullptr,
-                          TovricReadBegun begun = nullptr, void* context = nullptr);
+                          TovricReadBegun begun = nullptr, void* context = nullptr,
+                          TovricReadDecoded decoded = nullptr);
 
 // Where the entry points' log lines go: the texts after the log tag, formatted ("WriteTovricArgb",
 // "read_tovric_argb 5", ...). The engine sends them to its log; null (the default) drops them.
