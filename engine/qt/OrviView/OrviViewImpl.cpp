@@ -242,8 +242,9 @@ bool OrviViewImpl::createBitmap(PageDoc* page) {
 
     // Every new bitmap is made before the canvas lets go of the old ones, which are freed only
     // once it holds the new. A page of the size shown keeps the view's bitmaps (the canvas's own
-    // and the layers it has in common with the page shown): only the layers it has more are made,
-    // so that going between pages of one and of several layers allocates and faults in nothing.
+    // and the layers it has in common with the page shown, and one layer bitmap more kept from a
+    // page of more layers): going between pages of one and of two layers allocates and faults in
+    // nothing.
     const bool sameSize =
         mCanvasBitmap && width == mLayout.pageWidth && height == mLayout.pageHeight;
     std::unique_ptr<Bitmap> canvasBitmap;
@@ -254,9 +255,14 @@ bool OrviViewImpl::createBitmap(PageDoc* page) {
             return false;
         }
     }
+    if (!sameSize) mSpareLayerBitmap.reset();
     const size_t kept = sameSize ? std::min(mLayerBitmaps.size(), size_t(layerCount)) : 0;
     std::vector<std::unique_ptr<Bitmap>> layers(kept);
     for (int i = int(kept); i < layerCount; ++i) {
+        if (mSpareLayerBitmap) {
+            layers.push_back(std::move(mSpareLayerBitmap));
+            continue;
+        }
         layers.push_back(MakeOwnedBitmap(width, height));
         if (!layers.back()) {
             VIEW_LOG("%s Fail : no memory for layer %d", kName, i);
@@ -273,6 +279,10 @@ bool OrviViewImpl::createBitmap(PageDoc* page) {
         native_canvas_setCanvasBitmap(m_NativeCanvas, page->GetLayerIdByIndex(i), layers[i].get());
     if (canvasBitmap) mCanvasBitmap.swap(canvasBitmap);
     mLayerBitmaps.swap(layers);
+    // A layer the page has fewer is kept for the next page that has more.
+    if (sameSize)
+        for (auto& left : layers)
+            if (left && !mSpareLayerBitmap) mSpareLayerBitmap = std::move(left);
     ZoomPadSetLayers();
     mLayout.pageWidth = width;
     mLayout.pageHeight = height;

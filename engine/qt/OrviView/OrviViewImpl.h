@@ -442,6 +442,8 @@ private:
     ViewLayout mLayout;
     std::unique_ptr<Bitmap> mCanvasBitmap;
     std::vector<std::unique_ptr<Bitmap>> mLayerBitmaps;
+    // A layer bitmap of the page size, kept from a page of more layers than the one shown.
+    std::unique_ptr<Bitmap> mSpareLayerBitmap;
     std::unique_ptr<Bitmap> mScreenFB;
     int mScreenFBWidth = 0;
     int mScreenFBHeight = 0;

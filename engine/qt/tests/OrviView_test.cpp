@@ -387,6 +387,7 @@ TEST(OrviViewTest, PagesOfOneAndOfTwoLayersShareTheViewsBitmaps) {
     ASSERT_TRUE(rig.view.SetPageDoc(two, true));
     ASSERT_EQ(body.layerBitmaps().size(), 2u);
     const uint8_t* first = body.layerBitmaps()[0]->GetBuffer();
+    const uint8_t* second = body.layerBitmaps()[1]->GetBuffer();
     const Orvi::Bitmap* canvasBitmap = body.canvasBitmap();
     rig.Paint(0, 10, 10, 30, 30, 0xFF00C000);
     ASSERT_EQ(rig.InkedPixels(QRect(10, 10, 20, 20)), 400);
@@ -399,6 +400,7 @@ TEST(OrviViewTest, PagesOfOneAndOfTwoLayersShareTheViewsBitmaps) {
     ASSERT_TRUE(rig.view.SetPageDoc(two, true));
     ASSERT_EQ(body.layerBitmaps().size(), 2u);
     EXPECT_EQ(body.layerBitmaps()[0]->GetBuffer(), first);
+    EXPECT_EQ(body.layerBitmaps()[1]->GetBuffer(), second);
     EXPECT_EQ(body.canvasBitmap(), canvasBitmap);
 }
 
