@@ -176,11 +176,47 @@ void set_units(TovricDecSlice* sl, int map, int ux, int uy, int units, int mode)
 
 }  // namespace
 
+namespace {
+
+// The short codes of the level lists, by the next kShortCodeBits bits of the stream: a value
+// in the low byte and the code's length above it, 0 where the code is longer. Levels: k zeros,
+// a one and two bits c, value 4k + c (k up to 8 here); repeat counts: the exp-Golomb code, z
+// zeros, a one and z bits (z up to 5 here).
+constexpr int kShortCodeBits = 11;
+
+struct ShortCodes {
+    uint16_t level[1 << kShortCodeBits];
+    uint16_t repeat[1 << kShortCodeBits];
+};
+
+constexpr ShortCodes MakeShortCodes() {
+    ShortCodes t{};
+    for (int index = 0; index < (1 << kShortCodeBits); ++index) {
+        int zeros = 0;
+        while (zeros < kShortCodeBits && ((index >> (kShortCodeBits - 1 - zeros)) & 1) == 0)
+            ++zeros;
+        if (zeros + 3 <= kShortCodeBits) {
+            const int c = (index >> (kShortCodeBits - zeros - 3)) & 3;
+            t.level[index] = static_cast<uint16_t>((zeros + 3) << 8 | (4 * zeros + c));
+        }
+        if (2 * zeros + 1 <= kShortCodeBits) {
+            const int rest = (index >> (kShortCodeBits - 2 * zeros - 1)) & ((1 << zeros) - 1);
+            t.repeat[index] =
+                static_cast<uint16_t>((2 * zeros + 1) << 8 | ((1 << zeros) - 1 + rest));
+        }
+    }
+    return t;
+}
+
+constexpr ShortCodes kShortCodes = MakeShortCodes();
+
+}  // namespace
+
 // A DPCM level list of n values; false when malformed. While eight bytes of the buffer remain,
 // the codes are read from a 64-bit window loaded at the bit position and shifted along as codes
 // are taken, loaded again only when fewer bits remain in it than the next code may take (32
-// for a level, 49 for a repeat count): the codes' chain of dependent steps holds no load. The
-// last bytes go through the syntax readers.
+// for a level, 49 for a repeat count): the codes' chain of dependent steps holds no load of the
+// stream. Short codes are looked up whole. The last bytes go through the syntax readers.
 bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
     BitReader* br = rd->br;
     int before2 = 255, before1 = 0;
@@ -210,11 +246,16 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
         while (i < n) {
             if (before2 == before1 && !repeat_read) {
                 if (!hold(49)) break;
-                const int z = w ? __builtin_clzll(w) : 64;
-                if (z > 24) break;  // the readers below refuse it
-                const uint32_t repeat =
-                    z ? (1u << z) - 1 + static_cast<uint32_t>((w << (z + 1)) >> (64 - z)) : 0;
-                take(2 * z + 1);
+                uint32_t repeat;
+                if (const uint32_t code = kShortCodes.repeat[w >> (64 - kShortCodeBits)]) {
+                    repeat = code & 0xFF;
+                    take(static_cast<int>(code >> 8));
+                } else {
+                    const int z = w ? __builtin_clzll(w) : 64;
+                    if (z > 24) break;  // the readers below refuse it
+                    repeat = (1u << z) - 1 + static_cast<uint32_t>((w << (z + 1)) >> (64 - z));
+                    take(2 * z + 1);
+                }
                 if (repeat > static_cast<uint32_t>(n - i)) return false;
                 if (repeat) std::memset(out + i, before1, repeat);
                 i += static_cast<int>(repeat);
@@ -222,19 +263,24 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
                 repeat_read = true;
             }
             if (!hold(32)) break;
-            const int k = w ? __builtin_clzll(w) : 64;
-            if (k > 21) break;  // the readers below refuse it
-            const int c = static_cast<int>((w << (k + 1)) >> 62);
             int v;
-            if (k <= 20) {
-                v = 4 * k + c;
-                take(k + 3);
-            } else if (c == 3) {
-                v = static_cast<int>((w << (k + 3)) >> 56);
-                take(k + 11);
+            if (const uint32_t code = kShortCodes.level[w >> (64 - kShortCodeBits)]) {
+                v = static_cast<int>(code & 0xFF);
+                take(static_cast<int>(code >> 8));
             } else {
-                v = 84 + c;
-                take(k + 3);
+                const int k = w ? __builtin_clzll(w) : 64;
+                if (k > 21) break;  // the readers below refuse it
+                const int c = static_cast<int>((w << (k + 1)) >> 62);
+                if (k <= 20) {
+                    v = 4 * k + c;
+                    take(k + 3);
+                } else if (c == 3) {
+                    v = static_cast<int>((w << (k + 3)) >> 56);
+                    take(k + 11);
+                } else {
+                    v = 84 + c;
+                    take(k + 3);
+                }
             }
             out[i++] = static_cast<uint8_t>(v);
             before2 = before1;
