@@ -182,7 +182,9 @@ int dec_decode_slice(TovricDecoder* dec, TovricDecSlice* sl);
 // Allocates a slice context's maps for the decoder's geometry; false when memory fails.
 bool dec_slice_alloc_maps(TovricDecoder* dec, TovricDecSlice* sl);
 // Reads a DPCM level list of n values (each a zigzag-coded difference, runs of a value repeated
-// twice given as a count) into out; false when malformed.
+// twice given as a count) into out, which has kDpcmLevelRoom bytes of room past the n (runs
+// are filled in whole 16-byte stores); false when malformed.
+inline constexpr int kDpcmLevelRoom = 15;
 bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out);
 // Rebuilds an n x n block (n 8 or 16) of level-DPCM samples from its levels (n x n bytes, each
 // a zigzag-coded difference) and the row above it, at level mode 0, 1 or 2.

@@ -257,7 +257,10 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
                     take(2 * z + 1);
                 }
                 if (repeat > static_cast<uint32_t>(n - i)) return false;
-                if (repeat) std::memset(out + i, before1, repeat);
+                // Most runs are short: filled 16 bytes at a time, into the room past n.
+                const __m128i run = _mm_set1_epi8(static_cast<char>(before1));
+                for (uint32_t j = 0; j < repeat; j += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j), run);
                 i += static_cast<int>(repeat);
                 if (i == n) break;
                 repeat_read = true;
@@ -402,7 +405,7 @@ int mb_dpcm(TovricDecoder* dec, TovricDecSlice* sl) {
     const bool half = read_bit(rd) != 0;
     prepare_edges(dec, sl);
     if (half) halve_chroma_edges(k, sl);
-    uint8_t levels[256];
+    uint8_t levels[256 + kDpcmLevelRoom];
     for (int p = 0; p < 3; ++p) {
         const bool small = half && p > 0;
         const int n = small ? 8 : 16;

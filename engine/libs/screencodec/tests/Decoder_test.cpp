@@ -483,14 +483,18 @@ TEST(DecoderTest, DpcmLevelWindowReadsAsTheSyntaxReaders) {
         syntax_init(&rw, &windowed);
         syntax_init(&rp, &plain);
         for (size_t l = 0; l < sizes.size(); ++l) {
-            uint8_t got[256], want[256];
+            // Room past the list, as the reader may fill it; beyond that nothing is written.
+            const int n = sizes[l];
+            uint8_t got[256 + kDpcmLevelRoom + 16], want[256 + kDpcmLevelRoom + 16];
             std::memset(got, 0xA5, sizeof got);
             std::memset(want, 0xA5, sizeof want);
-            const bool a = read_dpcm_levels(&rw, sizes[l], got);
-            const bool b = read_dpcm_levels(&rp, sizes[l], want);
+            const bool a = read_dpcm_levels(&rw, n, got);
+            const bool b = read_dpcm_levels(&rp, n, want);
             ASSERT_EQ(a, b) << "trial " << trial << " list " << l;
+            for (size_t x = size_t(n) + kDpcmLevelRoom; x < sizeof got; ++x)
+                ASSERT_EQ(got[x], 0xA5) << "trial " << trial << " list " << l << " byte " << x;
             if (!a) break;
-            ASSERT_EQ(0, std::memcmp(got, want, sizeof got)) << "trial " << trial << " list " << l;
+            ASSERT_EQ(0, std::memcmp(got, want, size_t(n))) << "trial " << trial << " list " << l;
             ASSERT_EQ(BitsTaken(windowed), BitsTaken(plain)) << "trial " << trial << " list " << l;
             // What follows the list reads the same from both.
             ASSERT_EQ(read_u(&rw, 5), read_u(&rp, 5)) << "trial " << trial << " list " << l;
