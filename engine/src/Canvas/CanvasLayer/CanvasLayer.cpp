@@ -1042,7 +1042,7 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
     const bool framed = r.u32(headerSize) && headerSize > 0 && headerSize <= kMaxHeaderChunk &&
                         r.skip(headerSize) && r.u32(pictureSize) && pictureSize > 0 &&
                         pictureSize <= MaxPictureChunk(w, h) && r.remaining() == pictureSize;
-    if (!seal.Matches() && !framed) return refused();
+    if (!framed && !seal.Matches()) return refused();
     if (!framed)
         return ORVI_FAIL_MESSAGE(kFail, E_UNKNOWN, "%s: failed (chunks do not fit the file)",
                                  logName);
