@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +261,72 @@ TEST(BitmapFactory, SaveChoosesTheWriterByExtension) {
     Bitmap grey;
     grey.Construct(px, 2, 2, 2, Bitmap::FORMAT_8BIT, false, false);
     EXPECT_FALSE(BitmapFactory::SaveBitmap(&grey, Str(dir / "x.png").get(), 80));
+}
+
+// What a save hands back is what a load of the written file gives: for ".kvi" the encoder's own
+// reconstruction (lossy: not the source's pixels), for other formats the file read back.
+TEST(BitmapFactory, SaveAndReloadGivesWhatALoadOfTheFileGives) {
+    kavel_test::TempDir dir;
+    enum class Alpha { kOpaque, kGraded, kClear };
+    struct Case {
+        const char* file;
+        int width, height;
+        Alpha alpha;
+        bool isMutable;
+    } cases[] = {{"photo.kvi", 93, 61, Alpha::kOpaque, false},
+                 {"graded.kvi", 40, 33, Alpha::kGraded, false},
+                 {"mutable.kvi", 17, 16, Alpha::kGraded, true},
+                 {"clear.KVI", 16, 5, Alpha::kClear, false},
+                 {"dot.kvi", 1, 1, Alpha::kOpaque, false},
+                 {"photo.png", 31, 12, Alpha::kGraded, false},
+                 {"photo.jpg", 30, 20, Alpha::kOpaque, false}};
+    std::mt19937 noise(11);
+    bool lossy = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<uint8_t> px(size_t(c.width) * c.height * 4);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                uint8_t* p = &px[(size_t(y) * c.width + x) * 4];
+                const uint8_t a = c.alpha == Alpha::kOpaque  ? 255
+                                  : c.alpha == Alpha::kClear ? 0
+                                                             : uint8_t((x * 7 + y * 3) & 0xFF);
+                // A smooth ramp with grain, as in a photo; premultiplied as bitmaps are.
+                const int grain = int(noise() % 48);
+                for (int k = 0; k < 3; ++k)
+                    p[k] = uint8_t((((x * 5 + y * (k + 2)) & 0xFF) / 2 + grain) * a / 255);
+                p[3] = a;
+            }
+        BitmapPtr src(BitmapFactory::CreateBitmap(px.data(), c.width, c.height, c.width * 4,
+                                                  Bitmap::FORMAT_ARGB32, c.isMutable));
+        ASSERT_TRUE(src);
+        BitmapPtr shown(BitmapFactory::SaveAndReloadBitmap(src.get(), Str(dir / c.file).get(), 90));
+        ASSERT_TRUE(shown);
+        BitmapPtr loaded = Load(dir / c.file);
+        ASSERT_TRUE(loaded);
+        ASSERT_EQ(shown->GetWidth(), loaded->GetWidth());
+        ASSERT_EQ(shown->GetHeight(), loaded->GetHeight());
+        ASSERT_EQ(shown->GetRowBytes(), loaded->GetRowBytes());
+        EXPECT_EQ(shown->GetFormat(), Bitmap::FORMAT_ARGB32);
+        EXPECT_FALSE(shown->IsMutable());
+        const size_t bytes = size_t(loaded->GetRowBytes()) * loaded->GetHeight();
+        EXPECT_EQ(0, std::memcmp(shown->GetBuffer(), loaded->GetBuffer(), bytes));
+        if (std::memcmp(shown->GetBuffer(), px.data(), bytes) != 0) lossy = true;
+        // A ".kvi" file is not read back: its bitmap is not the one the load put in the cache.
+        const std::string name = c.file;
+        if (name.find(".kvi") != std::string::npos || name.find(".KVI") != std::string::npos) {
+            EXPECT_FALSE(Bitmap::IsSame(shown.get(), loaded.get()));
+        }
+    }
+    EXPECT_TRUE(lossy) << "the files keep less than their sources";
+
+    BitmapPtr src = Pattern(2, 2);
+    Error::SetError(0);
+    EXPECT_EQ(BitmapFactory::SaveAndReloadBitmap(nullptr, Str(dir / "x.kvi").get(), 80), nullptr);
+    EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+    EXPECT_EQ(BitmapFactory::SaveAndReloadBitmap(src.get(), Str(dir / "x.tif").get(), 80), nullptr);
+    EXPECT_EQ(BitmapFactory::SaveAndReloadBitmap(src.get(), Str(dir / "no/such/x.kvi").get(), 80),
+              nullptr);
 }
 
 TEST(BitmapFactory, Rotations) {

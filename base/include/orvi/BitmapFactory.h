@@ -30,6 +30,10 @@ public:
     static Bitmap* CreateFlippedBitmap(const Bitmap* source, bool horizontal, bool vertical);
     // Writes the bitmap as PNG, JPEG (with quality), BMP, GIF or raw by the path's extension.
     static bool SaveBitmap(const Bitmap* bitmap, const String* path, int quality);
+    // SaveBitmap, then the bitmap CreateBitmap(path) makes of the file written, without reading
+    // it back where the format allows: a ".kvi" writer hands back its encoder's reconstruction,
+    // which the decoder rebuilds exactly. Null when either step failed (a file may be left).
+    static Bitmap* SaveAndReloadBitmap(const Bitmap* bitmap, const String* path, int quality);
     static void DestroyBitmap(const Bitmap* bitmap);
 
     BitmapFactory() = delete;

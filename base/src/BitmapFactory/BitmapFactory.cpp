@@ -360,9 +360,11 @@ Bitmap* BitmapFactory::CreateFlippedBitmap(const Bitmap* source, bool horizontal
     return bitmap.release();
 }
 
-bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int quality) {
-    FACTORY_START("SaveBitmap");
-    if (!bitmap) return ORVI_FAIL(kFail, E_INVALID_ARG);
+namespace {
+
+// SaveBitmap over a body; with shown, a ".kvi" write also hands back what reading the file gives.
+bool SaveBody(const BitmapBody* b, const String* path, int quality,
+              std::unique_ptr<uint8_t[]>* shown) {
     std::string text;
     if (const uint32_t code = ToUtf8(path, text)) return ORVI_FAIL(kFail, code);
 
@@ -374,7 +376,6 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
         begin = dot + 1;
     }
     if (extension.empty()) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    const BitmapBody* b = bitmap->m_impl;
     if (!b) return false;
     if (b->width == 0) return false;
     // The writers read 4-byte pixels, rowBytes apart.
@@ -432,8 +433,8 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
                                          premultiplied);
             break;
         case Writer::Tovric:
-            result =
-                bfi::write_tovric_argb(path, pixels, b->width, b->height, rowBytes, premultiplied);
+            result = bfi::write_tovric_argb(path, pixels, b->width, b->height, rowBytes,
+                                            premultiplied, shown);
             break;
         case Writer::None:
             break;
@@ -443,8 +444,35 @@ bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int qua
         CacheGuard guard;
         Cache().erase(text);
     }
+    return result;
+}
+
+}  // namespace
+
+bool BitmapFactory::SaveBitmap(const Bitmap* bitmap, const String* path, int quality) {
+    FACTORY_START("SaveBitmap");
+    if (!bitmap) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    const bool result = SaveBody(bitmap->m_impl, path, quality, nullptr);
     if (result) FACTORY_END("SaveBitmap");
     return result;
+}
+
+Bitmap* BitmapFactory::SaveAndReloadBitmap(const Bitmap* bitmap, const String* path, int quality) {
+    FACTORY_START("SaveAndReloadBitmap");
+    if (!bitmap) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
+    std::unique_ptr<uint8_t[]> shown;
+    if (!SaveBody(bitmap->m_impl, path, quality, &shown)) return nullptr;
+    // Formats whose writer cannot hand back what a read gives are read back.
+    if (!shown) return CreateBitmap(path);
+    // The reader's steps after decoding: premultiplied, opaque when every alpha is 255.
+    const int width = bitmap->m_impl->width, height = bitmap->m_impl->height;
+    const bool opaque = bfi::Premultiply(shown.get(), size_t(width) * 4 * size_t(height));
+    Bitmap* out =
+        MakeOwning(std::move(shown), width, height, width * 4, Bitmap::FORMAT_ARGB32, false);
+    if (!out) return nullptr;
+    out->m_impl->opaque = opaque;
+    FACTORY_END("SaveAndReloadBitmap");
+    return out;
 }
 
 void BitmapFactory::DestroyBitmap(const Bitmap* bitmap) {

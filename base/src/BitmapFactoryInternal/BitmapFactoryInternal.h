@@ -113,13 +113,18 @@ bool write_bmp_argb(const String* path, const uint8_t* buffer, int width, int he
                     int bitsPerPixel, bool premultiplied = false);
 
 // Tovric screen-codec files (BitmapFactoryInternalSC): the stream core and the path forms. The
-// writer takes straight colour unless `premultiplied`.
+// writer takes straight colour unless `premultiplied`. With `shown`, the writer also hands back
+// the pixels a read of what it wrote gives (straight B, G, R, A, width x 4 bytes a row): the
+// encoder's own reconstruction, which the decoder rebuilds exactly; left empty when it cannot be
+// had.
 uint8_t* ReadTovric(FILE* fp, const char* name, int* width, int* height, int* rowBytes);
 bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-                 int rowBytes, bool premultiplied = false);
+                 int rowBytes, bool premultiplied = false,
+                 std::unique_ptr<uint8_t[]>* shown = nullptr);
 uint8_t* read_tovric_argb(const String* path, int* width, int* height, int* rowBytes);
 bool write_tovric_argb(const String* path, const uint8_t* buffer, int width, int height,
-                       int rowBytes, bool premultiplied = false);
+                       int rowBytes, bool premultiplied = false,
+                       std::unique_ptr<uint8_t[]>* shown = nullptr);
 
 // The codec (an Image::CodecType value) named by the first 8 bytes of a file.
 int DetectCodec(const uint8_t header[8]);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "BitmapFactoryInternal/BitmapFactoryInternal.h"
 #include "String/StringLog.h"
@@ -73,6 +74,33 @@ int DecodeChunk(FILE* fp, tovric::TovricDecoder* dec, const char* missingText,
     return tovric::tovric_dec_decode(dec, &in, stat);
 }
 
+// The encoder's reconstruction of its last picture as the reader pulls it: straight B, G, R, A,
+// width x 4 bytes a row. The encoder packs it in the stream's own order (the planes are the
+// decoder's; only their order in a pixel differs).
+bool CopyReconstruction(tovric::TovricEncoder* enc, int width, int height,
+                        std::unique_ptr<uint8_t[]>* out) {
+    tovric::TovricImageDesc* rec = nullptr;
+    int size = 0;
+    if (tovric::tovric_enc_config(enc, tovric::TOVRIC_ENC_PROP_RECON, &rec, &size) != 0 || !rec)
+        return false;
+    std::unique_ptr<uint8_t[]> pixels(FitsLimits(width, height) ? AllocPixels(width, height)
+                                                                : nullptr);
+    const bool swapped = rec->format == tovric::TOVRIC_CS_RGBA;
+    const bool fits = pixels && (swapped || rec->format == tovric::TOVRIC_CS_BGRA) &&
+                      rec->width == width && rec->height == height && rec->origin[0] &&
+                      int64_t(rec->row_bytes[0]) >= int64_t(width) * 4;
+    for (int y = 0; fits && y < height; ++y) {
+        uint8_t* row = pixels.get() + size_t(y) * size_t(width) * 4;
+        std::memcpy(row, rec->origin[0] + ptrdiff_t(y) * rec->row_bytes[0], size_t(width) * 4);
+        if (swapped)
+            for (int x = 0; x < width; ++x) std::swap(row[size_t(x) * 4], row[size_t(x) * 4 + 2]);
+    }
+    rec->release(rec);
+    if (!fits) return false;
+    *out = std::move(pixels);
+    return true;
+}
+
 }  // namespace
 
 uint8_t* ReadTovric(FILE* fp, const char* name, int* width, int* height, int* rowBytes) {
@@ -137,7 +165,7 @@ uint8_t* ReadTovric(FILE* fp, const char* name, int* width, int* height, int* ro
 }
 
 bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width, int height,
-                 int rowBytes, bool premultiplied) {
+                 int rowBytes, bool premultiplied, std::unique_ptr<uint8_t[]>* shown) {
     ORVI_LOG(1, kTagSC, "write_tovric_argb start");
     if (!fp || !buffer || width <= 0 || height <= 0 || int64_t(rowBytes) < int64_t(width) * 4)
         return ORVI_FAIL(kFailSC, E_INVALID_ARG);
@@ -197,6 +225,8 @@ bool WriteTovric(FILE* fp, const char* name, const uint8_t* buffer, int width, i
     // A file the disk did not take in full is a failure, not a success.
     if ((stat.bytes > 0 && !tovric::WriteTovricChunk(fp, out.get(), stat.bytes)) || fflush(fp) != 0)
         return ORVI_FAIL(kFailSC, E_UNKNOWN, "write_tovric_argb 6 - err[%d]", 0);
+    // Without the reconstruction (shown left empty) the caller reads the file back.
+    if (shown) CopyReconstruction(codec.enc, width, height, shown);
     ORVI_LOG(1, kTagSC, "write_tovric_argb - end [%s], width[%d], height[%d]", name ? name : "",
              width, height);
     return true;
@@ -211,14 +241,14 @@ uint8_t* read_tovric_argb(const String* path, int* width, int* height, int* rowB
 }
 
 bool write_tovric_argb(const String* path, const uint8_t* buffer, int width, int height,
-                       int rowBytes, bool premultiplied) {
+                       int rowBytes, bool premultiplied, std::unique_ptr<uint8_t[]>* shown) {
     if (!path) return ORVI_FAIL(kFailSC, E_INVALID_ARG);
     File file;
     if (!file.Construct(path, "wb", false))
         return ORVI_FAIL(kFailSC, E_FILE_CAN_NOT_OPEN, "write_tovric_argb 1");
     const std::string name = ToLogText(path);
     return WriteTovric(file.GetFilePointer(), name.c_str(), buffer, width, height, rowBytes,
-                       premultiplied);
+                       premultiplied, shown);
 }
 
 }  // namespace Orvi::BitmapFactoryInternal
