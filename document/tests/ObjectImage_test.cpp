@@ -5,6 +5,7 @@
 #include "orvi/ObjectImage.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -438,6 +439,126 @@ TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
     image->ReleaseImage();
     image->OnDetach();
     BitmapFactory::DestroyBitmap(bitmap);
+}
+
+// A picture encoded for one image, written into the SDK cache folder, and what the file decodes to.
+struct ScratchPicture {
+    std::string path;
+    const Bitmap* decoded = nullptr;
+    std::string bytes;
+};
+ScratchPicture MakeScratchPicture(const std::string& folder, const char* name, int width,
+                                  int height, uint8_t seed) {
+    ScratchPicture picture;
+    picture.path = folder + "/" + name;
+    Bitmap* bitmap = NewBitmap(width, height, seed);
+    EXPECT_NE(bitmap, nullptr);
+    picture.decoded = BitmapFactory::SaveAndReloadBitmap(bitmap, Str(picture.path).get(), 100);
+    EXPECT_NE(picture.decoded, nullptr);
+    BitmapFactory::DestroyBitmap(bitmap);
+    picture.bytes = ReadFile(picture.path);
+    return picture;
+}
+
+bool SamePixels(const Bitmap* a, const Bitmap* b) {
+    return a && b && a->GetWidth() == b->GetWidth() && a->GetHeight() == b->GetHeight() &&
+           a->GetRowBytes() == b->GetRowBytes() &&
+           std::memcmp(a->GetBuffer(), b->GetBuffer(),
+                       static_cast<size_t>(a->GetRowBytes()) * a->GetHeight()) == 0;
+}
+
+// The image shows the decoded bitmap it was handed, before and after attaching, while the store
+// takes the file itself: what it shows is what a decode of the store's copy (a reopened note)
+// shows.
+TEST(ObjectImagePicture, AnAdoptedPictureIsShownWithoutDecodingAndMovesIntoTheStore) {
+    kavel_test::ScratchCacheFolder cache;
+    const ScratchPicture picture = MakeScratchPicture(cache.path(), "p.kvi", 24, 12, 0x52);
+    FakeImagePage page;
+    auto image = NewEmptyImage();
+    ASSERT_TRUE(image->AdoptImage(Str(picture.path).get(), picture.decoded));
+    const Bitmap* before = image->GetImage();
+    EXPECT_EQ(before, picture.decoded);
+    struct stat scratch {};
+    ASSERT_EQ(::stat(picture.path.c_str(), &scratch), 0);
+    image->OnAttach(page.record.ToAddress());
+    EXPECT_EQ(CacheFileCount(cache.path()), 0);
+    EXPECT_EQ(page.MediaFiles(), 1);
+    const std::string stored = Utf8(image->GetImagePath());
+    EXPECT_EQ(ReadFile(stored), picture.bytes);
+    struct stat copy {};
+    ASSERT_EQ(::stat(stored.c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_ino, scratch.st_ino) << "the file itself moved into the store, not a copy";
+    const Bitmap* after = image->GetImage();
+    EXPECT_EQ(after, picture.decoded) << "not decoded again";
+    const Bitmap* reopened = BitmapFactory::CreateBitmap(Str(stored).get());
+    EXPECT_TRUE(SamePixels(after, reopened));
+    BitmapFactory::DestroyBitmap(reopened);
+    image->ReleaseImage();
+    image->ReleaseImage();
+    // Released, the next showing decodes the store's copy.
+    const Bitmap* again = image->GetImage();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetWidth(), 24);
+    image->ReleaseImage();
+    image->OnDetach();
+}
+
+// When the store keeps a scaled copy, the handed bitmap no longer shows it: the copy is decoded.
+TEST(ObjectImagePicture, AnAdoptedPictureTheStoreScalesIsDecodedFromItsCopy) {
+    kavel_test::ScratchCacheFolder cache;
+    const ScratchPicture picture = MakeScratchPicture(cache.path(), "wide.kvi", 40, 20, 0x31);
+    FakeImagePage page;
+    MediaFileManager small;
+    ASSERT_TRUE(small.Construct(Str(page.note.path()).get(), 8));  // largest side 16
+    page.record.mediaFileManager = &small;
+    auto image = NewEmptyImage();
+    ASSERT_TRUE(image->AdoptImage(Str(picture.path).get(), picture.decoded));
+    image->OnAttach(page.record.ToAddress());
+    EXPECT_EQ(CacheFileCount(cache.path()), 0);
+    const Bitmap* shown = image->GetImage();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetWidth(), 16);
+    image->ReleaseImage();
+    image->OnDetach();
+}
+
+// What cannot be adopted is not taken; a bitmap of another size than the file is dropped and the
+// file decoded instead; a detached image takes its file with it.
+TEST(ObjectImagePicture, AdoptImageTakesOnlyWhatItCanShow) {
+    kavel_test::ScratchCacheFolder cache;
+    {
+        FakeImagePage page;
+        const ScratchPicture picture = MakeScratchPicture(cache.path(), "a.kvi", 8, 8, 1);
+        auto attached = NewEmptyImage();
+        attached->OnAttach(page.record.ToAddress());
+        Error::SetError(0);
+        EXPECT_FALSE(attached->AdoptImage(Str(picture.path).get(), picture.decoded));
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_STATE);
+        auto detached = NewEmptyImage();
+        EXPECT_FALSE(detached->AdoptImage(Str(picture.path).get(), nullptr));
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+        EXPECT_FALSE(detached->AdoptImage(Str(cache.path() + "/none.kvi").get(), picture.decoded));
+        EXPECT_EQ(Error::GetError(), Error::E_INVALID_ARG);
+        EXPECT_EQ(detached->GetImagePath(), nullptr);
+        EXPECT_EQ(ReadFile(picture.path), picture.bytes) << "still the caller's";
+        BitmapFactory::DestroyBitmap(picture.decoded);
+        attached->OnDetach();
+        ::unlink(picture.path.c_str());
+    }
+    {
+        const ScratchPicture picture = MakeScratchPicture(cache.path(), "b.kvi", 6, 4, 2);
+        const ScratchPicture other = MakeScratchPicture(cache.path(), "c.kvi", 5, 4, 3);
+        ::unlink(other.path.c_str());
+        auto image = NewEmptyImage();
+        ASSERT_TRUE(image->AdoptImage(Str(picture.path).get(), other.decoded));
+        const Bitmap* shown = image->GetImage();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown, other.decoded);
+        EXPECT_TRUE(SamePixels(shown, picture.decoded));
+        image->ReleaseImage();
+        BitmapFactory::DestroyBitmap(picture.decoded);
+    }
+    EXPECT_EQ(CacheFileCount(cache.path()), 0) << "the detached image's file went with it";
 }
 
 TEST(ObjectImagePicture, BorderPictureSetsTheImageBorderType) {

@@ -161,6 +161,65 @@ TEST_F(MediaStoreTest, NewContentsTakeTheLowestFreeIdsAndEqualBytesAreShared) {
     EXPECT_EQ(store.GetReferenceCount(1), 2);
 }
 
+// A scratch file the holder hands over is moved in, or dropped when the store keeps no copy of
+// its bytes (an equal content, a scaled picture); a failed bind leaves it the holder's, and a
+// link is copied, never moved into the folder.
+TEST_F(MediaStoreTest, OwnedFilesAreMovedInOrDropped) {
+    MediaFileManager small;
+    ASSERT_TRUE(small.Construct(Str(note).get(), 50));  // largest side 100
+    kavel_test::WriteSeededPicture(dir / "pic.png", 60, 40, 7);
+    kavel_test::WriteSeededPicture(dir / "big.png", 300, 50, 8);
+    const std::string picture = ReadFile(dir / "pic.png");
+    const std::string big = ReadFile(dir / "big.png");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int id;
+        bool sameBytes;
+        int count;  // of the id after the bind
+        size_t files;
+    } cases[] = {
+        {"new content", picture, 0, true, 1, 1},
+        {"equal content", picture, 0, true, 2, 1},
+        {"scaled picture", big, 1, false, 1, 2},
+        {"the scaled picture again", big, 1, false, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string scratch = Source("scratch.png", c.bytes);
+        bool sameBytes = !c.sameBytes;
+        EXPECT_EQ(small.BindOwned(Str(scratch).get(), &sameBytes), c.id);
+        EXPECT_EQ(sameBytes, c.sameBytes);
+        EXPECT_FALSE(std::filesystem::exists(scratch)) << "the store took the file";
+        EXPECT_EQ(small.GetReferenceCount(c.id), c.count);
+        EXPECT_EQ(FilesInMedia(), c.files);
+    }
+    EXPECT_EQ(ReadFile(media + "/image0.png"), picture);
+    EXPECT_EQ(InfoOf(media + "/image1.png").width, 100);
+
+    // A file the store refuses (empty) stays where it was.
+    const std::string empty = Source("empty.png", "");
+    bool sameBytes = true;
+    EXPECT_EQ(small.BindOwned(Str(empty).get(), &sameBytes), -1);
+    EXPECT_FALSE(sameBytes);
+    EXPECT_TRUE(std::filesystem::exists(empty));
+
+    // A link goes, its target stays, and the store's copy is a file of its own.
+    kavel_test::WriteSeededPicture(dir / "target.png", 20, 20, 9);
+    const std::string link = dir / "src/link.png";
+    std::filesystem::create_symlink(dir / "target.png", link);
+    ASSERT_EQ(small.BindOwned(Str(link).get(), nullptr), 2);
+    EXPECT_FALSE(std::filesystem::is_symlink(media + "/image2.png"));
+    EXPECT_EQ(ReadFile(media + "/image2.png"), ReadFile(dir / "target.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "target.png"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+
+    // A caller's file is copied, as by Bind.
+    kavel_test::WriteSeededPicture(dir / "kept.png", 10, 10, 10);
+    EXPECT_EQ(small.Bind(Str(dir / "kept.png").get()), 3);
+    EXPECT_TRUE(std::filesystem::exists(dir / "kept.png"));
+}
+
 TEST_F(MediaStoreTest, NamesFollowTheExtensionAsSpelt) {
     struct {
         const char* source;

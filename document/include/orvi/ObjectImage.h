@@ -53,6 +53,12 @@ public:
     bool SetImage(const String* path, Rect ninePatch);
     bool SetImage(const Bitmap* bitmap);
     bool SetImage(const Bitmap* bitmap, Rect ninePatch);
+    // A picture file made for this image alone, with its decoding: the image takes both over.
+    // path is a scratch file (deleted with the image, moved into the note's store when it
+    // attaches); decoded is BitmapFactory::CreateBitmap of exactly that file, which GetImage
+    // hands out instead of decoding the file again as long as the stored copy holds the same
+    // bytes. Detached images only (attached: E_INVALID_STATE). On failure nothing is taken.
+    bool AdoptImage(const String* path, const Bitmap* decoded);
     const Bitmap* GetImage() const;
     void ReleaseImage() const;
     const String* GetImagePath() const;

@@ -445,6 +445,25 @@ bool ObjectImage::SetImage(const Bitmap* bitmap, Rect ninePatch) {
     return Doc::RecordImageCommand(m_impl.get(), COMMAND_IMAGE_PICTURE, undo, redo, drawnBefore);
 }
 
+bool ObjectImage::AdoptImage(const String* path, const Bitmap* decoded) {
+    ORVI_BODY_OR(false, Doc::kFail);
+    ObjectImageImpl& body = *m_impl;
+    if (!path || path->IsEmpty() || !decoded)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[AdoptImage] no file or no bitmap");
+    if (body.IsAttached()) return ORVI_FAIL(Doc::kFail, E_INVALID_STATE, "[AdoptImage] attached");
+    if (File::IsAccessible(path, 0) != 0)
+        return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "[AdoptImage] the path is invalid [%s]",
+                         Doc::LogString(path));
+    if (!Image::IsSupportedImage(path)) return false;
+    if (!body.PictureStep(nullptr, path, Rect{}, 0, true)) return false;
+    // A bitmap of another size is no decoding of this file: the file is decoded when shown.
+    if (decoded->GetWidth() == body.imageWidth && decoded->GetHeight() == body.imageHeight)
+        body.image.Preset(decoded);
+    else
+        BitmapFactory::DestroyBitmap(decoded);
+    return true;
+}
+
 const Bitmap* ObjectImage::GetImage() const {
     ORVI_DOC_LOG(">>> GetImage Start : %p", static_cast<const void*>(this));
     ORVI_BODY_OR(nullptr, Doc::kFail);
@@ -1010,11 +1029,16 @@ namespace {
 // Brings one picture of an image under the store: a path (a picture given while detached, or
 // kept from an earlier attachment) is bound by content; an id alone (read from a page file) is
 // already counted by the store's table. An id the store does not know keeps the id, without a
-// path, so that the next save writes it back.
+// path, so that the next save writes it back. A scratch file of the image's own is handed to the
+// store; *sameFile (when given) then says whether the store's copy holds its very bytes.
 void AttachPicture(MediaFileManager* media, std::unique_ptr<String>& path, int32_t& id,
-                   bool& isTemp, const char* newFailText, int32_t* width, int32_t* height) {
+                   bool& isTemp, const char* newFailText, int32_t* width, int32_t* height,
+                   bool* sameFile) {
+    if (sameFile) *sameFile = false;
     if (path) {
-        const int bound = media->Bind(path.get());
+        bool sameBytes = false;
+        const int bound =
+            isTemp ? media->BindOwned(path.get(), &sameBytes) : media->Bind(path.get());
         if (bound == -1) {
             ORVI_DOC_LOG("[OnAttach] MediaFileManager Bind() -> Failed");
             if (isTemp) Doc::OrviDeleteFile(path.get());
@@ -1023,7 +1047,7 @@ void AttachPicture(MediaFileManager* media, std::unique_ptr<String>& path, int32
             id = -1;
             return;
         }
-        if (isTemp) Doc::OrviDeleteFile(path.get());
+        if (sameFile) *sameFile = isTemp && sameBytes;
         isTemp = false;
         id = bound;
         path->Clear();
@@ -1069,17 +1093,20 @@ void ObjectImage::OnAttach(intptr_t attachRecord) {
         ChangeInternalDirectory(body.base->attach->GetInternalDirectory(),
                                 body.base->attach->GetCacheFolderName());
     } else {
+        // The picture decoded from the image's own scratch file is still what the store's copy
+        // shows when that copy holds the same bytes.
+        bool sameFile = false;
         AttachPicture(media, body.uri, body.imageId, body.isTempUri,
                       "[OnAttach] M->uri = new(std::nothrow) String() -> Failed", &body.imageWidth,
-                      &body.imageHeight);
-        body.image.Drop();
+                      &body.imageHeight, &sameFile);
+        if (!sameFile) body.image.Drop();
     }
     const int32_t noteWidth = body.base->attach->noteWidth;
     if (body.ninePatchBaseWidth == 0) body.ninePatchBaseWidth = noteWidth;
     if (media != before) {
         AttachPicture(media, body.imageBorderPath, body.imageBorderId, body.isTempImageBorderPath,
                       "[OnAttach] M->imageBorderPath = new(std::nothrow) String() -> Failed",
-                      nullptr, nullptr);
+                      nullptr, nullptr, nullptr);
         body.imageBorder.Drop();
     }
     if (body.imageBorderNinePatchBaseWidth == 0 &&

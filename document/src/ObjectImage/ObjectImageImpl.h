@@ -69,6 +69,11 @@ public:
     void Release();
     // Forgets the current bitmap (freed now, or once its uses are released).
     void Drop();
+    // Makes the bitmap (taken over) the current one, as if it had just been decoded.
+    void Preset(const Bitmap* bitmap) {
+        Drop();
+        m_bitmap = bitmap;
+    }
     // Replaces the current bitmap by a changed copy of it (when one can be made).
     template <class Change>
     void Replace(Change change) {

@@ -350,6 +350,15 @@ bool MediaFileManager::Construct(const String* noteInternalDirPath) {
 }
 
 int MediaFileManager::Bind(const String* filePath) {
+    return BindFile(filePath, false, nullptr);
+}
+
+int MediaFileManager::BindOwned(const String* filePath, bool* sameBytes) {
+    return BindFile(filePath, true, sameBytes);
+}
+
+int MediaFileManager::BindFile(const String* filePath, bool owned, bool* sameBytes) {
+    if (sameBytes) *sameBytes = false;
     try {
         ORVI_BODY_OR(-1, Doc::kFail);
         std::string source;
@@ -361,6 +370,10 @@ int MediaFileManager::Bind(const String* filePath) {
             ORVI_DOC_LOG("Bind file [%s], CRC [%lu]", Doc::LogPath(source.c_str()),
                          static_cast<unsigned long>(crc));
 
+        // An owned file the store does not keep as it is goes once the content is counted.
+        const auto dropOwned = [&] {
+            if (owned) ::unlink(source.c_str());
+        };
         auto counted = [&](int32_t id) {
             const int32_t count = ++m_impl->contents[id].count;
             if (Doc::IsDebugMode())
@@ -369,7 +382,11 @@ int MediaFileManager::Bind(const String* filePath) {
             return id;
         };
         const int32_t known = m_impl->FindContent(crc, source);
-        if (known >= 0) return counted(known);
+        if (known >= 0) {
+            dropOwned();
+            if (sameBytes) *sameBytes = true;
+            return counted(known);
+        }
         if (m_impl->contents.size() >= kMaxContents)
             return ORVI_FAIL_AS(-1, Doc::kFail, E_OUT_OF_RANGE, "Bind - the media table is full");
 
@@ -403,22 +420,36 @@ int MediaFileManager::Bind(const String* filePath) {
                 const int32_t same = crc == 0 ? -1 : m_impl->FindContent(crc, dest);
                 if (same >= 0) {
                     ::unlink(dest.c_str());
+                    dropOwned();
                     return counted(same);
                 }
                 if (crc == 0) {
                     ::unlink(dest.c_str());
                     return ORVI_FAIL_AS(-1, Doc::kFail, E_FILE_CAN_NOT_OPEN);
                 }
+                dropOwned();
                 copied = true;
             } else {
                 if (Doc::IsDebugMode())
                     ORVI_DOC_LOG("Resize Fail [%s] --> copy", Doc::LogPath(source.c_str()));
                 if (!Doc::OrviCopyFile2(&destText, filePath)) return -1;
+                dropOwned();
+                if (sameBytes) *sameBytes = true;
                 copied = true;
             }
             ORVI_DOC_LOG("resize image done.");
         }
-        if (!copied && !Doc::OrviCopyFile2(&destText, filePath)) return -1;
+        if (!copied) {
+            // An owned plain file is moved in; a file of the caller's, a link, or a file on
+            // another file system is copied.
+            struct stat st;
+            const bool movable = owned && ::lstat(source.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            if (!(movable && ::rename(source.c_str(), dest.c_str()) == 0)) {
+                if (!Doc::OrviCopyFile2(&destText, filePath)) return -1;
+                dropOwned();
+            }
+            if (sameBytes) *sameBytes = true;
+        }
 
         m_impl->contents[id] = {crc, 0};
         m_impl->names[id] = name;

@@ -35,6 +35,11 @@ public:
 
     // Takes a file into the store, or counts one more holder of an equal content: the id, or -1.
     int Bind(const String* filePath);
+    // The same for a scratch file the holder owns, which the store takes over: moved into the
+    // folder (renamed; copied where it cannot be), or deleted when the store keeps a scaled copy
+    // or already holds an equal content. On failure the file stays the holder's. *sameBytes (when
+    // given) says whether the store's copy holds exactly the file's bytes.
+    int BindOwned(const String* filePath, bool* sameBytes);
     // One more holder of a stored content: the id, or -1.
     int Bind(int id);
     // One holder less of the content equal to the file, or of the id; never below 0, and no file
@@ -64,6 +69,8 @@ public:
     int GetMaxWidth() const;
 
 private:
+    int BindFile(const String* filePath, bool owned, bool* sameBytes);
+
     std::unique_ptr<MediaFileManagerImpl> m_impl;
 };
 
