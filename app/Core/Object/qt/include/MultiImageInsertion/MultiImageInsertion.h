@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "ObjectManager/ObjectManager.h"
 #include "orvi/Geometry.h"
 
 namespace Orvi {
@@ -36,8 +37,6 @@ class String;
 namespace ControlCore {
 
 class ThreadWake;
-
-class ObjectManager;
 
 class MultiImageInsertion {
 public:
@@ -95,7 +94,8 @@ private:
     void RunNextCall();
     bool Launch(const std::shared_ptr<Run>& run);
     void JoinWorker();
-    void Place(Run& run, int i, const Orvi::Bitmap* bitmap, const Orvi::String* pictureFile);
+    void Place(Run& run, int i, const Orvi::Bitmap* bitmap,
+               ObjectManager::PreparedPicture* prepared);
     // Repaints the page when a picture that landed waits for it.
     void Redraw();
     // Gives back the decoded pictures the run kept.

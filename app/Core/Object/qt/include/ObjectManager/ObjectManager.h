@@ -164,12 +164,20 @@ public:
     // when refused.
     bool createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
                            const Orvi::String* filePath, int type, bool select);
-    // The same with the bitmap already encoded by BitmapFactory::SaveBitmap at quality 100 into
-    // the picture file (what the bitmap form stores), so that the encoding can be done off the
-    // UI thread: the file is copied into the note and stays the caller's. Without the file, or
-    // when it cannot be taken, the bitmap is encoded here.
+    // A picture made ready off the UI thread: the bitmap encoded by BitmapFactory::SaveBitmap
+    // at quality 100 into a scratch file made for one image (what the bitmap form stores), and
+    // that file decoded by BitmapFactory::CreateBitmap (what the note's copy shows).
+    struct PreparedPicture {
+        const Orvi::String* file = nullptr;
+        const Orvi::Bitmap* decoded = nullptr;
+        // Set when the new image took the file and the bitmap over; else both stay the caller's.
+        bool taken = false;
+    };
+    // The same with the bitmap's prepared picture, so that neither its encoding nor its decoding
+    // runs on the UI thread: the image adopts the file (moved into the note) and shows the
+    // decoded bitmap. Without one, or when the image cannot take it, the bitmap is encoded here.
     bool createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
-                           const Orvi::String* pictureFile, const Orvi::String* filePath, int type,
+                           PreparedPicture* prepared, const Orvi::String* filePath, int type,
                            bool select);
     // A picture from a file, decoded at most 720 pixels on its longer side, centred.
     void insertImage(const Orvi::String* filePath, Orvi::Rect clientRect, int type);

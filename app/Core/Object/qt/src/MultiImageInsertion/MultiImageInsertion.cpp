@@ -64,23 +64,37 @@ private:
 constexpr int kPageImages = 4;
 
 // How many pictures are encoded at once.
-constexpr size_t kEncodersAtOnce = 4;
+constexpr size_t kEncodersAtOnce = 8;
 
 // A bitmap the worker has encoded into a scratch picture file, as the image object would on the
-// UI thread; the file goes with the last holder (the UI thread, which has the note copy it).
+// UI thread, and what that file decodes to, as the image would decode the note's copy to show it.
+// The new image takes both over; what it does not take goes with the last holder.
 struct ScratchPicture {
     std::string file;
     Orvi::String path;
+    const Orvi::Bitmap* decoded = nullptr;
     ScratchPicture() = default;
     ScratchPicture(const ScratchPicture&) = delete;
     ScratchPicture& operator=(const ScratchPicture&) = delete;
     ~ScratchPicture() {
+        if (decoded) Orvi::BitmapFactory::DestroyBitmap(decoded);
         if (!file.empty()) ::unlink(file.c_str());
+    }
+    // What the image object adopts; after a taking, nothing is left here.
+    ObjectManager::PreparedPicture prepared() const {
+        ObjectManager::PreparedPicture p;
+        p.file = &path;
+        p.decoded = decoded;
+        return p;
+    }
+    void taken() {
+        file.clear();
+        decoded = nullptr;
     }
 };
 
 // The bitmap encoded into a new file of the folder, the picture format and quality the image
-// object stores; null when it could not be written.
+// object stores, with what the file decodes to; null when either failed.
 std::shared_ptr<ScratchPicture> encodeScratch(const std::string& folder,
                                               const Orvi::Bitmap* bitmap) {
     if (!bitmap || folder.empty()) return nullptr;
@@ -91,7 +105,8 @@ std::shared_ptr<ScratchPicture> encodeScratch(const std::string& folder,
     const std::string file = folder + "/" + stringToCString(&id).toStdString() + ".kvi";
     if (!picture->path.Construct(file.c_str())) return nullptr;
     picture->file = file;
-    if (!Orvi::BitmapFactory::SaveBitmap(bitmap, &picture->path, 100)) return nullptr;
+    picture->decoded = Orvi::BitmapFactory::SaveAndReloadBitmap(bitmap, &picture->path, 100);
+    if (!picture->decoded) return nullptr;
     return picture;
 }
 
@@ -116,9 +131,10 @@ struct MultiImageInsertion::Run {
     bool cancelled = false;
     bool stopped = false;
 
-    // Entry i on the UI thread: the bitmap (encoded in the picture file when there is one)
+    // Entry i on the UI thread: the bitmap (with its prepared picture when there is one)
     // placed in the cascade, or the failure logged. The image the page took, or null.
-    Orvi::ObjectImage* place(int i, const Orvi::Bitmap* bitmap, const Orvi::String* pictureFile) {
+    Orvi::ObjectImage* place(int i, const Orvi::Bitmap* bitmap,
+                             ObjectManager::PreparedPicture* prepared) {
         if (cancelled || manager->getMultiInsertForceStop()) return nullptr;
         const Orvi::String* path = paths[static_cast<size_t>(i)].get();
         if (!bitmap) {
@@ -138,7 +154,7 @@ struct MultiImageInsertion::Run {
         rect.top += offset.y;
         rect.bottom += offset.y;
         Orvi::ObjectImage* image = nullptr;
-        if (manager->createImageObject(rect, bitmap, pictureFile, path, type, true))
+        if (manager->createImageObject(rect, bitmap, prepared, path, type, true))
             image = static_cast<Orvi::ObjectImage*>(manager->getFirstOfCurrentObject());
         if (ObjectListener::OnProgressUpdate* progress = manager->getOnProgressUpdateListener())
             progress->onProgressUpdate(static_cast<int>((int64_t{i} + 1) * 100 / count));
@@ -154,16 +170,17 @@ MultiImageInsertion::MultiImageInsertion(ObjectManager* manager)
 }
 
 void MultiImageInsertion::Place(Run& run, int i, const Orvi::Bitmap* bitmap,
-                                const Orvi::String* pictureFile) {
+                                ObjectManager::PreparedPicture* prepared) {
     // The page is repainted at most once a frame while pictures land, leaving the UI thread at
     // least twice the last repaint's time for the pictures between repaints, and always after
     // the last one (Redraw from the end, a stop or this object's end).
     m_manager->holdNoteUpdates();
-    Orvi::ObjectImage* image = run.place(i, bitmap, pictureFile);
+    Orvi::ObjectImage* image = run.place(i, bitmap, prepared);
     if (m_manager->releaseNoteUpdates()) m_redrawWaiting = true;
-    // Each repaint decodes every picture it draws from the note's copy and frees it again: the
-    // run keeps the decoded pictures it placed until its end, so that each is decoded once
-    // (the page holds at most a hundred pictures).
+    // Each repaint takes every picture it draws from its image and frees it again, to be decoded
+    // from the note's copy the next time: the run keeps the decoded pictures it placed (handed
+    // over by the worker) until its end, so that none is decoded on this thread (the page holds
+    // at most a hundred pictures).
     if (image && image->GetImage()) {
         try {
             m_heldImages.push_back(image);
@@ -338,7 +355,10 @@ bool MultiImageInsertion::Launch(const std::shared_ptr<Run>& run) {
             std::shared_ptr<ScratchPicture> picture =
                 entry.picture.valid() ? entry.picture.get() : nullptr;
             PostCall([this, run, i = entry.index, bitmap = std::move(entry.bitmap), picture] {
-                Place(*run, i, bitmap.get(), picture ? &picture->path : nullptr);
+                ObjectManager::PreparedPicture prepared;
+                if (picture) prepared = picture->prepared();
+                Place(*run, i, bitmap.get(), picture ? &prepared : nullptr);
+                if (prepared.taken) picture->taken();
             });
         };
         bool stopped = false;

@@ -294,18 +294,22 @@ bool ObjectManager::createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* 
 }
 
 bool ObjectManager::createImageObject(Orvi::RectF viewRect, const Orvi::Bitmap* bitmap,
-                                      const Orvi::String* pictureFile, const Orvi::String* filePath,
+                                      PreparedPicture* prepared, const Orvi::String* filePath,
                                       int type, bool select) {
-    OBJECT_TRACE("createImageObject() (picture file=%d, type=%d)", pictureFile != nullptr, type);
+    OBJECT_TRACE("createImageObject() (prepared=%d, type=%d)", prepared != nullptr, type);
     if (!bitmap || emptyRect(viewRect)) {
         INSERT_FAILURE("createImageObject() : no bitmap or no room for it");
         return false;
     }
     return admitNewImage(*this, viewRect, filePath, type, select,
-                         [bitmap, pictureFile](Orvi::ObjectImage& image) {
+                         [bitmap, prepared](Orvi::ObjectImage& image) {
                              // The file is the bitmap's encoding; without it, encode here.
-                             if (!pictureFile || !image.SetImage(pictureFile))
-                                 image.SetImage(bitmap);
+                             if (prepared && prepared->file && prepared->decoded &&
+                                 image.AdoptImage(prepared->file, prepared->decoded)) {
+                                 prepared->taken = true;
+                                 return;
+                             }
+                             image.SetImage(bitmap);
                          });
 }
 

@@ -85,6 +85,28 @@ protected:
         Orvi::BitmapFactory::DestroyBitmap(bitmap);
         return path;
     }
+    // A photo-like picture (a ramp with grain), which the note's picture format keeps only
+    // approximately, as a PNG file.
+    std::string Grainy(const std::string& name, unsigned seed) {
+        constexpr int kW = 64, kH = 48;
+        std::mt19937 grain(seed);
+        std::vector<uint32_t> pixels(static_cast<size_t>(kW) * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t g = grain() % 40;
+                pixels[static_cast<size_t>(y) * kW + x] = 0xFF000000u | ((x * 3 + g) & 0xFF) << 16 |
+                                                          ((y * 4 + g) & 0xFF) << 8 |
+                                                          ((x + y + g + seed * 29) & 0xFF);
+            }
+        Orvi::Bitmap* bitmap =
+            Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()), kW,
+                                              kH, kW * 4, Orvi::Bitmap::FORMAT_ARGB32, false);
+        EXPECT_NE(bitmap, nullptr);
+        const std::string path = data() + "/" + name;
+        EXPECT_TRUE(Orvi::BitmapFactory::SaveBitmap(bitmap, kavel_test::Str(path).get(), 100));
+        Orvi::BitmapFactory::DestroyBitmap(bitmap);
+        return path;
+    }
     // The view's pixels as the page was last drawn.
     std::vector<uint8_t> Shown() {
         Orvi::OrviView* view = manager_.getCanvasView();
@@ -224,6 +246,71 @@ TEST_F(MultiImageInsertionThreadsTest, StoredPicturesAreTheSingleInsertionsBytes
     EXPECT_NE(single[0], single[1]);
     EXPECT_EQ(ScratchFiles(), 0);
     EXPECT_EQ(g_violations.load(), 0);
+}
+
+// Each picture of a bulk run shows what the single-picture insertion of the same file shows,
+// which is what a decode of the note's copy gives, and the note saved and opened again shows the
+// same pictures.
+TEST_F(MultiImageInsertionThreadsTest, PicturesShowWhatTheReopenedNoteShows) {
+    const std::vector<std::string> files = {Grainy("a.png", 4), Grainy("b.png", 5),
+                                            Grainy("c.png", 6), Grainy("d.png", 7)};
+    const auto pixelsOf = [](const Orvi::Bitmap* bitmap) {
+        EXPECT_NE(bitmap, nullptr);
+        if (!bitmap) return std::string();
+        return std::string(
+            reinterpret_cast<const char*>(bitmap->GetBuffer()),
+            static_cast<size_t>(bitmap->GetRowBytes()) * static_cast<size_t>(bitmap->GetHeight()));
+    };
+    const auto shownBy = [&](const Orvi::ObjectBase* object) {
+        const auto* image = static_cast<const Orvi::ObjectImage*>(object);
+        const std::string pixels = pixelsOf(image->GetImage());
+        image->ReleaseImage();
+        return pixels;
+    };
+    std::vector<std::string> single;
+    for (const std::string& file : files) {
+        manager_.insertImage(kavel_test::Str(file).get(), kClient, 1);
+        single.push_back(shownBy(Images().back()));
+    }
+    ASSERT_TRUE(Page()->RemoveAllObject());
+    QStringList paths;
+    for (const std::string& file : files) paths << QString::fromStdString(file);
+    MultiImageInsertion insertion(&manager_);
+    EndRecorder end;
+    // What each picture shows while the run holds it, before any repaint let it go.
+    std::vector<std::string> during;
+    progress_.then = [&](int) { during.push_back(shownBy(Images().back())); };
+    ASSERT_TRUE(insertion.start(paths, kClient, 1, &end));
+    EditUntilEnd(end);
+    progress_.then = nullptr;
+    std::vector<Orvi::ObjectBase*> images = Images();
+    ASSERT_EQ(images.size(), files.size());
+    ASSERT_EQ(during.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(during[i], single[i]);
+        const auto* image = static_cast<const Orvi::ObjectImage*>(images[i]);
+        Orvi::Bitmap* stored = Orvi::BitmapFactory::CreateBitmap(image->GetImagePath());
+        EXPECT_EQ(pixelsOf(stored), single[i]);
+        Orvi::BitmapFactory::DestroyBitmap(stored);
+    }
+    EXPECT_NE(single[0], single[1]);
+    // The note keeps less than the file: what it shows is its own copy's picture.
+    Orvi::Bitmap* file = Orvi::BitmapFactory::CreateBitmap(kavel_test::Str(files[0]).get());
+    EXPECT_NE(pixelsOf(file), single[0]);
+    Orvi::BitmapFactory::DestroyBitmap(file);
+    EXPECT_EQ(g_violations.load(), 0);
+
+    // Saving and opening run threads of their own over the note's pages.
+    Orvi::Doc::SetPageThreadViolationHook(nullptr);
+    ASSERT_TRUE(note_.saveNote());
+    manager_.destruct();
+    note_.destruct();
+    ASSERT_TRUE(note_.construct(&info_));
+    ASSERT_TRUE(manager_.construct(0, &note_));
+    images = Images();
+    ASSERT_EQ(images.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(shownBy(images[i]), single[i]) << i;
 }
 
 // However the repaints of a run are spread, what the page shows at the end (after the last
