@@ -186,23 +186,28 @@ Bitmap* BitmapFactory::CreateBitmap(const uint8_t* buffer, int width, int height
 
 Bitmap* BitmapFactory::CreateBitmap(const String* path) {
     FACTORY_START("CreateBitmap1");
-    CacheGuard guard;
     std::string key;
     if (const uint32_t code = ToUtf8(path, key)) return ORVI_FAIL_AS(nullptr, kFail, code);
     const FileStamp stamp = StampOf(key);
-
-    auto& cache = Cache();
-    auto hit = cache.find(key);
-    if (hit != cache.end() && hit->second.stamp == stamp) {
+    // A share of the body cached for the unchanged file, or null.
+    const auto shareCached = [&]() -> Bitmap* {
+        auto& cache = Cache();
+        auto hit = cache.find(key);
+        if (hit == cache.end() || !(hit->second.stamp == stamp)) return nullptr;
         std::unique_ptr<Bitmap> shared(new (std::nothrow) Bitmap);
-        if (!shared) return ORVI_FAIL_AS(nullptr, kFail, E_OUT_OF_MEMORY);
-        if (TryAddReference(hit->second.body)) {
-            shared->m_impl = hit->second.body;
+        if (!shared || !TryAddReference(hit->second.body)) return nullptr;
+        shared->m_impl = hit->second.body;
+        return shared.release();
+    };
+    {
+        CacheGuard guard;
+        if (Bitmap* shared = shareCached()) {
             FACTORY_END("CreateBitmap1");
-            return shared.release();
+            return shared;
         }
     }
 
+    // Decoded without the cache's lock, so that loads of different files run side by side.
     const int codec = Image::GetCodecType(path);
     const bfi::PathReader reader = bfi::PathReaderFor(codec);
     if (!reader) return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_ARG);
@@ -217,8 +222,16 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path) {
         MakeOwning(std::move(pixels), width, height, rowBytes, Bitmap::FORMAT_ARGB32, false);
     if (!bitmap) return nullptr;
     bitmap->m_impl->opaque = opaque;
+    CacheGuard guard;
+    // A load of the same file that finished first is shared instead, so that one file keeps one
+    // body.
+    if (Bitmap* shared = shareCached()) {
+        DestroyBitmap(bitmap);
+        FACTORY_END("CreateBitmap1");
+        return shared;
+    }
     try {
-        cache[key] = CacheEntry{bitmap->m_impl, stamp};
+        Cache()[key] = CacheEntry{bitmap->m_impl, stamp};
     } catch (const std::bad_alloc&) {
         // Not cached: the bitmap itself is fine.
     }
