@@ -1,13 +1,14 @@
 #pragma once
 
-// A bulk picture insertion into the current page of a manager's note, off the UI thread: a
-// worker decodes each file (longer side at most 720 pixels), or takes each of the caller's
-// bitmaps, and hands the bitmap to the UI thread by a queued call, where the picture is placed
-// in the cascade, admitted and appended, so that the page and its objects are touched by the UI
-// thread only. The UI thread places one picture per pass of its event loop, so what a picture's
-// progress posts is handled before the next picture lands. Progress (the manager's progress
-// listener) follows each picture on the UI thread; the end comes as one queued call of the end
-// listener. One bulk insertion runs at a time in the process: a second one's worker waits for
+// A bulk picture insertion into the current page of a manager's note, off the UI thread: a worker
+// decodes each file (longer side at most 720 pixels), or takes each of the caller's bitmaps, and
+// encodes it as the note stores it, a few entries at once on threads of its own; it hands each
+// bitmap with its prepared picture to the UI thread by a queued call, in entry order, where the
+// picture is placed in the cascade, admitted and appended, so that the page and its objects are
+// touched by the UI thread only. The UI thread places one picture per pass of its event loop, so
+// what a picture's progress posts is handled before the next picture lands. Progress (the manager's
+// progress listener) follows each picture on the UI thread; the end comes as one queued call of the
+// end listener. One bulk insertion runs at a time in the process: a second one's worker waits for
 // the first.
 //
 // Made, started, stopped and destroyed on the UI thread, which must run its event loop for the

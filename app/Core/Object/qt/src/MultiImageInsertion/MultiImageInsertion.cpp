@@ -63,8 +63,8 @@ private:
 // The page's image filter of PageDoc::GetObjectList.
 constexpr int kPageImages = 4;
 
-// How many pictures are encoded at once.
-constexpr size_t kEncodersAtOnce = 8;
+// How many pictures are decoded and encoded at once.
+constexpr size_t kPicturesAtOnce = 8;
 
 // A bitmap the worker has encoded into a scratch picture file, as the image object would on the
 // UI thread, and what that file decodes to, as the image would decode the note's copy to show it.
@@ -341,20 +341,40 @@ bool MultiImageInsertion::Launch(const std::shared_ptr<Run>& run) {
     ObjectManager* manager = m_manager;
     std::function<void()> body = [this, run, manager] {
         std::lock_guard<std::mutex> hold(bulkInsertionLock());
-        // Encoding takes longer than decoding: a few entries are encoded at once, and each
-        // is handed over in entry order once its encoding is done.
+        // Entries are decoded and encoded a few at once, each on a thread of its own, and
+        // handed over in entry order once ready.
+        struct Ready {
+            std::shared_ptr<const Orvi::Bitmap> bitmap;
+            std::shared_ptr<ScratchPicture> picture;
+        };
+        const auto prepare = [run](int i, bool encode) {
+            Ready ready;
+            if (run->fromBitmaps) {
+                // The caller's bitmap is read only: it outlives every call that carries it.
+                ready.bitmap = std::shared_ptr<const Orvi::Bitmap>(
+                    run->bitmaps[static_cast<size_t>(i)], [](const Orvi::Bitmap*) {});
+            } else {
+                ready.bitmap = std::shared_ptr<const Orvi::Bitmap>(
+                    ObjectUtil::getResizedImageFromFilePath(
+                        run->paths[static_cast<size_t>(i)].get()),
+                    [](const Orvi::Bitmap* b) { ObjectUtil::releaseResizedImageFromFilePath(b); });
+            }
+            if (encode && ready.bitmap)
+                ready.picture = encodeScratch(run->scratchFolder, ready.bitmap.get());
+            return ready;
+        };
         struct Pending {
             int index;
-            std::shared_ptr<const Orvi::Bitmap> bitmap;
-            std::future<std::shared_ptr<ScratchPicture>> picture;
+            std::future<Ready> ready;
+            Ready now;  // when no thread could take the entry
         };
         std::deque<Pending> pending;
         const auto handOver = [this, run, &pending] {
             Pending entry = std::move(pending.front());
             pending.pop_front();
-            std::shared_ptr<ScratchPicture> picture =
-                entry.picture.valid() ? entry.picture.get() : nullptr;
-            PostCall([this, run, i = entry.index, bitmap = std::move(entry.bitmap), picture] {
+            Ready ready = entry.ready.valid() ? entry.ready.get() : std::move(entry.now);
+            PostCall([this, run, i = entry.index, bitmap = std::move(ready.bitmap),
+                      picture = std::move(ready.picture)] {
                 ObjectManager::PreparedPicture prepared;
                 if (picture) prepared = picture->prepared();
                 Place(*run, i, bitmap.get(), picture ? &prepared : nullptr);
@@ -369,30 +389,15 @@ bool MultiImageInsertion::Launch(const std::shared_ptr<Run>& run) {
                 stopped = true;
                 break;
             }
-            std::shared_ptr<const Orvi::Bitmap> bitmap;
-            if (run->fromBitmaps) {
-                // The caller's bitmap is read only: it outlives every call that carries it.
-                bitmap = std::shared_ptr<const Orvi::Bitmap>(run->bitmaps[static_cast<size_t>(i)],
-                                                             [](const Orvi::Bitmap*) {});
-            } else {
-                bitmap = std::shared_ptr<const Orvi::Bitmap>(
-                    ObjectUtil::getResizedImageFromFilePath(
-                        run->paths[static_cast<size_t>(i)].get()),
-                    [](const Orvi::Bitmap* b) { ObjectUtil::releaseResizedImageFromFilePath(b); });
-            }
-            Pending entry{i, bitmap, {}};
-            if (bitmap) {
-                const std::string& folder = run->scratchFolder;
-                try {
-                    entry.picture = std::async(std::launch::async, [&folder, bitmap] {
-                        return encodeScratch(folder, bitmap.get());
-                    });
-                } catch (const std::system_error&) {
-                    // Without a thread the picture is encoded on the UI thread.
-                }
+            Pending entry{i, {}, {}};
+            try {
+                entry.ready = std::async(std::launch::async, prepare, i, true);
+            } catch (const std::system_error&) {
+                // Without a thread the entry is decoded here and encoded on the UI thread.
+                entry.now = prepare(i, false);
             }
             pending.push_back(std::move(entry));
-            while (pending.size() > kEncodersAtOnce) handOver();
+            while (pending.size() > kPicturesAtOnce) handOver();
         }
         while (!pending.empty()) handOver();
         PostCall([this, run, stopped] {
