@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <system_error>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/CommonUtil.h"
@@ -124,7 +125,15 @@ bool SyncProgressListener::Deliver() {
 CDBSyncManager::CDBSyncManager() = default;
 
 CDBSyncManager::~CDBSyncManager() {
-    if (m_worker.joinable()) m_worker.join();
+    WaitForWorker();
+    if (m_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_workerLock);
+            m_workerQuit = true;
+        }
+        m_workerWake.notify_all();
+        m_worker.join();
+    }
     m_pLoadingDlg.reset();
     m_pRefresh.reset();
     m_pListener.reset();
@@ -137,9 +146,11 @@ void CDBSyncManager::RunRefresh() {
 bool CDBSyncManager::StartRefresh() {
     if (m_bRunning.load() != 0) return false;
     ORVI_LOG(2, kLogPrefix, "RunRefresh()");
-    if (m_worker.joinable()) m_worker.join();
+    WaitForWorker();
     m_strRoot = QString::fromStdString(getDataFolder());
-    m_pLoadingDlg.reset();
+    // The previous refresh's veil reaches nothing of the new one; it goes after the worker
+    // has been handed its work.
+    std::unique_ptr<CLoadingAniDlg> previousVeil = std::move(m_pLoadingDlg);
     m_pRefresh.reset();
     m_pListener.reset();
     m_pListener = std::make_unique<SyncProgressListener>();
@@ -148,15 +159,64 @@ bool CDBSyncManager::StartRefresh() {
     m_failedNames.clear();
     m_outcome = Outcome::None;
     m_refreshError = 0;
+    m_bRunning.store(1);
+    if (!PostRefresh()) {
+        m_bRunning.store(0);
+        return false;
+    }
+    // The veil is the UI thread's alone (the worker's reports reach it through the listener's
+    // hand-over on this thread), so it is made while the worker already walks the folder.
+    previousVeil.reset();
     m_pLoadingDlg = std::make_unique<CLoadingAniDlg>();
     m_pListener->m_pLoadingDlg = m_pLoadingDlg.get();
-    m_bRunning.store(1);
-    m_worker = std::thread(SyncDBThreadProc, this);
+    m_finishPending = true;
     return true;
 }
 
+bool CDBSyncManager::PostRefresh() {
+    {
+        std::lock_guard<std::mutex> lock(m_workerLock);
+        m_refreshPosted = true;
+        m_refreshActive = true;
+    }
+    if (m_worker.joinable()) {
+        m_workerWake.notify_all();
+        return true;
+    }
+    try {
+        m_worker = std::thread(&CDBSyncManager::WorkerLoop, this);
+        return true;
+    } catch (const std::system_error&) {
+        ORVI_LOG(0, kLogPrefix, "RunRefresh() no worker thread");
+        std::lock_guard<std::mutex> lock(m_workerLock);
+        m_refreshPosted = false;
+        m_refreshActive = false;
+        return false;
+    }
+}
+
+void CDBSyncManager::WaitForWorker() {
+    std::unique_lock<std::mutex> lock(m_workerLock);
+    m_workerWake.wait(lock, [this] { return !m_refreshActive; });
+}
+
+void CDBSyncManager::WorkerLoop() {
+    std::unique_lock<std::mutex> lock(m_workerLock);
+    for (;;) {
+        m_workerWake.wait(lock, [this] { return m_refreshPosted || m_workerQuit; });
+        if (!m_refreshPosted) return;
+        m_refreshPosted = false;
+        lock.unlock();
+        SyncDBThreadProc(this);
+        lock.lock();
+        m_refreshActive = false;
+        m_workerWake.notify_all();
+    }
+}
+
 void CDBSyncManager::FinishRefresh() {
-    if (!m_worker.joinable()) return;
+    if (!m_finishPending) return;
+    m_finishPending = false;
     SyncProgressListener* listener = m_pListener.get();
     CLoadingAniDlg* veil = m_pLoadingDlg.get();
     auto deliver = [listener, veil] {
@@ -167,11 +227,11 @@ void CDBSyncManager::FinishRefresh() {
     deliver();
     if (!woken) {
         // Without an event counter the end is waited for here, with no veil.
-        m_worker.join();
+        WaitForWorker();
         deliver();
     }
     veil->DoModal();
-    if (m_worker.joinable()) m_worker.join();
+    WaitForWorker();
     // The veil stays until the next refresh; nothing reaches it after this one.
     listener->SetOnWake(nullptr);
     ShowResult();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,6 +97,15 @@ public:
 
 private:
     static int SyncDBThreadProc(CDBSyncManager* manager);
+    // The worker thread's life: it waits for a refresh, runs SyncDBThreadProc, tells that it
+    // has returned and waits for the next, until the manager ends it.
+    void WorkerLoop();
+    // UI thread: hands the worker the refresh set up by StartRefresh (starting the worker at
+    // the first one); false when no thread could be started.
+    bool PostRefresh();
+    // UI thread: waits until SyncDBThreadProc of the last refresh has returned; what it wrote
+    // may be read after this.
+    void WaitForWorker();
     void ShowResult();
 
     std::unique_ptr<SyncProgressListener> m_pListener;
@@ -105,8 +115,17 @@ private:
     QStringList m_failedNames;
     std::unique_ptr<CLoadingAniDlg> m_pLoadingDlg;
 
+    // Started with the first refresh and kept ready for the next one, so that a refresh does
+    // not wait for a new thread to be made and scheduled; ended by the destructor.
     std::thread m_worker;
-    // Written by the worker, read by the UI thread after the join.
+    std::mutex m_workerLock;
+    std::condition_variable m_workerWake;
+    bool m_refreshPosted = false;  // under m_workerLock: a refresh waits for the worker
+    bool m_refreshActive = false;  // under m_workerLock: posted and not yet returned
+    bool m_workerQuit = false;     // under m_workerLock
+    // UI thread: a started refresh whose veil and result are still to come.
+    bool m_finishPending = false;
+    // Written by the worker, read by the UI thread after WaitForWorker.
     Outcome m_outcome = Outcome::None;
     uint32_t m_refreshError = 0;
 };

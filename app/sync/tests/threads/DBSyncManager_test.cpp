@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -87,6 +89,34 @@ private:
     std::condition_variable open_;
     bool released_ = false;
 };
+
+// Notes which kernel thread reads each note.
+class ThreadNotingReader : public NoteReader {
+public:
+    explicit ThreadNotingReader(NoteReader& inner) : inner_(inner) {}
+    bool read(const std::string& path, const std::string* password, NoteContent& content) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            threads_.push_back(::gettid());
+        }
+        return inner_.read(path, password, content);
+    }
+    std::vector<pid_t> threads() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return threads_;
+    }
+
+private:
+    NoteReader& inner_;
+    std::mutex mutex_;
+    std::vector<pid_t> threads_;
+};
+
+CLoadingAniDlg* TheVeil() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* veil = qobject_cast<CLoadingAniDlg*>(widget)) return veil;
+    return nullptr;
+}
 
 bool AnyVeilVisible() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -279,6 +309,98 @@ TEST_F(DBSyncManagerTest, WorkerEndingBeforeTheVeilShowsLeavesNoVeil) {
     EXPECT_FALSE(AnyVeilVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(AnyVeilVisible());
+    FileRecord row;
+    EXPECT_TRUE(Live(data() + "/a.kvx", row));
+}
+
+TEST_F(DBSyncManagerTest, EachRefreshRunsOnTheOneWorkerAndSeesWhatChanged) {
+    Note(data() + "/a.kvx", MakeContent(1));
+    kavel_test::WriteFile(data() + "/x.kvx", "damaged");
+    ThreadNotingReader noting(reader_);
+    setNoteReader(&noting);
+    CDBSyncManager manager;
+    int dialogs = 0;
+    QString text;
+    ModalWatch watch([&](QWidget* w) {
+        auto* dialog = qobject_cast<CDatabaseError*>(w);
+        ASSERT_NE(dialog, nullptr);
+        ++dialogs;
+        text = dialog->GetMessageBox()->toPlainText();
+        PressEnter(dialog);
+    });
+    manager.RunRefresh();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(text, "x.kvx");
+    // Between the two: the damaged note is mended, another one comes.
+    std::filesystem::remove(data() + "/x.kvx");
+    Note(data() + "/x.kvx", MakeContent(2));
+    Note(data() + "/Work/b.kvx", MakeContent(1));
+    manager.RunRefresh();
+    setNoteReader(&reader_);
+    EXPECT_EQ(dialogs, 1);  // nothing failed this time
+    EXPECT_TRUE(manager.GetFailedNames().isEmpty());
+    EXPECT_EQ(manager.GetOutcome(), CDBSyncManager::Outcome::Done);
+    FileRecord row;
+    for (const char* note : {"/a.kvx", "/x.kvx", "/Work/b.kvx"})
+        EXPECT_TRUE(Live(data() + note, row)) << note;
+    // Both refreshes read on one thread, not on this one.
+    const std::vector<pid_t> threads = noting.threads();
+    ASSERT_GE(threads.size(), 3u);
+    for (pid_t thread : threads) {
+        EXPECT_EQ(thread, threads.front());
+        EXPECT_NE(thread, ::gettid());
+    }
+}
+
+TEST_F(DBSyncManagerTest, TheVeilShowsTheNoteBeingConfigured) {
+    Note(data() + "/Work/plan.kvx", MakeContent(1));
+    GatedReader gated(reader_);
+    setNoteReader(&gated);
+    CDBSyncManager manager;
+    bool shown = false;
+    // The worker waits in the note's read until the veil is up.
+    QTimer::singleShot(0, [&] {
+        shown = AnyVeilVisible();
+        gated.release();
+    });
+    manager.RunRefresh();
+    setNoteReader(&reader_);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(AnyVeilVisible());
+    CLoadingAniDlg* veil = TheVeil();
+    ASSERT_NE(veil, nullptr);
+    // The note is the last item collected (after its folder): its position is the total.
+    const std::string text = veil->m_strText.toStdString();
+    const std::string lead = "plan.kvx is configuring database... (";
+    ASSERT_EQ(text.rfind(lead, 0), 0u) << text;
+    int done = 0, total = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + lead.size(), "%d/%d)", &done, &total), 2) << text;
+    EXPECT_GE(done, 2);
+    EXPECT_EQ(done, total);
+}
+
+TEST_F(DBSyncManagerTest, TheResultIsShownOnceAndAnUnfinishedRefreshEndsWithItsManager) {
+    kavel_test::WriteFile(data() + "/x.kvx", "damaged");
+    {
+        CDBSyncManager manager;
+        ModalWatch watch([](QWidget* w) { PressEnter(w); });
+        ASSERT_TRUE(manager.StartRefresh());
+        manager.FinishRefresh();
+        EXPECT_EQ(watch.seen, 1);
+        manager.FinishRefresh();  // nothing left to finish
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watch.seen, 1);
+    }
+    // Started, never finished: the manager waits for its worker as it goes.
+    Note(data() + "/a.kvx", MakeContent(1));
+    GatedReader gated(reader_);
+    setNoteReader(&gated);
+    {
+        CDBSyncManager manager;
+        ASSERT_TRUE(manager.StartRefresh());
+        gated.release();
+    }
+    setNoteReader(&reader_);
     FileRecord row;
     EXPECT_TRUE(Live(data() + "/a.kvx", row));
 }
