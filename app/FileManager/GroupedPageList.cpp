@@ -90,18 +90,23 @@ public:
                 SetDebuggerThreadName("TagThumbnailLoadThread");
                 if (!Stopped()) AllTags();
                 break;
-            case LoadKind::kOneTag:
+            case LoadKind::kOneTag: {
                 SetDebuggerThreadName("TagSubThumbnailLoadThread");
-                if (!Stopped()) OneGroup(getTaggedRows(), 30);
+                if (Stopped()) break;
+                TileMakers makers(*this);
+                OneGroup(makers, getTaggedRows(), 30);
                 break;
+            }
             case LoadKind::kAllMonths:
                 SetDebuggerThreadName("TimeThumbnailLoadThread");
                 AllMonths();
                 break;
-            case LoadKind::kOneMonth:
+            case LoadKind::kOneMonth: {
                 SetDebuggerThreadName("TimeSubThumbnailLoadThread");
-                OneGroup(getMonthRows(m_filter), 35);
+                TileMakers makers(*this);
+                OneGroup(makers, getMonthRows(m_filter), 35);
                 break;
+            }
         }
         // The next load's threads start with this one's warm connection.
         DbManager::releaseThreadConnection();
@@ -169,31 +174,178 @@ private:
         return rows;
     }
 
+    bool TimeTiles() const {
+        return m_kind == LoadKind::kAllMonths || m_kind == LoadKind::kOneMonth;
+    }
+
+    // The tile of a row whose stored thumbnail file holds something (the one the library would
+    // give); false, and no tile, when the library has to draw the thumbnail first.
+    bool MakeStoredTile(const Row& row, int landscapeTop, const QImage& portraitFrame,
+                        const QImage& landscapeFrame, QImage& tile, bool& portrait) const {
+        if (row.thumbnail.isEmpty() || QFileInfo(row.thumbnail).size() <= 0) return false;
+        tile = MakeTile(row.thumbnail, landscapeTop, portraitFrame, landscapeFrame, &portrait);
+        if (TimeTiles()) tile = tile.copy(0, 0, kTimeTileSize, kTimeTileSize);
+        return true;
+    }
+
+    // The tile of a row whose thumbnail the library draws when it can (on this thread only).
+    void MakeDrawnTile(const Row& row, int landscapeTop, QImage& tile, bool& portrait) const {
+        const QString file = NoteRows::makePageThumbnail(row.path, row.pageIndex, false);
+        tile = MakeTile(file, landscapeTop, m_portraitFrame, m_landscapeFrame, &portrait);
+        if (TimeTiles()) tile = tile.copy(0, 0, kTimeTileSize, kTimeTileSize);
+    }
+
     // Queues the tile of a page as item `index` of the group (-1: none).
-    void SendTile(const Row& row, int index, int groupId, int landscapeTop) {
+    void SendTile(const Row& row, int index, int groupId, QImage tile, bool portrait) {
         Post item;
         item.kind = Post::kItem;
         item.index = index;
         item.groupId = groupId;
         item.data.path = row.path;
         item.data.pageIndex = row.pageIndex;
-        // A page row's thumbnail file that holds something is the one the library would give;
-        // otherwise the library draws it when it can.
-        QString file = row.thumbnail;
-        if (file.isEmpty() || QFileInfo(file).size() <= 0)
-            file = NoteRows::makePageThumbnail(row.path, row.pageIndex, false);
-        item.tile =
-            MakeTile(file, landscapeTop, m_portraitFrame, m_landscapeFrame, &item.data.portrait);
-        if (m_kind == LoadKind::kAllMonths || m_kind == LoadKind::kOneMonth)
-            item.tile = item.tile.copy(0, 0, kTimeTileSize, kTimeTileSize);
+        item.data.portrait = portrait;
+        item.tile = std::move(tile);
         Send(std::move(item));
     }
+
+    // Makes the tiles of a group's rows on a few helper threads and on the loader, and hands them
+    // to the loader in the rows' order. Rows are taken in order, at most kAhead past the first
+    // tile not yet handed over, so that few finished tiles wait. A row whose thumbnail the
+    // library has to draw is left to the loader. The helpers never touch the database.
+    class TileMakers {
+    public:
+        explicit TileMakers(const LoadThread& loader) : m_loader(loader) {
+            const unsigned cores = std::thread::hardware_concurrency();
+            const unsigned helpers = cores > 1 ? std::min(cores - 1, kMaxHelpers) : 0;
+            for (unsigned i = 0; i < helpers; ++i) {
+                try {
+                    m_helpers.emplace_back([this] { Help(); });
+                } catch (const std::system_error&) {
+                    break;  // fewer helpers; the loader makes the rest
+                }
+            }
+        }
+        ~TileMakers() {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_quit = true;
+            }
+            m_work.notify_all();
+            for (std::thread& helper : m_helpers) helper.join();
+        }
+        TileMakers(const TileMakers&) = delete;
+        TileMakers& operator=(const TileMakers&) = delete;
+
+        // Calls handOver(i, tile, portrait) for every row i in order, on the calling thread;
+        // false when the load was stopped first.
+        template <class HandOver>
+        bool Run(const Rows& rows, int landscapeTop, HandOver handOver) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_rows = &rows;
+            m_top = landscapeTop;
+            m_slots.assign(rows.size(), Slot());
+            m_next = 0;
+            m_front = 0;
+            m_work.notify_all();
+            bool stopped = false;
+            while (m_front < rows.size()) {
+                if (m_loader.Stopped()) {
+                    stopped = true;
+                    break;
+                }
+                Slot& front = m_slots[m_front];
+                if (front.state == Slot::kMade || front.state == Slot::kLeft) {
+                    const size_t i = m_front++;
+                    Slot slot = std::move(front);
+                    m_work.notify_all();
+                    lock.unlock();
+                    if (slot.state == Slot::kLeft)
+                        m_loader.MakeDrawnTile(rows[i], landscapeTop, slot.tile, slot.portrait);
+                    handOver(i, std::move(slot.tile), slot.portrait);
+                    lock.lock();
+                } else if (HasWork()) {
+                    MakeNext(lock, m_loader.m_portraitFrame, m_loader.m_landscapeFrame);
+                } else {
+                    m_made.wait(lock);
+                }
+            }
+            // The helpers finish what they took before the rows go.
+            m_made.wait(lock, [&] { return m_busy == 0; });
+            m_rows = nullptr;
+            m_slots.clear();
+            return !stopped;
+        }
+
+    private:
+        struct Slot {
+            enum State { kOpen, kTaken, kMade, kLeft } state = kOpen;
+            QImage tile;
+            bool portrait = false;
+        };
+        static constexpr unsigned kMaxHelpers = 3;
+        static constexpr size_t kAhead = 12;
+
+        // A row to take. The loader checks its stop itself; a helper waits for the next group or
+        // the end after a stop.
+        bool HasWork() const {
+            return m_rows != nullptr && m_next < m_rows->size() && m_next < m_front + kAhead;
+        }
+
+        // Takes the next row and makes its tile with the lock released.
+        void MakeNext(std::unique_lock<std::mutex>& lock, const QImage& portraitFrame,
+                      const QImage& landscapeFrame) {
+            const size_t i = m_next++;
+            m_slots[i].state = Slot::kTaken;
+            ++m_busy;
+            const Row& row = (*m_rows)[i];
+            const int top = m_top;
+            lock.unlock();
+            QImage tile;
+            bool portrait = false;
+            const bool made =
+                m_loader.MakeStoredTile(row, top, portraitFrame, landscapeFrame, tile, portrait);
+            lock.lock();
+            Slot& slot = m_slots[i];
+            slot.state = made ? Slot::kMade : Slot::kLeft;
+            slot.tile = std::move(tile);
+            slot.portrait = portrait;
+            --m_busy;
+        }
+
+        void Help() {
+            SetDebuggerThreadName("GroupedTileMaker");
+            // Frames of its own: nothing a helper reads is shared with another thread.
+            const QImage portraitFrame = m_loader.m_portraitFrame.copy();
+            const QImage landscapeFrame = m_loader.m_landscapeFrame.copy();
+            std::unique_lock<std::mutex> lock(m_mutex);
+            for (;;) {
+                m_work.wait(lock, [&] { return m_quit || (HasWork() && !m_loader.Stopped()); });
+                if (m_quit) return;
+                MakeNext(lock, portraitFrame, landscapeFrame);
+                m_made.notify_one();
+            }
+        }
+
+        const LoadThread& m_loader;
+        std::vector<std::thread> m_helpers;
+        std::mutex m_mutex;
+        std::condition_variable m_work;  // to the helpers: rows to take, or quit
+        std::condition_variable m_made;  // to the loader: a tile made, or a helper idle
+        const Rows* m_rows = nullptr;
+        int m_top = 35;
+        std::vector<Slot> m_slots;
+        size_t m_next = 0;   // the next row to take
+        size_t m_front = 0;  // the next row to hand over
+        int m_busy = 0;      // rows being made
+        bool m_quit = false;
+    };
 
     static QString Title(const QString& name, size_t count) {
         return QStringLiteral(" %1 (%2)").arg(name, QString::number(count));
     }
 
     void AllTags() {
+        TileMakers makers(*this);
         QStringList tags;
         listFolderTagNames(tags, m_folder);
         int c = 0;
@@ -206,11 +358,11 @@ private:
             header.title = Title(tags.at(i), rows.size());
             header.firstItem = static_cast<unsigned>(c);
             Send(std::move(header));
-            for (const auto& row : rows) {
-                if (Stopped()) return;
-                SendTile(row, c, i, 35);
-                ++c;
-            }
+            if (!makers.Run(rows, 35, [&](size_t j, QImage tile, bool portrait) {
+                    SendTile(rows[j], c, i, std::move(tile), portrait);
+                    ++c;
+                }))
+                return;
         }
     }
 
@@ -298,6 +450,7 @@ private:
     void AllMonths() {
         int c = 0;
         MonthReader reader(*this);
+        TileMakers makers(*this);
         QString month;
         Rows rows;
         for (int k = 0; !Stopped() && reader.Take(k, month, rows); ++k) {
@@ -311,26 +464,25 @@ private:
             header.insert = false;
             Send(header);
             bool pending = true;
-            for (const auto& row : rows) {
-                if (Stopped()) return;
-                if (pending) {
-                    Post shown = header;
-                    shown.insert = true;
-                    shown.addFirstItem = false;
-                    Send(std::move(shown));
-                    pending = false;
-                }
-                SendTile(row, c, k, 35);
-                if (++c == kPromptPosts) reader.ReadOn();
-            }
+            if (!makers.Run(rows, 35, [&](size_t j, QImage tile, bool portrait) {
+                    if (pending) {
+                        Post shown = header;
+                        shown.insert = true;
+                        shown.addFirstItem = false;
+                        Send(std::move(shown));
+                        pending = false;
+                    }
+                    SendTile(rows[j], c, k, std::move(tile), portrait);
+                    if (++c == kPromptPosts) reader.ReadOn();
+                }))
+                return;
         }
     }
 
-    void OneGroup(const Rows& rows, int landscapeTop) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (Stopped()) return;
-            SendTile(rows[i], static_cast<int>(i), -1, landscapeTop);
-        }
+    void OneGroup(TileMakers& makers, const Rows& rows, int landscapeTop) {
+        makers.Run(rows, landscapeTop, [&](size_t i, QImage tile, bool portrait) {
+            SendTile(rows[i], static_cast<int>(i), -1, std::move(tile), portrait);
+        });
     }
 
     std::shared_ptr<Shared> m_shared;
