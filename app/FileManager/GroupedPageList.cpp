@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringList>
@@ -74,9 +75,12 @@ QImage ReadThumbnail(const QString& file) {
 // tiles and queues them with the headers; it ends at its next check once asked to stop.
 class CGroupedPageList::LoadThread {
 public:
+    // screenTiles: how many tiles the list shows at once.
     LoadThread(std::shared_ptr<Shared> shared, ControlCore::ThreadWake* wake, LoadKind kind,
-               QString folder, QString filter, QImage portraitFrame, QImage landscapeFrame)
-        : m_shared(std::move(shared)),
+               QString folder, QString filter, QImage portraitFrame, QImage landscapeFrame,
+               int screenTiles)
+        : m_promptItems(screenTiles),
+          m_shared(std::move(shared)),
           m_wake(wake),
           m_kind(kind),
           m_folder(std::move(folder)),
@@ -126,10 +130,13 @@ private:
 
     bool Stopped() const { return m_shared->stop.load(std::memory_order_acquire); }
 
-    // Queues a post. The UI thread is woken at once for the first screen's worth of posts and
-    // for the last; after that at most every few milliseconds, so that it takes tiles in batches.
+    // Queues a post. The UI thread is woken at once for every post until the tiles of the list's
+    // first screen are in, and for the last; after that at most every few milliseconds, so that
+    // it takes tiles in batches and is idle in between.
     void Send(Post post) {
         const bool last = post.kind == Post::kDone;
+        const bool prompt = m_promptItems > 0;
+        if (post.kind == Post::kItem && prompt) --m_promptItems;
         bool wasEmpty = false;
         {
             std::lock_guard<std::mutex> lock(m_shared->mutex);
@@ -140,17 +147,15 @@ private:
         if (wasEmpty) m_wakeOwed = true;
         if (!m_wakeOwed) return;
         const auto now = std::chrono::steady_clock::now();
-        if (last || m_sent < kPromptPosts || now - m_lastWake >= kWakeInterval) {
+        if (last || prompt || now - m_lastWake >= kWakeInterval) {
             m_wake->Wake();
             m_wakeOwed = false;
             m_lastWake = now;
         }
-        ++m_sent;
     }
-    static constexpr int kPromptPosts = 48;
     static constexpr std::chrono::milliseconds kWakeInterval{8};
+    int m_promptItems;  // tiles still to go out at once
     bool m_wakeOwed = false;
-    int m_sent = 0;
     std::chrono::steady_clock::time_point m_lastWake{};
 
     Rows getTaggedRows() const { return TaggedRows(m_filter); }
@@ -174,8 +179,10 @@ private:
         return rows;
     }
 
-    bool TimeTiles() const {
-        return m_kind == LoadKind::kAllMonths || m_kind == LoadKind::kOneMonth;
+    // A time list keeps the upper-left 137 x 137 of each tile: the rest is not drawn at all.
+    int TileSide() const {
+        return m_kind == LoadKind::kAllMonths || m_kind == LoadKind::kOneMonth ? kTimeTileSize
+                                                                               : kTileSize;
     }
 
     // The tile of a row whose stored thumbnail file holds something (the one the library would
@@ -183,16 +190,16 @@ private:
     bool MakeStoredTile(const Row& row, int landscapeTop, const QImage& portraitFrame,
                         const QImage& landscapeFrame, QImage& tile, bool& portrait) const {
         if (row.thumbnail.isEmpty() || QFileInfo(row.thumbnail).size() <= 0) return false;
-        tile = MakeTile(row.thumbnail, landscapeTop, portraitFrame, landscapeFrame, &portrait);
-        if (TimeTiles()) tile = tile.copy(0, 0, kTimeTileSize, kTimeTileSize);
+        tile = MakeTile(row.thumbnail, landscapeTop, portraitFrame, landscapeFrame, &portrait,
+                        TileSide());
         return true;
     }
 
     // The tile of a row whose thumbnail the library draws when it can (on this thread only).
     void MakeDrawnTile(const Row& row, int landscapeTop, QImage& tile, bool& portrait) const {
         const QString file = NoteRows::makePageThumbnail(row.path, row.pageIndex, false);
-        tile = MakeTile(file, landscapeTop, m_portraitFrame, m_landscapeFrame, &portrait);
-        if (TimeTiles()) tile = tile.copy(0, 0, kTimeTileSize, kTimeTileSize);
+        tile =
+            MakeTile(file, landscapeTop, m_portraitFrame, m_landscapeFrame, &portrait, TileSide());
     }
 
     // Queues the tile of a page as item `index` of the group (-1: none).
@@ -366,16 +373,17 @@ private:
         }
     }
 
-    // Reads the months and their page rows on a thread of its own, one month ahead of the tiles
-    // or more, so that the loader does not wait for the database between months. The newest
-    // month comes first, from the newest page rows alone: its tiles start before the list of
-    // every month (which reads every page row) is known.
+    // Reads the months after the newest and their page rows on a thread of its own, one month
+    // ahead of the tiles or more, so that the loader does not wait for the database between
+    // months. The loader reads the newest month itself, from the newest page rows alone: its
+    // tiles start before the list of every month (which reads every page row) is known.
     class MonthReader {
     public:
-        explicit MonthReader(const LoadThread& loader) {
-            m_thread = std::thread([this, &loader] {
+        MonthReader(const LoadThread& loader, QString newest, Rows newestRows) {
+            m_months.emplace_back(newest, std::move(newestRows));
+            m_thread = std::thread([this, &loader, newest = std::move(newest)] {
                 SetDebuggerThreadName("TimeMonthReader");
-                Read(loader);
+                Read(loader, newest);
                 DbManager::releaseThreadConnection();
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_ended = true;
@@ -417,10 +425,7 @@ private:
             m_months.emplace_back(std::move(month), std::move(rows));
             m_changed.notify_all();
         }
-        void Read(const LoadThread& loader) {
-            QString newest;
-            if (Quit(loader) || !getNewestMonth(newest, loader.m_folder)) return;
-            Add(newest, loader.getMonthRows(newest));
+        void Read(const LoadThread& loader, const QString& newest) {
             // The list of months reads every page row: it waits until the first screen of tiles
             // is made, so that it does not take the processor from them.
             {
@@ -447,10 +452,17 @@ private:
         std::thread m_thread;
     };
 
+    // The other months are read once this many tiles are made (or the second month is asked for).
+    static constexpr int kReadOnTiles = 48;
+
     void AllMonths() {
         int c = 0;
-        MonthReader reader(*this);
         TileMakers makers(*this);
+        QString newest;
+        if (Stopped() || !getNewestMonth(newest, m_folder)) return;
+        Rows newestRows = getMonthRows(newest);
+        if (Stopped()) return;
+        MonthReader reader(*this, newest, std::move(newestRows));
         QString month;
         Rows rows;
         for (int k = 0; !Stopped() && reader.Take(k, month, rows); ++k) {
@@ -473,7 +485,7 @@ private:
                         pending = false;
                     }
                     SendTile(rows[j], c, k, std::move(tile), portrait);
-                    if (++c == kPromptPosts) reader.ReadOn();
+                    if (++c == kReadOnTiles) reader.ReadOn();
                 }))
                 return;
         }
@@ -534,11 +546,12 @@ QSize CGroupedPageList::ImageSize() const {
 
 QImage CGroupedPageList::MakeTile(const QString& thumbnailFile, int landscapeTop,
                                   const QImage& portraitFrame, const QImage& landscapeFrame,
-                                  bool* portrait) {
+                                  bool* portrait, int side) {
     const QImage thumbnail = ReadThumbnail(thumbnailFile);
     const bool tall = !thumbnail.isNull() && thumbnail.width() < thumbnail.height();
     if (portrait != nullptr) *portrait = tall;
-    QImage canvas(kTileSize, kTileSize, QImage::Format_ARGB32_Premultiplied);
+    side = std::clamp(side, 1, kTileSize);
+    QImage canvas(side, side, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -566,6 +579,9 @@ bool CGroupedPageList::StartThumbnailLoad(const QString& folder, const QString& 
     else
         kind = allGroups ? LoadKind::kAllTags : LoadKind::kOneTag;
     if (kind == LoadKind::kAllTags) m_spacing = QSize(162, 167);
+    const int screenTiles = std::max(1, viewport()->width() / std::max(1, m_spacing.width())) *
+                            std::max(1, (viewport()->height() + m_spacing.height() - 1) /
+                                            std::max(1, m_spacing.height()));
     // A single group shows its tiles without a header.
     m_groupView = allGroups;
     m_loading = true;
@@ -574,7 +590,7 @@ bool CGroupedPageList::StartThumbnailLoad(const QString& folder, const QString& 
     try {
         m_thread = std::thread([loader = std::make_shared<LoadThread>(
                                     m_shared, m_wake, kind, folder, filter, m_portraitFrame,
-                                    m_landscapeFrame)] { loader->run(); });
+                                    m_landscapeFrame, screenTiles)] { loader->run(); });
     } catch (const std::system_error&) {
         m_shared.reset();
         m_loading = false;
@@ -1291,7 +1307,12 @@ void CGroupedPageView::focusInEvent(QFocusEvent* event) {
     m_list->setFocus(Qt::OtherFocusReason);
 }
 
-void CGroupedPageView::paintEvent(QPaintEvent*) {
+void CGroupedPageView::paintEvent(QPaintEvent* event) {
+    // The list paints every pixel it covers (its frame, viewport and scroll bar); only the rest
+    // is the library's background.
+    QRegion region = event->region();
+    if (m_list != nullptr && m_list->isVisible()) region -= m_list->geometry();
+    if (region.isEmpty()) return;
     QPainter painter(this);
-    painter.fillRect(rect(), CGroupedPageList::kBackground);
+    for (const QRect& r : region) painter.fillRect(r, CGroupedPageList::kBackground);
 }

@@ -123,12 +123,13 @@ public:
     }
 
     // One tile, made as the loader makes it: the frame and the thumbnail file's picture scaled
-    // into their rectangles on a transparent 147 x 147 canvas; *portrait tells the orientation
-    // (an unreadable thumbnail is landscape). singleGroupY is the landscape tile's top in a
-    // single-group list (30 for a tag, 35 for a month); 35 in every all-groups list.
+    // into their rectangles on a transparent 147 x 147 canvas, of which the upper-left side x
+    // side is made and kept (137 in a time list); *portrait tells the orientation (an unreadable
+    // thumbnail is landscape). landscapeTop is the landscape tile's top in a single-group list
+    // (30 for a tag, 35 for a month); 35 in every all-groups list.
     static QImage MakeTile(const QString& thumbnailFile, int landscapeTop,
                            const QImage& portraitFrame, const QImage& landscapeFrame,
-                           bool* portrait);
+                           bool* portrait, int side = kTileSize);
 
 signals:
     // The load ended (on its own or stopped) and all it made is in the list.

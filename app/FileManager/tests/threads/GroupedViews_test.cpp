@@ -372,6 +372,72 @@ TEST_F(GroupedViewsTest, TilesShowTheThumbnailInItsFrameOrAnEmptyFrame) {
     EXPECT_EQ(list.getItemFullPath(-1), QString());
 }
 
+// A time list's tile is made on a 137 x 137 canvas: it equals the upper-left of the whole tile,
+// for thumbnails drawn at their size or scaled, of either orientation, or unreadable.
+TEST_F(GroupedViewsTest, ATimeTileIsTheUpperLeftOfTheWholeTile) {
+    const QImage portraitFrame =
+        LoadPngResourceImage(810).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage landscapeFrame =
+        LoadPngResourceImage(1448).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(portraitFrame.isNull());
+    ASSERT_FALSE(landscapeFrame.isNull());
+    // Scaled thumbnails with detail, so that smoothing shows in every pixel.
+    const QSize scaled[] = {{200, 301}, {301, 97}, {45, 60}, {7, 5}};
+    std::vector<std::string> files = {ThumbFile(kTall), ThumbFile(kWide), ThumbFile(kDamaged),
+                                      ThumbFile(kNone)};
+    for (const QSize& size : scaled) {
+        QImage picture(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 37 % 256, y * 53 % 256, (x ^ y) % 256, 255));
+        files.push_back(thumbs_ + "/scaled" + std::to_string(size.width()) + ".png");
+        ASSERT_TRUE(picture.save(Q(files.back())));
+    }
+    for (const std::string& file : files) {
+        for (int top : {30, 35}) {
+            bool wholePortrait = false, cutPortrait = true;
+            const QImage whole = CGroupedPageList::MakeTile(Q(file), top, portraitFrame,
+                                                            landscapeFrame, &wholePortrait);
+            const QImage cut =
+                CGroupedPageList::MakeTile(Q(file), top, portraitFrame, landscapeFrame,
+                                           &cutPortrait, CGroupedPageList::kTimeTileSize);
+            ASSERT_EQ(whole.size(), QSize(147, 147)) << file;
+            ASSERT_EQ(cut.size(), QSize(137, 137)) << file;
+            EXPECT_EQ(cut, whole.copy(0, 0, 137, 137)) << file << " at " << top;
+            EXPECT_EQ(cutPortrait, wholePortrait) << file;
+        }
+    }
+}
+
+// The view paints only what its list leaves, and every pixel is painted: rendered over two
+// different colours the view gives the same picture, whose inside is the list's background
+// while the list shows and all the view's background once it is hidden.
+TEST_F(GroupedViewsTest, TheViewPaintsTheBackgroundTheListLeaves) {
+    auto view = Shown<CTimeView>();
+    CTimeViewListCtrl& list = *view->listCtrl();
+    ASSERT_TRUE(list.isVisible());
+    ASSERT_EQ(list.geometry(), view->rect());
+    auto render = [&](const QColor& under) {
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(under);
+        view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QRgb background = CGroupedPageList::kBackground.rgb();
+    const QImage shown = render(Qt::magenta);
+    EXPECT_EQ(shown, render(Qt::green));
+    const QRect inside = list.contentsRect();
+    ASSERT_FALSE(inside.isEmpty());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ASSERT_EQ(shown.pixel(x, y), background) << x << "," << y;
+    list.hide();
+    const QImage hidden = render(Qt::magenta);
+    EXPECT_EQ(hidden, render(Qt::green));
+    for (int y = 0; y < hidden.height(); ++y)
+        for (int x = 0; x < hidden.width(); ++x) ASSERT_EQ(hidden.pixel(x, y), background);
+}
+
 TEST_F(GroupedViewsTest, ARepeatedTimeRequestIsIgnoredAndTypeElevenStartsOver) {
     std::vector<Page> pages(50, Page{"May 2026", 1, kTall, {}});
     AddNote("A.kvx", pages);
