@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <limits>
 #include <map>
@@ -364,6 +365,7 @@ private:
             header.groupId = i;
             header.title = Title(tags.at(i), rows.size());
             header.firstItem = static_cast<unsigned>(c);
+            header.count = static_cast<int>(std::min<size_t>(rows.size(), INT_MAX));
             Send(std::move(header));
             if (!makers.Run(rows, 35, [&](size_t j, QImage tile, bool portrait) {
                     SendTile(rows[j], c, i, std::move(tile), portrait);
@@ -472,6 +474,7 @@ private:
             header.groupId = k;
             header.title = Title(month, rows.size());
             header.firstItem = static_cast<unsigned>(c);
+            header.count = static_cast<int>(std::min<size_t>(rows.size(), INT_MAX));
             // The header shows with the month's first page; a month without pages has none.
             header.insert = false;
             Send(header);
@@ -610,6 +613,9 @@ void CGroupedPageList::StopThumbnailLoad() {
     if (m_poll != nullptr) m_poll->stop();
     m_loading = false;
     m_stopping = false;
+    // Tiles announced and never made take no room.
+    m_announced = 0;
+    UpdateScrollRange();
     // Told only now, so that nothing a listener does runs inside the stop.
     emit loadFinished();
 }
@@ -647,6 +653,8 @@ void CGroupedPageList::TakePosts() {
         if (m_thread.joinable()) m_thread.join();
         if (m_poll != nullptr) m_poll->stop();
         m_loading = false;
+        m_announced = 0;
+        UpdateScrollRange();
         emit loadFinished();
     }
 }
@@ -654,9 +662,17 @@ void CGroupedPageList::TakePosts() {
 void CGroupedPageList::Apply(Post& post) {
     if (post.kind == Post::kHeader) {
         if (post.addFirstItem) m_groupFirstItems.push_back(post.firstItem);
-        if (post.insert) InsertGroupHeader(post.index, post.groupId, post.title);
+        if (post.insert) {
+            InsertGroupHeader(post.index, post.groupId, post.title);
+            // The last group's tiles to come take their room at once.
+            if (m_groupView && !m_groups.empty() && m_groups.back().id == post.groupId) {
+                m_announcedGroup = post.groupId;
+                m_announced = std::max(0, post.count);
+            }
+        }
         return;
     }
+    if (post.groupId == m_announcedGroup && m_announced > 0) --m_announced;
     Item item;
     item.image = std::move(post.tile);
     item.data = std::move(post.data);
@@ -712,6 +728,8 @@ void CGroupedPageList::ClearAll() {
     m_groupFirstItems.clear();
     m_groupTitles.clear();
     m_selected = m_focused = m_mark = m_hot = m_selectedGroup = -1;
+    m_announced = 0;
+    m_announcedGroup = -1;
     m_layoutDirty = true;
     Relayout();
     viewport()->update();
@@ -879,11 +897,27 @@ void CGroupedPageList::Relayout() {
     UpdateScrollRange();
 }
 
+// The rows that the tiles still to come in the last group fill, when it shows them: the scroll
+// bar a load needs shows before the first screen of tiles is painted, not in its middle.
+int CGroupedPageList::AnnouncedHeight() const {
+    if (m_announced <= 0 || !m_groupView || m_groups.empty() ||
+        m_groups.back().id != m_announcedGroup || m_groups.back().collapsed)
+        return 0;
+    const int columns = std::max(1, m_columns);
+    int free = 0;  // places left in the last row
+    if (!m_lines.empty() && m_lines.back().groupId < 0)
+        free = std::max(0, columns - static_cast<int>(m_lines.back().items.size()));
+    const long long rows = (std::max(0, m_announced - free) + columns - 1) / columns;
+    return static_cast<int>(std::min<long long>(rows * m_spacing.height(), INT_MAX / 2));
+}
+
 void CGroupedPageList::UpdateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(1, viewport()->height()));
     bar->setSingleStep(std::max(1, m_spacing.height() / 4));
-    bar->setRange(0, std::max(0, m_contentHeight - viewport()->height()));
+    const long long height = static_cast<long long>(m_contentHeight) + AnnouncedHeight();
+    bar->setRange(
+        0, static_cast<int>(std::clamp<long long>(height - viewport()->height(), 0, INT_MAX / 2)));
 }
 
 QPoint CGroupedPageList::Offset() const {

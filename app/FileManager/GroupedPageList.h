@@ -162,6 +162,7 @@ private:
         unsigned firstItem = 0;
         bool addFirstItem = true;  // a header: its group's first item is known
         bool insert = true;        // a header: it shows now
+        int count = 0;             // a header: its group's items
     };
     // What a load and the UI thread share; a new one for every load.
     struct Shared {
@@ -195,6 +196,7 @@ private:
     Group* FindGroup(int groupId);
     void EnsureLayout() const;
     void Relayout();
+    int AnnouncedHeight() const;
     void UpdateScrollRange();
     void PlaceAppended(int item);
     QPoint Offset() const;
@@ -238,6 +240,9 @@ private:
     mutable int m_contentHeight = 0;
     mutable int m_columns = 1;
     int m_changedTop = 0;  // the top of what the posts being taken added
+    // Tiles the last group's header announced that have not come yet.
+    int m_announced = 0;
+    int m_announcedGroup = -1;
 };
 
 // The widget a pane of grouped pages is: its list filling it (and taking its focus), the folder,

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -261,6 +262,32 @@ TEST_F(GroupedViewsTest, OlderMonthsFollowANewestMonthLongerThanAScreen) {
               (std::vector<std::pair<QString, int>>{{a, kNewest + 2}, {a, kNewest}}));
     EXPECT_EQ(ItemsOf(list, 2), (std::vector<std::pair<QString, int>>{{a, kNewest + 1}}));
     EXPECT_EQ(list.GetItemCount(), kNewest + 3);
+}
+
+// A month's header makes room for all its tiles: the scroll range, from the first time it is
+// not empty, covers the whole newest month, and the finished list is as long as its content.
+TEST_F(GroupedViewsTest, AMonthsHeaderMakesRoomForAllItsTiles) {
+    std::vector<Page> pages;
+    for (int i = 0; i < 70; ++i) pages.push_back({"July 2026", 1000 + i, kWide, {}});
+    pages.push_back({"June 2026", 500, kTall, {}});
+    AddNote("A.kvx", pages);
+    auto view = Shown<CTimeView>();
+    CTimeViewListCtrl& list = *view->listCtrl();
+    std::vector<int> maxima;
+    QObject::connect(list.verticalScrollBar(), &QScrollBar::rangeChanged, &list, [&](int, int max) {
+        if (max > 0) maxima.push_back(max);
+    });
+    view->RedrawList(Q(data()), 10, QStringLiteral("Time"));
+    WaitIdle(list);
+    ASSERT_EQ(list.GetItemCount(), 71);
+    ASSERT_EQ(list.verticalScrollBar()->value(), 0);
+    ASSERT_FALSE(maxima.empty());
+    // The July tiles end where the June header starts.
+    const int july = list.GroupHeaderRect(1).top();
+    EXPECT_EQ(maxima.front(), july - list.viewport()->height());
+    const QRect last = list.ItemIconRect(70);
+    EXPECT_EQ(list.verticalScrollBar()->maximum(),
+              last.top() - 2 + list.IconSpacing().height() - list.viewport()->height());
 }
 
 TEST_F(GroupedViewsTest, TitlesKeepWhatTheTagsHold) {
