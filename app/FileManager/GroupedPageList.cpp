@@ -70,10 +70,61 @@ QImage ReadThumbnail(const QString& file) {
     return image;
 }
 
+// Threads kept for the loads of every grouped list and their tile makers. A load takes an idle
+// one (or a new one) instead of starting a thread of its own: on a busy processor a new thread
+// can wait a whole time slice before it first runs, where a waiting one is woken at once. The
+// threads are never ended; they wait while nothing is asked of them.
+class LoadWorkers {
+public:
+    static LoadWorkers& Instance() {
+        static LoadWorkers* workers = new LoadWorkers;  // never destroyed: its threads may wait
+        return *workers;
+    }
+
+    // Runs the job on a waiting thread, or on a new one; false when none could be started.
+    bool Run(std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_idle > 0) {
+            --m_idle;
+            m_jobs.push_back(std::move(job));
+            m_wake.notify_one();
+            return true;
+        }
+        try {
+            m_jobs.push_back(std::move(job));
+            std::thread([this] { Work(); }).detach();
+        } catch (const std::system_error&) {
+            m_jobs.pop_back();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return !m_jobs.empty(); });
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;  // what it holds goes before the thread waits again
+            lock.lock();
+            ++m_idle;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    int m_idle = 0;  // threads that wait for a job
+};
+
 }  // namespace
 
-// One load on its own thread. It reads the database (the thread's own connection), makes the
-// tiles and queues them with the headers; it ends at its next check once asked to stop.
+// One load on a thread of the load workers. It reads the database (the thread's own connection),
+// makes the tiles and queues them with the headers; it ends at its next check once asked to stop.
 class CGroupedPageList::LoadThread {
 public:
     // screenTiles: how many tiles the list shows at once.
@@ -226,20 +277,24 @@ private:
             const unsigned cores = std::thread::hardware_concurrency();
             const unsigned helpers = cores > 1 ? std::min(cores - 1, kMaxHelpers) : 0;
             for (unsigned i = 0; i < helpers; ++i) {
-                try {
-                    m_helpers.emplace_back([this] { Help(); });
-                } catch (const std::system_error&) {
-                    break;  // fewer helpers; the loader makes the rest
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_helpers;
+                }
+                if (!LoadWorkers::Instance().Run([this] { Help(); })) {
+                    // Fewer helpers; the loader makes the rest.
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    --m_helpers;
+                    break;
                 }
             }
         }
+        // Waits until every helper has left.
         ~TileMakers() {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_quit = true;
-            }
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_quit = true;
             m_work.notify_all();
-            for (std::thread& helper : m_helpers) helper.join();
+            m_made.wait(lock, [&] { return m_helpers == 0; });
         }
         TileMakers(const TileMakers&) = delete;
         TileMakers& operator=(const TileMakers&) = delete;
@@ -328,14 +383,17 @@ private:
             std::unique_lock<std::mutex> lock(m_mutex);
             for (;;) {
                 m_work.wait(lock, [&] { return m_quit || (HasWork() && !m_loader.Stopped()); });
-                if (m_quit) return;
+                if (m_quit) break;
                 MakeNext(lock, portraitFrame, landscapeFrame);
-                m_made.notify_one();
+                m_made.notify_all();
             }
+            // The last this helper does with the makers: they may go once the lock is free.
+            --m_helpers;
+            m_made.notify_all();
         }
 
         const LoadThread& m_loader;
-        std::vector<std::thread> m_helpers;
+        int m_helpers = 0;  // helpers asked for that have not left
         std::mutex m_mutex;
         std::condition_variable m_work;  // to the helpers: rows to take, or quit
         std::condition_variable m_made;  // to the loader: a tile made, or a helper idle
@@ -590,24 +648,38 @@ bool CGroupedPageList::StartThumbnailLoad(const QString& folder, const QString& 
     m_loading = true;
     ++m_loadSerial;
     m_shared = std::make_shared<Shared>();
-    try {
-        m_thread = std::thread([loader = std::make_shared<LoadThread>(
-                                    m_shared, m_wake, kind, folder, filter, m_portraitFrame,
-                                    m_landscapeFrame, screenTiles)] { loader->run(); });
-    } catch (const std::system_error&) {
+    auto loader = std::make_shared<LoadThread>(m_shared, m_wake, kind, folder, filter,
+                                               m_portraitFrame, m_landscapeFrame, screenTiles);
+    const bool started = LoadWorkers::Instance().Run([loader, shared = m_shared]() mutable {
+        loader->run();
+        loader.reset();
+        // The last the load does: the list may go once this is told.
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->ended = true;
+        shared->endedChanged.notify_all();
+    });
+    if (!started) {
         m_shared.reset();
         m_loading = false;
         return false;
     }
+    m_running = true;
     if (m_poll != nullptr) m_poll->start();
     return true;
 }
 
+void CGroupedPageList::WaitForLoadEnd() {
+    if (!m_running) return;
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    m_shared->endedChanged.wait(lock, [&] { return m_shared->ended; });
+    m_running = false;
+}
+
 void CGroupedPageList::StopThumbnailLoad() {
-    if (!m_thread.joinable() || m_stopping) return;
+    if (!m_running || m_stopping) return;
     m_stopping = true;
     m_shared->stop.store(true, std::memory_order_release);
-    m_thread.join();
+    WaitForLoadEnd();
     // What the thread made before it ended stays.
     TakePosts();
     if (m_poll != nullptr) m_poll->stop();
@@ -649,8 +721,8 @@ void CGroupedPageList::TakePosts() {
         if (top < bottom) viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
     }
     if (done && !m_stopping) {
-        // The thread has queued its last post: it ends without waiting for anything.
-        if (m_thread.joinable()) m_thread.join();
+        // The load has queued its last post: it ends without waiting for anything.
+        WaitForLoadEnd();
         if (m_poll != nullptr) m_poll->stop();
         m_loading = false;
         m_announced = 0;

@@ -5,12 +5,13 @@
 // header's 14 x 14 corner collapses and expands its group. The list lays out its headers and
 // tiles itself and paints only what is visible.
 //
-// A load runs on a thread of its own (a std::thread, whose start and join ThreadSanitizer sees): it
-// reads the library database, makes each tile at its final size and hands it over by value through
-// a locked queue; the UI thread inserts what waits when the thread's wake-up arrives. Stopping a
-// load asks the thread to end and waits for it; the thread never waits for the UI thread, and
-// nothing is handled inside the wait. What a stopped load made stays in the list until the next
-// load clears it.
+// A load runs on a worker thread (standard threads kept for these loads, handed their jobs under
+// standard locks that ThreadSanitizer sees): it reads the library database, makes each tile at
+// its final size, with a few helper workers, and hands it over by value through a locked queue;
+// the UI thread inserts what waits when the load's wake-up arrives. Stopping a load asks it to
+// end and waits until its job has returned; the load never waits for the UI thread, and nothing
+// is handled inside the wait. What a stopped load made stays in the list until the next load
+// clears it.
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -19,6 +20,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -169,6 +171,8 @@ private:
         std::mutex mutex;
         std::deque<Post> posts;
         std::atomic<bool> stop{false};
+        bool ended = false;  // the load's job returned (under the mutex)
+        std::condition_variable endedChanged;
     };
     struct Group {
         int id = 0;
@@ -189,6 +193,7 @@ private:
         std::vector<int> items;  // the row's items, left to right
     };
 
+    void WaitForLoadEnd();
     void TakePosts();
     void Apply(Post& post);
     void ClearAll();
@@ -214,7 +219,7 @@ private:
     ControlCore::ThreadWake* m_wake = nullptr;
     QTimer* m_poll = nullptr;
     std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
+    bool m_running = false;  // a load's job has not been waited for
     bool m_loading = false;
     bool m_stopping = false;
     int m_loadSerial = 0;
