@@ -870,18 +870,34 @@ TEST_F(CanvasTest, ATwoLayerPageIsShownFromItsLayersCachesWhenEveryOneIsThere) {
     const std::string folder = CanvasNotePages::CacheFolder(page);
     const struct {
         const char* name;
-        const char* removed;  // a cache file taken away before the page is shown
+        const char* removed;               // a cache file taken away before the page is shown
+        std::vector<std::string> damaged;  // cache pictures with a byte of their pixels changed
         bool drawn;
-    } rounds[] = {{"no caches yet", nullptr, true},
-                  {"both layers cached", nullptr, false},
-                  {"the second layer's picture gone", "/bitmap_0001.bin", true},
-                  {"the first layer's picture gone", "/bitmap_0000.bin", true},
-                  {"cached again", nullptr, false}};
+    } rounds[] = {
+        {"no caches yet", nullptr, {}, true},
+        {"both layers cached", nullptr, {}, false},
+        {"the second layer's picture gone", "/bitmap_0001.bin", {}, true},
+        {"the first layer's picture gone", "/bitmap_0000.bin", {}, true},
+        {"the second layer's picture damaged", nullptr, {"/bitmap_0001.bin"}, true},
+        {"the first layer's picture damaged", nullptr, {"/bitmap_0000.bin"}, true},
+        {"both pictures damaged", nullptr, {"/bitmap_0000.bin", "/bitmap_0001.bin"}, true},
+        {"cached again", nullptr, {}, false}};
     std::vector<uint8_t> drawn0, drawn1;
     for (const auto& round : rounds) {
         SCOPED_TRACE(round.name);
         if (round.removed) {
             ASSERT_TRUE(fs::remove(folder + round.removed));
+        }
+        for (const std::string& name : round.damaged) {
+            std::fstream file(folder + name, std::ios::in | std::ios::out | std::ios::binary);
+            ASSERT_TRUE(file.is_open());
+            const auto middle = file.seekg(0, std::ios::end).tellg() / 2;
+            ASSERT_GT(middle, 32);
+            file.seekg(middle);
+            const char byte = char(file.get() ^ 0x5A);
+            file.seekp(middle);
+            file.put(byte);
+            ASSERT_TRUE(file.good());
         }
         const int before = RecordedRedraws(pens);
         FillCanvasBitmap(layer0->b, 0);

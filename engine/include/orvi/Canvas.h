@@ -285,8 +285,8 @@ private:
     // Decodes the screen caches of the current layer, or with everyLayer of all the layers.
     // Cancellable (the page worker's load): beside them, laid in only when each was read and
     // the load was not cancelled meanwhile; false leaves every layer's pixels alone. Otherwise
-    // straight into each layer, for a caller that draws the page whole on false (a layer whose
-    // picture failed keeps its pixels, those before it hold their pictures).
+    // straight into each layer, all decoding at once, for a caller that draws the page whole on
+    // false (a layer whose picture failed keeps its pixels, the others may hold their pictures).
     bool LoadLayerPictures(bool everyLayer, bool cancellable);
     void UnbindPage();
     // The background worker: the page's background image into the first layer and the

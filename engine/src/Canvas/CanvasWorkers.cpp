@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -283,6 +284,60 @@ void Canvas::WriteCacheStores(CacheStoreBatch* batch) {
     ENGINE_LOG("OnPageSaved: completed");
 }
 
+namespace {
+
+// One layer's cache decoded on a thread of its own: its result, and the failure's code for the
+// thread that waits for it.
+struct LayerDecode {
+    bool ok = false;
+    unsigned long error = 0;
+};
+
+LayerDecode DecodeLayerCache(CanvasLayer* layer, const CanvasLayer::CacheReadFacts* facts,
+                             CanvasBitmap* bitmap) {
+    LayerDecode result;
+    result.ok = layer->DecodeCache(*facts, bitmap, "LoadBitmap");
+    if (!result.ok) result.error = Error::GetError();
+    return result;
+}
+
+// Decodes the layers' cache pictures straight into them, all at once; false when any failed.
+bool DecodeLayersAtOnce(const std::vector<CanvasLayer*>& layers) {
+    // The page is asked here, on the binding thread; the decodes call only their own layer and
+    // the codec, each with its own decoder, so the pictures decode side by side: the first on
+    // this thread, the others on a thread each.
+    std::vector<CanvasLayer::CacheReadFacts> facts(layers.size());
+    std::vector<CanvasBitmap*> bitmaps(layers.size());
+    for (size_t i = 0; i < layers.size(); ++i) {
+        bitmaps[i] = layers[i]->GetBitmap();
+        if (!bitmaps[i]) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
+        layers[i]->ReadCacheFacts(&facts[i]);
+    }
+    std::vector<std::future<LayerDecode>> others;
+    std::vector<size_t> here{0};
+    for (size_t i = 1; i < layers.size(); ++i) {
+        try {
+            others.push_back(
+                std::async(std::launch::async, DecodeLayerCache, layers[i], &facts[i], bitmaps[i]));
+        } catch (const std::system_error&) {
+            here.push_back(i);  // no thread to spare: decoded here after the first
+        }
+    }
+    bool ok = true;
+    for (size_t i : here) ok = ok && DecodeLayerCache(layers[i], &facts[i], bitmaps[i]).ok;
+    unsigned long error = ok ? 0 : Error::GetError();
+    // Every decode ends before the layers are used again, whatever the others did.
+    for (auto& other : others) {
+        const LayerDecode done = other.get();
+        if (!done.ok && ok) error = done.error;
+        ok = ok && done.ok;
+    }
+    if (!ok) Error::SetError(error);
+    return ok;
+}
+
+}  // namespace
+
 bool Canvas::LoadLayerPictures(bool everyLayer, bool cancellable) {
     CanvasBody& m = *m_impl;
     CANVAS_LOCK();
@@ -303,8 +358,7 @@ bool Canvas::LoadLayerPictures(bool everyLayer, bool cancellable) {
         // decodes straight into its layer (the codec writes a layer only once its whole picture
         // decoded), and no copy of the page is made and merged.
         FrameLock lock(*this);
-        for (CanvasLayer* layer : layers)
-            if (!layer->LoadBitmap()) return false;
+        if (!DecodeLayersAtOnce(layers)) return false;
         ++m.layerRewrites;
         for (CanvasLayer* layer : layers) {
             layer->SetDirty(false);

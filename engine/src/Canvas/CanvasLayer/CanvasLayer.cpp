@@ -996,15 +996,40 @@ bool SealMatched(void* context) {
 
 }  // namespace
 
+static_assert(sizeof(CanvasLayer::CacheReadFacts::key) == kCacheKeyBytes);
+
+void CanvasLayer::ReadCacheFacts(CacheReadFacts* facts) {
+    *facts = CacheReadFacts{};
+    if (!m_impl) return;
+    CanvasLayerBody& m = *m_impl;
+    facts->id = m.id;
+    facts->named = GetScreenCacheFileName(m.id, facts->name);
+    if (!facts->named || !PageDoc::IsExist(m.page)) return;
+    std::string root;
+    facts->sealed = CacheRootOf(m.page, &root) && CacheKeyOf(root, facts->key);
+    if (facts->sealed) facts->edited = m.page->GetLastEditedTime();
+}
+
 bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
+    if (!bitmap) {
+        ENGINE_LOG("%s: reject bitmap is null", logName);
+        return false;
+    }
+    CacheReadFacts facts;
+    ReadCacheFacts(&facts);
+    return DecodeCache(facts, bitmap, logName);
+}
+
+bool CanvasLayer::DecodeCache(const CacheReadFacts& facts, CanvasBitmap* bitmap,
+                              const char* logName) {
     ENGINE_LOG("CanvasLayer %s", "Orvi::CanvasLayer::LoadBitmapW");
+    ORVI_BODY_OR(false, kFail);
     CanvasLayerBody& m = *m_impl;
     if (!bitmap) {
         ENGINE_LOG("%s: reject bitmap is null", logName);
         return false;
     }
-    char name[kNameBufferSize];
-    if (!GetScreenCacheFileName(m.id, name)) {
+    if (!facts.named) {
         ENGINE_LOG("%s: name is null", logName);
         return false;
     }
@@ -1014,7 +1039,8 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
     // picture of this size can need, before anything is decoded.
     std::vector<uint8_t> bytes;
     const FileRead read = ReadWholeFile(
-        name, 8 + kMaxHeaderChunk + MaxPictureChunk(w, h) + int64_t{kPictureSealBytes}, &bytes);
+        facts.name, 8 + kMaxHeaderChunk + MaxPictureChunk(w, h) + int64_t{kPictureSealBytes},
+        &bytes);
     if (read == FileRead::kCannotOpen)
         return ORVI_FAIL_MESSAGE(kFail, E_FILE_CAN_NOT_OPEN, "%s: failed", logName);
     if (read == FileRead::kNoMemory)
@@ -1022,20 +1048,17 @@ bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
     // The picture's bytes must be the ones stored here for the page as it is now: a damaged or
     // foreign file is refused, and the caller draws the page instead. Their seal is worked out
     // while they decode, and the bitmap is written only when it matched.
-    std::string root;
-    uint8_t key[kCacheKeyBytes];
     const bool marked = read == FileRead::kOk && bytes.size() > kPictureSealBytes &&
                         std::memcmp(bytes.data() + bytes.size() - kPictureSealBytes,
                                     kPictureSealMark, sizeof kPictureSealMark) == 0 &&
-                        PageDoc::IsExist(m.page) && CacheRootOf(m.page, &root) &&
-                        CacheKeyOf(root, key);
+                        facts.sealed;
     auto refused = [logName] {
         return ORVI_FAIL_MESSAGE(kFail, E_UNKNOWN, "%s: failed (the seal does not match)", logName);
     };
     if (!marked) return refused();
     const size_t pictureBytes = bytes.size() - kPictureSealBytes;
     PictureSealCheck seal;
-    seal.Start(key, m.id, m.page->GetLastEditedTime(), bytes.data(), pictureBytes,
+    seal.Start(facts.key, facts.id, facts.edited, bytes.data(), pictureBytes,
                GetLe64(bytes.data() + bytes.size() - kSealBytes));
     ByteReader r(bytes.data(), pictureBytes);
     uint32_t headerSize = 0, pictureSize = 0;

@@ -134,6 +134,20 @@ public:
     bool LoadBitmap();
     bool LoadBitmap(CanvasBitmap* bitmap);
     bool LoadCacheBitmap(CanvasBitmap* bitmap);
+    // LoadBitmap in two steps, so that the pictures of several layers may decode at once on
+    // threads of their own: ReadCacheFacts asks the page (on a thread that may call it) for what
+    // the read needs, and DecodeCache reads and decodes the picture without calling the page.
+    // DecodeCache runs for one layer at a time, and the page stays bound meanwhile.
+    struct CacheReadFacts {
+        char name[kNameBufferSize] = {};
+        bool named = false;   // the picture's file name was formed
+        bool sealed = false;  // the page is bound and the key was read
+        int id = 0;
+        int64_t edited = 0;
+        uint8_t key[16] = {};
+    };
+    void ReadCacheFacts(CacheReadFacts* facts);
+    bool DecodeCache(const CacheReadFacts& facts, CanvasBitmap* bitmap, const char* logName);
     // Stores the layer when it is dirty and drawn from its page; true when it was stored. A
     // failed store keeps the layer dirty so that the next save tries again.
     bool FlushUnstoredBitmap();
