@@ -97,6 +97,61 @@ TEST(ZbkPackageReader, RelationsKeepTargetsInFileOrderWhateverTheIds) {
               (std::vector<std::string>{"a.png", "b.png", "media/img3.png"}));
 }
 
+// A start of "Relationship" sets the current target (empty without a Target attribute), its end
+// appends the current target; the list keeps the last target set. Odd orders follow the same
+// rule, and a list read into twice keeps what it held.
+TEST(ZbkPackageReader, RelationTargetsFollowStartsAndEndsInAnyOrder) {
+    struct Case {
+        const char* part;
+        std::vector<std::string> targets;
+        std::string current;
+    };
+    const std::string kLong(140, 'x');
+    const std::vector<Case> cases = {
+        {"<Relationship Target=\"a\"/><Relationship Target=\"b\"/>", {"a", "b"}, "b"},
+        {"<Relationship Target=\"a\"></Relationship></Relationship>", {"a", "a"}, "a"},
+        {"<Relationship Target=\"a\"><Relationship Target=\"b\"></Relationship>", {"b"}, "b"},
+        {"<Relationship Target=\"a\"/><Relationship Target=\"b\">", {"a"}, "b"},
+        {"<Relationship Target=\"a\">", {}, "a"},
+        {"</Relationship><Relationship Target=\"a\"/>", {"old", "a"}, "a"},
+        {"</Relationship></Relationship>", {"old", "old"}, "old"},
+        {"<Relationship Id=\"rId1\"/><Relationship Target=\"history/page1.xml\"/>",
+         {"", "history/page1.xml"},
+         "history/page1.xml"},
+        {"<Relationship Target=\"history/page1.xml\"/></Relationship><Other Target=\"c\"/>",
+         {"history/page1.xml", "history/page1.xml"},
+         "history/page1.xml"},
+        {"", {}, "old"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        const std::string path = dir.path() + "kavel.xml.rels";
+        WriteFile(path, std::string("<Relationships>") + c.part + "</Relationships>");
+        ZbkRelationList list;
+        list.currentTarget = "old";
+        parseZbkRelations(path, list);
+        EXPECT_EQ(list.targets, c.targets);
+        EXPECT_EQ(list.currentTarget, c.current);
+        // Read again into the same list: the targets are appended after the first read's.
+        std::vector<std::string> twice = c.targets;
+        std::vector<std::string> second = c.targets;
+        const std::string before = list.currentTarget;
+        parseZbkRelations(path, list);
+        for (std::string& t : second)
+            if (t == "old") t = before;
+        twice.insert(twice.end(), second.begin(), second.end());
+        EXPECT_EQ(list.targets, twice);
+    }
+    // A long target is cut to its field.
+    const std::string path = dir.path() + "long.rels";
+    WriteFile(path, "<Relationships><Relationship Target=\"" + kLong + "\"/></Relationships>");
+    ZbkRelationList list;
+    parseZbkRelations(path, list);
+    EXPECT_EQ(list.targets, (std::vector<std::string>{std::string(127, 'x')}));
+    EXPECT_EQ(list.currentTarget, std::string(127, 'x'));
+}
+
 TEST(ZbkPackageReader, ShapeStyleSegments) {
     struct Case {
         const char* style;
