@@ -463,6 +463,41 @@ TEST_F(CanvasDrawingTest, BackgroundWithLongRowsIsCopiedRowByRow) {
         EXPECT_EQ(target.At(30, y), 0xFF000000u | static_cast<uint32_t>(y * 5) << 8) << y;
 }
 
+// A shared background gives what a copied one gives: the eraser restores its pixels and the
+// magic pen reveals them, after the caller has let go of the picture; rows of another length
+// than the width are refused.
+TEST_F(CanvasDrawingTest, SharedBackgroundDrawsAsACopiedOne) {
+    engine_test::ScratchPens pens;
+    pens.PutBuiltPen("OrviMagicPen");
+    const std::string magic = std::string(kPackage) + "MagicPen";
+    const std::vector<PointF> path = {{30, 40},  {80, 90},   {130, 150}, {180, 200},
+                                      {220, 90}, {230, 230}, {230, 230}, {230, 230}};
+    auto draw = [&](bool shared) {
+        CanvasDrawing d;
+        EXPECT_TRUE(d.Construct());
+        Bitmap* paper = MakeDrawingPicture(kSide, kSide, Gradient);
+        EXPECT_TRUE(shared ? d.ShareBackground(paper) : d.SetBackground(paper));
+        BitmapFactory::DestroyBitmap(paper);
+        Target target(0xFF2060A0u);
+        std::unique_ptr<ObjectStroke> eraser(MakeStroke("Eraser", path, 30));
+        std::unique_ptr<ObjectStroke> reveal(MakeStroke(magic, Wave(40), 20, 0xC0FFFFFFu));
+        EXPECT_TRUE(d.DrawObject(target.bitmap, eraser.get(), &kArea, false));
+        EXPECT_TRUE(d.DrawObject(target.bitmap, reveal.get(), &kArea, false));
+        return target.Bytes();
+    };
+    const std::vector<uint8_t> copied = draw(false);
+    EXPECT_NE(copied, Target(0xFF2060A0u).Bytes());  // both strokes drew
+    EXPECT_EQ(draw(true), copied);
+
+    std::vector<uint8_t> rows(static_cast<size_t>(kSide * 4 + 16) * 8, 0x80);
+    Bitmap* longRows = BitmapFactory::CreateBitmap(rows.data(), kSide, 8, kSide * 4 + 16,
+                                                   Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(longRows, nullptr);
+    EXPECT_FALSE(drawing.ShareBackground(longRows));
+    EXPECT_EQ(Error::GetError(), static_cast<unsigned long>(Error::E_INVALID_ARG));
+    BitmapFactory::DestroyBitmap(longRows);
+}
+
 // An eraser stroke erases along its points but the last: four points erase the first half of
 // the first segment.
 TEST_F(CanvasDrawingTest, EraserStrokeLeavesItsLastPointOut) {

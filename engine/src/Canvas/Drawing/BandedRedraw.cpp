@@ -16,9 +16,11 @@
 #include "Util/EngineLog.h"
 #include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/Error.h"
+#include "orvi/Fail.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectStroke.h"
 
@@ -185,6 +187,14 @@ bool BandedRedraw::Draw(CanvasBitmap* target, const Bitmap* background,
         banded = bandable >= static_cast<size_t>(kMinBandedObjects) && PrepareWorkers(threads);
         for (auto& worker : m_workers) worker->backgroundGiven = false;
     }
+    // The bands' background of this Draw, made by the first run that needs it.
+    struct SharedBackground {
+        Bitmap*& picture;
+        ~SharedBackground() {
+            if (picture) BitmapFactory::DestroyBitmap(picture);
+            picture = nullptr;
+        }
+    } sharedBackground{m_sharedBackground};
     bool whole = true;
     // The latest object whose drawing set the thread's error, and where it was drawn.
     long plainFailIndex = -1, bandFailIndex = -1;
@@ -307,6 +317,14 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
         return false;  // drawn one by one
     }
     for (int t = 0; t < threads; ++t) m_workers[t]->drawing.SetSharedObjects(&arrays);
+    // Drawn on the whole page, every band takes the same background: one immutable copy of it,
+    // whose pixels the workers' drawings share, instead of a page-size copy (two, with the
+    // background's own) in each of them. Without memory for it each copies its own.
+    if (!objectRects && !m_sharedBackground) {
+        LastErrorKeeper keep;
+        m_sharedBackground = BitmapFactory::CreateBitmap(background->GetBuffer(), w, h, w * 4,
+                                                         Bitmap::FORMAT_ARGB32, false);
+    }
 
     const int rows = (h + bestCount - 1) / bestCount;
     std::vector<Band> bands;
@@ -328,7 +346,8 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
         if (!band.scratch) return;
         // Drawn piece by piece, a stroke takes the background of its piece.
         if (!objectRects && !worker.backgroundGiven) {
-            worker.drawing.SetBackground(const_cast<Bitmap*>(background));
+            if (!m_sharedBackground || !worker.drawing.ShareBackground(m_sharedBackground))
+                worker.drawing.SetBackground(const_cast<Bitmap*>(background));
             worker.backgroundGiven = true;
         }
         // Only the band's own rows go back: the others start clear and are left.

@@ -90,6 +90,8 @@ private:
 
     int m_threadCount = 0;
     int m_bandedCount = 0;
+    // The page background the bands share while Draw runs (see DrawRun); null outside it.
+    Bitmap* m_sharedBackground = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
 };
 

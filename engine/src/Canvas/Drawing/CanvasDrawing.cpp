@@ -20,6 +20,7 @@
 #include "Util/EngineLog.h"
 #include "Util/EngineMath.h"
 #include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Error.h"
 #include "orvi/Handle.h"
@@ -279,6 +280,9 @@ struct CanvasDrawingBody {
     CanvasEraser eraser;
     Background background;
     CanvasBitmap* backgroundCopy = nullptr;
+    // The shared picture whose pixels backgroundCopy wraps (ShareBackground); null when the copy
+    // owns its pixels.
+    Bitmap* backgroundShared = nullptr;
     bool hyperTextViewEnabled = false;
     int displayInfo = 0;
     // The arrays of the strokes drawn while other drawings draw them too; null when not shared.
@@ -287,7 +291,14 @@ struct CanvasDrawingBody {
     TextView textView;
     bool hasTextView = false;
 
-    ~CanvasDrawingBody() { DeleteCanvasBitmap(backgroundCopy); }
+    ~CanvasDrawingBody() { DropBackgroundCopy(); }
+
+    void DropBackgroundCopy() {
+        DeleteCanvasBitmap(backgroundCopy);
+        backgroundCopy = nullptr;
+        if (backgroundShared) BitmapFactory::DestroyBitmap(backgroundShared);
+        backgroundShared = nullptr;
+    }
 };
 
 CanvasDrawing::CanvasDrawing() = default;
@@ -315,8 +326,7 @@ bool CanvasDrawing::SetBackground(Bitmap* bitmap) {
         b.background.SetBackground(nullptr, 1.0f);
         return true;
     }
-    DeleteCanvasBitmap(b.backgroundCopy);
-    b.backgroundCopy = nullptr;
+    b.DropBackgroundCopy();
     const int w = bitmap->GetWidth();
     const int h = bitmap->GetHeight();
     const int rowBytes = bitmap->GetRowBytes();
@@ -341,6 +351,29 @@ bool CanvasDrawing::SetBackground(Bitmap* bitmap) {
     cairo_surface_mark_dirty(b.backgroundCopy->surface);
     b.background.SetCanvasSize(w, h);
     return b.background.SetBackground(b.backgroundCopy, 1.0f);
+}
+
+bool CanvasDrawing::ShareBackground(const Bitmap* picture) {
+    ORVI_BODY_OR(false, kFail);
+    CanvasDrawingBody& b = *m_impl;
+    if (!picture) return SetBackground(nullptr);
+    b.DropBackgroundCopy();
+    const int w = picture->GetWidth();
+    const int h = picture->GetHeight();
+    if (!picture->GetBuffer() || picture->GetFormat() != Bitmap::FORMAT_ARGB32 || w < 1 || h < 1 ||
+        picture->GetRowBytes() != w * 4)
+        return ORVI_FAIL(kFail, E_INVALID_ARG, "ShareBackground: %d x %d, rows %d bytes apart", w,
+                         h, picture->GetRowBytes());
+    // A reference of the drawing's own keeps the pixels for the wrapper lent to pens.
+    b.backgroundShared = BitmapFactory::CreateClone(picture);
+    if (!b.backgroundShared) return false;
+    b.backgroundCopy = GetCanvasBitmap(w, h, const_cast<uint8_t*>(b.backgroundShared->GetBuffer()));
+    if (!b.backgroundCopy) {
+        b.DropBackgroundCopy();
+        return false;
+    }
+    b.background.SetCanvasSize(w, h);
+    return b.background.SetBackground(b.backgroundShared, 1.0f);
 }
 
 void CanvasDrawing::SetSharedObjects(const StrokeArrayTable* table) {

@@ -44,6 +44,10 @@ public:
     // pens receive it as their spare bitmap. Null empties the background (the copy lent to pens
     // stays).
     bool SetBackground(Bitmap* bitmap);
+    // SetBackground with an immutable picture (BitmapFactory's, rows of width x 4 bytes), whose
+    // pixels are shared instead of copied: drawings on several threads take one background at no
+    // cost each. The picture is never written; the drawing keeps its own reference.
+    bool ShareBackground(const Bitmap* picture);
     // Draws one object into target, whose top-left pixel is the page point (area.left, area.top).
     // An invisible object or one outside the area draws nothing and succeeds.
     bool DrawObject(Bitmap* target, ObjectBase* object, const RectF* area, bool textFlag);
