@@ -10,7 +10,10 @@
 #include "Canvas/CanvasBody.h"
 #include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/EngineUtil.h"
+#include "orvi/Fail.h"
 #include "orvi/HistoryUpdateInfo.h"
 #include "orvi/List.h"
 #include "orvi/NativeEventListener.h"
@@ -149,13 +152,27 @@ bool Canvas::RedrawAll(bool notify) {
         const RectF all{0, 0, static_cast<float>(pixels->GetWidth()),
                         static_cast<float>(pixels->GetHeight())};
         layer->SetDirty(true);
-        m.drawing.SetBackground(m.backgroundScreenBitmap);
+        // One immutable copy of the background, which the drawing and the bands share.
+        Bitmap* paper = nullptr;
+        if (const CanvasBitmap* screen = m.backgroundScreenBitmap;
+            screen && screen->GetBuffer() && screen->GetRowBytes() == screen->GetWidth() * 4) {
+            LastErrorKeeper keep;
+            paper = BitmapFactory::CreateBitmap(screen->GetBuffer(), screen->GetWidth(),
+                                                screen->GetHeight(), screen->GetRowBytes(),
+                                                Bitmap::FORMAT_ARGB32, false);
+        }
+        if (!paper || !m.drawing.ShareBackground(paper)) {
+            if (paper) BitmapFactory::DestroyBitmap(paper);
+            paper = nullptr;
+            m.drawing.SetBackground(m.backgroundScreenBitmap);
+        }
+        const Bitmap* under = paper ? paper : m.backgroundScreenBitmap;
         int64_t shown = NowMs();
         DrawVeil();
         // Held object by object (and for each copy of bands), so that a view waits for one
         // object at most.
         whole = m.bands.Draw(
-            pixels, m.backgroundScreenBitmap, ObjectsOf(list), m.drawing, false,
+            pixels, under, ObjectsOf(list), m.drawing, false,
             [&](ObjectBase* object) {
                 FrameLock lock(*this);
                 return DrawPageObject(m.drawing, pixels, object, &all);
@@ -170,6 +187,7 @@ bool Canvas::RedrawAll(bool notify) {
                     m.listener->onUpdateCanvas(nullptr, m.screenFrameBufferValid);
                 }
             });
+        if (paper) BitmapFactory::DestroyBitmap(paper);
     }
     layer->SetDrawnFromPage(whole);
     {

@@ -319,11 +319,14 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
     for (int t = 0; t < threads; ++t) m_workers[t]->drawing.SetSharedObjects(&arrays);
     // Drawn on the whole page, every band takes the same background: one immutable copy of it,
     // whose pixels the workers' drawings share, instead of a page-size copy (two, with the
-    // background's own) in each of them. Without memory for it each copies its own.
+    // background's own) in each of them; an immutable background of the caller's is shared as it
+    // is. Without memory for it each copies its own.
     if (!objectRects && !m_sharedBackground) {
         LastErrorKeeper keep;
-        m_sharedBackground = BitmapFactory::CreateBitmap(background->GetBuffer(), w, h, w * 4,
-                                                         Bitmap::FORMAT_ARGB32, false);
+        m_sharedBackground = background->IsMutable()
+                                 ? BitmapFactory::CreateBitmap(background->GetBuffer(), w, h, w * 4,
+                                                               Bitmap::FORMAT_ARGB32, false)
+                                 : BitmapFactory::CreateClone(background);
     }
 
     const int rows = (h + bestCount - 1) / bestCount;
