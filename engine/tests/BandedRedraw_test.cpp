@@ -200,11 +200,14 @@ TEST_P(BandedRedrawTest, TheCanvasLayersEqualTheOneByOneRedraw) {
     ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
     BandedRedraw& bands = CanvasAccess::Body(canvas)->bands;
 
-    std::vector<std::vector<uint8_t>> byOne, inBands;
-    for (int threads : {1, kThreads}) {
+    // Redrawn in bands twice: the second time the bands' scratch memory holds what the first
+    // left there.
+    std::vector<std::vector<uint8_t>> byOne, inBands, again;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int threads = pass == 0 ? 1 : kThreads;
         bands.SetThreadCount(threads);
         ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
-        auto& into = threads == 1 ? byOne : inBands;
+        auto& into = pass == 0 ? byOne : pass == 1 ? inBands : again;
         into.push_back(BytesOf(layer0.b));
         if (GetParam().layers == 2) into.push_back(BytesOf(layer1.b));
         // Most strokes went to the bands; the box and the huge pen did not.
@@ -219,6 +222,8 @@ TEST_P(BandedRedrawTest, TheCanvasLayersEqualTheOneByOneRedraw) {
         }
         EXPECT_TRUE(byOne[i] == inBands[i])
             << "layer " << i << ", rows " << RowsThatDiffer(byOne[i], inBands[i]);
+        EXPECT_TRUE(byOne[i] == again[i])
+            << "again, layer " << i << ", rows " << RowsThatDiffer(byOne[i], again[i]);
     }
     ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
     canvas.RemoveCanvasBitmap();

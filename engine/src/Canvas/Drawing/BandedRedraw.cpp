@@ -121,7 +121,15 @@ struct BandedRedraw::Band {
 };
 
 BandedRedraw::BandedRedraw() = default;
-BandedRedraw::~BandedRedraw() = default;
+BandedRedraw::~BandedRedraw() {
+    ReleaseScratch();
+}
+
+void BandedRedraw::ReleaseScratch() {
+    for (uint8_t* memory : m_scratch) munmap(memory, m_scratchBytes);
+    m_scratch.clear();
+    m_scratchBytes = 0;
+}
 
 void BandedRedraw::SetThreadCount(int count) {
     m_threadCount = std::clamp(count, 0, kMaxThreads);
@@ -340,11 +348,26 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
     cairo_surface_flush(target->surface);
     const uint8_t* pixels = target->GetBuffer();
     const size_t rowBytes = static_cast<size_t>(w) * 4;
+    // Each band's scratch memory, from the kept ones when they are of this page's size. What an
+    // earlier run left in it lies outside the band's own rows, which are all that go back.
+    if (m_scratchBytes != rowBytes * h) ReleaseScratch();
+    m_scratchBytes = rowBytes * h;
+    while (m_scratch.size() < bands.size()) {
+        uint8_t* memory = PageMemory(m_scratchBytes);
+        if (!memory) break;
+        try {
+            m_scratch.push_back(memory);
+        } catch (const std::bad_alloc&) {
+            munmap(memory, m_scratchBytes);
+            break;
+        }
+    }
+    for (size_t k = 0; k < bands.size() && k < m_scratch.size(); ++k)
+        bands[k].memory = m_scratch[k];
 
     auto drawBand = [&](Worker& worker, Band& band) {
         // A page-size scratch bitmap, so that every pen draws with the page's coordinates and
         // bounds, as on the page itself; its memory is taken only where something is drawn.
-        band.memory = PageMemory(rowBytes * h);
         band.scratch = band.memory ? GetCanvasBitmap(w, h, band.memory) : nullptr;
         if (!band.scratch) return;
         // Drawn piece by piece, a stroke takes the background of its piece.
@@ -353,7 +376,7 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
                 worker.drawing.SetBackground(const_cast<Bitmap*>(background));
             worker.backgroundGiven = true;
         }
-        // Only the band's own rows go back: the others start clear and are left.
+        // Only the band's own rows go back: the others hold what they hold and are left.
         std::memcpy(band.memory + band.top * rowBytes, pixels + band.top * rowBytes,
                     rowBytes * (band.bottom - band.top));
         cairo_surface_mark_dirty(band.scratch->surface);
@@ -419,7 +442,9 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
     }
     for (Band& band : bands) {
         DeleteCanvasBitmap(band.scratch);
-        if (band.memory) munmap(band.memory, rowBytes * h);
+        // Kept mapped: its pages are the system's again should it need them, else reused as
+        // they are.
+        if (band.memory) madvise(band.memory, m_scratchBytes, MADV_FREE);
     }
     return whole;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -93,6 +94,12 @@ private:
     // The page background the bands share while Draw runs (see DrawRun); null outside it.
     Bitmap* m_sharedBackground = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    // The bands' page-size scratch memory, one a band, kept from one run to the next so that it
+    // is not mapped and faulted in again each time; given back lazily after each run (it stays
+    // the process's only while the system has memory to spare). All of m_scratchBytes.
+    std::vector<uint8_t*> m_scratch;
+    size_t m_scratchBytes = 0;
+    void ReleaseScratch();
 };
 
 }  // namespace Orvi
