@@ -66,6 +66,18 @@ protected:
             paths << QString::fromStdString(Picture("p" + std::to_string(i) + ".png", 24, 16));
         return paths;
     }
+    // ARGB pixels of a w x h picture saved as the PNG file name in the data folder.
+    std::string SavePng(const std::string& name, const std::vector<uint32_t>& pixels, int w,
+                        int h) {
+        Orvi::Bitmap* bitmap =
+            Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()), w, h,
+                                              w * 4, Orvi::Bitmap::FORMAT_ARGB32, false);
+        EXPECT_NE(bitmap, nullptr);
+        const std::string path = data() + "/" + name;
+        EXPECT_TRUE(Orvi::BitmapFactory::SaveBitmap(bitmap, kavel_test::Str(path).get(), 100));
+        Orvi::BitmapFactory::DestroyBitmap(bitmap);
+        return path;
+    }
     // A picture of bands whose colours differ with the seed, as a PNG file.
     std::string Banded(const std::string& name, int seed) {
         constexpr int kW = 60, kH = 40;
@@ -76,14 +88,7 @@ protected:
                     0xFF000000u | static_cast<uint32_t>((x * 4 + seed * 37) & 0xFF) << 16 |
                     static_cast<uint32_t>((y * 6 + seed * 11) & 0xFF) << 8 |
                     static_cast<uint32_t>((seed * 53) & 0xFF);
-        Orvi::Bitmap* bitmap =
-            Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()), kW,
-                                              kH, kW * 4, Orvi::Bitmap::FORMAT_ARGB32, false);
-        EXPECT_NE(bitmap, nullptr);
-        const std::string path = data() + "/" + name;
-        EXPECT_TRUE(Orvi::BitmapFactory::SaveBitmap(bitmap, kavel_test::Str(path).get(), 100));
-        Orvi::BitmapFactory::DestroyBitmap(bitmap);
-        return path;
+        return SavePng(name, pixels, kW, kH);
     }
     // A photo-like picture (a ramp with grain), which the note's picture format keeps only
     // approximately, as a PNG file.
@@ -98,14 +103,7 @@ protected:
                                                           ((y * 4 + g) & 0xFF) << 8 |
                                                           ((x + y + g + seed * 29) & 0xFF);
             }
-        Orvi::Bitmap* bitmap =
-            Orvi::BitmapFactory::CreateBitmap(reinterpret_cast<const uint8_t*>(pixels.data()), kW,
-                                              kH, kW * 4, Orvi::Bitmap::FORMAT_ARGB32, false);
-        EXPECT_NE(bitmap, nullptr);
-        const std::string path = data() + "/" + name;
-        EXPECT_TRUE(Orvi::BitmapFactory::SaveBitmap(bitmap, kavel_test::Str(path).get(), 100));
-        Orvi::BitmapFactory::DestroyBitmap(bitmap);
-        return path;
+        return SavePng(name, pixels, kW, kH);
     }
     // The view's pixels as the page was last drawn.
     std::vector<uint8_t> Shown() {
