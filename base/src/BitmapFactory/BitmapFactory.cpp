@@ -66,6 +66,13 @@ std::map<std::string, CacheEntry>& Cache() {
     return *cache;
 }
 
+// Counts the saves that dropped a path from the cache, under the cache's lock: a load that
+// decoded while a save rewrote its file caches nothing, whatever the file's stamp says then.
+uint64_t& SavesCounted() {
+    static uint64_t saves = 0;
+    return saves;
+}
+
 Mutex& CacheLock() {
     static Mutex* lock = [] {
         auto* m = new Mutex;
@@ -199,12 +206,14 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path) {
         shared->m_impl = hit->second.body;
         return shared.release();
     };
+    uint64_t savesBefore = 0;
     {
         CacheGuard guard;
         if (Bitmap* shared = shareCached()) {
             FACTORY_END("CreateBitmap1");
             return shared;
         }
+        savesBefore = SavesCounted();
     }
 
     // Decoded without the cache's lock, so that loads of different files run side by side.
@@ -229,6 +238,11 @@ Bitmap* BitmapFactory::CreateBitmap(const String* path) {
         DestroyBitmap(bitmap);
         FACTORY_END("CreateBitmap1");
         return shared;
+    }
+    // A save during the decode may have rewritten the file under it: what was read is not kept.
+    if (SavesCounted() != savesBefore) {
+        FACTORY_END("CreateBitmap1");
+        return bitmap;
     }
     try {
         Cache()[key] = CacheEntry{bitmap->m_impl, stamp};
@@ -456,6 +470,7 @@ bool SaveBody(const BitmapBody* b, const String* path, int quality,
         // The file changed: a later load of the path decodes it again.
         CacheGuard guard;
         Cache().erase(text);
+        ++SavesCounted();
     }
     return result;
 }
