@@ -162,6 +162,11 @@ const BandCase kCases[] = {
     {"InkPen", 1}, {"InkPen", 2},       {"Brush", 1},        {"Brush", 2},    {"Pencil", 1},
     {"Pencil", 2}, {"ChineseBrush", 1}, {"ChineseBrush", 2}, {"MagicPen", 1}, {"MagicPen", 2}};
 
+// Whether a pen's strokes are drawn in bands.
+bool Banded(const std::string& penClass) {
+    return penClass != "Pencil" && penClass != "ChineseBrush";
+}
+
 // A note page filled for the case: on one layer, or its objects split over two layers.
 class BandedRedrawTest : public ::testing::TestWithParam<BandCase> {
 protected:
@@ -210,9 +215,13 @@ TEST_P(BandedRedrawTest, TheCanvasLayersEqualTheOneByOneRedraw) {
         auto& into = pass == 0 ? byOne : pass == 1 ? inBands : again;
         into.push_back(BytesOf(layer0.b));
         if (GetParam().layers == 2) into.push_back(BytesOf(layer1.b));
-        // Most strokes went to the bands; the box and the huge pen did not.
+        // Most strokes went to the bands; the box and the huge pen did not. The pencil and the
+        // Chinese brush read their whole target, so their strokes are drawn one by one.
         if (threads == kThreads) {
-            EXPECT_GT(bands.GetBandedCount(), 20);
+            if (Banded(GetParam().penClass))
+                EXPECT_GT(bands.GetBandedCount(), 20);
+            else
+                EXPECT_EQ(bands.GetBandedCount(), 0);
         }
     }
     for (size_t i = 0; i < byOne.size(); ++i) {
@@ -280,6 +289,20 @@ TEST(BandedRedrawObjects, OnlyOrdinaryStrokesAreBanded) {
     for (const Case& c : cases) {
         ObjectStroke* s = BandStroke(page, ink, c.points, c.size, 0xFF000000u);
         EXPECT_EQ(BandedRedraw::IsBandable(s), c.banded) << c.what;
+    }
+    // By pen: only pens whose pixels depend on the stroke alone.
+    const struct {
+        std::string pen;
+        bool banded;
+    } pensCases[] = {
+        {FullPenName("InkPen"), true},   {FullPenName("Brush"), true},
+        {FullPenName("MagicPen"), true}, {"Eraser", true},
+        {FullPenName("Pencil"), false},  {FullPenName("ChineseBrush"), false},
+        {FullPenName("Marker"), false},  {"com.example.pen.Unknown", false},
+    };
+    for (const auto& c : pensCases) {
+        ObjectStroke* s = BandStroke(page, c.pen, {{10, 10}, {40, 60}}, 6, 0xFF000000u);
+        EXPECT_EQ(BandedRedraw::IsBandable(s), c.banded) << c.pen;
     }
     auto* box = new Orvi::ObjectTextBox;
     ASSERT_TRUE(box->Construct());

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -23,12 +24,21 @@
 #include "orvi/Fail.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectStroke.h"
+#include "orvi/String.h"
 
 namespace Orvi {
 
 namespace {
 
 constexpr int kMaxThreads = 8;
+
+// The pens whose strokes are drawn in bands; the eraser is one of them.
+constexpr const char* kBandedPens[] = {
+    "com.velmora.mobile.sdk.pen.pen.preload.InkPen",
+    "com.velmora.mobile.sdk.pen.pen.preload.Brush",
+    "com.velmora.mobile.sdk.pen.pen.preload.MagicPen",
+    "Eraser",
+};
 // A band has at least this many rows of its own, so that the strokes crossing its edges, drawn
 // in each band they reach, stay a small part of its work.
 constexpr int kMinBandRows = 64;
@@ -148,6 +158,14 @@ int BandedRedraw::Threads() const {
 bool BandedRedraw::IsBandable(ObjectBase* object) {
     if (!object || object->GetType() != ObjectBase::TYPE_STROKE) return false;
     auto* stroke = static_cast<ObjectStroke*>(object);
+    // Only pens whose every pixel depends on the stroke and that pixel alone: a band's scratch
+    // holds the page's pixels in its own rows only. The pencil and the Chinese brush stop
+    // stamping once their whole target is covered, which a band cannot tell; pens of other
+    // plug-ins are not known to be local.
+    const String* pen = stroke->GetPenName();
+    if (!pen || std::none_of(std::begin(kBandedPens), std::end(kBandedPens),
+                             [pen](const char* name) { return pen->CompareTo(name) == 0; }))
+        return false;
     const float size = stroke->GetPenSize();
     if (!(size >= 0 && size <= kMaxBandedPenSize)) return false;
     const RectF drawn = stroke->GetDrawnRect();
@@ -406,7 +424,15 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
             drawBand(worker, bands[k]);
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads && t < static_cast<int>(bands.size()); ++t) {
+    try {
+        // Room first: a list that failed to grow would leave started threads unjoined.
+        helpers.reserve(static_cast<size_t>(threads));
+    } catch (const std::bad_alloc&) {
+        // No helpers: the calling thread draws every band.
+    }
+    for (int t = 1;
+         t < threads && t < static_cast<int>(bands.size()) && helpers.size() < helpers.capacity();
+         ++t) {
         try {
             helpers.emplace_back(work, std::ref(*m_workers[t]));
         } catch (const std::system_error&) {
