@@ -222,9 +222,20 @@ bool Canvas::RedrawAllLayer(bool notify) {
         entry->layer.SetDirty(true);
     }
     DrawVeil();
+    // Every layer's objects, each layer's background for the whole page (which the bands take
+    // their rows of; only made when there are strokes enough to band), and the layers drawn
+    // together: their strokes in bands side by side, anything else one by one.
     bool ok = true;
+    std::vector<CanvasLayerEntry*> drawn;
+    std::vector<BandedRedraw::Layer> layers;
+    int shownLayer = current;
+    auto showLayer = [&](int id) {
+        if (id != shownLayer && page->SetCurrentLayer(id)) shownLayer = id;
+        return shownLayer == id;
+    };
     for (auto& entry : m.layers) {
         if (!page->SetCurrentLayer(entry->layerId)) continue;
+        shownLayer = entry->layerId;
         const ObjectList* list = page->GetObjectList();
         ENGINE_LOG("%s: GetObjectCount = %d", "Orvi::Canvas::RedrawAllLayer",
                    list ? list->GetCount() : -1);
@@ -233,33 +244,36 @@ bool Canvas::RedrawAllLayer(bool notify) {
             ok = false;
             break;
         }
-        const std::vector<ObjectBase*> objects = ObjectsOf(list);
         CanvasBitmap* pixels = entry->layer.GetBitmap();
-        // The layer's background for the whole page, which the bands take their rows of; only
-        // made when there are strokes enough to band.
+        BandedRedraw::Layer layer;
+        layer.objects = ObjectsOf(list);
         CanvasBitmap* under = nullptr;
         if (pixels && m.bands.GetThreadCount() > 1 &&
-            objects.size() >= static_cast<size_t>(BandedRedraw::kMinBandedObjects)) {
-            under = GetCanvasBitmap(pixels->GetWidth(), pixels->GetHeight(), nullptr);
+            layer.objects.size() >= static_cast<size_t>(BandedRedraw::kMinBandedObjects)) {
+            under = m.bands.TakeBackground(pixels->GetWidth(), pixels->GetHeight());
             if (under) entry->layer.GetBackgroundScreen(under, 0, 0);
         }
-        if (!under) {
-            for (ObjectBase* object : objects) DrawObject(object, true, false);
-            continue;
-        }
-        const bool whole = m.bands.Draw(
-            pixels, under, objects, m.drawing, true,
-            [&](ObjectBase* object) {
-                DrawObject(object, true, false);
-                return true;  // a failure marks the layer itself
-            },
-            [&](const std::function<void()>& copy) {
-                FrameLock lock(*this);
-                copy();
-                entry->layer.SetDirty(true);
-            });
-        DeleteCanvasBitmap(under);
-        if (!whole) entry->layer.SetDrawnFromPage(false);
+        const int id = entry->layerId;
+        layer.target = pixels;
+        layer.background = under;
+        layer.drawWhole = [this, id, &showLayer](ObjectBase* object) {
+            // The canvas draws into the page's current layer.
+            if (showLayer(id)) DrawObject(object, true, false);
+            return true;  // a failure marks the layer itself
+        };
+        layer.writeBack = [this](const std::function<void()>& copy) {
+            FrameLock lock(*this);
+            copy();
+        };
+        drawn.push_back(entry.get());
+        layers.push_back(std::move(layer));
+    }
+    std::vector<bool> whole;
+    m.bands.DrawLayers(layers, m.drawing, true, &whole);
+    m.bands.ReleaseBackgrounds();
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        drawn[i]->layer.SetDirty(true);
+        if (i < whole.size() && !whole[i]) drawn[i]->layer.SetDrawnFromPage(false);
     }
     page->SetCurrentLayer(current);
     if (!ok) return false;

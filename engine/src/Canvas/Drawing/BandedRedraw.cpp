@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -117,22 +119,172 @@ bool DrawInRect(CanvasDrawing& drawing, CanvasBitmap* layer, const Bitmap* backg
 
 struct BandedRedraw::Worker {
     CanvasDrawing drawing;
-    bool backgroundGiven = false;  // the drawing has this Draw's background
+    // The background the drawing has in this draw (drawn on the whole page); null for none yet.
+    const Bitmap* given = nullptr;
 };
 
 struct BandedRedraw::Band {
     int top = 0, bottom = 0;    // the band's own rows
+    double cost = 0;            // the estimated cost of its strokes
     uint8_t* memory = nullptr;  // the scratch bitmap's pixels
     CanvasBitmap* scratch = nullptr;
-    bool drawn = false;  // false when its scratch bitmap could not be had
     bool whole = true;
     long failIndex = -1;
     unsigned long failCode = 0;
 };
 
+// A run of one layer's bandable objects [from, to) and the bands it is drawn in.
+struct BandedRedraw::Run {
+    // The rows an object reaches (its drawn rectangle and the margin, within the page) and what
+    // drawing it costs, about: its area there.
+    struct Reach {
+        int top, bottom;
+        double cost;
+    };
+    size_t layer = 0;
+    size_t from = 0, to = 0;
+    const uint8_t* pixels = nullptr;  // the target's, read by the bands
+    std::vector<Reach> reach;
+    std::vector<Band> bands;
+    bool drawn = false;  // false when its bands' memory could not be had
+};
+
+// How far the drawing of one layer has come.
+struct BandedRedraw::LayerState {
+    bool banded = false;
+    bool whole = true;
+    size_t next = 0;  // the first object not drawn yet
+    // The latest object whose drawing set the thread's error, and the error.
+    long failIndex = -1;
+    unsigned long failCode = 0;
+    // The bands' background (drawn on the whole page), made by the first run that needs it.
+    Bitmap* sharedBackground = nullptr;
+};
+
+// Helper threads started once and woken together for each piece of work.
+class BandedRedraw::Pool {
+public:
+    Pool() = default;
+    ~Pool() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    // Runs work(0) on the calling thread and work(t) on helper t for 0 < t < count (fewer
+    // helpers when threads could not be started); returns when every call has returned.
+    void Run(int count, const std::function<void(int)>& work) {
+        count = std::max(count, 1);
+        StartThreads(count - 1);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_work = &work;
+            m_active = std::min(count, static_cast<int>(m_threads.size()) + 1);
+            m_busy = m_active - 1;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_work = nullptr;
+    }
+
+private:
+    void StartThreads(int helpers) {
+        if (static_cast<int>(m_threads.size()) >= helpers) return;
+        try {
+            // Room first: a list that failed to grow would leave a started thread unjoined.
+            m_threads.reserve(static_cast<size_t>(helpers));
+        } catch (const std::bad_alloc&) {
+            return;  // the threads there are do the work
+        }
+        while (static_cast<int>(m_threads.size()) < helpers) {
+            try {
+                const int index = static_cast<int>(m_threads.size()) + 1;
+                uint64_t seen;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    seen = m_generation;
+                }
+                m_threads.emplace_back(&Pool::Loop, this, index, seen);
+            } catch (const std::system_error&) {
+                return;
+            }
+        }
+    }
+
+    void Loop(int index, uint64_t seen) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+            if (m_stop) return;
+            seen = m_generation;
+            if (index >= m_active) continue;
+            const std::function<void(int)>* work = m_work;
+            lock.unlock();
+            (*work)(index);
+            lock.lock();
+            if (--m_busy == 0) m_done.notify_one();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    std::vector<std::thread> m_threads;
+    const std::function<void(int)>* m_work = nullptr;
+    uint64_t m_generation = 0;
+    int m_active = 0;  // the calling thread and the helpers with a lower index
+    int m_busy = 0;    // helpers still working
+    bool m_stop = false;
+};
+
 BandedRedraw::BandedRedraw() = default;
 BandedRedraw::~BandedRedraw() {
+    // The threads go before the drawings they use.
+    m_pool.reset();
     ReleaseScratch();
+    ReleaseBackgrounds();
+    for (const Kept& kept : m_backgrounds) munmap(kept.memory, kept.bytes);
+}
+
+CanvasBitmap* BandedRedraw::TakeBackground(int width, int height) {
+    if (width < 1 || height < 1 || double(width) * height > kMaxBandedPixels) return nullptr;
+    const size_t bytes = size_t(width) * 4 * size_t(height);
+    const size_t index = m_taken.size();
+    try {
+        m_taken.reserve(index + 1);
+        if (index < m_backgrounds.size() && m_backgrounds[index].bytes != bytes) {
+            munmap(m_backgrounds[index].memory, m_backgrounds[index].bytes);
+            m_backgrounds.erase(m_backgrounds.begin() + static_cast<long>(index));
+        }
+        if (index >= m_backgrounds.size()) {
+            m_backgrounds.reserve(index + 1);
+            uint8_t* memory = PageMemory(bytes);
+            if (!memory) return nullptr;
+            m_backgrounds.insert(m_backgrounds.begin() + static_cast<long>(index),
+                                 Kept{memory, bytes});
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    CanvasBitmap* bitmap = GetCanvasBitmap(width, height, m_backgrounds[index].memory);
+    if (bitmap) m_taken.push_back(bitmap);  // room was made above
+    return bitmap;
+}
+
+void BandedRedraw::ReleaseBackgrounds() {
+    for (size_t i = 0; i < m_taken.size(); ++i) {
+        DeleteCanvasBitmap(m_taken[i]);
+        // Kept mapped, as the bands' scratch is.
+        madvise(m_backgrounds[i].memory, m_backgrounds[i].bytes, MADV_FREE);
+    }
+    m_taken.clear();
 }
 
 void BandedRedraw::ReleaseScratch() {
@@ -188,7 +340,8 @@ bool BandedRedraw::PrepareWorkers(int threads) {
         if (!worker || !worker->drawing.Construct()) return false;
         m_workers.push_back(std::move(worker));
     }
-    return true;
+    if (!m_pool) m_pool.reset(new (std::nothrow) Pool());
+    return m_pool != nullptr;
 }
 
 bool BandedRedraw::Draw(CanvasBitmap* target, const Bitmap* background,
@@ -196,96 +349,151 @@ bool BandedRedraw::Draw(CanvasBitmap* target, const Bitmap* background,
                         bool objectRects, const std::function<bool(ObjectBase*)>& drawWhole,
                         const std::function<void(const std::function<void()>&)>& writeBack,
                         const std::function<void()>& progress) {
+    std::vector<Layer> layers;
+    try {
+        layers.push_back(Layer{target, background, objects, drawWhole, writeBack});
+    } catch (const std::bad_alloc&) {
+        // Without room for the list: one by one, as the bands would.
+        m_bandedCount = 0;
+        bool whole = true;
+        for (ObjectBase* object : objects) {
+            whole = drawWhole(object) && whole;
+            if (progress) progress();
+        }
+        return whole;
+    }
+    return DrawLayers(layers, drawing, objectRects, nullptr, progress);
+}
+
+bool BandedRedraw::DrawLayers(const std::vector<Layer>& layers, CanvasDrawing& drawing,
+                              bool objectRects, std::vector<bool>* wholeOut,
+                              const std::function<void()>& progress) {
     m_bandedCount = 0;
     const int threads = Threads();
-    const int w = target ? target->GetWidth() : 0, h = target ? target->GetHeight() : 0;
-    bool banded = target && target->surface && background && threads > 1 && h >= 2 * kMinBandRows &&
-                  double(w) * h <= kMaxBandedPixels;
-    if (banded) {
-        // The bands take the background's rows: it must lie over the target pixel for pixel.
-        banded = background->GetWidth() == w && background->GetHeight() == h &&
-                 background->GetRowBytes() == w * 4 && background->GetBuffer() &&
-                 background->GetFormat() == Bitmap::FORMAT_ARGB32;
-    }
-    if (banded) {
-        size_t bandable = 0;
-        for (ObjectBase* object : objects) bandable += IsBandable(object) ? 1 : 0;
-        banded = bandable >= static_cast<size_t>(kMinBandedObjects) && PrepareWorkers(threads);
-        for (auto& worker : m_workers) worker->backgroundGiven = false;
-    }
-    // The bands' background of this Draw, made by the first run that needs it.
-    struct SharedBackground {
-        Bitmap*& picture;
-        ~SharedBackground() {
-            if (picture) BitmapFactory::DestroyBitmap(picture);
-            picture = nullptr;
+    std::vector<LayerState> states(layers.size());
+    // The bands' backgrounds of this draw go with it.
+    struct SharedBackgrounds {
+        std::vector<LayerState>& states;
+        ~SharedBackgrounds() {
+            for (LayerState& s : states)
+                if (s.sharedBackground) BitmapFactory::DestroyBitmap(s.sharedBackground);
         }
-    } sharedBackground{m_sharedBackground};
-    bool whole = true;
-    // The latest object whose drawing set the thread's error, and where it was drawn.
-    long plainFailIndex = -1, bandFailIndex = -1;
-    unsigned long bandFailCode = 0;
-    auto drawOne = [&](size_t index) {
-        const unsigned long before = Error::GetError();
+    } sharedBackgrounds{states};
+    bool anyBanded = false;
+    for (size_t j = 0; j < layers.size(); ++j) {
+        const Layer& layer = layers[j];
+        const CanvasBitmap* target = layer.target;
+        const Bitmap* background = layer.background;
+        const int w = target ? target->GetWidth() : 0, h = target ? target->GetHeight() : 0;
+        bool banded = target && target->surface && background && threads > 1 &&
+                      h >= 2 * kMinBandRows && double(w) * h <= kMaxBandedPixels;
+        if (banded) {
+            // The bands take the background's rows: it must lie over the target pixel for pixel.
+            banded = background->GetWidth() == w && background->GetHeight() == h &&
+                     background->GetRowBytes() == w * 4 && background->GetBuffer() &&
+                     background->GetFormat() == Bitmap::FORMAT_ARGB32;
+        }
+        if (banded) {
+            size_t bandable = 0;
+            for (ObjectBase* object : layer.objects) bandable += IsBandable(object) ? 1 : 0;
+            banded = bandable >= static_cast<size_t>(kMinBandedObjects);
+        }
+        states[j].banded = banded;
+        anyBanded = anyBanded || banded;
+    }
+    if (anyBanded && !PrepareWorkers(threads))
+        for (LayerState& s : states) s.banded = false;
+    for (auto& worker : m_workers) worker->given = nullptr;
+
+    const unsigned long before = Error::GetError();
+    auto drawOne = [&](size_t j, size_t index) {
+        LayerState& s = states[j];
         Error::SetError(0);
-        whole = drawWhole(objects[index]) && whole;
-        if (Error::GetError() != 0)
-            plainFailIndex = static_cast<long>(index);
-        else
-            Error::SetError(before);
+        s.whole = layers[j].drawWhole(layers[j].objects[index]) && s.whole;
+        if (const unsigned long code = Error::GetError()) {
+            s.failIndex = static_cast<long>(index);
+            s.failCode = code;
+        }
         if (progress) progress();
     };
-    const size_t n = objects.size();
-    for (size_t i = 0; i < n;) {
-        if (!banded || !IsBandable(objects[i])) {
-            drawOne(i++);
-            continue;
+    std::vector<Run> runs;
+    for (;;) {
+        // Each layer drawn one by one up to its next run of bands; those runs are drawn at once.
+        runs.clear();
+        for (size_t j = 0; j < layers.size(); ++j) {
+            LayerState& s = states[j];
+            const std::vector<ObjectBase*>& objects = layers[j].objects;
+            const size_t n = objects.size();
+            while (s.next < n) {
+                const size_t i = s.next;
+                if (!s.banded || !IsBandable(objects[i])) {
+                    drawOne(j, s.next++);
+                    continue;
+                }
+                size_t end = i;
+                while (end < n && end - i < kMaxRunObjects && IsBandable(objects[end])) ++end;
+                bool planned = false;
+                if (end - i >= static_cast<size_t>(kMinBandedObjects)) {
+                    try {
+                        Run run;
+                        planned = PlanRun(layers[j], j, i, end, &run);
+                        if (planned) runs.push_back(std::move(run));
+                    } catch (const std::bad_alloc&) {
+                        planned = false;
+                    }
+                }
+                if (planned) break;
+                // No gain from bands: the run one object after the other.
+                while (s.next < end) drawOne(j, s.next++);
+            }
         }
-        size_t end = i;
-        while (end < n && end - i < kMaxRunObjects && IsBandable(objects[end])) ++end;
-        if (end - i < static_cast<size_t>(kMinBandedObjects)) {
-            while (i < end) drawOne(i++);
-            continue;
+        if (runs.empty()) break;
+        DrawRuns(layers, states, runs, drawing, objectRects);
+        for (Run& run : runs) {
+            LayerState& s = states[run.layer];
+            if (!run.drawn) {
+                // No memory for the bands: the run one object after the other.
+                ENGINE_LOG(
+                    "BandedRedraw: no memory for the bands, drawn one object after the other");
+                for (size_t i = run.from; i < run.to; ++i) drawOne(run.layer, i);
+            } else {
+                m_bandedCount += static_cast<int>(run.to - run.from);
+                for (const Band& band : run.bands) {
+                    s.whole = s.whole && band.whole;
+                    if (band.failIndex > s.failIndex) {
+                        s.failIndex = band.failIndex;
+                        s.failCode = band.failCode;
+                    }
+                }
+            }
+            s.next = run.to;
         }
-        long failIndex = -1;
-        unsigned long failCode = 0;
-        bool drawn = false;
-        const bool runWhole = DrawRun(target, background, objects, drawing, objectRects, i, end,
-                                      writeBack, &drawn, &failIndex, &failCode);
-        if (!drawn) {
-            // No memory for the bands: the run one object after the other.
-            while (i < end) drawOne(i++);
-            continue;
-        }
-        whole = runWhole && whole;
-        m_bandedCount += static_cast<int>(end - i);
-        if (failIndex >= 0) {
-            bandFailIndex = failIndex;
-            bandFailCode = failCode;
-        }
-        i = end;
         if (progress) progress();
     }
-    if (bandFailIndex > plainFailIndex) Error::SetError(bandFailCode);
+    // The error one layer after the other leaves: the latest failure of the last layer that had
+    // one.
+    Error::SetError(before);
+    bool whole = true;
+    for (const LayerState& s : states) {
+        if (s.failIndex >= 0) Error::SetError(s.failCode);
+        whole = whole && s.whole;
+    }
+    if (wholeOut) {
+        wholeOut->clear();
+        for (const LayerState& s : states) wholeOut->push_back(s.whole);
+    }
     return whole;
 }
 
-bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
-                           const std::vector<ObjectBase*>& objects, CanvasDrawing& drawing,
-                           bool objectRects, size_t from, size_t to,
-                           const std::function<void(const std::function<void()>&)>& writeBack,
-                           bool* drawn, long* failIndex, unsigned long* failCode) {
+bool BandedRedraw::PlanRun(const Layer& layer, size_t layerIndex, size_t from, size_t to,
+                           Run* run) const {
     const int threads = Threads();
-    const int w = target->GetWidth(), h = target->GetHeight();
-    const RectF page{0, 0, static_cast<float>(w), static_cast<float>(h)};
-    // The rows each object reaches (its drawn rectangle and the margin, within the page) and
-    // what drawing it costs, about: its area there.
-    struct Reach {
-        int top, bottom;
-        double cost;
-    };
-    std::vector<Reach> reach;
-    reach.reserve(to - from);
+    const int w = layer.target->GetWidth(), h = layer.target->GetHeight();
+    const std::vector<ObjectBase*>& objects = layer.objects;
+    run->layer = layerIndex;
+    run->from = from;
+    run->to = to;
+    run->reach.reserve(to - from);
     double plainCost = 0;
     for (size_t i = from; i < to; ++i) {
         const RectF d = objects[i]->GetDrawnRect();
@@ -293,7 +501,7 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
         const int bottom = RowWithin(std::ceil(double(d.bottom)) + kMargin, h);
         const double width = std::clamp(double(d.right) - d.left, 1.0, double(w));
         const double cost = top < bottom ? width * (bottom - top) : 0;
-        reach.push_back(Reach{top, bottom, cost});
+        run->reach.push_back(Run::Reach{top, bottom, cost});
         plainCost += cost;
     }
     // A stroke touching a band is drawn there whole, into a scratch bitmap as tall as the rows
@@ -302,13 +510,14 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
     // for the least time against the strokes drawn in more than one band.
     int bestCount = 0;
     double bestTime = plainCost * kMaxBandedShare;
+    std::vector<double> bestLoads;
     for (int perThread : {1, 2, 4}) {
         const int count = std::min(threads * perThread, h / kMinBandRows);
         if (count < 2) break;
         const int rows = (h + count - 1) / count;
         std::vector<double> loads(count, 0);
         std::vector<int> tops(count, h), bottoms(count, 0);
-        for (const Reach& r : reach) {
+        for (const Run::Reach& r : run->reach) {
             if (r.top >= r.bottom) continue;
             for (int b = r.top / rows; b <= (r.bottom - 1) / rows && b < count; ++b) {
                 loads[b] += r.cost;
@@ -326,51 +535,55 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
         if (time < bestTime && scratchRows <= kMaxScratchPages * h) {
             bestTime = time;
             bestCount = count;
+            bestLoads = std::move(loads);
         }
     }
     if (bestCount == 0) return false;  // no gain: drawn one by one
-
-    // What drawing changes in the strokes is done here, so that the bands only read them.
-    CanvasDrawing::StrokeArrayTable arrays;
-    try {
-        arrays.reserve(to - from);
-        for (size_t i = from; i < to; ++i) {
-            auto* stroke = static_cast<ObjectStroke*>(objects[i]);
-            drawing.PrepareStroke(stroke, &page);
-            arrays.emplace(stroke, CanvasDrawing::ArraysOf(stroke));
-        }
-    } catch (const std::bad_alloc&) {
-        return false;  // drawn one by one
-    }
-    for (int t = 0; t < threads; ++t) m_workers[t]->drawing.SetSharedObjects(&arrays);
-    // Drawn on the whole page, every band takes the same background: one immutable copy of it,
-    // whose pixels the workers' drawings share, instead of a page-size copy (two, with the
-    // background's own) in each of them; an immutable background of the caller's is shared as it
-    // is. Without memory for it each copies its own.
-    if (!objectRects && !m_sharedBackground) {
-        LastErrorKeeper keep;
-        m_sharedBackground = background->IsMutable()
-                                 ? BitmapFactory::CreateBitmap(background->GetBuffer(), w, h, w * 4,
-                                                               Bitmap::FORMAT_ARGB32, false)
-                                 : BitmapFactory::CreateClone(background);
-    }
-
     const int rows = (h + bestCount - 1) / bestCount;
-    std::vector<Band> bands;
-    for (int top = 0; top < h; top += rows) {
+    for (int top = 0, b = 0; top < h; top += rows, ++b) {
         Band band;
         band.top = top;
         band.bottom = std::min(h, top + rows);
-        bands.push_back(band);
+        band.cost = b < static_cast<int>(bestLoads.size()) ? bestLoads[b] : 0;
+        run->bands.push_back(band);
     }
-    cairo_surface_flush(target->surface);
-    const uint8_t* pixels = target->GetBuffer();
-    const size_t rowBytes = static_cast<size_t>(w) * 4;
-    // Each band's scratch memory, from the kept ones when they are of this page's size. What an
-    // earlier run left in it lies outside the band's own rows, which are all that go back.
-    if (m_scratchBytes != rowBytes * h) ReleaseScratch();
-    m_scratchBytes = rowBytes * h;
-    while (m_scratch.size() < bands.size()) {
+    return true;
+}
+
+void BandedRedraw::DrawRuns(const std::vector<Layer>& layers, std::vector<LayerState>& states,
+                            std::vector<Run>& runs, CanvasDrawing& drawing, bool objectRects) {
+    const int threads = Threads();
+    // What drawing changes in the strokes is done here, so that the bands only read them.
+    CanvasDrawing::StrokeArrayTable arrays;
+    try {
+        size_t strokes = 0;
+        for (const Run& run : runs) strokes += run.to - run.from;
+        arrays.reserve(strokes);
+        for (const Run& run : runs) {
+            const Layer& layer = layers[run.layer];
+            const RectF page{0, 0, static_cast<float>(layer.target->GetWidth()),
+                             static_cast<float>(layer.target->GetHeight())};
+            for (size_t i = run.from; i < run.to; ++i) {
+                auto* stroke = static_cast<ObjectStroke*>(layer.objects[i]);
+                drawing.PrepareStroke(stroke, &page);
+                arrays.emplace(stroke, CanvasDrawing::ArraysOf(stroke));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return;  // drawn one by one
+    }
+
+    // Each band's page-size scratch memory, from the kept ones when they are large enough. What
+    // an earlier run left in it lies outside the band's own rows, which are all that go back.
+    size_t bytes = 0, bandCount = 0;
+    for (const Run& run : runs) {
+        const CanvasBitmap* target = layers[run.layer].target;
+        bytes = std::max(bytes, size_t(target->GetWidth()) * 4 * size_t(target->GetHeight()));
+        bandCount += run.bands.size();
+    }
+    if (m_scratchBytes < bytes) ReleaseScratch();
+    if (m_scratch.empty()) m_scratchBytes = bytes;
+    while (m_scratch.size() < bandCount) {
         uint8_t* memory = PageMemory(m_scratchBytes);
         if (!memory) break;
         try {
@@ -380,99 +593,123 @@ bool BandedRedraw::DrawRun(CanvasBitmap* target, const Bitmap* background,
             break;
         }
     }
-    for (size_t k = 0; k < bands.size() && k < m_scratch.size(); ++k)
-        bands[k].memory = m_scratch[k];
+    // A run is drawn when every band of it has its scratch bitmap, made here and let go here.
+    struct Task {
+        Run* run;
+        Band* band;
+    };
+    std::vector<Task> tasks;
+    try {
+        tasks.reserve(bandCount);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    size_t used = 0;
+    for (Run& run : runs) {
+        const CanvasBitmap* target = layers[run.layer].target;
+        const int w = target->GetWidth(), h = target->GetHeight();
+        if (used + run.bands.size() > m_scratch.size()) continue;
+        run.drawn = true;
+        for (Band& band : run.bands) {
+            band.memory = m_scratch[used++];
+            band.scratch = GetCanvasBitmap(w, h, band.memory);
+            run.drawn = run.drawn && band.scratch;
+        }
+        if (!run.drawn) continue;
+        // Drawn on the whole page, every band takes the same background: one immutable copy of
+        // it, whose pixels the workers' drawings share, instead of a page-size copy (two, with the
+        // background's own) in each of them; an immutable background of the caller's is shared
+        // as it is. Without memory for it each copies its own.
+        LayerState& s = states[run.layer];
+        const Bitmap* background = layers[run.layer].background;
+        if (!objectRects && !s.sharedBackground) {
+            LastErrorKeeper keep;
+            s.sharedBackground = background->IsMutable() ? BitmapFactory::CreateBitmap(
+                                                               background->GetBuffer(), w, h, w * 4,
+                                                               Bitmap::FORMAT_ARGB32, false)
+                                                         : BitmapFactory::CreateClone(background);
+        }
+        cairo_surface_flush(layers[run.layer].target->surface);
+        run.pixels = layers[run.layer].target->GetBuffer();
+        for (Band& band : run.bands) tasks.push_back(Task{&run, &band});
+    }
+    // The costliest bands first, so that the last ones to start are short.
+    std::stable_sort(tasks.begin(), tasks.end(),
+                     [](const Task& a, const Task& b) { return a.band->cost > b.band->cost; });
 
-    auto drawBand = [&](Worker& worker, Band& band) {
-        // A page-size scratch bitmap, so that every pen draws with the page's coordinates and
-        // bounds, as on the page itself; its memory is taken only where something is drawn.
-        band.scratch = band.memory ? GetCanvasBitmap(w, h, band.memory) : nullptr;
-        if (!band.scratch) return;
+    auto drawBand = [&](Worker& worker, const Run& run, Band& band) {
+        const Layer& layer = layers[run.layer];
+        const int w = layer.target->GetWidth(), h = layer.target->GetHeight();
+        const RectF page{0, 0, static_cast<float>(w), static_cast<float>(h)};
+        const size_t rowBytes = static_cast<size_t>(w) * 4;
         // Drawn piece by piece, a stroke takes the background of its piece.
-        if (!objectRects && !worker.backgroundGiven) {
-            if (!m_sharedBackground || !worker.drawing.ShareBackground(m_sharedBackground))
-                worker.drawing.SetBackground(const_cast<Bitmap*>(background));
-            worker.backgroundGiven = true;
+        if (!objectRects && worker.given != layer.background) {
+            const Bitmap* shared = states[run.layer].sharedBackground;
+            if (!shared || !worker.drawing.ShareBackground(shared))
+                worker.drawing.SetBackground(const_cast<Bitmap*>(layer.background));
+            worker.given = layer.background;
         }
         // Only the band's own rows go back: the others hold what they hold and are left.
-        std::memcpy(band.memory + band.top * rowBytes, pixels + band.top * rowBytes,
+        std::memcpy(band.memory + band.top * rowBytes, run.pixels + band.top * rowBytes,
                     rowBytes * (band.bottom - band.top));
         cairo_surface_mark_dirty(band.scratch->surface);
-        band.drawn = true;
-        for (size_t i = from; i < to; ++i) {
-            const Reach& r = reach[i - from];
+        for (size_t i = run.from; i < run.to; ++i) {
+            const Run::Reach& r = run.reach[i - run.from];
             if (r.top >= band.bottom || r.bottom <= band.top) continue;
             Error::SetError(0);
             band.whole =
-                (objectRects ? DrawInRect(worker.drawing, band.scratch, background, objects[i])
-                             : DrawPageObject(worker.drawing, band.scratch, objects[i], &page)) &&
+                (objectRects
+                     ? DrawInRect(worker.drawing, band.scratch, layer.background, layer.objects[i])
+                     : DrawPageObject(worker.drawing, band.scratch, layer.objects[i], &page)) &&
                 band.whole;
             if (const unsigned long code = Error::GetError()) {
                 band.failIndex = static_cast<long>(i);
                 band.failCode = code;
             }
         }
-        // Let go on the thread that made it: cairo hands the objects of a freed context to the
-        // next one made, on any thread.
         cairo_surface_flush(band.scratch->surface);
-        DeleteCanvasBitmap(band.scratch);
-        band.scratch = nullptr;
     };
-    std::atomic<size_t> next{0};
-    auto work = [&](Worker& worker) {
-        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < bands.size();)
-            drawBand(worker, bands[k]);
-    };
-    std::vector<std::thread> helpers;
-    try {
-        // Room first: a list that failed to grow would leave started threads unjoined.
-        helpers.reserve(static_cast<size_t>(threads));
-    } catch (const std::bad_alloc&) {
-        // No helpers: the calling thread draws every band.
-    }
-    for (int t = 1;
-         t < threads && t < static_cast<int>(bands.size()) && helpers.size() < helpers.capacity();
-         ++t) {
-        try {
-            helpers.emplace_back(work, std::ref(*m_workers[t]));
-        } catch (const std::system_error&) {
-            break;  // the threads there are take the bands left
-        }
-    }
-    // The calling thread's error stays its own: the bands' errors are told through failCode.
-    const unsigned long before = Error::GetError();
-    work(*m_workers[0]);
-    for (std::thread& helper : helpers) helper.join();
-    for (int t = 0; t < threads; ++t) m_workers[t]->drawing.SetSharedObjects(nullptr);
-    Error::SetError(before);
-
-    *drawn = std::all_of(bands.begin(), bands.end(), [](const Band& b) { return b.drawn; });
-    bool whole = true;
-    if (*drawn) {
-        writeBack([&] {
-            uint8_t* into = cairo_image_surface_get_data(target->surface);
-            for (const Band& band : bands)
-                std::memcpy(into + band.top * rowBytes, band.memory + band.top * rowBytes,
-                            rowBytes * (band.bottom - band.top));
-            cairo_surface_mark_dirty(target->surface);
+    const int helpers = std::min(threads, static_cast<int>(tasks.size()));
+    if (helpers > 0) {
+        for (int t = 0; t < helpers; ++t) m_workers[t]->drawing.SetSharedObjects(&arrays);
+        // The calling thread's error stays its own: the bands' errors are told through failCode.
+        const unsigned long before = Error::GetError();
+        std::atomic<size_t> next{0};
+        m_pool->Run(helpers, [&](int t) {
+            for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < tasks.size();)
+                drawBand(*m_workers[t], *tasks[k].run, *tasks[k].band);
         });
-        for (const Band& band : bands) {
-            whole = whole && band.whole;
-            if (band.failIndex > *failIndex) {
-                *failIndex = band.failIndex;
-                *failCode = band.failCode;
-            }
+        for (int t = 0; t < helpers; ++t) m_workers[t]->drawing.SetSharedObjects(nullptr);
+        Error::SetError(before);
+    }
+
+    for (Run& run : runs) {
+        if (run.drawn) {
+            const Layer& layer = layers[run.layer];
+            const size_t rowBytes = static_cast<size_t>(layer.target->GetWidth()) * 4;
+            uint8_t* into = cairo_image_surface_get_data(layer.target->surface);
+            // The bands' rows go back at once, copied side by side by the band threads.
+            layer.writeBack([&] {
+                std::atomic<size_t> band{0};
+                m_pool->Run(std::min(threads, static_cast<int>(run.bands.size())), [&](int) {
+                    for (size_t k;
+                         (k = band.fetch_add(1, std::memory_order_relaxed)) < run.bands.size();) {
+                        const Band& b = run.bands[k];
+                        std::memcpy(into + b.top * rowBytes, b.memory + b.top * rowBytes,
+                                    rowBytes * (b.bottom - b.top));
+                    }
+                });
+                cairo_surface_mark_dirty(layer.target->surface);
+            });
         }
-    } else {
-        ENGINE_LOG("BandedRedraw: no memory for the bands, drawn one object after the other");
+        for (Band& band : run.bands) {
+            DeleteCanvasBitmap(band.scratch);
+            band.scratch = nullptr;
+            // Kept mapped: its pages are the system's again should it need them, else reused as
+            // they are.
+            if (band.memory) madvise(band.memory, m_scratchBytes, MADV_FREE);
+        }
     }
-    for (Band& band : bands) {
-        DeleteCanvasBitmap(band.scratch);
-        // Kept mapped: its pages are the system's again should it need them, else reused as
-        // they are.
-        if (band.memory) madvise(band.memory, m_scratchBytes, MADV_FREE);
-    }
-    return whole;
 }
 
 }  // namespace Orvi

@@ -34,7 +34,12 @@ class ObjectBase;
 // estimate from the strokes' rectangles, they take clearly less time than one thread (a stroke
 // crossing several bands is drawn in each).
 //
-// Used by one thread at a time; the band threads run only within Draw.
+// Several layers (independent targets) are drawn together: the runs of bands of all of them are
+// shared among the threads at once, the longest first, so that no thread waits at the end of one
+// layer while another still draws. The band threads are started once and kept, asleep between
+// draws, until the redraw is destroyed.
+//
+// Used by one thread at a time; the band threads draw only within Draw and DrawLayers.
 class BandedRedraw {
 public:
     // Bands are worth their threads from this many strokes on; fewer are drawn one by one.
@@ -51,8 +56,18 @@ public:
     // processor has, at most 8; 1 draws every object one by one. Tests compare the two.
     void SetThreadCount(int count);
     int GetThreadCount() const;
-    // Objects the last Draw drew in bands (tests tell a banded drawing from one by one).
+    // Objects the last Draw or DrawLayers drew in bands, of every layer (tests tell a banded
+    // drawing from one by one).
     int GetBandedCount() const { return m_bandedCount; }
+
+    // One target of DrawLayers and the caller's paths for it, as Draw takes them.
+    struct Layer {
+        CanvasBitmap* target = nullptr;
+        const Bitmap* background = nullptr;
+        std::vector<ObjectBase*> objects;
+        std::function<bool(ObjectBase*)> drawWhole;
+        std::function<void(const std::function<void()>&)> writeBack;
+    };
 
     // Draws the objects in order into target, whose top-left pixel is the page's origin, as
     // DrawPageObject(drawing, target, object, (0, 0, width, height)) one after the other would
@@ -61,15 +76,31 @@ public:
     // with `background` (target's size, unchanged during the call) as the background `drawing`
     // has been given; without one every object is drawn one by one. `drawWhole` draws one object
     // through the caller's path and tells whether it was drawn (DrawPageObject's answer);
-    // `writeBack` runs a copy of band rows into target (under the caller's frame lock, say);
-    // `progress`, when set, is called after every object drawn whole and every run of bands. True
-    // when every object was drawn. The thread's last error is left as the one-by-one drawing leaves
-    // it.
+    // `writeBack` runs, on the calling thread, the copy of a run's band rows into target (under
+    // the caller's frame lock, say; the band threads copy the rows side by side meanwhile, and
+    // take no lock); `progress`, when set, is called after every object drawn whole and every run
+    // of bands. True when every object was drawn. The thread's last error is left as the
+    // one-by-one drawing leaves it.
     bool Draw(CanvasBitmap* target, const Bitmap* background,
               const std::vector<ObjectBase*>& objects, CanvasDrawing& drawing, bool objectRects,
               const std::function<bool(ObjectBase*)>& drawWhole,
               const std::function<void(const std::function<void()>&)>& writeBack,
               const std::function<void()>& progress = {});
+    // Draws every layer as Draw would, one layer after the other; a layer's objects are drawn in
+    // order, the layers' runs of bands side by side. drawWhole is called on the calling thread,
+    // and for one layer at a time. True when every object of every layer was drawn; *whole, when
+    // given, receives that for each layer. The thread's last error is left as Draw for each
+    // layer in turn leaves it.
+    bool DrawLayers(const std::vector<Layer>& layers, CanvasDrawing& drawing, bool objectRects,
+                    std::vector<bool>* whole = nullptr, const std::function<void()>& progress = {});
+
+    // A width x height bitmap for a layer's background of the next draw, in memory kept from one
+    // draw to the next (given by the system page by page, and given back lazily), so that a
+    // page-size background is not allocated and faulted in anew each time. Its pixels are
+    // whatever they were: the caller paints every one. Null without memory. Valid until
+    // ReleaseBackgrounds, which every caller calls after its draw.
+    CanvasBitmap* TakeBackground(int width, int height);
+    void ReleaseBackgrounds();
 
     // True for an object this redraw draws in bands.
     static bool IsBandable(ObjectBase* object);
@@ -77,29 +108,38 @@ public:
 private:
     struct Worker;
     struct Band;
+    struct Run;
+    struct LayerState;
+    class Pool;
 
     int Threads() const;
     bool PrepareWorkers(int threads);
-    // Draws objects [from, to) (all bandable) in bands and tells whether all were drawn;
-    // *drawn is false (and target unchanged) when the bands' memory could not be had. The
-    // latest failing object's index and error code go to *failIndex and *failCode.
-    bool DrawRun(CanvasBitmap* target, const Bitmap* background,
-                 const std::vector<ObjectBase*>& objects, CanvasDrawing& drawing, bool objectRects,
-                 size_t from, size_t to,
-                 const std::function<void(const std::function<void()>&)>& writeBack, bool* drawn,
-                 long* failIndex, unsigned long* failCode);
+    // Plans the bands of a layer's objects [from, to) (all bandable): false when bands are no
+    // gain, and they are drawn one by one.
+    bool PlanRun(const Layer& layer, size_t layerIndex, size_t from, size_t to, Run* run) const;
+    // Draws the planned runs (of different layers) in bands at once; a run whose bands' memory
+    // could not be had is left undrawn (run.drawn false, its target unchanged).
+    void DrawRuns(const std::vector<Layer>& layers, std::vector<LayerState>& states,
+                  std::vector<Run>& runs, CanvasDrawing& drawing, bool objectRects);
 
     int m_threadCount = 0;
     int m_bandedCount = 0;
-    // The page background the bands share while Draw runs (see DrawRun); null outside it.
-    Bitmap* m_sharedBackground = nullptr;
     std::vector<std::unique_ptr<Worker>> m_workers;
+    // The band threads beside the calling one, kept from one draw to the next.
+    std::unique_ptr<Pool> m_pool;
     // The bands' page-size scratch memory, one a band, kept from one run to the next so that it
     // is not mapped and faulted in again each time; given back lazily after each run (it stays
     // the process's only while the system has memory to spare). All of m_scratchBytes.
     std::vector<uint8_t*> m_scratch;
     size_t m_scratchBytes = 0;
     void ReleaseScratch();
+    // The backgrounds' kept memory (TakeBackground), each of its size, and the bitmaps over it.
+    struct Kept {
+        uint8_t* memory;
+        size_t bytes;
+    };
+    std::vector<Kept> m_backgrounds;
+    std::vector<CanvasBitmap*> m_taken;
 };
 
 }  // namespace Orvi
