@@ -145,6 +145,7 @@ struct BandedRedraw::Run {
     size_t from = 0, to = 0;
     const uint8_t* pixels = nullptr;  // the target's, read by the bands
     std::vector<Reach> reach;
+    double plainCost = 0;  // drawn one by one, about
     std::vector<Band> bands;
     bool drawn = false;  // false when its bands' memory could not be had
 };
@@ -432,20 +433,35 @@ bool BandedRedraw::DrawLayers(const std::vector<Layer>& layers, CanvasDrawing& d
                 }
                 size_t end = i;
                 while (end < n && end - i < kMaxRunObjects && IsBandable(objects[end])) ++end;
-                bool planned = false;
+                bool measured = false;
                 if (end - i >= static_cast<size_t>(kMinBandedObjects)) {
                     try {
                         Run run;
-                        planned = PlanRun(layers[j], j, i, end, &run);
-                        if (planned) runs.push_back(std::move(run));
+                        MeasureRun(layers[j], j, i, end, &run);
+                        runs.push_back(std::move(run));
+                        measured = true;
                     } catch (const std::bad_alloc&) {
-                        planned = false;
+                        measured = false;
                     }
                 }
-                if (planned) break;
-                // No gain from bands: the run one object after the other.
+                if (measured) break;
                 while (s.next < end) drawOne(j, s.next++);
             }
+        }
+        if (runs.empty()) break;
+        bool planned = false;
+        try {
+            planned = PlanRuns(layers, runs);
+        } catch (const std::bad_alloc&) {
+            planned = false;
+        }
+        if (!planned) {
+            // No gain from bands: the runs one object after the other.
+            for (const Run& run : runs) {
+                while (states[run.layer].next < run.to)
+                    drawOne(run.layer, states[run.layer].next++);
+            }
+            continue;
         }
         if (runs.empty()) break;
         DrawRuns(layers, states, runs, drawing, objectRects);
@@ -485,67 +501,89 @@ bool BandedRedraw::DrawLayers(const std::vector<Layer>& layers, CanvasDrawing& d
     return whole;
 }
 
-bool BandedRedraw::PlanRun(const Layer& layer, size_t layerIndex, size_t from, size_t to,
-                           Run* run) const {
-    const int threads = Threads();
+void BandedRedraw::MeasureRun(const Layer& layer, size_t layerIndex, size_t from, size_t to,
+                              Run* run) {
     const int w = layer.target->GetWidth(), h = layer.target->GetHeight();
-    const std::vector<ObjectBase*>& objects = layer.objects;
     run->layer = layerIndex;
     run->from = from;
     run->to = to;
     run->reach.reserve(to - from);
-    double plainCost = 0;
     for (size_t i = from; i < to; ++i) {
-        const RectF d = objects[i]->GetDrawnRect();
+        const RectF d = layer.objects[i]->GetDrawnRect();
         const int top = RowWithin(std::floor(double(d.top)) - kMargin, h);
         const int bottom = RowWithin(std::ceil(double(d.bottom)) + kMargin, h);
         const double width = std::clamp(double(d.right) - d.left, 1.0, double(w));
         const double cost = top < bottom ? width * (bottom - top) : 0;
         run->reach.push_back(Run::Reach{top, bottom, cost});
-        plainCost += cost;
+        run->plainCost += cost;
     }
+}
+
+bool BandedRedraw::PlanRuns(const std::vector<Layer>& layers, std::vector<Run>& runs) const {
+    const int threads = Threads();
     // A stroke touching a band is drawn there whole, into a scratch bitmap as tall as the rows
     // it reaches: a pen decides which of its stamps fall on its target by the target's bounds,
-    // and with all of them there it lays them exactly as on the page. The band count is chosen
-    // for the least time against the strokes drawn in more than one band.
-    int bestCount = 0;
+    // and with all of them there it lays them exactly as on the page. The band count (alike for
+    // all the runs, as a share of the threads) is chosen for the least time of all the bands
+    // together against the strokes drawn in more than one band: runs of several layers share
+    // the threads, so each wants fewer bands than alone.
+    double plainCost = 0;
+    for (const Run& run : runs) plainCost += run.plainCost;
     double bestTime = plainCost * kMaxBandedShare;
-    std::vector<double> bestLoads;
-    for (int perThread : {1, 2, 4}) {
-        const int count = std::min(threads * perThread, h / kMinBandRows);
-        if (count < 2) break;
-        const int rows = (h + count - 1) / count;
-        std::vector<double> loads(count, 0);
-        std::vector<int> tops(count, h), bottoms(count, 0);
-        for (const Run::Reach& r : run->reach) {
-            if (r.top >= r.bottom) continue;
-            for (int b = r.top / rows; b <= (r.bottom - 1) / rows && b < count; ++b) {
-                loads[b] += r.cost;
-                tops[b] = std::min(tops[b], r.top);
-                bottoms[b] = std::max(bottoms[b], r.bottom);
+    double bestShare = 0;
+    std::vector<double> loads;
+    for (double share : {0.25, 0.5, 1.0, 2.0, 4.0}) {
+        double total = 0, most = 0;
+        bool fits = true;
+        for (const Run& run : runs) {
+            const int h = layers[run.layer].target->GetHeight();
+            const int count = std::min(static_cast<int>(threads * share + 0.5), h / kMinBandRows);
+            if (count < 2) {
+                fits = false;
+                break;
             }
-        }
-        double total = 0, most = 0, scratchRows = 0;
-        for (int b = 0; b < count; ++b) {
-            total += loads[b];
-            most = std::max(most, loads[b]);
-            scratchRows += bottoms[b] > tops[b] ? bottoms[b] - tops[b] : 0;
+            const int rows = (h + count - 1) / count;
+            loads.assign(count, 0);
+            std::vector<int> tops(count, h), bottoms(count, 0);
+            for (const Run::Reach& r : run.reach) {
+                if (r.top >= r.bottom) continue;
+                for (int b = r.top / rows; b <= (r.bottom - 1) / rows && b < count; ++b) {
+                    loads[b] += r.cost;
+                    tops[b] = std::min(tops[b], r.top);
+                    bottoms[b] = std::max(bottoms[b], r.bottom);
+                }
+            }
+            double scratchRows = 0;
+            for (int b = 0; b < count; ++b) {
+                total += loads[b];
+                most = std::max(most, loads[b]);
+                scratchRows += bottoms[b] > tops[b] ? bottoms[b] - tops[b] : 0;
+            }
+            fits = fits && scratchRows <= kMaxScratchPages * h;
         }
         const double time = std::max(most, total / threads);
-        if (time < bestTime && scratchRows <= kMaxScratchPages * h) {
+        if (fits && time < bestTime) {
             bestTime = time;
-            bestCount = count;
-            bestLoads = std::move(loads);
+            bestShare = share;
         }
     }
-    if (bestCount == 0) return false;  // no gain: drawn one by one
-    const int rows = (h + bestCount - 1) / bestCount;
-    for (int top = 0, b = 0; top < h; top += rows, ++b) {
-        Band band;
-        band.top = top;
-        band.bottom = std::min(h, top + rows);
-        band.cost = b < static_cast<int>(bestLoads.size()) ? bestLoads[b] : 0;
-        run->bands.push_back(band);
+    if (bestShare == 0) return false;  // no gain: drawn one by one
+    for (Run& run : runs) {
+        const int h = layers[run.layer].target->GetHeight();
+        const int count = std::min(static_cast<int>(threads * bestShare + 0.5), h / kMinBandRows);
+        const int rows = (h + count - 1) / count;
+        for (int top = 0; top < h; top += rows) {
+            Band band;
+            band.top = top;
+            band.bottom = std::min(h, top + rows);
+            run.bands.push_back(band);
+        }
+        for (const Run::Reach& r : run.reach) {
+            if (r.top >= r.bottom) continue;
+            for (size_t b = static_cast<size_t>(r.top / rows);
+                 b <= static_cast<size_t>((r.bottom - 1) / rows) && b < run.bands.size(); ++b)
+                run.bands[b].cost += r.cost;
+        }
     }
     return true;
 }

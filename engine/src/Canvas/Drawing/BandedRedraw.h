@@ -114,9 +114,11 @@ private:
 
     int Threads() const;
     bool PrepareWorkers(int threads);
-    // Plans the bands of a layer's objects [from, to) (all bandable): false when bands are no
-    // gain, and they are drawn one by one.
-    bool PlanRun(const Layer& layer, size_t layerIndex, size_t from, size_t to, Run* run) const;
+    // The rows and costs of a layer's objects [from, to) (all bandable).
+    static void MeasureRun(const Layer& layer, size_t layerIndex, size_t from, size_t to, Run* run);
+    // Plans the bands of runs drawn at once: false when bands are no gain, and they are drawn
+    // one by one.
+    bool PlanRuns(const std::vector<Layer>& layers, std::vector<Run>& runs) const;
     // Draws the planned runs (of different layers) in bands at once; a run whose bands' memory
     // could not be had is left undrawn (run.drawn false, its target unchanged).
     void DrawRuns(const std::vector<Layer>& layers, std::vector<LayerState>& states,
