@@ -86,12 +86,17 @@ void CopyPixels(const Bitmap* from, int x, int y, Bitmap* to, int tx, int ty, in
                     source + (y + j) * fromRow + size_t(x) * 4, size_t(w) * 4);
 }
 
+// The pixels a band thread keeps for the pieces it draws strokes in; a larger piece is made for
+// its stroke.
+constexpr size_t kKeptPieceBytes = size_t(4) << 20;
+
 // Draws a stroke into the layer as the canvas draws one object: in a bitmap of its drawn
 // rectangle on the layer (rounded outward) holding the layer's pixels there, with the
-// background's pixels there as the drawing's background, put back in place. False when it could
-// have been drawn and was not.
+// background's pixels there as the drawing's background, put back in place. The piece's pixels
+// are `kept` when it has room (else made for it), and the background's are one immutable copy
+// the drawing shares. False when it could have been drawn and was not.
 bool DrawInRect(CanvasDrawing& drawing, CanvasBitmap* layer, const Bitmap* background,
-                ObjectBase* object) {
+                ObjectBase* object, std::unique_ptr<uint8_t[]>& kept) {
     RectF r = object->GetDrawnRect();
     const RectF page{0, 0, static_cast<float>(layer->GetWidth()),
                      static_cast<float>(layer->GetHeight())};
@@ -100,12 +105,22 @@ bool DrawInRect(CanvasDrawing& drawing, CanvasBitmap* layer, const Bitmap* backg
     ExtendRectF(&r);
     const int x = static_cast<int>(r.left), y = static_cast<int>(r.top);
     const int w = static_cast<int>(r.right - r.left), h = static_cast<int>(r.bottom - r.top);
-    CanvasBitmap* piece = GetCanvasBitmap(w, h, nullptr);
+    const size_t bytes = size_t(w) * 4 * size_t(std::max(h, 0));
+    if (bytes <= kKeptPieceBytes && !kept) kept.reset(new (std::nothrow) uint8_t[kKeptPieceBytes]);
+    CanvasBitmap* piece = GetCanvasBitmap(w, h, bytes <= kKeptPieceBytes ? kept.get() : nullptr);
     if (!piece) return true;  // the canvas draws nothing then either, and keeps the layer whole
     cairo_surface_flush(piece->surface);
     CopyPixels(background, x, y, piece, 0, 0, w, h);
     cairo_surface_mark_dirty(piece->surface);
-    drawing.SetBackground(piece);
+    Bitmap* under = nullptr;
+    {
+        LastErrorKeeper keep;
+        under = BitmapFactory::CreateBitmap(piece->GetBuffer(), w, h, w * 4, Bitmap::FORMAT_ARGB32,
+                                            false);
+        if (!under || !drawing.ShareBackground(under)) drawing.SetBackground(piece);
+    }
+    // The drawing keeps a reference of its own.
+    if (under) BitmapFactory::DestroyBitmap(under);
     CopyPixels(layer, x, y, piece, 0, 0, w, h);
     cairo_surface_mark_dirty(piece->surface);
     const bool drawn = DrawPageObject(drawing, piece, object, &r);
@@ -121,6 +136,9 @@ struct BandedRedraw::Worker {
     CanvasDrawing drawing;
     // The background the drawing has in this draw (drawn on the whole page); null for none yet.
     const Bitmap* given = nullptr;
+    // The pixels of the pieces it draws strokes in (drawn piece by piece), made when first
+    // needed.
+    std::unique_ptr<uint8_t[]> piece;
 };
 
 struct BandedRedraw::Band {
@@ -695,11 +713,11 @@ void BandedRedraw::DrawRuns(const std::vector<Layer>& layers, std::vector<LayerS
             const Run::Reach& r = run.reach[i - run.from];
             if (r.top >= band.bottom || r.bottom <= band.top) continue;
             Error::SetError(0);
-            band.whole =
-                (objectRects
-                     ? DrawInRect(worker.drawing, band.scratch, layer.background, layer.objects[i])
-                     : DrawPageObject(worker.drawing, band.scratch, layer.objects[i], &page)) &&
-                band.whole;
+            band.whole = (objectRects ? DrawInRect(worker.drawing, band.scratch, layer.background,
+                                                   layer.objects[i], worker.piece)
+                                      : DrawPageObject(worker.drawing, band.scratch,
+                                                       layer.objects[i], &page)) &&
+                         band.whole;
             if (const unsigned long code = Error::GetError()) {
                 band.failIndex = static_cast<long>(i);
                 band.failCode = code;
