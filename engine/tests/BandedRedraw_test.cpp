@@ -1,20 +1,24 @@
 // Whole-page redraws in bands on several threads against the same redraws one object after the
-// other: the canvas's layers (one and two), the page capture, with every pen and the eraser,
-// strokes across band edges, objects that are never banded among them, and two captures at once.
+// other: the canvas's layers (one, two and three, drawn together), the page capture, with every
+// pen and the eraser, strokes across band edges, objects that are never banded among them,
+// layers of different sizes drawn at once, and two captures at once.
 
 #include "Canvas/Drawing/BandedRedraw.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
 #include "Canvas/Capture/CapturePage.h"
+#include "Canvas/Drawing/CanvasDrawing.h"
 #include "CanvasTestSupport.h"
 #include "PenTestSupport.h"
 #include "kavel_test/IdleCanvasListener.h"
@@ -159,8 +163,24 @@ std::string CaseName(const ::testing::TestParamInfo<BandCase>& info) {
 }
 
 const BandCase kCases[] = {
-    {"InkPen", 1}, {"InkPen", 2},       {"Brush", 1},        {"Brush", 2},    {"Pencil", 1},
-    {"Pencil", 2}, {"ChineseBrush", 1}, {"ChineseBrush", 2}, {"MagicPen", 1}, {"MagicPen", 2}};
+    {"InkPen", 1},   {"InkPen", 2},   {"InkPen", 3},  {"Brush", 1},        {"Brush", 2},
+    {"Brush", 3},    {"Pencil", 1},   {"Pencil", 2},  {"ChineseBrush", 1}, {"ChineseBrush", 2},
+    {"MagicPen", 1}, {"MagicPen", 2}, {"MagicPen", 3}};
+
+// A third layer's few objects, drawn one by one while the other layers draw in bands: fewer
+// strokes than a run of bands takes, and a text box.
+void FillFewOnPage(PageDoc* page, const char* penClass) {
+    const std::string pen = FullPenName(penClass);
+    for (int i = 0; i < BandedRedraw::kMinBandedObjects - 2; ++i) {
+        const float y = 30.0f + 97 * i;
+        BandStroke(page, pen, Wave(16, 12, y, kW - 12, y + 20, 6), 5.0f + i, 0xFF802060u);
+    }
+    auto* box = new Orvi::ObjectTextBox;
+    EXPECT_TRUE(box->Construct());
+    EXPECT_TRUE(box->SetText(kavel_test::Str("few").get()));
+    EXPECT_TRUE(box->SetRect(RectF{20, 100, 160, 150}, false));
+    EXPECT_TRUE(page->AppendObject(box));
+}
 
 // Whether a pen's strokes are drawn in bands.
 bool Banded(const std::string& penClass) {
@@ -175,13 +195,17 @@ protected:
         pens.PutBuiltPen(std::string("Orvi") + GetParam().penClass);
         ASSERT_TRUE(page->SetBackgroundColor(kPaper));
         FillPage(page, GetParam().penClass);
-        if (GetParam().layers == 2) {
-            const int first = page->GetLayerIdByIndex(0);
-            ASSERT_TRUE(page->AppendLayer(first + 1));
-            ASSERT_TRUE(page->SetCurrentLayer(first + 1));
-            FillPage(page, GetParam().penClass);
-            ASSERT_TRUE(page->SetCurrentLayer(first));
+        // A second layer as full as the first; a third above them with a few objects.
+        const int first = page->GetLayerIdByIndex(0);
+        for (int layer = 1; layer < GetParam().layers; ++layer) {
+            ASSERT_TRUE(page->AppendLayer(first + layer));
+            ASSERT_TRUE(page->SetCurrentLayer(first + layer));
+            if (layer == 1)
+                FillPage(page, GetParam().penClass);
+            else
+                FillFewOnPage(page, GetParam().penClass);
         }
+        ASSERT_TRUE(page->SetCurrentLayer(first));
     }
 
     engine_test::ScratchPens pens;
@@ -190,14 +214,17 @@ protected:
 };
 
 // The canvas's whole-page redraw (one layer, or every layer) leaves the same layer pixels drawn
-// in bands on eight threads as drawn object by object.
+// in bands on eight threads as drawn object by object, and so again with the band threads kept
+// from the draws before, at a thread count that changes between draws.
 TEST_P(BandedRedrawTest, TheCanvasLayersEqualTheOneByOneRedraw) {
-    OwnedBitmap view, frame, layer0, layer1;
+    const int layerCount = GetParam().layers;
+    OwnedBitmap view, frame;
+    std::vector<std::unique_ptr<OwnedBitmap>> layers;
+    for (int i = 0; i < layerCount; ++i) layers.push_back(std::make_unique<OwnedBitmap>());
     Canvas canvas;
     ASSERT_TRUE(canvas.Construct(&engine_test::Table()));
     canvas.SetBitmap(view.b);
-    canvas.SetCanvasBitmap(0, layer0.b);
-    if (GetParam().layers == 2) canvas.SetCanvasBitmap(1, layer1.b);
+    for (int i = 0; i < layerCount; ++i) canvas.SetCanvasBitmap(i, layers[i]->b);
     canvas.SetScreenSize(kW, kH, kH);
     ASSERT_TRUE(canvas.SetScreenFrameBuffer(frame.b));
     canvas.SetCanvasEventListener(new kavel_test::IdleCanvasListener);
@@ -205,34 +232,33 @@ TEST_P(BandedRedrawTest, TheCanvasLayersEqualTheOneByOneRedraw) {
     ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
     BandedRedraw& bands = CanvasAccess::Body(canvas)->bands;
 
-    // Redrawn in bands twice: the second time the bands' scratch memory holds what the first
-    // left there.
-    std::vector<std::vector<uint8_t>> byOne, inBands, again;
-    for (int pass = 0; pass < 3; ++pass) {
-        const int threads = pass == 0 ? 1 : kThreads;
+    // Redrawn in bands several times: the later draws find the bands' scratch memory holding
+    // what the first left there, and the threads of the first waiting.
+    const int passThreads[] = {1, kThreads, kThreads, 3, kThreads};
+    std::vector<std::vector<uint8_t>> byOne;
+    for (int threads : passThreads) {
         bands.SetThreadCount(threads);
         ASSERT_TRUE(CanvasAccess::RedrawAll(canvas, false));
-        auto& into = pass == 0 ? byOne : pass == 1 ? inBands : again;
-        into.push_back(BytesOf(layer0.b));
-        if (GetParam().layers == 2) into.push_back(BytesOf(layer1.b));
+        std::vector<std::vector<uint8_t>> drawn;
+        for (const auto& layer : layers) drawn.push_back(BytesOf(layer->b));
         // Most strokes went to the bands; the box and the huge pen did not. The pencil and the
         // Chinese brush read their whole target, so their strokes are drawn one by one.
-        if (threads == kThreads) {
+        if (threads > 1) {
             if (Banded(GetParam().penClass))
-                EXPECT_GT(bands.GetBandedCount(), 20);
+                EXPECT_GT(bands.GetBandedCount(), 20 * std::min(layerCount, 2));
             else
                 EXPECT_EQ(bands.GetBandedCount(), 0);
         }
-    }
-    for (size_t i = 0; i < byOne.size(); ++i) {
-        // The magic pen lays the background, which a layer above the first does not have.
-        if (i == 0) {
-            EXPECT_GT(DrawnPixels(byOne[i]), kW * kH / 100);
+        if (threads == 1) {
+            byOne = drawn;
+            // The magic pen lays the background, which a layer above the first does not have.
+            EXPECT_GT(DrawnPixels(byOne[0]), kW * kH / 100);
+            for (const auto& layer : byOne) EXPECT_GT(DrawnPixels(layer), 0);
+            continue;
         }
-        EXPECT_TRUE(byOne[i] == inBands[i])
-            << "layer " << i << ", rows " << RowsThatDiffer(byOne[i], inBands[i]);
-        EXPECT_TRUE(byOne[i] == again[i])
-            << "again, layer " << i << ", rows " << RowsThatDiffer(byOne[i], again[i]);
+        for (size_t i = 0; i < byOne.size(); ++i)
+            EXPECT_TRUE(byOne[i] == drawn[i]) << threads << " threads, layer " << i << ", rows "
+                                              << RowsThatDiffer(byOne[i], drawn[i]);
     }
     ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
     canvas.RemoveCanvasBitmap();
@@ -263,6 +289,88 @@ TEST_P(BandedRedrawTest, ThePageCaptureEqualsTheOneByOneDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pens, BandedRedrawTest, ::testing::ValuesIn(kCases), CaseName);
+
+// Layers of different sizes, each with a background of its own, drawn at once on the whole
+// page each give what each gives drawn alone one object after the other.
+TEST(BandedRedrawLayers, LayersOfDifferentSizesEqualEachDrawnAlone) {
+    engine_test::ScratchPens pens;
+    pens.PutBuiltPen("OrviInkPen");
+    kavel_test::ScratchNote note(1, kW, kH);
+    PageDoc* page = note.page;
+    FillPage(page, "InkPen");
+    ASSERT_TRUE(page->LoadObjectEngine());
+    std::vector<Orvi::ObjectBase*> objects;
+    for (int i = 0; i < page->GetObjectList()->GetCount(); ++i)
+        objects.push_back(page->GetObjectList()->Get(i));
+    // Two pages' sizes (the second cuts the strokes off half way) and their papers.
+    const int heights[] = {kH, kH / 2 + 17};
+    const uint32_t papers[] = {kPaper, 0x80406080u};
+    struct Target {
+        CanvasBitmap* paper = nullptr;
+        CanvasBitmap* pixels = nullptr;
+        ~Target() {
+            DeleteCanvasBitmap(paper);
+            DeleteCanvasBitmap(pixels);
+        }
+    };
+    auto fill = [](CanvasBitmap* b, uint32_t argb) {
+        cairo_surface_flush(b->surface);
+        auto* p = const_cast<uint8_t*>(b->GetBuffer());
+        for (int i = 0; i < b->GetWidth() * b->GetHeight(); ++i) std::memcpy(p + 4 * i, &argb, 4);
+        cairo_surface_mark_dirty(b->surface);
+    };
+    Orvi::CanvasDrawing drawing;
+    ASSERT_TRUE(drawing.Construct());
+    BandedRedraw bands;
+    std::vector<uint8_t> alone[2], together[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        Target targets[2];
+        std::vector<BandedRedraw::Layer> layers;
+        for (int j = 0; j < 2; ++j) {
+            targets[j].paper = GetCanvasBitmap(kW, heights[j], nullptr);
+            targets[j].pixels = GetCanvasBitmap(kW, heights[j], nullptr);
+            ASSERT_TRUE(targets[j].paper && targets[j].pixels);
+            fill(targets[j].paper, papers[j]);
+            fill(targets[j].pixels, papers[j]);
+            BandedRedraw::Layer layer;
+            layer.target = targets[j].pixels;
+            layer.background = targets[j].paper;
+            layer.objects = objects;
+            const RectF area{0, 0, float(kW), float(heights[j])};
+            CanvasBitmap* into = targets[j].pixels;
+            CanvasBitmap* paper = targets[j].paper;
+            layer.drawWhole = [&drawing, into, paper, area](Orvi::ObjectBase* object) {
+                drawing.SetBackground(paper);
+                return Orvi::DrawPageObject(drawing, into, object, &area);
+            };
+            layer.writeBack = [](const std::function<void()>& copy) { copy(); };
+            layers.push_back(std::move(layer));
+        }
+        if (pass == 0) {
+            // Each alone, one object after the other.
+            bands.SetThreadCount(1);
+            for (int j = 0; j < 2; ++j) {
+                drawing.SetBackground(targets[j].paper);
+                EXPECT_TRUE(bands.Draw(layers[j].target, layers[j].background, objects, drawing,
+                                       false, layers[j].drawWhole, layers[j].writeBack));
+                alone[j] = BytesOf(targets[j].pixels);
+            }
+            continue;
+        }
+        bands.SetThreadCount(kThreads);
+        std::vector<bool> whole;
+        EXPECT_TRUE(bands.DrawLayers(layers, drawing, false, &whole));
+        EXPECT_EQ(whole, std::vector<bool>(2, true));
+        EXPECT_GT(bands.GetBandedCount(), 40);
+        for (int j = 0; j < 2; ++j) together[j] = BytesOf(targets[j].pixels);
+    }
+    for (int j = 0; j < 2; ++j) {
+        EXPECT_GT(DrawnPixels(alone[j]), kW * heights[j] / 100);
+        EXPECT_TRUE(alone[j] == together[j]) << "layer " << j;
+    }
+    EXPECT_FALSE(alone[0] == alone[1]);
+    page->UnloadObjectEngine();
+}
 
 // Which objects go to the bands.
 TEST(BandedRedrawObjects, OnlyOrdinaryStrokesAreBanded) {
