@@ -210,11 +210,15 @@ bool Canvas::RedrawAllLayer(bool notify) {
     if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
     const int current = page->GetCurrentLayerId();
     ++m.layerRewrites;
+    {
+        // Every layer's pixels painted with its background at once, each on a thread.
+        FrameLock lock(*this);
+        std::vector<std::function<void()>> clears;
+        for (auto& entry : m.layers)
+            clears.push_back([&layer = entry->layer] { layer.ClearAll(); });
+        m.bands.RunSideBySide(clears);
+    }
     for (auto& entry : m.layers) {
-        {
-            FrameLock lock(*this);
-            entry->layer.ClearAll();
-        }
         entry->layer.RemoveAllCache();
         // Drawn whole below, unless one of its objects fails to draw (DrawObject tells); stored
         // afresh even when it stays empty, as the page's caches hold every layer.
@@ -228,6 +232,7 @@ bool Canvas::RedrawAllLayer(bool notify) {
     bool ok = true;
     std::vector<CanvasLayerEntry*> drawn;
     std::vector<BandedRedraw::Layer> layers;
+    std::vector<std::function<void()>> paints;  // the backgrounds, painted side by side
     int shownLayer = current;
     auto showLayer = [&](int id) {
         if (id != shownLayer && page->SetCurrentLayer(id)) shownLayer = id;
@@ -251,7 +256,9 @@ bool Canvas::RedrawAllLayer(bool notify) {
         if (pixels && m.bands.GetThreadCount() > 1 &&
             layer.objects.size() >= static_cast<size_t>(BandedRedraw::kMinBandedObjects)) {
             under = m.bands.TakeBackground(pixels->GetWidth(), pixels->GetHeight());
-            if (under) entry->layer.GetBackgroundScreen(under, 0, 0);
+            if (under)
+                paints.push_back(
+                    [&layer = entry->layer, under] { layer.GetBackgroundScreen(under, 0, 0); });
         }
         const int id = entry->layerId;
         layer.target = pixels;
@@ -268,6 +275,7 @@ bool Canvas::RedrawAllLayer(bool notify) {
         drawn.push_back(entry.get());
         layers.push_back(std::move(layer));
     }
+    m.bands.RunSideBySide(paints);
     std::vector<bool> whole;
     m.bands.DrawLayers(layers, m.drawing, true, &whole);
     m.bands.ReleaseBackgrounds();

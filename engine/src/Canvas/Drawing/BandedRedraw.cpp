@@ -297,6 +297,33 @@ CanvasBitmap* BandedRedraw::TakeBackground(int width, int height) {
     return bitmap;
 }
 
+void BandedRedraw::RunSideBySide(const std::vector<std::function<void()>>& jobs) {
+    const int threads = std::min(Threads(), static_cast<int>(jobs.size()));
+    if (threads > 1 && !m_pool) m_pool.reset(new (std::nothrow) Pool());
+    std::vector<unsigned long> codes;
+    try {
+        codes.assign(jobs.size(), 0);
+    } catch (const std::bad_alloc&) {
+        codes.clear();
+    }
+    if (threads <= 1 || !m_pool || codes.empty()) {
+        for (const auto& job : jobs) job();
+        return;
+    }
+    const unsigned long before = Error::GetError();
+    std::atomic<size_t> next{0};
+    m_pool->Run(threads, [&](int) {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+            Error::SetError(0);
+            jobs[k]();
+            codes[k] = Error::GetError();
+        }
+    });
+    Error::SetError(before);
+    for (const unsigned long code : codes)
+        if (code) Error::SetError(code);
+}
+
 void BandedRedraw::ReleaseBackgrounds() {
     for (size_t i = 0; i < m_taken.size(); ++i) {
         DeleteCanvasBitmap(m_taken[i]);

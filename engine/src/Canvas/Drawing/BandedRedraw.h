@@ -102,6 +102,11 @@ public:
     CanvasBitmap* TakeBackground(int width, int height);
     void ReleaseBackgrounds();
 
+    // Runs the jobs at once on the band threads, the calling one among them (one after the other
+    // with one thread), and returns when all are done. The errors they set are set on the calling
+    // thread afterwards, in the jobs' order, as running them one after the other leaves it.
+    void RunSideBySide(const std::vector<std::function<void()>>& jobs);
+
     // True for an object this redraw draws in bands.
     static bool IsBandable(ObjectBase* object);
 
