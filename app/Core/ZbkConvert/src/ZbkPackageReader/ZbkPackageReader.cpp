@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -14,6 +16,7 @@
 
 #include "ZbkTagScanner/ZbkBytes_p.h"
 #include "ZbkTagScanner/ZbkName_p.h"
+#include "ZbkTagScanner/ZbkScan_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 
 namespace ZbkConvert {
@@ -339,89 +342,12 @@ enum class El {
     kShapeType,
 };
 
-// Every tag's name is told apart here, twice for an element with an end: the names of each
-// length are compared only with the known names of that length, so most tags cost one switch
-// and a compare or two of a few bytes.
-constexpr El Classify(std::string_view name) {
-    switch (name.size()) {
-        case 4:
-            if (zbkIs(name, "kv:l")) return El::kLine;
-            if (zbkIs(name, "kv:r")) return El::kRun;
-            if (zbkIs(name, "kv:t")) return El::kText;
-            break;
-        case 5:
-            if (zbkIs(name, "kv:br")) return El::kBreak;
-            break;
-        case 6:
-            if (zbkIs(name, "v:fill")) return El::kFill;
-            if (zbkIs(name, "v:oval")) return El::kShape;
-            break;
-        case 7:
-            if (zbkIs(name, "kv:page")) return El::kPage;
-            if (zbkIs(name, "kv:pgSz")) return El::kPgSz;
-            if (zbkIs(name, "v:shape")) return El::kShape;
-            break;
-        case 8:
-            if (zbkIs(name, "kv:pgMar")) return El::kPgMar;
-            if (zbkIs(name, "kv:Video")) return El::kVideo;
-            if (zbkIs(name, "v:stroke")) return El::kStroke;
-            break;
-        case 9:
-            if (zbkIs(name, "kv:pagePr")) return El::kPagePr;
-            if (zbkIs(name, "v:textbox")) return El::kTextbox;
-            break;
-        case 10:
-            if (zbkIs(name, "kv:paraend")) return El::kParaEnd;
-            break;
-        case 11:
-            if (zbkIs(name, "kv:KavelObj")) return El::kKavelObj;
-            if (zbkIs(name, "kv:kavelTag")) return El::kKavelTag;
-            if (zbkIs(name, "v:roundrect")) return El::kShape;
-            if (zbkIs(name, "v:imagedata")) return El::kImageData;
-            if (zbkIs(name, "v:shapetype")) return El::kShapeType;
-            break;
-        case 13:
-            if (zbkIs(name, "kv:bulletText")) return El::kBulletText;
-            break;
-        case 14:
-            if (zbkIs(name, "kv:kavelRecord")) return El::kKavelRecord;
-            if (zbkIs(name, "kv:DrawHistory")) return El::kDrawHistory;
-            break;
-        default:
-            break;
-    }
-    return El::kOther;
-}
-
-// The elements whose end the main part's handler reads; every other name is kOther.
-constexpr El ClassifyEnd(std::string_view name) {
-    switch (name.size()) {
-        case 4:
-            if (zbkIs(name, "kv:l")) return El::kLine;
-            if (zbkIs(name, "kv:r")) return El::kRun;
-            if (zbkIs(name, "kv:t")) return El::kText;
-            break;
-        case 7:
-            if (zbkIs(name, "kv:page")) return El::kPage;
-            break;
-        case 11:
-            if (zbkIs(name, "kv:KavelObj")) return El::kKavelObj;
-            break;
-        case 13:
-            if (zbkIs(name, "kv:bulletText")) return El::kBulletText;
-            break;
-        default:
-            break;
-    }
-    return El::kOther;
-}
-
 struct ElementName {
     std::string_view name;
     El element;
 };
 
-// The known names, checked against Classify when this file compiles.
+// The known names; the scanner tells a tag's name apart among them.
 constexpr ElementName kElements[] = {
     {"kv:page", El::kPage},
     {"kv:KavelObj", El::kKavelObj},
@@ -448,17 +374,18 @@ constexpr ElementName kElements[] = {
     {"v:shapetype", El::kShapeType},
 };
 
-constexpr bool ClassifiesEveryName() {
-    for (const ElementName& e : kElements) {
-        if (Classify(e.name) != e.element) return false;
-        const bool ended = e.element == El::kPage || e.element == El::kKavelObj ||
-                           e.element == El::kLine || e.element == El::kRun ||
-                           e.element == El::kText || e.element == El::kBulletText;
-        if (ClassifyEnd(e.name) != (ended ? e.element : El::kOther)) return false;
-    }
-    return Classify("kv:") == El::kOther && Classify("v:shapes") == El::kOther;
+constexpr size_t kElementCount = std::size(kElements);
+
+constexpr std::array<std::string_view, kElementCount> ElementNames() {
+    std::array<std::string_view, kElementCount> names{};
+    for (size_t i = 0; i < kElementCount; ++i) names[i] = kElements[i].name;
+    return names;
 }
-static_assert(ClassifiesEveryName());
+
+// The element of a name id from the scanner (0 for a name not in kElements).
+constexpr El ElementOf(unsigned id) {
+    return id == 0 || id > kElementCount ? El::kOther : kElements[id - 1].element;
+}
 
 // Attributes of the text elements, in an object (state 2) and in a page-level line (state 3).
 // The text of "kv:t" comes with the element's end.
@@ -667,10 +594,9 @@ struct DocumentParse {
     }
 };
 
-void DocumentStart(DocumentParse& parse, std::string_view name, const ZbkElement& element) {
+void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
     ZbkDocument& d = parse.d;
     std::pmr::memory_resource* const arena = d.arena.get();
-    const El kind = Classify(name);
     switch (kind) {
         case El::kPage:
             // The work page is written only in state 1, which only this start enters: after the
@@ -745,10 +671,10 @@ void DocumentStart(DocumentParse& parse, std::string_view name, const ZbkElement
     }
 }
 
-void DocumentEnd(DocumentParse& parse, std::string_view name, std::string_view text) {
+void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
     ZbkDocument& d = parse.d;
     std::pmr::memory_resource* const arena = d.arena.get();
-    switch (ClassifyEnd(name)) {
+    switch (kind) {
         case El::kPage:
             d.pages.push_back(std::move(d.currentPage));
             Clear(d.currentPage, arena);
@@ -803,6 +729,34 @@ void DocumentEnd(DocumentParse& parse, std::string_view name, std::string_view t
             break;
     }
 }
+
+// The scanner's handlers of the main part and of a relationship part, compiled into its scan.
+struct DocumentHandler {
+    static constexpr std::array<std::string_view, kElementCount> kNames = ElementNames();
+    static constexpr bool kSkipsOthers = true;  // no other element is read
+    DocumentParse& parse;
+    void start(unsigned id, std::string_view, const ZbkElement& element) {
+        DocumentStart(parse, ElementOf(id), element);
+    }
+    void end(unsigned id, std::string_view, std::string_view text) {
+        DocumentEnd(parse, ElementOf(id), text);
+    }
+};
+
+struct RelationsHandler {
+    static constexpr std::array<std::string_view, 1> kNames = {"Relationship"};
+    static constexpr bool kSkipsOthers = true;
+    ZbkRelationList& list;
+    void start(unsigned, std::string_view, const ZbkElement& element) {
+        list.currentTarget.clear();
+        for (size_t i = 0; i < element.count; ++i)
+            if (zbkIs(element.attributes[i].name, "Target"))
+                setZbkField(list.currentTarget, element.attributes[i].value, 128);
+    }
+    void end(unsigned, std::string_view, std::string_view) {
+        list.targets.push_back(list.currentTarget);
+    }
+};
 
 // The part paths in the order they are tested.
 enum class Part {
@@ -872,22 +826,8 @@ void ScanZbkFolder(const std::string& folder, ZbkPackageReader& reader) {
 }  // namespace
 
 int parseZbkRelations(const std::string& path, ZbkRelationList& list) {
-    ZbkTagHandlers handlers;
-    handlers.context = &list;
-    handlers.start = [](void* l, std::string_view name, const ZbkElement& element) {
-        if (!zbkIs(name, "Relationship")) return;
-        ZbkRelationList& list = *static_cast<ZbkRelationList*>(l);
-        list.currentTarget.clear();
-        for (size_t i = 0; i < element.count; ++i)
-            if (zbkIs(element.attributes[i].name, "Target"))
-                setZbkField(list.currentTarget, element.attributes[i].value, 128);
-    };
-    handlers.end = [](void* l, std::string_view name, std::string_view) {
-        if (!zbkIs(name, "Relationship")) return;
-        ZbkRelationList& list = *static_cast<ZbkRelationList*>(l);
-        list.targets.push_back(list.currentTarget);
-    };
-    scanZbkFile(path, handlers);
+    RelationsHandler handler{list};
+    zbk_scan::ScanFile(path, handler);
     return 0;
 }
 
@@ -900,15 +840,8 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
     document.pageCount = 0;
     document.state = 0;
     DocumentParse parse{document};
-    ZbkTagHandlers handlers;
-    handlers.context = &parse;
-    handlers.start = [](void* p, std::string_view name, const ZbkElement& element) {
-        DocumentStart(*static_cast<DocumentParse*>(p), name, element);
-    };
-    handlers.end = [](void* p, std::string_view name, std::string_view text) {
-        DocumentEnd(*static_cast<DocumentParse*>(p), name, text);
-    };
-    scanZbkFile(path, handlers);
+    DocumentHandler handler{parse};
+    zbk_scan::ScanFile(path, handler);
     // An object the part does not end belongs to no page.
     parse.Finish();
     return 0;

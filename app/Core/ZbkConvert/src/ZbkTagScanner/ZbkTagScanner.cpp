@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "ZbkTagScanner/ZbkBlocks_p.h"
+#include "ZbkTagScanner/ZbkBytes_p.h"
 #include "ZbkTagScanner/ZbkName_p.h"
+#include "ZbkTagScanner/ZbkScan_p.h"
 
 namespace ZbkConvert {
 
 namespace {
-
-constexpr size_t kReadSize = 64 * 1024;
 
 bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -33,10 +33,6 @@ inline std::string_view CutText(std::string_view value, size_t limit) {
     // Never cut inside a UTF-8 sequence: back up over continuation bytes.
     while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
     return std::string_view(value.data(), n);
-}
-
-bool IsTextEnd(std::string_view tag) {
-    return zbkIs(tag, "</kv:t>") || zbkIs(tag, "</kv:bulletText>");
 }
 
 }  // namespace
@@ -134,6 +130,7 @@ namespace {
 
 using zbk_blocks::kBlock;
 using zbk_blocks::Masks;
+using zbk_scan::TagMasks;
 
 // Which bits a search walks.
 enum class Bit { kEq, kQuote, kNotSpace, kNameEnd };
@@ -200,31 +197,6 @@ private:
     Masks masks_;
 };
 
-// An empty-element tag also ends its element, except for the two text-bearing elements, whose
-// end comes with their text.
-inline bool EndsElement(const char* t, size_t n, bool endTag, std::string_view name) {
-    return !endTag && n >= 3 && t[n - 2] == '/' && !zbkIs(name, "kv:t") &&
-           !zbkIs(name, "kv:bulletText");
-}
-
-inline void CallHandlers(const ZbkTagHandlers* handlers, std::string_view name, bool endTag,
-                         bool empty, std::string_view text, const ZbkElement& element) {
-    if (!handlers) return;
-    if (!endTag) {
-        if (handlers->start)
-            handlers->start(handlers->context, name, element);
-        else if (handlers->onStart)
-            handlers->onStart(name, element);
-    }
-    if (endTag || empty) {
-        const std::string_view endText = endTag ? text : std::string_view("");
-        if (handlers->end)
-            handlers->end(handlers->context, name, endText);
-        else if (handlers->onEnd)
-            handlers->onEnd(name, endText);
-    }
-}
-
 // The masks of blocks [first, first + count) held in an array.
 class ArraySource {
 public:
@@ -234,12 +206,6 @@ public:
 private:
     const Masks* masks_;
     size_t first_;
-};
-
-// The four masks a tag is split on, for the 64 bytes from a position (bit k for the byte k
-// places on); bits past the tag stand for whatever follows it.
-struct TagMasks {
-    uint64_t eq, quote, space, nameEnd;
 };
 
 // The masks of the 64 bytes from p; bits past the last block that reaches bytes [p, p + span)
@@ -265,20 +231,10 @@ template <class Source>
     return w;
 }
 
-// Splits the tag at t[o, e) (from '<' to '>' inclusive) and hands it to the handlers; positions
-// are those of source's bytes.
+// The attributes of the tag at t[o, e) (from '<' to '>' inclusive); positions are those of
+// source's bytes. False when they cannot be read.
 template <class Source>
-int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_view text,
-               const ZbkTagHandlers* handlers, ZbkElement& element) {
-    const size_t n = e - o;
-    if (n < 2) return 1;
-    if (t[o + 1] == '?') return 0;
-    const bool endTag = t[o + 1] == '/';
-    const size_t nameStart = o + (endTag ? 2 : 1);
-    const size_t nameEnd = Next<Bit::kNameEnd>(source, nameStart, e);
-    const std::string_view name =
-        CutText(std::string_view(t + nameStart, nameEnd - nameStart), ZbkElement::kNameSize - 1);
-
+bool SplitAttributes(Source& source, const char* t, size_t o, size_t e, ZbkElement& element) {
     element.count = 0;
     // At each '=', the name runs back to the last space since the previous value and the value
     // stands in double quotation marks after it (only spaces before it). Anything else leaves
@@ -309,7 +265,7 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
         while (eqs) {
             const unsigned q = static_cast<unsigned>(std::countr_zero(eqs));
             const uint64_t spaces = w.space & from & ((uint64_t(1) << q) - 1);
-            if (!spaces) return 0;
+            if (!spaces) return false;
             const size_t space = pos + 63 - static_cast<size_t>(std::countl_zero(spaces));
             // q + 1 may be 64, which leaves no bit.
             const uint64_t after = notSpaces & ((~uint64_t(0) << q) << 1);
@@ -318,7 +274,7 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
                 open = pos + static_cast<size_t>(std::countr_zero(after));
             else
                 open = inWindow ? e : Next<Bit::kNotSpace>(source, pos + kBlock, e);
-            if (open >= e || t[open] != '"') return 0;
+            if (open >= e || t[open] != '"') return false;
             const size_t r = open + 1 - pos;
             const uint64_t closing = r < kBlock ? quotes & (~uint64_t(0) << r) : 0;
             size_t close;
@@ -327,7 +283,7 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
             else
                 close =
                     inWindow ? e : Next<Bit::kQuote>(source, std::max(open + 1, pos + kBlock), e);
-            if (close == e) return 0;
+            if (close == e) return false;
             add(space, pos + q, open, close);
             if (close + 1 - pos >= kBlock) {
                 pos = close + 1;
@@ -345,110 +301,65 @@ int ParseTagAt(Source& source, const char* t, size_t o, size_t e, std::string_vi
         const size_t eq = Next<Bit::kEq>(source, pos + kBlock, e);
         if (eq == e) break;
         const size_t space = LastSpace(source, begin, eq);
-        if (space == std::string_view::npos) return 0;
+        if (space == std::string_view::npos) return false;
         const size_t open = Next<Bit::kNotSpace>(source, eq + 1, e);
-        if (open >= e || t[open] != '"') return 0;
+        if (open >= e || t[open] != '"') return false;
         const size_t close = Next<Bit::kQuote>(source, open + 1, e);
-        if (close == e) return 0;
+        if (close == e) return false;
         add(space, eq, open, close);
         pos = close + 1;
     }
-    CallHandlers(handlers, name, endTag, EndsElement(t + o, n, endTag, name), text, element);
-    return 1;
+    return true;
 }
 
-// A tag of at most 64 bytes has no name or value long enough to cut and at most 16 attributes.
-constexpr size_t kShortAttributes = kBlock / 4;
+// The generic handlers, called through their function pointers or wrappers.
+struct FunctionHandlers {
+    static constexpr std::array<std::string_view, 0> kNames{};
+    static constexpr bool kSkipsOthers = false;
+    const ZbkTagHandlers* handlers;
 
-// ParseTag for a tag t[0, n) of 2 to 64 bytes, split on its masks alone: each search is a
-// shift and a bit count, and every position found lies within the tag. element holds at least
-// kShortAttributes entries.
-[[gnu::always_inline]] inline int ParseShortTag(const char* t, size_t n, const TagMasks& m,
-                                                std::string_view text,
-                                                const ZbkTagHandlers* handlers,
-                                                ZbkElement& element) {
-    if (t[1] == '?') return 0;
-    const bool endTag = t[1] == '/';
-    const unsigned nameStart = endTag ? 2 : 1;
-    // The closing '>' ends a name too, so the search stops within the tag.
-    const unsigned nameEnd =
-        nameStart + static_cast<unsigned>(std::countr_zero(m.nameEnd >> nameStart));
-    const std::string_view name(t + nameStart, nameEnd - nameStart);
-
-    const uint64_t inTag = ~uint64_t(0) >> (kBlock - n);
-    const uint64_t spaces = m.space & inTag;
-    const uint64_t notSpaces = ~m.space & inTag;
-    // No '=' or '"' can be the closing '>', so each position below is at most n - 2 and the
-    // shifts by one past it stay under 64.
-    uint64_t eqs = m.eq & inTag;
-    const uint64_t quotes = m.quote & inTag;
-    size_t count = 0;
-    ZbkAttribute* const out = element.attributes.data();
-    uint64_t from = ~uint64_t(0);  // the bits at or after the end of the previous value
-    while (eqs) {
-        const unsigned eq = static_cast<unsigned>(std::countr_zero(eqs));
-        const uint64_t before = spaces & from & ((uint64_t(1) << eq) - 1);
-        if (!before) return 0;
-        const unsigned space = 63 - static_cast<unsigned>(std::countl_zero(before));
-        const uint64_t after = notSpaces & (~uint64_t(1) << eq);
-        if (!after) return 0;
-        const unsigned open = static_cast<unsigned>(std::countr_zero(after));
-        if (t[open] != '"') return 0;
-        const uint64_t past = quotes & (~uint64_t(1) << open);
-        if (!past) return 0;
-        const unsigned close = static_cast<unsigned>(std::countr_zero(past));
-        out[count].name = std::string_view(t + space + 1, eq - space - 1);
-        out[count].value = std::string_view(t + open + 1, close - open - 1);
-        ++count;
-        from = ~uint64_t(1) << close;
-        eqs &= from;
+    void start(unsigned, std::string_view name, const ZbkElement& element) {
+        if (!handlers) return;
+        if (handlers->start)
+            handlers->start(handlers->context, name, element);
+        else if (handlers->onStart)
+            handlers->onStart(name, element);
     }
-    element.count = count;
-    CallHandlers(handlers, name, endTag, EndsElement(t, n, endTag, name), text, element);
-    return 1;
-}
-
-// The bytes read so far and not yet consumed. 64 zero bytes always follow them, so a block may
-// be read whole past the end (zero is none of the bytes the masks mark).
-class ScanWindow {
-public:
-    const char* data() const { return buf_.get(); }
-    size_t size() const { return size_; }
-
-    // Room for n more bytes after the held ones; returns where they go.
-    char* reserveTail(size_t n) {
-        if (cap_ - size_ < n) {
-            const size_t cap = std::max(cap_ * 2, size_ + n);
-            std::unique_ptr<char[]> buf(new char[cap + kBlock]);
-            if (size_) std::memcpy(buf.get(), buf_.get(), size_);
-            buf_ = std::move(buf);
-            cap_ = cap;
-            std::memset(buf_.get() + size_, 0, kBlock);
-        }
-        return buf_.get() + size_;
+    void end(unsigned, std::string_view name, std::string_view text) {
+        if (!handlers) return;
+        if (handlers->end)
+            handlers->end(handlers->context, name, text);
+        else if (handlers->onEnd)
+            handlers->onEnd(name, text);
     }
-
-    // The n bytes written after the held ones are held too.
-    void commit(size_t n) {
-        size_ += n;
-        std::memset(buf_.get() + size_, 0, kBlock);
-    }
-
-    // Drops the first n bytes, n a whole number of blocks.
-    void dropFront(size_t n) {
-        std::memmove(buf_.get(), buf_.get() + n, size_ - n);
-        size_ -= n;
-        std::memset(buf_.get() + size_, 0, kBlock);
-    }
-
-private:
-    std::unique_ptr<char[]> buf_;
-    size_t size_ = 0;
-    size_t cap_ = 0;
 };
 
-// Drops NUL bytes and the CR of each CR LF from p[0, n) in place and returns the bytes kept. A
-// CR ending the bytes is not kept: pendingCR tells the caller it waits for the next bytes.
+}  // namespace
+
+namespace zbk_scan {
+char* ScanWindow::reserveTail(size_t n) {
+    if (cap_ - size_ < n) {
+        const size_t cap = std::max(cap_ * 2, size_ + n);
+        std::unique_ptr<char[]> buf(new char[cap + kBlock]);
+        if (size_) std::memcpy(buf.get(), buf_.get(), size_);
+        buf_ = std::move(buf);
+        cap_ = cap;
+        std::memset(buf_.get() + size_, 0, kBlock);
+    }
+    return buf_.get() + size_;
+}
+
+void ScanWindow::commit(size_t n) {
+    size_ += n;
+    std::memset(buf_.get() + size_, 0, kBlock);
+}
+
+void ScanWindow::dropFront(size_t n) {
+    std::memmove(buf_.get(), buf_.get() + n, size_ - n);
+    size_ -= n;
+    std::memset(buf_.get() + size_, 0, kBlock);
+}
+
 size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
     size_t r = zbk_blocks::FindCrOrNul(p, n);
     size_t w = r;
@@ -470,21 +381,54 @@ size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
     return w;
 }
 
-constexpr size_t kNone = SIZE_MAX;
-// Blocks whose masks are computed at once, walking forward.
-constexpr size_t kBatch = 16;
+std::FILE* OpenPart(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) > ZbkTagScanner::kMaxPartBytes) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "r");
+    if (!file) ::close(fd);
+    return file;
+}
 
-// A tag found in the window, from its '<' to its '>'.
-struct TagSpan {
-    size_t open, close;
-};
+std::string_view LongTagName(const char* t, size_t n) {
+    const size_t nameStart = t[1] == '/' ? 2 : 1;
+    const size_t length = zbk_bytes::FindAny(t + nameStart, n - nameStart, ' ', '>', '?');
+    return CutText(std::string_view(t + nameStart, length), ZbkElement::kNameSize - 1);
+}
 
-}  // namespace
+bool SplitTagInBlocks(const Masks* masks, size_t first, const char* d, size_t o, size_t e,
+                      ZbkElement& element) {
+    ArraySource source(masks, first);
+    return SplitAttributes(source, d, o, e, element);
+}
+
+bool SplitTagAlone(std::string_view tag, ZbkElement& element) {
+    TagSource source(tag);
+    return SplitAttributes(source, tag.data(), 0, tag.size(), element);
+}
+
+}  // namespace zbk_scan
 
 int parseZbkTag(std::string_view text, std::string_view tag, const ZbkTagHandlers* handlers,
                 ZbkElement& element) {
-    TagSource source(tag);
-    return ParseTagAt(source, tag.data(), 0, tag.size(), text, handlers, element);
+    const size_t n = tag.size();
+    if (n < 2) return 1;
+    const char* const t = tag.data();
+    if (t[1] == '?') return 0;
+    const bool endTag = t[1] == '/';
+    const size_t nameStart = endTag ? 2 : 1;
+    const size_t length = zbk_bytes::FindAny(t + nameStart, n - nameStart, ' ', '>', '?');
+    const std::string_view name =
+        CutText(std::string_view(t + nameStart, length), ZbkElement::kNameSize - 1);
+    if (!zbk_scan::SplitTagAlone(tag, element)) return 0;
+    FunctionHandlers h{handlers};
+    zbk_scan::Dispatch(h, 0, t, n, endTag, name, text, element);
+    return 1;
 }
 
 int ZbkTagScanner::scanZbkTags() {
@@ -496,155 +440,14 @@ int ZbkTagScanner::scanZbkTagsFiltered(const std::vector<std::string_view>& pref
 }
 
 int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
-    if (!file_) return kNoFile;
-    if (element_.attributes.size() < kShortAttributes) element_.attributes.resize(kShortAttributes);
-    ScanWindow window;
-    size_t begin = 0;     // the first byte after the last tag
-    size_t search = 0;    // where the search for the current '<' or '>' goes on
-    size_t open = kNone;  // the current tag's '<'
-    size_t total = 0;
-    bool pendingCR = false;
-    bool atEnd = false;
-    // masks[1 + k] holds block first + k of the batch walked and masks[0] the block before, so
-    // the blocks a tag spans lie side by side.
-    Masks masks[kBatch + 1];
-    Masks spill[kBatch];
-    // The tags closed in a batch, at most one per two bytes.
-    TagSpan spans[kBatch * kBlock / 2];
-    while (true) {
-        const char* const d = window.data();
-        const size_t size = window.size();
-        const size_t blocks = (size + kBlock - 1) / kBlock;
-        // A tag may start in the block before the walk's first.
-        if (search >= kBlock && search / kBlock < blocks)
-            zbk_blocks::ComputeMasks(d + (search / kBlock - 1) * kBlock, 1, masks);
-        for (size_t first = search / kBlock; first < blocks;) {
-            const size_t count = std::min(kBatch, blocks - first);
-            zbk_blocks::ComputeMasks(d + first * kBlock, count, masks + 1);
-            // Pair each block's '<' and '>' bits: a '<' opens a tag when none is open, the
-            // first '>' after it closes it.
-            size_t found = 0;
-            for (size_t k = 0; k < count; ++k) {
-                const size_t base = (first + k) * kBlock;
-                uint64_t lt = masks[1 + k].lt;
-                uint64_t gt = masks[1 + k].gt;
-                if (search > base) {
-                    // search lies in this first block.
-                    lt &= ~uint64_t(0) << (search - base);
-                    gt &= ~uint64_t(0) << (search - base);
-                }
-                while (true) {
-                    if (open == kNone) {
-                        if (!lt) break;
-                        const unsigned at = static_cast<unsigned>(std::countr_zero(lt));
-                        open = base + at;
-                        gt &= ~uint64_t(0) << at;
-                    }
-                    if (!gt) break;
-                    const unsigned at = static_cast<unsigned>(std::countr_zero(gt));
-                    spans[found++] = {open, base + at};
-                    open = kNone;
-                    const uint64_t rest = (~uint64_t(0) << at) << 1;
-                    lt &= rest;
-                    gt &= rest;
-                }
-            }
-            search = (first + count) * kBlock;
-            for (size_t s = 0; s < found; ++s) {
-                const size_t o = spans[s].open;
-                const size_t close = spans[s].close;
-                const size_t n = close + 1 - o;
-                const std::string_view tag(d + o, n);
-                const size_t text = begin;
-                begin = close + 1;
-                if (prefixes &&
-                    std::none_of(prefixes->begin(), prefixes->end(),
-                                 [tag](std::string_view p) { return tag.starts_with(p); }))
-                    continue;
-                const std::string_view captured = !prefixes && IsTextEnd(tag)
-                                                      ? std::string_view(d + text, o - text)
-                                                      : std::string_view();
-                const size_t from = o / kBlock;
-                int parsed;
-                if (n <= kBlock) {
-                    // At most two blocks, side by side from the one the tag starts in.
-                    const Masks* lo = masks + (from + 1 - first);
-                    const unsigned shift = o % kBlock;
-                    TagMasks tm = {lo->eq >> shift, lo->quote >> shift, lo->space >> shift,
-                                   lo->nameEnd >> shift};
-                    if (shift + n > kBlock) {
-                        const Masks* hi = lo + 1;
-                        const unsigned up = kBlock - shift;
-                        tm.eq |= hi->eq << up;
-                        tm.quote |= hi->quote << up;
-                        tm.space |= hi->space << up;
-                        tm.nameEnd |= hi->nameEnd << up;
-                    }
-                    parsed = ParseShortTag(d + o, n, tm, captured, handlers_, element_);
-                } else if (from + 1 >= first) {
-                    // A longer tag is split on the masks of the blocks it spans.
-                    ArraySource source(masks, first - 1);
-                    parsed = ParseTagAt(source, d, o, close + 1, captured, handlers_, element_);
-                } else if (close / kBlock + 1 - from <= kBatch) {
-                    zbk_blocks::ComputeMasks(d + from * kBlock, close / kBlock + 1 - from, spill);
-                    ArraySource source(spill, from);
-                    parsed = ParseTagAt(source, d, o, close + 1, captured, handlers_, element_);
-                } else {
-                    parsed = parseZbkTag(captured, tag, handlers_, element_);
-                }
-                if (parsed < 0) return kStopped;
-            }
-            // The last block becomes the one before the next batch.
-            masks[0] = masks[count];
-            first += count;
-        }
-        search = size;
-        if (atEnd) return kEnd;  // a '<' without its '>' is dropped
-        // Drop what is consumed once it is at least half the window, so each byte moves a
-        // bounded number of times; whole blocks go, so a block's bytes keep their places in it.
-        const size_t drop = begin / kBlock * kBlock;
-        if (drop > 0 && begin >= size / 2) {
-            window.dropFront(drop);
-            begin -= drop;
-            search -= drop;
-            if (open != kNone) open -= drop;
-        }
-        // A CR held back from the last read goes before the new bytes, to be filtered with them.
-        char* at = window.reserveTail(kReadSize + 1);
-        const size_t held = pendingCR ? 1 : 0;
-        if (pendingCR) at[0] = '\r';
-        pendingCR = false;
-        const size_t n = std::fread(at + held, 1, kReadSize, file_);
-        if (n == 0) {
-            window.commit(held);
-            atEnd = true;
-            continue;
-        }
-        total += n;
-        if (total > kMaxPartBytes) return kTooLarge;
-        window.commit(FilterInPlace(at, held + n, pendingCR));
-    }
+    FunctionHandlers h{handlers_};
+    return zbk_scan::Scan(file_, h, prefixes, element_);
 }
 
 int scanZbkFile(const std::string& path, const ZbkTagHandlers& handlers,
                 const std::vector<std::string_view>* prefixes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return ZbkTagScanner::kNoFile;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<uint64_t>(st.st_size) > ZbkTagScanner::kMaxPartBytes) {
-        ::close(fd);
-        return ZbkTagScanner::kNoFile;
-    }
-    std::FILE* file = ::fdopen(fd, "r");
-    if (!file) {
-        ::close(fd);
-        return ZbkTagScanner::kNoFile;
-    }
-    ZbkTagScanner scanner(&handlers, file);
-    const int result = prefixes ? scanner.scanZbkTagsFiltered(*prefixes) : scanner.scanZbkTags();
-    std::fclose(file);
-    return result;
+    FunctionHandlers h{&handlers};
+    return zbk_scan::ScanFile(path, h, prefixes);
 }
 
 }  // namespace ZbkConvert

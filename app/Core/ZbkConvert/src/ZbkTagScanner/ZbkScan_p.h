@@ -1,0 +1,440 @@
+#pragma once
+
+// The scan loop of the tag scanner, templated over the handler so that a reader's handlers are
+// compiled into it: no indirect call per tag, and the element name is told apart once, by the
+// scanner, from the names the handler knows.
+//
+// A handler type H gives:
+//   static constexpr std::array<std::string_view, N> kNames;  // the names it tells apart
+//   static constexpr bool kSkipsOthers;  // a tag of none of kNames calls nothing
+//   void start(unsigned id, std::string_view name, const ZbkElement& element);
+//   void end(unsigned id, std::string_view name, std::string_view text);
+// id is 1 + the name's index in kNames, or 0 for any other name (and always 0 when kNames is
+// empty). The calls are those of the plain scan: start for a start tag, end for an end tag or
+// after start for an empty-element tag.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZbkTagScanner/ZbkBlocks_p.h"
+#include "ZbkTagScanner/ZbkName_p.h"
+#include "ZbkTagScanner/ZbkTagScanner.h"
+
+namespace ZbkConvert::zbk_scan {
+
+using zbk_blocks::kBlock;
+using zbk_blocks::Masks;
+
+// ---- Telling a name apart ----------------------------------------------------------------
+
+// The longest name a table holds: a name's bytes fit in two 64-bit words.
+constexpr size_t kLongestName = 16;
+
+struct NameKey {
+    uint64_t lo = 0, hi = 0;
+};
+
+constexpr NameKey KeyOf(std::string_view s) {
+    NameKey k;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint64_t b = static_cast<unsigned char>(s[i]);
+        if (i < 8)
+            k.lo |= b << (8 * i);
+        else
+            k.hi |= b << (8 * (i - 8));
+    }
+    return k;
+}
+
+constexpr unsigned SlotOf(NameKey k, size_t n, uint64_t multiplier, unsigned bits) {
+    return static_cast<unsigned>(((k.lo ^ std::rotl(k.hi, 29) ^ n) * multiplier) >> (64 - bits));
+}
+
+// A perfect hash of a handler's names: every name has a slot of its own, found by one multiply,
+// and is confirmed by comparing two words and the length.
+template <size_t N>
+struct NameTable {
+    static constexpr unsigned kBits = N <= 20 ? 6 : N <= 48 ? 8 : 10;
+    static constexpr size_t kSlots = size_t(1) << kBits;
+    struct Slot {
+        NameKey key;
+        uint32_t size = 0xFF;  // no name has this length
+        uint32_t id = 0;
+    };
+    uint64_t multiplier = 0;
+    Slot slots[kSlots] = {};
+
+    explicit constexpr NameTable(const std::array<std::string_view, N>& names) {
+        // Odd multipliers from a fixed sequence until one puts every name in a slot of its own.
+        uint64_t m = 0x9E3779B97F4A7C15ull;
+        for (int attempt = 0; attempt < 100000; ++attempt) {
+            m = m * 6364136223846793005ull + 1442695040888963407ull;
+            const uint64_t candidate = m | 1;
+            bool used[kSlots] = {};
+            bool fits = true;
+            for (size_t i = 0; i < N && fits; ++i) {
+                const unsigned s = SlotOf(KeyOf(names[i]), names[i].size(), candidate, kBits);
+                fits = !used[s];
+                used[s] = true;
+            }
+            if (!fits) continue;
+            multiplier = candidate;
+            for (size_t i = 0; i < N; ++i) {
+                const unsigned s = SlotOf(KeyOf(names[i]), names[i].size(), candidate, kBits);
+                slots[s] = {KeyOf(names[i]), static_cast<uint32_t>(names[i].size()),
+                            static_cast<uint32_t>(i + 1)};
+            }
+            return;
+        }
+    }
+};
+
+template <size_t N>
+constexpr bool TableHoldsEveryName(const std::array<std::string_view, N>& names) {
+    for (size_t i = 0; i < N; ++i) {
+        if (names[i].empty() || names[i].size() > kLongestName) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (names[i] == names[j]) return false;
+    }
+    const NameTable<N> table(names);
+    if (N > 0 && table.multiplier == 0) return false;
+    for (size_t i = 0; i < N; ++i) {
+        const auto& slot =
+            table.slots[SlotOf(KeyOf(names[i]), names[i].size(), table.multiplier, table.kBits)];
+        if (slot.id != i + 1) return false;
+    }
+    return true;
+}
+
+// The id of the n-byte name at p among the table's names, or 0. 16 bytes from p must be
+// readable (the scan window keeps 64 zero bytes after its data).
+template <size_t N>
+[[gnu::always_inline]] inline unsigned Classify(const NameTable<N>& table, const char* p,
+                                                size_t n) {
+    if (n - 1 >= kLongestName) return 0;  // empty or longer than any name
+    NameKey k;
+    std::memcpy(&k.lo, p, 8);
+    std::memcpy(&k.hi, p + 8, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        k.lo = __builtin_bswap64(k.lo);
+        k.hi = __builtin_bswap64(k.hi);
+    }
+    const size_t inLo = n < 8 ? n : 8;
+    const size_t inHi = n - inLo;
+    k.lo &= ~uint64_t(0) >> (64 - 8 * inLo);
+    k.hi = inHi ? k.hi & (~uint64_t(0) >> (64 - 8 * inHi)) : 0;
+    const auto& slot = table.slots[SlotOf(k, n, table.multiplier, table.kBits)];
+    return slot.size == n && slot.key.lo == k.lo && slot.key.hi == k.hi ? slot.id : 0;
+}
+
+// ---- Splitting a tag ---------------------------------------------------------------------
+
+// The four masks a tag is split on, for the 64 bytes from a position (bit k for the byte k
+// places on); bits past the tag stand for whatever follows it.
+struct TagMasks {
+    uint64_t eq, quote, space, nameEnd;
+};
+
+// The attributes of a tag t[0, n) of 2 to 64 bytes, split on its masks alone: each search is a
+// shift and a bit count, and every position found lies within the tag. element holds at least
+// 16 entries (a tag this short has no more attributes, and no name or value long enough to
+// cut). False when the attributes cannot be read (see parseZbkTag).
+[[gnu::always_inline]] inline bool SplitShortTag(const char* t, size_t n, const TagMasks& m,
+                                                 ZbkElement& element) {
+    const uint64_t inTag = ~uint64_t(0) >> (kBlock - n);
+    uint64_t eqs = m.eq & inTag;
+    element.count = 0;
+    if (!eqs) return true;
+    const uint64_t spaces = m.space & inTag;
+    const uint64_t notSpaces = ~m.space & inTag;
+    // No '=' or '"' can be the closing '>', so each position below is at most n - 2 and the
+    // shifts by one past it stay under 64.
+    const uint64_t quotes = m.quote & inTag;
+    size_t count = 0;
+    ZbkAttribute* const out = element.attributes.data();
+    uint64_t from = ~uint64_t(0);  // the bits at or after the end of the previous value
+    while (eqs) {
+        const unsigned eq = static_cast<unsigned>(std::countr_zero(eqs));
+        const uint64_t before = spaces & from & ((uint64_t(1) << eq) - 1);
+        if (!before) return false;
+        const unsigned space = 63 - static_cast<unsigned>(std::countl_zero(before));
+        const uint64_t after = notSpaces & (~uint64_t(1) << eq);
+        if (!after) return false;
+        const unsigned open = static_cast<unsigned>(std::countr_zero(after));
+        if (t[open] != '"') return false;
+        const uint64_t past = quotes & (~uint64_t(1) << open);
+        if (!past) return false;
+        const unsigned close = static_cast<unsigned>(std::countr_zero(past));
+        out[count].name = std::string_view(t + space + 1, eq - space - 1);
+        out[count].value = std::string_view(t + open + 1, close - open - 1);
+        ++count;
+        from = ~uint64_t(1) << close;
+        eqs &= from;
+    }
+    element.count = count;
+    return true;
+}
+
+// The attributes of the tag d[o, e) (from '<' to '>' inclusive, longer than 64 bytes), split
+// on the masks of its blocks: masks[k] holds those of block first + k, and every block the tag
+// spans is there. False when they cannot be read.
+bool SplitTagInBlocks(const Masks* masks, size_t first, const char* d, size_t o, size_t e,
+                      ZbkElement& element);
+// The same for a tag given alone, whose masks are computed here; nothing past it is read.
+bool SplitTagAlone(std::string_view tag, ZbkElement& element);
+
+// The element name of a tag t[0, n) longer than 64 bytes, cut to the longest name kept.
+std::string_view LongTagName(const char* t, size_t n);
+
+// An empty-element tag also ends its element, except for the two text-bearing elements, whose
+// end comes with their text.
+[[gnu::always_inline]] inline bool EndsElement(const char* t, size_t n, bool endTag,
+                                               std::string_view name) {
+    return !endTag && n >= 3 && t[n - 2] == '/' && !zbkIs(name, "kv:t") &&
+           !zbkIs(name, "kv:bulletText");
+}
+
+[[gnu::always_inline]] inline bool IsTextEnd(std::string_view tag) {
+    return zbkIs(tag, "</kv:t>") || zbkIs(tag, "</kv:bulletText>");
+}
+
+// ---- The window --------------------------------------------------------------------------
+
+// The bytes read so far and not yet consumed. 64 zero bytes always follow them, so a block may
+// be read whole past the end (zero is none of the bytes the masks mark).
+class ScanWindow {
+public:
+    const char* data() const { return buf_.get(); }
+    size_t size() const { return size_; }
+    // Room for n more bytes after the held ones; returns where they go.
+    char* reserveTail(size_t n);
+    // The n bytes written after the held ones are held too.
+    void commit(size_t n);
+    // Drops the first n bytes, n a whole number of blocks.
+    void dropFront(size_t n);
+
+private:
+    std::unique_ptr<char[]> buf_;
+    size_t size_ = 0;
+    size_t cap_ = 0;
+};
+
+// Drops NUL bytes and the CR of each CR LF from p[0, n) in place and returns the bytes kept. A
+// CR ending the bytes is not kept: pendingCR tells the caller it waits for the next bytes.
+size_t FilterInPlace(char* p, size_t n, bool& pendingCR);
+
+// The part at path opened for reading (regular files only, no link followed, at most
+// kMaxPartBytes), or null.
+std::FILE* OpenPart(const std::string& path);
+
+constexpr size_t kReadSize = 64 * 1024;
+constexpr size_t kNone = SIZE_MAX;
+// Blocks whose masks are computed at once, walking forward.
+constexpr size_t kBatch = 16;
+
+// A tag found in the window, from its '<' to its '>'.
+struct TagSpan {
+    size_t open, close;
+};
+
+// ---- The scan ----------------------------------------------------------------------------
+
+// The tag at d[o, o + n) with its name and attributes split, handed to the handler.
+template <class H>
+[[gnu::always_inline]] inline void Dispatch(H& handler, unsigned id, const char* t, size_t n,
+                                            bool endTag, std::string_view name,
+                                            std::string_view text, const ZbkElement& element) {
+    if (!endTag) handler.start(id, name, element);
+    if (endTag || EndsElement(t, n, endTag, name))
+        handler.end(id, name, endTag ? text : std::string_view(""));
+}
+
+// Scans file to its end (see ZbkTagScanner), every tag, or with prefixes only the tags that
+// begin with one of them (no text captured then). element is the scan's scratch record.
+template <class H>
+int Scan(std::FILE* file, H& handler, const std::vector<std::string_view>* prefixes,
+         ZbkElement& element) {
+    constexpr size_t kNameCount = std::tuple_size_v<decltype(H::kNames)>;
+    static_assert(TableHoldsEveryName(H::kNames), "names must be distinct, of 1 to 16 bytes");
+    static constexpr NameTable<kNameCount> kTable(H::kNames);
+    const auto classify = [](const char* p, size_t size) -> unsigned {
+        if constexpr (kNameCount == 0) {
+            (void)p;
+            (void)size;
+            return 0;
+        } else {
+            return Classify(kTable, p, size);
+        }
+    };
+
+    if (!file) return ZbkTagScanner::kNoFile;
+    constexpr size_t kShortAttributes = kBlock / 4;
+    if (element.attributes.size() < kShortAttributes) element.attributes.resize(kShortAttributes);
+    ScanWindow window;
+    size_t begin = 0;     // the first byte after the last tag
+    size_t search = 0;    // where the search for the current '<' or '>' goes on
+    size_t open = kNone;  // the current tag's '<'
+    size_t total = 0;
+    bool pendingCR = false;
+    bool atEnd = false;
+    // masks[1 + k] holds block first + k of the batch walked and masks[0] the block before, so
+    // the blocks a tag spans lie side by side.
+    Masks masks[kBatch + 1];
+    Masks spill[kBatch];
+    // The tags closed in a batch, at most one per two bytes.
+    TagSpan spans[kBatch * kBlock / 2];
+    while (true) {
+        const char* const d = window.data();
+        const size_t size = window.size();
+        const size_t blocks = (size + kBlock - 1) / kBlock;
+        // A tag may start in the block before the walk's first.
+        if (search >= kBlock && search / kBlock < blocks)
+            zbk_blocks::ComputeMasks(d + (search / kBlock - 1) * kBlock, 1, masks);
+        for (size_t first = search / kBlock; first < blocks;) {
+            const size_t count = std::min(kBatch, blocks - first);
+            zbk_blocks::ComputeMasks(d + first * kBlock, count, masks + 1);
+            // Pair each block's '<' and '>' bits: a '<' opens a tag when none is open, the
+            // first '>' after it closes it.
+            size_t found = 0;
+            for (size_t k = 0; k < count; ++k) {
+                const size_t base = (first + k) * kBlock;
+                uint64_t lt = masks[1 + k].lt;
+                uint64_t gt = masks[1 + k].gt;
+                if (search > base) {
+                    // search lies in this first block.
+                    lt &= ~uint64_t(0) << (search - base);
+                    gt &= ~uint64_t(0) << (search - base);
+                }
+                while (true) {
+                    if (open == kNone) {
+                        if (!lt) break;
+                        const unsigned at = static_cast<unsigned>(std::countr_zero(lt));
+                        open = base + at;
+                        gt &= ~uint64_t(0) << at;
+                    }
+                    if (!gt) break;
+                    const unsigned at = static_cast<unsigned>(std::countr_zero(gt));
+                    spans[found++] = {open, base + at};
+                    open = kNone;
+                    const uint64_t rest = (~uint64_t(0) << at) << 1;
+                    lt &= rest;
+                    gt &= rest;
+                }
+            }
+            search = (first + count) * kBlock;
+            for (size_t s = 0; s < found; ++s) {
+                const size_t o = spans[s].open;
+                const size_t close = spans[s].close;
+                const size_t n = close + 1 - o;
+                const char* const t = d + o;
+                const size_t text = begin;
+                begin = close + 1;
+                if (prefixes && std::none_of(prefixes->begin(), prefixes->end(),
+                                             [tag = std::string_view(t, n)](std::string_view p) {
+                                                 return tag.starts_with(p);
+                                             }))
+                    continue;
+                // A processing instruction makes no call.
+                if (t[1] == '?') continue;
+                const bool endTag = t[1] == '/';
+                const size_t from = o / kBlock;
+                if (n <= kBlock) {
+                    // At most two blocks, side by side from the one the tag starts in.
+                    const Masks* lo = masks + (from + 1 - first);
+                    const unsigned shift = o % kBlock;
+                    TagMasks tm = {lo->eq >> shift, lo->quote >> shift, lo->space >> shift,
+                                   lo->nameEnd >> shift};
+                    if (shift + n > kBlock) {
+                        const Masks* hi = lo + 1;
+                        const unsigned up = kBlock - shift;
+                        tm.eq |= hi->eq << up;
+                        tm.quote |= hi->quote << up;
+                        tm.space |= hi->space << up;
+                        tm.nameEnd |= hi->nameEnd << up;
+                    }
+                    // The closing '>' ends a name too, so the search stops within the tag.
+                    const unsigned nameStart = endTag ? 2 : 1;
+                    const unsigned nameEnd =
+                        nameStart +
+                        static_cast<unsigned>(std::countr_zero(tm.nameEnd >> nameStart));
+                    const std::string_view name(t + nameStart, nameEnd - nameStart);
+                    const unsigned id = classify(name.data(), name.size());
+                    if (H::kSkipsOthers && id == 0) continue;
+                    if (!SplitShortTag(t, n, tm, element)) continue;
+                    const std::string_view captured = !prefixes && IsTextEnd(std::string_view(t, n))
+                                                          ? std::string_view(d + text, o - text)
+                                                          : std::string_view();
+                    Dispatch(handler, id, t, n, endTag, name, captured, element);
+                    continue;
+                }
+                const std::string_view name = LongTagName(t, n);
+                const unsigned id = classify(name.data(), name.size());
+                if (H::kSkipsOthers && id == 0) continue;
+                bool split;
+                if (from + 1 >= first) {
+                    // A longer tag is split on the masks of the blocks it spans.
+                    split = SplitTagInBlocks(masks, first - 1, d, o, close + 1, element);
+                } else if (close / kBlock + 1 - from <= kBatch) {
+                    zbk_blocks::ComputeMasks(d + from * kBlock, close / kBlock + 1 - from, spill);
+                    split = SplitTagInBlocks(spill, from, d, o, close + 1, element);
+                } else {
+                    split = SplitTagAlone(std::string_view(t, n), element);
+                }
+                if (!split) continue;
+                // No tag longer than 64 bytes is a text end.
+                Dispatch(handler, id, t, n, endTag, name, std::string_view(), element);
+            }
+            // The last block becomes the one before the next batch.
+            masks[0] = masks[count];
+            first += count;
+        }
+        search = size;
+        if (atEnd) return ZbkTagScanner::kEnd;  // a '<' without its '>' is dropped
+        // Drop what is consumed once it is at least half the window, so each byte moves a
+        // bounded number of times; whole blocks go, so a block's bytes keep their places in it.
+        const size_t drop = begin / kBlock * kBlock;
+        if (drop > 0 && begin >= size / 2) {
+            window.dropFront(drop);
+            begin -= drop;
+            search -= drop;
+            if (open != kNone) open -= drop;
+        }
+        // A CR held back from the last read goes before the new bytes, to be filtered with them.
+        char* at = window.reserveTail(kReadSize + 1);
+        const size_t held = pendingCR ? 1 : 0;
+        if (pendingCR) at[0] = '\r';
+        pendingCR = false;
+        const size_t n = std::fread(at + held, 1, kReadSize, file);
+        if (n == 0) {
+            window.commit(held);
+            atEnd = true;
+            continue;
+        }
+        total += n;
+        if (total > ZbkTagScanner::kMaxPartBytes) return ZbkTagScanner::kTooLarge;
+        window.commit(FilterInPlace(at, held + n, pendingCR));
+    }
+}
+
+// scanZbkFile with a compiled-in handler.
+template <class H>
+int ScanFile(const std::string& path, H& handler,
+             const std::vector<std::string_view>* prefixes = nullptr) {
+    std::FILE* file = OpenPart(path);
+    if (!file) return ZbkTagScanner::kNoFile;
+    ZbkElement element;
+    const int result = Scan(file, handler, prefixes, element);
+    std::fclose(file);
+    return result;
+}
+
+}  // namespace ZbkConvert::zbk_scan
