@@ -55,20 +55,38 @@ constexpr NameKey KeyOf(std::string_view s) {
     return k;
 }
 
-constexpr unsigned SlotOf(NameKey k, size_t n, uint64_t multiplier, unsigned bits) {
-    return static_cast<unsigned>(((k.lo ^ std::rotl(k.hi, 29) ^ n) * multiplier) >> (64 - bits));
+constexpr unsigned SlotOf(NameKey k, uint64_t multiplier, unsigned bits) {
+    return static_cast<unsigned>(((k.lo ^ std::rotl(k.hi, 29)) * multiplier) >> (64 - bits));
 }
 
+// The bytes of a name of n bytes (1 to 16) kept in each word of its key.
+struct KeyMasks {
+    uint64_t lo[kLongestName + 1];
+    uint64_t hi[kLongestName + 1];
+};
+
+constexpr KeyMasks MakeKeyMasks() {
+    KeyMasks m{};
+    for (size_t n = 0; n <= kLongestName; ++n) {
+        const size_t inLo = n < 8 ? n : 8;
+        const size_t inHi = n - inLo;
+        m.lo[n] = inLo == 0 ? 0 : ~uint64_t(0) >> (64 - 8 * inLo);
+        m.hi[n] = inHi == 0 ? 0 : ~uint64_t(0) >> (64 - 8 * inHi);
+    }
+    return m;
+}
+inline constexpr KeyMasks kKeyMasks = MakeKeyMasks();
+
 // A perfect hash of a handler's names: every name has a slot of its own, found by one multiply,
-// and is confirmed by comparing two words and the length.
+// and is confirmed by comparing the two words of its key and its length.
 template <size_t N>
 struct NameTable {
-    static constexpr unsigned kBits = N <= 20 ? 6 : N <= 48 ? 8 : 10;
+    static constexpr unsigned kBits = N <= 24 ? 6 : N <= 48 ? 7 : 9;
     static constexpr size_t kSlots = size_t(1) << kBits;
     struct Slot {
         NameKey key;
-        uint32_t size = 0xFF;  // no name has this length
-        uint32_t id = 0;
+        uint64_t id = 0;    // 0: no name
+        uint64_t size = 0;  // no name is empty
     };
     uint64_t multiplier = 0;
     Slot slots[kSlots] = {};
@@ -82,17 +100,15 @@ struct NameTable {
             bool used[kSlots] = {};
             bool fits = true;
             for (size_t i = 0; i < N && fits; ++i) {
-                const unsigned s = SlotOf(KeyOf(names[i]), names[i].size(), candidate, kBits);
+                const unsigned s = SlotOf(KeyOf(names[i]), candidate, kBits);
                 fits = !used[s];
                 used[s] = true;
             }
             if (!fits) continue;
             multiplier = candidate;
-            for (size_t i = 0; i < N; ++i) {
-                const unsigned s = SlotOf(KeyOf(names[i]), names[i].size(), candidate, kBits);
-                slots[s] = {KeyOf(names[i]), static_cast<uint32_t>(names[i].size()),
-                            static_cast<uint32_t>(i + 1)};
-            }
+            for (size_t i = 0; i < N; ++i)
+                slots[SlotOf(KeyOf(names[i]), candidate, kBits)] = {KeyOf(names[i]), i + 1,
+                                                                    names[i].size()};
             return;
         }
     }
@@ -107,11 +123,9 @@ constexpr bool TableHoldsEveryName(const std::array<std::string_view, N>& names)
     }
     const NameTable<N> table(names);
     if (N > 0 && table.multiplier == 0) return false;
-    for (size_t i = 0; i < N; ++i) {
-        const auto& slot =
-            table.slots[SlotOf(KeyOf(names[i]), names[i].size(), table.multiplier, table.kBits)];
-        if (slot.id != i + 1) return false;
-    }
+    for (size_t i = 0; i < N; ++i)
+        if (table.slots[SlotOf(KeyOf(names[i]), table.multiplier, table.kBits)].id != i + 1)
+            return false;
     return true;
 }
 
@@ -128,12 +142,12 @@ template <size_t N>
         k.lo = __builtin_bswap64(k.lo);
         k.hi = __builtin_bswap64(k.hi);
     }
-    const size_t inLo = n < 8 ? n : 8;
-    const size_t inHi = n - inLo;
-    k.lo &= ~uint64_t(0) >> (64 - 8 * inLo);
-    k.hi = inHi ? k.hi & (~uint64_t(0) >> (64 - 8 * inHi)) : 0;
-    const auto& slot = table.slots[SlotOf(k, n, table.multiplier, table.kBits)];
-    return slot.size == n && slot.key.lo == k.lo && slot.key.hi == k.hi ? slot.id : 0;
+    k.lo &= kKeyMasks.lo[n];
+    k.hi &= kKeyMasks.hi[n];
+    const auto& slot = table.slots[SlotOf(k, table.multiplier, table.kBits)];
+    return ((slot.key.lo ^ k.lo) | (slot.key.hi ^ k.hi) | (slot.size ^ n)) == 0
+               ? static_cast<unsigned>(slot.id)
+               : 0;
 }
 
 // ---- Splitting a tag ---------------------------------------------------------------------
