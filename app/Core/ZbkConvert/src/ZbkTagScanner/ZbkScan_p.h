@@ -255,11 +255,6 @@ constexpr size_t kNone = SIZE_MAX;
 // Blocks whose masks are computed at once, walking forward.
 constexpr size_t kBatch = 16;
 
-// A tag found in the window, from its '<' to its '>'.
-struct TagSpan {
-    size_t open, close;
-};
-
 // ---- The scan ----------------------------------------------------------------------------
 
 // The tag at d[o, o + n) with its name and attributes split, handed to the handler.
@@ -304,21 +299,83 @@ int Scan(std::FILE* file, H& handler, const std::vector<std::string_view>* prefi
     // the blocks a tag spans lie side by side.
     Masks masks[kBatch + 1];
     Masks spill[kBatch];
-    // The tags closed in a batch, at most one per two bytes.
-    TagSpan spans[kBatch * kBlock / 2];
     while (true) {
         const char* const d = window.data();
         const size_t size = window.size();
         const size_t blocks = (size + kBlock - 1) / kBlock;
+        size_t first = search / kBlock;  // the batch's first block
+        // The tag d[o, close] found in the batch, split and handed to the handler.
+        const auto tag = [&](size_t o, size_t close) [[gnu::always_inline]] {
+            const size_t n = close + 1 - o;
+            const char* const t = d + o;
+            const size_t text = begin;
+            begin = close + 1;
+            if (prefixes && std::none_of(prefixes->begin(), prefixes->end(),
+                                         [tag = std::string_view(t, n)](std::string_view p) {
+                                             return tag.starts_with(p);
+                                         }))
+                return;
+            // A processing instruction makes no call.
+            if (t[1] == '?') return;
+            const bool endTag = t[1] == '/';
+            const size_t from = o / kBlock;
+            if (n <= kBlock) {
+                // At most two blocks, side by side from the one the tag starts in; each mask
+                // is taken from them only when it is needed.
+                const Masks* lo = masks + (from + 1 - first);
+                const unsigned shift = o % kBlock;
+                const bool across = shift + n > kBlock;
+                const auto bits = [lo, shift, across](uint64_t Masks::*field) {
+                    uint64_t w = lo->*field >> shift;
+                    if (across) w |= (lo + 1)->*field << (kBlock - shift);
+                    return w;
+                };
+                // The closing '>' ends a name too, so the search stops within the tag.
+                const unsigned nameStart = endTag ? 2 : 1;
+                const unsigned nameEnd =
+                    nameStart +
+                    static_cast<unsigned>(std::countr_zero(bits(&Masks::nameEnd) >> nameStart));
+                const std::string_view name(t + nameStart, nameEnd - nameStart);
+                const unsigned id = classify(name.data(), name.size());
+                if (H::kSkipsOthers && id == 0) return;
+                const uint64_t eqs = bits(&Masks::eq) & (~uint64_t(0) >> (kBlock - n));
+                if (eqs) {
+                    const TagMasks tm = {eqs, bits(&Masks::quote), bits(&Masks::space), 0};
+                    if (!SplitShortTag(t, n, tm, element)) return;
+                } else {
+                    element.count = 0;
+                }
+                const std::string_view captured = !prefixes && IsTextEnd(std::string_view(t, n))
+                                                      ? std::string_view(d + text, o - text)
+                                                      : std::string_view();
+                Dispatch(handler, id, t, n, endTag, name, captured, element);
+                return;
+            }
+            const std::string_view name = LongTagName(t, n);
+            const unsigned id = classify(name.data(), name.size());
+            if (H::kSkipsOthers && id == 0) return;
+            bool split;
+            if (from + 1 >= first) {
+                // A longer tag is split on the masks of the blocks it spans.
+                split = SplitTagInBlocks(masks, first - 1, d, o, close + 1, element);
+            } else if (close / kBlock + 1 - from <= kBatch) {
+                zbk_blocks::ComputeMasks(d + from * kBlock, close / kBlock + 1 - from, spill);
+                split = SplitTagInBlocks(spill, from, d, o, close + 1, element);
+            } else {
+                split = SplitTagAlone(std::string_view(t, n), element);
+            }
+            if (!split) return;
+            // No tag longer than 64 bytes is a text end.
+            Dispatch(handler, id, t, n, endTag, name, std::string_view(), element);
+        };
         // A tag may start in the block before the walk's first.
-        if (search >= kBlock && search / kBlock < blocks)
-            zbk_blocks::ComputeMasks(d + (search / kBlock - 1) * kBlock, 1, masks);
-        for (size_t first = search / kBlock; first < blocks;) {
+        if (search >= kBlock && first < blocks)
+            zbk_blocks::ComputeMasks(d + (first - 1) * kBlock, 1, masks);
+        for (; first < blocks;) {
             const size_t count = std::min(kBatch, blocks - first);
             zbk_blocks::ComputeMasks(d + first * kBlock, count, masks + 1);
             // Pair each block's '<' and '>' bits: a '<' opens a tag when none is open, the
-            // first '>' after it closes it.
-            size_t found = 0;
+            // first '>' after it closes it. Each tag is handled as soon as it is closed.
             for (size_t k = 0; k < count; ++k) {
                 const size_t base = (first + k) * kBlock;
                 uint64_t lt = masks[1 + k].lt;
@@ -337,76 +394,15 @@ int Scan(std::FILE* file, H& handler, const std::vector<std::string_view>* prefi
                     }
                     if (!gt) break;
                     const unsigned at = static_cast<unsigned>(std::countr_zero(gt));
-                    spans[found++] = {open, base + at};
+                    const size_t o = open;
                     open = kNone;
                     const uint64_t rest = (~uint64_t(0) << at) << 1;
                     lt &= rest;
                     gt &= rest;
+                    tag(o, base + at);
                 }
             }
             search = (first + count) * kBlock;
-            for (size_t s = 0; s < found; ++s) {
-                const size_t o = spans[s].open;
-                const size_t close = spans[s].close;
-                const size_t n = close + 1 - o;
-                const char* const t = d + o;
-                const size_t text = begin;
-                begin = close + 1;
-                if (prefixes && std::none_of(prefixes->begin(), prefixes->end(),
-                                             [tag = std::string_view(t, n)](std::string_view p) {
-                                                 return tag.starts_with(p);
-                                             }))
-                    continue;
-                // A processing instruction makes no call.
-                if (t[1] == '?') continue;
-                const bool endTag = t[1] == '/';
-                const size_t from = o / kBlock;
-                if (n <= kBlock) {
-                    // At most two blocks, side by side from the one the tag starts in.
-                    const Masks* lo = masks + (from + 1 - first);
-                    const unsigned shift = o % kBlock;
-                    TagMasks tm = {lo->eq >> shift, lo->quote >> shift, lo->space >> shift,
-                                   lo->nameEnd >> shift};
-                    if (shift + n > kBlock) {
-                        const Masks* hi = lo + 1;
-                        const unsigned up = kBlock - shift;
-                        tm.eq |= hi->eq << up;
-                        tm.quote |= hi->quote << up;
-                        tm.space |= hi->space << up;
-                        tm.nameEnd |= hi->nameEnd << up;
-                    }
-                    // The closing '>' ends a name too, so the search stops within the tag.
-                    const unsigned nameStart = endTag ? 2 : 1;
-                    const unsigned nameEnd =
-                        nameStart +
-                        static_cast<unsigned>(std::countr_zero(tm.nameEnd >> nameStart));
-                    const std::string_view name(t + nameStart, nameEnd - nameStart);
-                    const unsigned id = classify(name.data(), name.size());
-                    if (H::kSkipsOthers && id == 0) continue;
-                    if (!SplitShortTag(t, n, tm, element)) continue;
-                    const std::string_view captured = !prefixes && IsTextEnd(std::string_view(t, n))
-                                                          ? std::string_view(d + text, o - text)
-                                                          : std::string_view();
-                    Dispatch(handler, id, t, n, endTag, name, captured, element);
-                    continue;
-                }
-                const std::string_view name = LongTagName(t, n);
-                const unsigned id = classify(name.data(), name.size());
-                if (H::kSkipsOthers && id == 0) continue;
-                bool split;
-                if (from + 1 >= first) {
-                    // A longer tag is split on the masks of the blocks it spans.
-                    split = SplitTagInBlocks(masks, first - 1, d, o, close + 1, element);
-                } else if (close / kBlock + 1 - from <= kBatch) {
-                    zbk_blocks::ComputeMasks(d + from * kBlock, close / kBlock + 1 - from, spill);
-                    split = SplitTagInBlocks(spill, from, d, o, close + 1, element);
-                } else {
-                    split = SplitTagAlone(std::string_view(t, n), element);
-                }
-                if (!split) continue;
-                // No tag longer than 64 bytes is a text end.
-                Dispatch(handler, id, t, n, endTag, name, std::string_view(), element);
-            }
             // The last block becomes the one before the next batch.
             masks[0] = masks[count];
             first += count;
