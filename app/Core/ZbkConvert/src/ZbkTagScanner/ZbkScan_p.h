@@ -13,6 +13,8 @@
 // empty). The calls are those of the plain scan: start for a start tag, end for an end tag or
 // after start for an empty-element tag.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -247,8 +249,20 @@ private:
 size_t FilterInPlace(char* p, size_t n, bool& pendingCR);
 
 // The part at path opened for reading (regular files only, no link followed, at most
-// kMaxPartBytes), or null.
-std::FILE* OpenPart(const std::string& path);
+// kMaxPartBytes), or -1.
+int OpenPart(const std::string& path);
+
+// Where a scan reads its bytes: read(p, n) gives up to n bytes at p and returns how many, 0 at
+// the end (or on an error).
+struct StreamReader {
+    std::FILE* file;
+    size_t read(char* p, size_t n) { return std::fread(p, 1, n, file); }
+};
+// A file descriptor read directly, without a stream's buffer.
+struct DescriptorReader {
+    int fd;
+    size_t read(char* p, size_t n);
+};
 
 constexpr size_t kReadSize = 64 * 1024;
 constexpr size_t kNone = SIZE_MAX;
@@ -269,8 +283,8 @@ template <class H>
 
 // Scans file to its end (see ZbkTagScanner), every tag, or with prefixes only the tags that
 // begin with one of them (no text captured then). element is the scan's scratch record.
-template <class H>
-int Scan(std::FILE* file, H& handler, const std::vector<std::string_view>* prefixes,
+template <class H, class Reader>
+int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixes,
          ZbkElement& element) {
     constexpr size_t kNameCount = std::tuple_size_v<decltype(H::kNames)>;
     static_assert(TableHoldsEveryName(H::kNames), "names must be distinct, of 1 to 16 bytes");
@@ -285,7 +299,6 @@ int Scan(std::FILE* file, H& handler, const std::vector<std::string_view>* prefi
         }
     };
 
-    if (!file) return ZbkTagScanner::kNoFile;
     constexpr size_t kShortAttributes = kBlock / 4;
     if (element.attributes.size() < kShortAttributes) element.attributes.resize(kShortAttributes);
     ScanWindow window;
@@ -423,7 +436,7 @@ int Scan(std::FILE* file, H& handler, const std::vector<std::string_view>* prefi
         const size_t held = pendingCR ? 1 : 0;
         if (pendingCR) at[0] = '\r';
         pendingCR = false;
-        const size_t n = std::fread(at + held, 1, kReadSize, file);
+        const size_t n = reader.read(at + held, kReadSize);
         if (n == 0) {
             window.commit(held);
             atEnd = true;
@@ -439,11 +452,11 @@ int Scan(std::FILE* file, H& handler, const std::vector<std::string_view>* prefi
 template <class H>
 int ScanFile(const std::string& path, H& handler,
              const std::vector<std::string_view>* prefixes = nullptr) {
-    std::FILE* file = OpenPart(path);
-    if (!file) return ZbkTagScanner::kNoFile;
+    const int fd = OpenPart(path);
+    if (fd < 0) return ZbkTagScanner::kNoFile;
     ZbkElement element;
-    const int result = Scan(file, handler, prefixes, element);
-    std::fclose(file);
+    const int result = Scan(DescriptorReader{fd}, handler, prefixes, element);
+    ::close(fd);
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -381,18 +382,24 @@ size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
     return w;
 }
 
-std::FILE* OpenPart(const std::string& path) {
+int OpenPart(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_size) > ZbkTagScanner::kMaxPartBytes) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
-    std::FILE* file = ::fdopen(fd, "r");
-    if (!file) ::close(fd);
-    return file;
+    return fd;
+}
+
+size_t DescriptorReader::read(char* p, size_t n) {
+    while (true) {
+        const ssize_t got = ::read(fd, p, n);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) return 0;
+    }
 }
 
 std::string_view LongTagName(const char* t, size_t n) {
@@ -440,8 +447,9 @@ int ZbkTagScanner::scanZbkTagsFiltered(const std::vector<std::string_view>& pref
 }
 
 int ZbkTagScanner::scan(const std::vector<std::string_view>* prefixes) {
+    if (!file_) return kNoFile;
     FunctionHandlers h{handlers_};
-    return zbk_scan::Scan(file_, h, prefixes, element_);
+    return zbk_scan::Scan(zbk_scan::StreamReader{file_}, h, prefixes, element_);
 }
 
 int scanZbkFile(const std::string& path, const ZbkTagHandlers& handlers,
