@@ -1,0 +1,165 @@
+// The scan compiled over a handler type: the names it tells apart and the calls it makes, which
+// must be those of the generic scan.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ZbkFixture.h"
+#include "ZbkTagCalls.h"
+#include "ZbkTagScanner/ZbkScan_p.h"
+#include "ZbkTagScanner/ZbkTagScanner.h"
+
+namespace {
+
+using namespace ZbkConvert;
+using ZbkTest::ScratchDir;
+using ZbkTest::WriteFile;
+
+constexpr std::array<std::string_view, 12> kKnown = {
+    "kv:t",       "kv:r",          "kv:l",           "kv:page",        "kv:pgSz",      "v:shape",
+    "kv:paraend", "kv:bulletText", "kv:DrawHistory", "kv:kavelRecord", "Relationship", "a"};
+
+// Calls written as the generic handlers of the tests write them, with the id of the name.
+template <bool SkipsOthers>
+struct Recorder {
+    static constexpr std::array<std::string_view, kKnown.size()> kNames = kKnown;
+    static constexpr bool kSkipsOthers = SkipsOthers;
+    std::vector<std::string> lines;
+    std::vector<unsigned> ids;
+
+    void start(unsigned id, std::string_view name, const ZbkElement& e) {
+        std::string line = "S " + std::string(name);
+        for (size_t i = 0; i < e.count; ++i)
+            line +=
+                " " + std::string(e.attributes[i].name) + "=" + std::string(e.attributes[i].value);
+        lines.push_back(line);
+        ids.push_back(id);
+    }
+    void end(unsigned id, std::string_view name, std::string_view text) {
+        lines.push_back("E " + std::string(name) + " [" + std::string(text) + "]");
+        ids.push_back(id);
+    }
+};
+
+// The id the table gives the name, read from a buffer where other bytes follow it.
+unsigned IdOf(std::string_view name, char after) {
+    static constexpr zbk_scan::NameTable<kKnown.size()> table(kKnown);
+    std::string buffer(name);
+    buffer.append(32, after);
+    return zbk_scan::Classify(table, buffer.data(), name.size());
+}
+
+TEST(ZbkScan, EveryKnownNameHasItsIdWhateverFollowsIt) {
+    static_assert(zbk_scan::TableHoldsEveryName(kKnown));
+    for (size_t i = 0; i < kKnown.size(); ++i)
+        for (const char after : {'\0', ' ', '>', 'x', 'k'})
+            EXPECT_EQ(IdOf(kKnown[i], after), i + 1) << kKnown[i] << " then " << int(after);
+}
+
+TEST(ZbkScan, NamesCloseToKnownOnesHaveNoId) {
+    const char* const others[] = {
+        "",                  // empty
+        "kv:",               // a known name's prefix
+        "kv:tt",             // one byte more
+        "kv:x",              // the same length, the last byte changed
+        "Kv:t",              // the first byte changed
+        "kv:pag",            // one byte less
+        "kv:b/",             // a bare empty element's name
+        "kv:bulletTexT",     // thirteen bytes, the last changed
+        "kv:DrawHistorY",    // fourteen bytes, in the second word
+        "kv:kavelRecordXY",  // sixteen bytes, a known name's prefix
+        "Relationships",     // a known name followed by one byte
+        "kv:DrawHistory+more bytes than any name",
+        "b",
+        "!--",
+    };
+    for (const char* name : others) {
+        EXPECT_EQ(IdOf(name, '\0'), 0u) << name;
+        EXPECT_EQ(IdOf(name, 'x'), 0u) << name;
+    }
+}
+
+TEST(ZbkScan, TablesRefuseDuplicateEmptyAndOverlongNames) {
+    static_assert(!zbk_scan::TableHoldsEveryName(std::array<std::string_view, 2>{"a", "a"}));
+    static_assert(!zbk_scan::TableHoldsEveryName(std::array<std::string_view, 1>{""}));
+    static_assert(
+        !zbk_scan::TableHoldsEveryName(std::array<std::string_view, 1>{"seventeen bytes!!"}));
+    static_assert(
+        zbk_scan::TableHoldsEveryName(std::array<std::string_view, 1>{"sixteen bytes!!!"}));
+    static_assert(zbk_scan::TableHoldsEveryName(std::array<std::string_view, 0>{}));
+    SUCCEED();
+}
+
+// A part with every kind of tag: declarations, texts, empty elements, long tags in and across
+// the blocks, malformed tags, and names known and not.
+std::string SamplePart() {
+    std::string s = "<?xml version=\"1.0\"?>\r\n<kv:document>";
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        s += "<kv:page><kv:pgSz kv:w=\"" + n + "\" kv:h=\"2\"/><kv:DrawHistory r:id=\"rId" + n +
+             "\"/><kv:other x=\"1\"/></kv:page>\n";
+        s += "<kv:l><kv:r kv:rStyle=\"" + n + "\"><kv:t>Text " + n + "\r\n</kv:t></kv:r>";
+        s += "<kv:r><kv:bulletText>" + n + ".</kv:bulletText><kv:paraend /><kv:b/></kv:r></kv:l>";
+        s += "<v:shape id=\"o" + n + "\" style=\"" + std::string(size_t(i % 150), 's') +
+             "\" strokecolor=\"#0f0\" a" + std::string(size_t(i % 70), 'n') + "=\"v\">";
+        s += "<a x=\"1\"y=\"2\"><a=\"1\"><a x='1'><!-- note --></v:shape>";
+        s += "<Relationship Id=\"rId" + n + "\" Target=\"history/page" + n + ".xml\"/>";
+        if (i % 37 == 0) s += std::string(size_t(i) * 5, ' ');
+    }
+    return s + "</kv:document>";
+}
+
+template <bool SkipsOthers>
+Recorder<SkipsOthers> ScanWithRecorder(const std::string& path) {
+    Recorder<SkipsOthers> r;
+    EXPECT_EQ(zbk_scan::ScanFile(path, r), ZbkTagScanner::kEnd);
+    return r;
+}
+
+TEST(ZbkScan, ACompiledHandlerGetsTheCallsOfTheGenericOneWithTheNamesIds) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "part.xml";
+    WriteFile(path, SamplePart());
+    ZbkTest::TagCalls generic;
+    ASSERT_EQ(scanZbkFile(path, generic.handlers()), ZbkTagScanner::kEnd);
+    ASSERT_GT(generic.lines.size(), 5000u);
+
+    const Recorder<false> all = ScanWithRecorder<false>(path);
+    EXPECT_EQ(all.lines, generic.lines);
+    ASSERT_EQ(all.ids.size(), all.lines.size());
+    size_t known = 0;
+    for (size_t i = 0; i < all.lines.size(); ++i) {
+        // "S name ..." or "E name [...]": the name runs to the next space.
+        const std::string& line = all.lines[i];
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        unsigned want = 0;
+        for (size_t k = 0; k < kKnown.size(); ++k)
+            if (kKnown[k] == name) want = static_cast<unsigned>(k + 1);
+        EXPECT_EQ(all.ids[i], want) << line;
+        if (want) ++known;
+    }
+    EXPECT_GT(known, 0u);
+    EXPECT_LT(known, all.lines.size());
+
+    // Skipping the others leaves exactly the calls with an id.
+    const Recorder<true> some = ScanWithRecorder<true>(path);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < all.lines.size(); ++i)
+        if (all.ids[i] != 0) expected.push_back(all.lines[i]);
+    EXPECT_EQ(some.lines, expected);
+    for (const unsigned id : some.ids) EXPECT_NE(id, 0u);
+}
+
+TEST(ZbkScan, AFileThatCannotBeReadGivesNoCalls) {
+    ScratchDir dir;
+    Recorder<false> r;
+    EXPECT_EQ(zbk_scan::ScanFile(dir.path() + "missing.xml", r), ZbkTagScanner::kNoFile);
+    EXPECT_EQ(zbk_scan::ScanFile(dir.path(), r), ZbkTagScanner::kNoFile);  // a folder
+    EXPECT_TRUE(r.lines.empty());
+}
+
+}  // namespace
