@@ -318,7 +318,7 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
         const size_t blocks = (size + kBlock - 1) / kBlock;
         size_t first = search / kBlock;  // the batch's first block
         // The tag d[o, close] found in the batch, split and handed to the handler.
-        const auto tag = [&](size_t o, size_t close) [[gnu::always_inline]] {
+        const auto tag = [&](size_t o, size_t close) __attribute__((always_inline)) {
             const size_t n = close + 1 - o;
             const char* const t = d + o;
             const size_t text = begin;
