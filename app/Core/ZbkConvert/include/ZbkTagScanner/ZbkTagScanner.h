@@ -39,8 +39,9 @@ struct ZbkElement {
 struct ZbkTagHandlers {
     std::function<void(std::string_view name, const ZbkElement& element)> onStart;
     std::function<void(std::string_view name, std::string_view text)> onEnd;
-    // Plain functions with one context, called instead of onStart and onEnd when set: a reader
-    // of a large part spares the wrappers' indirection on every tag.
+    // Plain functions with one context, called instead of onStart and onEnd when set: they
+    // spare the wrappers' indirection on every tag. (The readers of the largest parts compile
+    // their handlers into the scan instead, with the names told apart by the scanner.)
     using StartFunction = void (*)(void* context, std::string_view name, const ZbkElement& element);
     using EndFunction = void (*)(void* context, std::string_view name, std::string_view text);
     void* context = nullptr;

@@ -154,10 +154,10 @@ template <size_t N>
 
 // ---- Splitting a tag ---------------------------------------------------------------------
 
-// The four masks a tag is split on, for the 64 bytes from a position (bit k for the byte k
-// places on); bits past the tag stand for whatever follows it.
+// The masks a tag's attributes are split on, for the 64 bytes from a position (bit k for the
+// byte k places on); bits past the tag stand for whatever follows it.
 struct TagMasks {
-    uint64_t eq, quote, space, nameEnd;
+    uint64_t eq, quote, space;
 };
 
 // The attributes of a tag t[0, n) of 2 to 64 bytes, split on its masks alone: each search is a
@@ -353,7 +353,7 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                 if (H::kSkipsOthers && id == 0) return;
                 const uint64_t eqs = bits(&Masks::eq) & (~uint64_t(0) >> (kBlock - n));
                 if (eqs) {
-                    const TagMasks tm = {eqs, bits(&Masks::quote), bits(&Masks::space), 0};
+                    const TagMasks tm = {eqs, bits(&Masks::quote), bits(&Masks::space)};
                     if (!SplitShortTag(t, n, tm, element)) return;
                 } else {
                     element.count = 0;

@@ -134,14 +134,13 @@ using zbk_blocks::Masks;
 using zbk_scan::TagMasks;
 
 // Which bits a search walks.
-enum class Bit { kEq, kQuote, kNotSpace, kNameEnd };
+enum class Bit { kEq, kQuote, kNotSpace };
 
 template <Bit B>
 [[gnu::always_inline]] inline uint64_t Pick(const Masks& m) {
     if constexpr (B == Bit::kEq) return m.eq;
     if constexpr (B == Bit::kQuote) return m.quote;
     if constexpr (B == Bit::kNotSpace) return ~m.space;
-    if constexpr (B == Bit::kNameEnd) return m.nameEnd;
 }
 
 // The first byte in [i, limit) with bit B, or limit. Source gives the masks of block b of its
@@ -219,7 +218,7 @@ template <class Source>
     {
         // Read before the next block is asked for, which may move the masks held.
         const Masks& lo = source.block(b);
-        w = {lo.eq >> shift, lo.quote >> shift, lo.space >> shift, lo.nameEnd >> shift};
+        w = {lo.eq >> shift, lo.quote >> shift, lo.space >> shift};
     }
     if (shift != 0 && shift + span > kBlock) {
         const Masks& hi = source.block(b + 1);
@@ -227,7 +226,6 @@ template <class Source>
         w.eq |= hi.eq << up;
         w.quote |= hi.quote << up;
         w.space |= hi.space << up;
-        w.nameEnd |= hi.nameEnd << up;
     }
     return w;
 }
