@@ -23,11 +23,16 @@ constexpr std::array<std::string_view, 12> kKnown = {
     "kv:t",       "kv:r",          "kv:l",           "kv:page",        "kv:pgSz",      "v:shape",
     "kv:paraend", "kv:bulletText", "kv:DrawHistory", "kv:kavelRecord", "Relationship", "a"};
 
+constexpr unsigned kPgSzId = 5;
+static_assert(kKnown[kPgSzId - 1] == "kv:pgSz");
+
 // Calls written as the generic handlers of the tests write them, with the id of the name.
 template <bool SkipsOthers>
 struct Recorder {
     static constexpr std::array<std::string_view, kKnown.size()> kNames = kKnown;
     static constexpr bool kSkipsOthers = SkipsOthers;
+    // Skipping the others, the end of "kv:pgSz" is not read either.
+    static constexpr bool readsEnd(unsigned id) { return !SkipsOthers || id != kPgSzId; }
     std::vector<std::string> lines;
     std::vector<unsigned> ids;
 
@@ -145,11 +150,19 @@ TEST(ZbkScan, ACompiledHandlerGetsTheCallsOfTheGenericOneWithTheNamesIds) {
     EXPECT_GT(known, 0u);
     EXPECT_LT(known, all.lines.size());
 
-    // Skipping the others leaves exactly the calls with an id.
+    // Skipping the others leaves exactly the calls with an id, less the ends not read.
     const Recorder<true> some = ScanWithRecorder<true>(path);
     std::vector<std::string> expected;
-    for (size_t i = 0; i < all.lines.size(); ++i)
-        if (all.ids[i] != 0) expected.push_back(all.lines[i]);
+    size_t endsLeftOut = 0;
+    for (size_t i = 0; i < all.lines.size(); ++i) {
+        if (all.ids[i] == 0) continue;
+        if (all.ids[i] == kPgSzId && all.lines[i][0] == 'E') {
+            ++endsLeftOut;
+            continue;
+        }
+        expected.push_back(all.lines[i]);
+    }
+    EXPECT_EQ(endsLeftOut, 300u);
     EXPECT_EQ(some.lines, expected);
     for (const unsigned id : some.ids) EXPECT_NE(id, 0u);
 }

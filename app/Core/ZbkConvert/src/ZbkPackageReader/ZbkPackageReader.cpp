@@ -734,6 +734,20 @@ void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
 struct DocumentHandler {
     static constexpr std::array<std::string_view, kElementCount> kNames = ElementNames();
     static constexpr bool kSkipsOthers = true;  // no other element is read
+    // The elements whose end DocumentEnd reads.
+    static constexpr bool readsEnd(unsigned id) {
+        switch (ElementOf(id)) {
+            case El::kPage:
+            case El::kKavelObj:
+            case El::kLine:
+            case El::kRun:
+            case El::kText:
+            case El::kBulletText:
+                return true;
+            default:
+                return false;
+        }
+    }
     DocumentParse& parse;
     void start(unsigned id, std::string_view, const ZbkElement& element) {
         DocumentStart(parse, ElementOf(id), element);
@@ -746,6 +760,7 @@ struct DocumentHandler {
 struct RelationsHandler {
     static constexpr std::array<std::string_view, 1> kNames = {"Relationship"};
     static constexpr bool kSkipsOthers = true;
+    static constexpr bool readsEnd(unsigned) { return true; }
     ZbkRelationList& list;
     void start(unsigned, std::string_view, const ZbkElement& element) {
         list.currentTarget.clear();

@@ -7,11 +7,12 @@
 // A handler type H gives:
 //   static constexpr std::array<std::string_view, N> kNames;  // the names it tells apart
 //   static constexpr bool kSkipsOthers;  // a tag of none of kNames calls nothing
+//   static constexpr bool readsEnd(unsigned id);  // false: end does nothing for id
 //   void start(unsigned id, std::string_view name, const ZbkElement& element);
 //   void end(unsigned id, std::string_view name, std::string_view text);
 // id is 1 + the name's index in kNames, or 0 for any other name (and always 0 when kNames is
 // empty). The calls are those of the plain scan: start for a start tag, end for an end tag or
-// after start for an empty-element tag.
+// after start for an empty-element tag, an end that does nothing left out.
 
 #include <unistd.h>
 
@@ -277,7 +278,7 @@ template <class H>
                                             bool endTag, std::string_view name,
                                             std::string_view text, const ZbkElement& element) {
     if (!endTag) handler.start(id, name, element);
-    if (endTag || EndsElement(t, n, endTag, name))
+    if (H::readsEnd(id) && (endTag || EndsElement(t, n, endTag, name)))
         handler.end(id, name, endTag ? text : std::string_view(""));
 }
 

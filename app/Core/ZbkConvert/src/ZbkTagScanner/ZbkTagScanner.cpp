@@ -315,6 +315,7 @@ bool SplitAttributes(Source& source, const char* t, size_t o, size_t e, ZbkEleme
 struct FunctionHandlers {
     static constexpr std::array<std::string_view, 0> kNames{};
     static constexpr bool kSkipsOthers = false;
+    static constexpr bool readsEnd(unsigned) { return true; }
     const ZbkTagHandlers* handlers;
 
     void start(unsigned, std::string_view name, const ZbkElement& element) {
