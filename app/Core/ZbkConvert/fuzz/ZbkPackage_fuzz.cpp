@@ -67,7 +67,7 @@ void CheckModel(const ZbkPackage& p) {
         for (const ZbkLine& line : page.lines)
             for (const ZbkRun& run : line.runs) Check(run.bulletText.size() < 8);
     }
-    for (const std::string& t : p.documentRelations.targets) Check(t.size() < 128);
+    for (const std::string_view t : p.documentRelations.targets) Check(t.size() < 128);
     for (const std::string& n : p.fonts.names) Check(n.size() < 32);
     Check(p.settings.password.size() < 128 && p.settings.revision.size() < 1536);
     Check(p.master.pageCount == static_cast<int>(p.master.pages.size()));

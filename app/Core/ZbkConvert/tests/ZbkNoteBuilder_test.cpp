@@ -233,7 +233,7 @@ TEST_F(ZbkBuildTest, TagsGoToTheirPageAndTheNoteKeepsTheLastPagesPieces) {
     for (const Case& c : cases) {
         ZbkPage p = A4Page();
         p.tagNumber = c.tagNumber;
-        p.tagText = c.text;
+        if (c.text) p.tagText = *c.text;
         package.document.pages.push_back(p);
     }
     ASSERT_TRUE(Build());

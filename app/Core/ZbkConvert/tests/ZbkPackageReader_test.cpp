@@ -56,6 +56,11 @@ std::vector<ZipEntry> Without(std::vector<ZipEntry> entries, const std::string& 
     return entries;
 }
 
+// The targets of a list as strings, for comparing with a table.
+std::vector<std::string> Targets(const ZbkTargets& targets) {
+    return std::vector<std::string>(targets.begin(), targets.end());
+}
+
 std::string Doc(const std::string& body) {
     return "<kv:document>" + body + "</kv:document>";
 }
@@ -93,7 +98,7 @@ TEST(ZbkPackageReader, RelationsKeepTargetsInFileOrderWhateverTheIds) {
                            "<Relationship Id=\"rId1\" Target=\"b.png\"></Relationship>"
                            "<Relationship Id=\"rId7\" Target=\"media/img3.png\"/>"
                            "</Relationships>"));
-    EXPECT_EQ(pkg.p().documentRelations.targets,
+    EXPECT_EQ(Targets(pkg.p().documentRelations.targets),
               (std::vector<std::string>{"a.png", "b.png", "media/img3.png"}));
 }
 
@@ -131,24 +136,24 @@ TEST(ZbkPackageReader, RelationTargetsFollowStartsAndEndsInAnyOrder) {
         ZbkRelationList list;
         list.currentTarget = "old";
         parseZbkRelations(path, list);
-        EXPECT_EQ(list.targets, c.targets);
+        EXPECT_EQ(Targets(list.targets), c.targets);
         EXPECT_EQ(list.currentTarget, c.current);
         // Read again into the same list: the targets are appended after the first read's.
         std::vector<std::string> twice = c.targets;
         std::vector<std::string> second = c.targets;
-        const std::string before = list.currentTarget;
+        const std::string before(list.currentTarget.view());
         parseZbkRelations(path, list);
         for (std::string& t : second)
             if (t == "old") t = before;
         twice.insert(twice.end(), second.begin(), second.end());
-        EXPECT_EQ(list.targets, twice);
+        EXPECT_EQ(Targets(list.targets), twice);
     }
     // A long target is cut to its field.
     const std::string path = dir.path() + "long.rels";
     WriteFile(path, "<Relationships><Relationship Target=\"" + kLong + "\"/></Relationships>");
     ZbkRelationList list;
     parseZbkRelations(path, list);
-    EXPECT_EQ(list.targets, (std::vector<std::string>{std::string(127, 'x')}));
+    EXPECT_EQ(Targets(list.targets), (std::vector<std::string>{std::string(127, 'x')}));
     EXPECT_EQ(list.currentTarget, std::string(127, 'x'));
 }
 
@@ -359,7 +364,7 @@ std::string PageText(int i) {
 
 // A run's text as plain bytes, "(none)" for none.
 std::string TextOf(const ZbkRun& run) {
-    return run.text ? std::string(std::string_view(*run.text)) : "(none)";
+    return run.text ? std::string(run.text.view()) : "(none)";
 }
 
 }  // namespace

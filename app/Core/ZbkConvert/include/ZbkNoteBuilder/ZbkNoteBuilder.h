@@ -4,7 +4,9 @@
 // page geometry and the page loop, and the builders of text boxes, pictures and shapes.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ZbkPackageReader/ZbkPackageReader.h"
@@ -90,13 +92,14 @@ bool setZbkPageGeometry(ZbkNoteBuilder& builder, const ZbkPage& firstPage);
 // The target of relation id in list as a path below the package's extraction folder, into
 // pathBuffer: true when it names a regular file that opens, reached through no link. Ids are
 // "rId<N>", N counting from 1.
-bool resolveZbkRelation(ZbkNoteBuilder& builder, const std::string& relationId);
-bool resolveZbkMasterRelation(ZbkNoteBuilder& builder, const std::string& relationId);
-// The entry of list for relationId, or null when the id has no entry.
-const std::string* zbkRelationTarget(const ZbkRelationList& list, const std::string& relationId);
+bool resolveZbkRelation(ZbkNoteBuilder& builder, std::string_view relationId);
+bool resolveZbkMasterRelation(ZbkNoteBuilder& builder, std::string_view relationId);
+// The entry of list for relationId, or none when the id has no entry.
+std::optional<std::string_view> zbkRelationTarget(const ZbkRelationList& list,
+                                                  std::string_view relationId);
 // package.partFolder + target when it stays inside the extraction folder without passing a
 // link; false otherwise. The file need not exist.
-bool zbkPathInsidePackage(const ZbkPackage& package, const std::string& target, std::string* out);
+bool zbkPathInsidePackage(const ZbkPackage& package, std::string_view target, std::string* out);
 
 // Coordinate mapping of the build.
 Orvi::RectF ptRectToPixels(const ZbkNoteBuilder& builder, float l, float t, float r, float b);
@@ -119,7 +122,7 @@ void applyZbkMeasuredHeight(Orvi::RectF& rect, int height);
 // The number at the start of the settings' templateInfo (0 when there is none).
 int zbkTemplateNumber(const ZbkPackage& package);
 // "#RRGGBB" as opaque ARGB (the number after '#' minus 0x1000000, modulo 2^32).
-uint32_t zbkHexColour(const std::string& text);
+uint32_t zbkHexColour(std::string_view text);
 // Cuts UTF-16 text to at most max units, never inside a surrogate pair or before a combining
 // mark that belongs to the character in front of it.
 size_t zbkClusterCut(const std::u16string& text, size_t max);
@@ -134,7 +137,7 @@ std::vector<uint8_t> decodeZbkDib(const std::string& path, int* width, int* heig
 
 // The shape resources: 82 VML ids with their icons; index of the first entry with id, or -1.
 constexpr int kZbkShapeCount = 82;
-int zbkShapeIndex(const std::string& shapeType);
+int zbkShapeIndex(std::string_view shapeType);
 // The VML id of entry index ("" outside the table).
 const char* zbkShapeTypeId(int index);
 // "panel_shape_icon_<icon>_normal.html" of entry index.

@@ -4,17 +4,23 @@
 // (`ZbkPackage`) and the reader that fills it from the extraction folder. Records are filled in
 // file order; texts are the part's UTF-8 bytes, cut to their field's size less one byte.
 //
-// The main part's arrays and run texts are drawn from an arena that the document shares with
-// them (freed at once when the last holder goes), so a read makes few heap allocations. Records
-// built elsewhere (default-constructed) use the heap. A record moved out of a document must not
-// outlive the document; copies may.
+// The records are fixed-size: a text field holds its bytes in place (ZbkField), so records are
+// filled, moved and copied without allocating. The main part's arrays and its unbounded texts
+// (run texts, tag texts) are drawn from an arena that the document shares with them (freed at
+// once when the last holder goes), so a read makes few heap allocations. Records built elsewhere
+// (default-constructed) use the heap, and so does every copy. A record moved out of a document
+// must not outlive the document; copies may.
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
-#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ZbkSideParts/ZbkSideParts.h"
@@ -25,20 +31,291 @@ namespace ZbkConvert {
 template <class T>
 using ZbkArray = std::pmr::vector<T>;
 
-struct ZbkRelationList {
-    std::vector<std::string> targets;  // 128 each, in file order
-    std::string currentTarget;
+namespace zbk_detail {
+
+// Copies n bytes, n at most 64, with a few fixed-size moves (two overlapping ones per size
+// class) rather than a library call: the fields' values are short.
+[[gnu::always_inline]] inline void CopyShort(char* to, const char* from, size_t n) {
+    const auto copy = [&](auto width) {
+        constexpr size_t w = decltype(width)::value;
+        char head[w], tail[w];
+        std::memcpy(head, from, w);
+        std::memcpy(tail, from + n - w, w);
+        std::memcpy(to, head, w);
+        std::memcpy(to + n - w, tail, w);
+    };
+    if (n >= 32)
+        copy(std::integral_constant<size_t, 32>());
+    else if (n >= 16)
+        copy(std::integral_constant<size_t, 16>());
+    else if (n >= 8)
+        copy(std::integral_constant<size_t, 8>());
+    else if (n >= 4)
+        copy(std::integral_constant<size_t, 4>());
+    else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
+// Copies n bytes: short runs inline, longer ones through memcpy.
+[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, size_t n) {
+    if (n <= 64)
+        CopyShort(to, from, n);
+    else
+        std::memcpy(to, from, n);
+}
+
+}  // namespace zbk_detail
+
+// A text field of N bytes: at most N - 1 bytes of text, NUL-terminated, held in place. A value
+// longer than that is cut on a UTF-8 boundary. A small field is copied whole; a large one (the
+// page's video) only up to its terminator, and a new one clears its first byte alone.
+template <size_t N>
+class ZbkField {
+    static_assert(N >= 2 && N <= 65536);
+    static constexpr bool kLarge = N > 128;
+
+public:
+    static constexpr size_t kCapacity = N - 1;
+
+    ZbkField() {
+        if constexpr (kLarge)
+            text_[0] = '\0';
+        else
+            std::memset(text_, 0, N);
+    }
+    ZbkField(const ZbkField& other) { CopyFrom(other); }
+    ZbkField& operator=(const ZbkField& other) {
+        if (this != &other) CopyFrom(other);
+        return *this;
+    }
+    ZbkField& operator=(std::string_view value) {
+        assign(value);
+        return *this;
+    }
+
+    void assign(std::string_view value) {
+        size_t n = value.size();
+        if (n > kCapacity) {
+            n = kCapacity;
+            // Never inside a UTF-8 sequence: back up over continuation bytes.
+            while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+        }
+        zbk_detail::CopyBytes(text_, value.data(), n);
+        text_[n] = '\0';
+        size_ = static_cast<Size>(n);
+    }
+    void clear() {
+        size_ = 0;
+        text_[0] = '\0';
+    }
+
+    std::string_view view() const { return {text_, size_}; }
+    const char* c_str() const { return text_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // The byte at i < size(), or the terminator at size().
+    char operator[](size_t i) const { return text_[i]; }
+
+    friend bool operator==(const ZbkField& field, std::string_view text) {
+        return field.view() == text;
+    }
+    friend bool operator==(const ZbkField& a, const ZbkField& b) { return a.view() == b.view(); }
+
+private:
+    using Size = std::conditional_t<(N <= 256), uint8_t, uint16_t>;
+
+    void CopyFrom(const ZbkField& other) {
+        size_ = other.size_;
+        if constexpr (kLarge)
+            std::memcpy(text_, other.text_, size_t(size_) + 1);
+        else
+            std::memcpy(text_, other.text_, N);
+    }
+
+    Size size_ = 0;
+    char text_[N];
 };
 
+// A text of no fixed bound, or none. The reader points it at bytes of the document's arena;
+// a text set from elsewhere, and every copy, owns its bytes on the heap, so a copy outlives the
+// arena. The bytes are NUL-terminated.
+class ZbkLongText {
+public:
+    ZbkLongText() = default;
+    ZbkLongText(const ZbkLongText& other) {
+        if (other.data_) CopyOf(other.view());
+    }
+    ZbkLongText(ZbkLongText&& other) noexcept
+        : data_(other.data_), size_(other.size_), owned_(other.owned_) {
+        other.Forget();
+    }
+    ZbkLongText& operator=(const ZbkLongText& other) {
+        if (this != &other) {
+            ZbkLongText copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    ZbkLongText& operator=(ZbkLongText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            data_ = other.data_;
+            size_ = other.size_;
+            owned_ = other.owned_;
+            other.Forget();
+        }
+        return *this;
+    }
+    ZbkLongText& operator=(std::string_view text) {
+        ZbkLongText copy;
+        copy.CopyOf(text);
+        return *this = std::move(copy);
+    }
+    ~ZbkLongText() { Release(); }
+
+    // Points the text at size bytes followed by a NUL that outlive it (the arena's, or a
+    // literal's); nothing is copied.
+    void borrow(const char* text, size_t size) {
+        Release();
+        data_ = text;
+        size_ = size;
+    }
+    void reset() {
+        Release();
+        Forget();
+    }
+
+    bool has_value() const { return data_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    // The bytes; empty for none.
+    std::string_view view() const { return data_ ? std::string_view(data_, size_) : ""; }
+    const char* c_str() const { return data_ ? data_ : ""; }
+    size_t size() const { return size_; }
+
+    // None equals no text.
+    friend bool operator==(const ZbkLongText& a, std::string_view text) {
+        return a.has_value() && a.view() == text;
+    }
+
+private:
+    void CopyOf(std::string_view text) {
+        char* const bytes = new char[text.size() + 1];
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+        bytes[text.size()] = '\0';
+        data_ = bytes;
+        size_ = text.size();
+        owned_ = true;
+    }
+    void Release() {
+        if (owned_) delete[] data_;
+    }
+    void Forget() {
+        data_ = nullptr;
+        size_ = 0;
+        owned_ = false;
+    }
+
+    const char* data_ = nullptr;  // null: none
+    size_t size_ = 0;
+    bool owned_ = false;
+};
+
+// The targets of a relationship part in file order, each at most 127 bytes, kept one after
+// another in one buffer.
+class ZbkTargets {
+public:
+    static constexpr size_t kFieldSize = 128;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator() = default;
+        std::string_view operator*() const { return (*list_)[index_]; }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++index_;
+            return before;
+        }
+        friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+    private:
+        friend class ZbkTargets;
+        const_iterator(const ZbkTargets* list, size_t index) : list_(list), index_(index) {}
+        const ZbkTargets* list_ = nullptr;
+        size_t index_ = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = std::string_view;
+
+    ZbkTargets() = default;
+    ZbkTargets(std::initializer_list<std::string_view> targets) {
+        for (std::string_view t : targets) push_back(t);
+    }
+
+    // Appends target, cut to its field.
+    void push_back(std::string_view target) {
+        ZbkField<kFieldSize> field;
+        field = target;
+        bytes_.append(field.view());
+        ends_.push_back(bytes_.size());
+    }
+    void clear() {
+        bytes_.clear();
+        ends_.clear();
+    }
+    void reserve(size_t targets, size_t bytes) {
+        ends_.reserve(targets);
+        bytes_.reserve(bytes);
+    }
+
+    size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    // Entry i < size().
+    std::string_view operator[](size_t i) const {
+        const size_t begin = i ? ends_[i - 1] : 0;
+        return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+    }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    friend bool operator==(const ZbkTargets&, const ZbkTargets&) = default;
+
+private:
+    std::string bytes_;
+    std::vector<size_t> ends_;  // where each target ends in bytes_
+};
+
+struct ZbkRelationList {
+    ZbkTargets targets;
+    ZbkField<128> currentTarget;
+};
+
+// The records' constructors are written out (not defaulted) so that a value-initialised record, as
+// an array's emplace_back makes, is not zero-filled whole before its members are initialised.
+
 struct ZbkRun {
-    std::string bulletText;                // 8
-    int textLength = 0;                    // bytes of the text before decoding; -1 a paragraph end
-    std::optional<std::pmr::string> text;  // decoded; "\n" for a paragraph end
-    std::string breakType;                 // 16
+    ZbkRun() {}
+    ZbkField<8> bulletText;
+    int textLength = 0;  // bytes of the text before decoding; -1 a paragraph end
+    ZbkLongText text;    // decoded; "\n" for a paragraph end; none without "kv:t"
+    ZbkField<16> breakType;
     int rStyle = 0;
 };
 
 struct ZbkLine {
+    ZbkLine() {}
     ZbkArray<ZbkRun> runs;
     int sStyle = 0;
     int pStyle = 0;
@@ -46,48 +323,52 @@ struct ZbkLine {
 };
 
 struct ZbkObject {
+    ZbkObject() {}
     int objectType = 0;
     int insertImageType = 0;
     int hyperlink = 0;
     int videoId = 0;
-    std::string shapeTypeId;  // 64
-    std::string shapeId;      // 64
-    std::string shapeType;    // 64
+    ZbkField<64> shapeTypeId;
+    ZbkField<64> shapeId;
+    ZbkField<64> shapeType;
     int left = 0, marginLeft = 0, marginTop = 0, width = 0, height = 0, rotation = 0;
     bool flipX = false, flipY = false;
-    std::string stroked;      // 8
-    std::string strokeColor;  // 32
+    ZbkField<8> stroked;
+    ZbkField<32> strokeColor;
     int strokeWeight = 0;
-    std::string filled;           // 4
-    std::string fillColor;        // 16
-    std::string lineStyle;        // 16
-    std::string endArrow;         // 8
-    std::string startArrow;       // 8
-    std::string imageRelationId;  // 16
-    std::string opacity;          // 16
-    std::string textboxStyle;     // 16
+    ZbkField<4> filled;
+    ZbkField<16> fillColor;
+    ZbkField<16> lineStyle;
+    ZbkField<8> endArrow;
+    ZbkField<8> startArrow;
+    ZbkField<16> imageRelationId;
+    ZbkField<16> opacity;
+    ZbkField<16> textboxStyle;
     bool hasInset = false;
     std::array<int, 4> inset{};
     ZbkArray<ZbkLine> lines;
 };
 
 struct ZbkPage {
+    ZbkPage() {}
     bool masterPageFlag = false;
     int masterPageNumber = 0;
     int width = 0, height = 0;
     int marginTop = 0, marginRight = 0, marginBottom = 0, marginLeft = 0;
-    std::string video;                  // 1024
-    std::string recordRelationId;       // 16
-    std::string drawHistoryRelationId;  // 16
+    ZbkField<1024> video;
+    ZbkField<16> recordRelationId;
+    ZbkField<16> drawHistoryRelationId;
     int tagNumber = 0;
-    std::optional<std::string> tagText;
+    ZbkLongText tagText;  // the whole value, or none
     ZbkArray<ZbkObject> objects;
     ZbkArray<ZbkLine> lines;
 };
 
+class ZbkArena;
+
 struct ZbkDocument {
     // Where the parse draws the arrays and texts below from; created by the first parse.
-    std::shared_ptr<std::pmr::memory_resource> arena;
+    std::shared_ptr<ZbkArena> arena;
     ZbkArray<ZbkPage> pages;
     int pageCount = 0;
     int state = 0;  // 0 none, 1 page, 2 object, 3 page-level line

@@ -79,10 +79,10 @@ bool Opaque(const ZbkObject& o) {
 }
 
 std::string StrokeColourText(const ZbkObject& o) {
-    return o.strokeColor.size() > 5 ? o.strokeColor : std::string("#FF000000");
+    return std::string(o.strokeColor.size() > 5 ? o.strokeColor.view() : "#FF000000");
 }
 std::string FillColourText(const ZbkObject& o) {
-    return !o.fillColor.empty() && Opaque(o) ? o.fillColor : std::string("#00FFFFFF");
+    return std::string(!o.fillColor.empty() && Opaque(o) ? o.fillColor.view() : "#00FFFFFF");
 }
 
 float StrokeSize(const ZbkObject& o) {
@@ -94,7 +94,7 @@ void ApplyBorderRule(Orvi::ObjectImage* image, const ZbkObject& o) {
     image->SetBorderType(Orvi::ObjectImage::BORDER_TYPE_LINE);
     image->SetLineBorderWidth(StrokeSize(o));
     if (!o.strokeColor.empty() && o.strokeColor[0] == '#')
-        image->SetLineBorderColor(zbkHexColour(o.strokeColor));
+        image->SetLineBorderColor(zbkHexColour(o.strokeColor.view()));
     else if (o.strokeColor == "black")
         image->SetLineBorderColor(0xFF000000u);
 }
@@ -156,7 +156,7 @@ bool RenderZbkShape(const ZbkNoteBuilder& b, Orvi::ObjectImage* image, const Zbk
 void SetZbkShape(Orvi::RectF& r, int pageIndex, Orvi::ObjectImage* image, ZbkNoteBuilder& b,
                  int objectIndex) {
     const ZbkObject& o = zbkPackageObject(b, pageIndex, objectIndex);
-    int d = zbkShapeIndex(o.shapeType);
+    int d = zbkShapeIndex(o.shapeType.view());
     if (d < 0) return;
     if (d == kLine)
         d = o.startArrow == "open" ? kLineBothArrows : o.endArrow == "open" ? kLineEndArrow : kLine;
@@ -312,7 +312,7 @@ bool ReadWholeFile(const std::string& path, size_t max, std::string* out) {
 
 }  // namespace
 
-int zbkShapeIndex(const std::string& shapeType) {
+int zbkShapeIndex(std::string_view shapeType) {
     for (int i = 0; i < kZbkShapeCount; ++i)
         if (shapeType == kZbkShapeTable[i].id) return i;
     return -1;
@@ -378,7 +378,8 @@ bool addZbkImageObject(ZbkNoteBuilder& b, const std::string& path, int pageIndex
             image->SetExtraDataString(ZbkText("FilePath"), ZbkText(path));
             ApplyBorderRule(image, o);
         } else if (kind == kKindVideo) {
-            const std::string& video = b.document->pages[static_cast<size_t>(pageIndex)].video;
+            const char* const video =
+                b.document->pages[static_cast<size_t>(pageIndex)].video.c_str();
             image->SetResizeOption(Orvi::ObjectBase::RESIZE_OPTION_KEEP_RATIO);
             image->SetOorInfo(ZbkText(kVideoRuntime));
             image->SetOorDataString(ZbkText("VideoPath"), ZbkText(video));
@@ -417,7 +418,7 @@ bool addZbkImageObject(ZbkNoteBuilder& b, const std::string& path, int pageIndex
 
 void addZbkDeferredImage(int pageIndex, int objectIndex, ZbkNoteBuilder& b) {
     const ZbkObject& o = zbkPackageObject(b, pageIndex, objectIndex);
-    if (!resolveZbkRelation(b, o.imageRelationId)) return;
+    if (!resolveZbkRelation(b, o.imageRelationId.view())) return;
     const std::string path = b.pathBuffer;
     auto* image =
         static_cast<Orvi::ObjectImage*>(Orvi::PageDoc::CreateObject(Orvi::ObjectBase::TYPE_IMAGE));

@@ -40,7 +40,7 @@ Orvi::PageDoc* NotePage(ZbkNoteBuilder& builder, int pageIndex) {
 }
 
 // The relation's number: the decimal digits after the id's first three characters.
-long RelationNumber(const std::string& id) {
+long RelationNumber(std::string_view id) {
     if (id.size() < 4 || id.size() > 12) return 0;
     long n = 0;
     for (size_t i = 3; i < id.size(); ++i) {
@@ -56,9 +56,9 @@ bool IsRegularFileThatOpens(const std::string& path) {
            ::access(path.c_str(), R_OK) == 0;
 }
 
-bool ResolveThrough(ZbkNoteBuilder& builder, const ZbkRelationList& list, const std::string& id) {
+bool ResolveThrough(ZbkNoteBuilder& builder, const ZbkRelationList& list, std::string_view id) {
     builder.pathBuffer.clear();
-    const std::string* target = zbkRelationTarget(list, id);
+    const std::optional<std::string_view> target = zbkRelationTarget(list, id);
     std::string path;
     if (!target || !zbkPathInsidePackage(*builder.package, *target, &path)) return false;
     builder.pathBuffer = path;
@@ -105,7 +105,7 @@ void AddZbkPageTags(ZbkNoteBuilder& builder, int pageIndex) {
     if (source.tagNumber < 1) return;
     Orvi::PageDoc* page = NotePage(builder, pageIndex);
     if (!page) return;
-    const std::string text = source.tagText.value_or(std::string());
+    const std::string_view text = source.tagText.view();
     // The array holds the pieces found, however many tagNumber announces.
     std::vector<std::string> pieces;
     size_t pos = 0;
@@ -113,7 +113,7 @@ void AddZbkPageTags(ZbkNoteBuilder& builder, int pageIndex) {
         size_t comma = text.find(',', pos);
         if (static_cast<int>(pieces.size()) + 1 == source.tagNumber || comma == std::string::npos)
             comma = text.size();
-        pieces.push_back(text.substr(pos, comma - pos));
+        pieces.emplace_back(text.substr(pos, comma - pos));
         pos = comma + 1;
     }
     std::vector<Orvi::String> array(pieces.size());
@@ -129,7 +129,7 @@ void AddZbkPageTags(ZbkNoteBuilder& builder, int pageIndex) {
 void AddZbkStrokes(ZbkNoteBuilder& builder, int pageIndex) {
     const ZbkPage& source = builder.document->pages[static_cast<size_t>(pageIndex)];
     if (source.drawHistoryRelationId.empty() ||
-        !resolveZbkRelation(builder, source.drawHistoryRelationId))
+        !resolveZbkRelation(builder, source.drawHistoryRelationId.view()))
         return;
     ZbkStrokeHistory history;
     parseStrokeHistory(builder.pathBuffer, history);
@@ -173,13 +173,13 @@ void AttachZbkVoiceMemos(ZbkNoteBuilder& builder) {
         fromSettings ? package.settingsRelations : package.documentRelations;
     std::vector<std::string> names;
     for (const std::string& id : ids) {
-        const std::string* target = zbkRelationTarget(list, id);
+        const std::optional<std::string_view> target = zbkRelationTarget(list, id);
         std::string path;
         if (!target || !zbkPathInsidePackage(package, *target, &path)) continue;
         // The name is the target after its first '/' without its extension.
         const size_t slash = target->find('/');
         if (slash == std::string::npos || target->size() < slash + 1 + 4 + 1) continue;
-        const std::string name = target->substr(slash + 1, target->size() - slash - 1 - 4);
+        const std::string name(target->substr(slash + 1, target->size() - slash - 1 - 4));
         builder.noteDoc->AttachFile(ZbkText(name), ZbkText(path));
         names.push_back(name);
     }
@@ -209,7 +209,7 @@ void DispatchZbkObject(ZbkNoteBuilder& builder, int pageIndex, int objectIndex, 
     const int t = o.objectType;
     const bool consultsInsert = t >= -1 && t <= 31 && !IsGuideObjectType(t);
     if (consultsInsert && o.insertImageType == 1) {
-        if (resolveZbkRelation(builder, o.imageRelationId) &&
+        if (resolveZbkRelation(builder, o.imageRelationId.view()) &&
             SetZbkPageBackground(builder, pageIndex, builder.pathBuffer))
             *hasBackground = true;
         return;
@@ -218,7 +218,7 @@ void DispatchZbkObject(ZbkNoteBuilder& builder, int pageIndex, int objectIndex, 
         *deferred = objectIndex;
         return;
     }
-    auto fileExists = [&] { return resolveZbkRelation(builder, o.imageRelationId); };
+    auto fileExists = [&] { return resolveZbkRelation(builder, o.imageRelationId.view()); };
     if (t == -1) return;
     if (t == 0) {
         if (o.shapeType == kPictureShape) {
@@ -278,7 +278,8 @@ void BuildZbkPages(ZbkNoteBuilder& builder, int pageCount) {
                 resolveZbkMasterRelation(builder, master.images.front().imageRelationId))
                 SetZbkPageBackground(builder, i, builder.pathBuffer);
         }
-        if (!page.recordRelationId.empty()) builder.pageRecordIds.push_back(page.recordRelationId);
+        if (!page.recordRelationId.empty())
+            builder.pageRecordIds.emplace_back(page.recordRelationId.view());
         AddZbkPageTags(builder, i);
         AddZbkStrokes(builder, i);
         if (deferred >= 0) addZbkDeferredImage(i, deferred, builder);
@@ -294,19 +295,20 @@ float zbkTwipsLength(int twips, float max) {
 ZbkNoteBuilder::ZbkNoteBuilder() = default;
 ZbkNoteBuilder::~ZbkNoteBuilder() = default;
 
-const std::string* zbkRelationTarget(const ZbkRelationList& list, const std::string& relationId) {
+std::optional<std::string_view> zbkRelationTarget(const ZbkRelationList& list,
+                                                  std::string_view relationId) {
     const long n = RelationNumber(relationId);
-    if (n < 1 || static_cast<size_t>(n) > list.targets.size()) return nullptr;
-    return &list.targets[static_cast<size_t>(n) - 1];
+    if (n < 1 || static_cast<size_t>(n) > list.targets.size()) return std::nullopt;
+    return list.targets[static_cast<size_t>(n) - 1];
 }
 
-bool zbkPathInsidePackage(const ZbkPackage& package, const std::string& target, std::string* out) {
+bool zbkPathInsidePackage(const ZbkPackage& package, std::string_view target, std::string* out) {
     // The part folder is the extraction folder followed by "kavel/"; a target may climb to the
     // extraction folder, never above it.
     const std::string& part = package.partFolder;
     if (part.size() < 7 || part.compare(part.size() - 6, 6, "kavel/") != 0) return false;
     if (target.empty() || target.find('\0') != std::string::npos) return false;
-    std::string name = target;
+    std::string name(target);
     std::replace(name.begin(), name.end(), '\\', '/');
     if (name.front() == '/') return false;
     std::vector<std::string> parts{"kavel"};
@@ -337,11 +339,11 @@ bool zbkPathInsidePackage(const ZbkPackage& package, const std::string& target, 
     return true;
 }
 
-bool resolveZbkRelation(ZbkNoteBuilder& builder, const std::string& relationId) {
+bool resolveZbkRelation(ZbkNoteBuilder& builder, std::string_view relationId) {
     return ResolveThrough(builder, builder.package->documentRelations, relationId);
 }
 
-bool resolveZbkMasterRelation(ZbkNoteBuilder& builder, const std::string& relationId) {
+bool resolveZbkMasterRelation(ZbkNoteBuilder& builder, std::string_view relationId) {
     return ResolveThrough(builder, builder.package->masterRelations, relationId);
 }
 

@@ -83,7 +83,7 @@ bool IsExtending(char16_t u) {
 std::u16string BulletOrText(const ZbkRun& run) {
     std::u16string text;
     if (run.bulletText.empty()) {
-        if (run.text) AppendUtf8(text, *run.text);
+        if (run.text) AppendUtf8(text, run.text.view());
         return text;
     }
     switch (static_cast<unsigned char>(run.bulletText[0])) {
@@ -96,7 +96,7 @@ std::u16string BulletOrText(const ZbkRun& run) {
         case 0xC3:
             return u"\u221A";
         default:
-            AppendUtf8(text, run.bulletText);
+            AppendUtf8(text, run.bulletText.view());
             return text;
     }
 }
@@ -185,12 +185,12 @@ void SetUpObjectBox(ZbkNoteBuilder& b, Orvi::ObjectTextBox* box, const ZbkObject
                        zbkTwipsLength(o.inset[3], kMaxBorderWidth));
     const bool opaque = o.opacity.empty() || std::strtod(o.opacity.c_str(), nullptr) != 0;
     if (!o.fillColor.empty() && opaque && o.fillColor[0] == '#')
-        box->SetBackgroundColor(zbkHexColour(o.fillColor));
+        box->SetBackgroundColor(zbkHexColour(o.fillColor.view()));
     if (o.strokeWeight != 0) {
         box->SetLineBorderWidth(
             std::clamp(zbkTwipsLength(o.strokeWeight, kMaxBorderWidth), 0.0f, kMaxBorderWidth));
         if (!o.strokeColor.empty() && o.strokeColor[0] == '#')
-            box->SetLineBorderColor(zbkHexColour(o.strokeColor));
+            box->SetLineBorderColor(zbkHexColour(o.strokeColor.view()));
         else if (o.strokeColor == "black")
             box->SetLineBorderColor(0xFF000000u);
     }
@@ -271,7 +271,7 @@ int zbkTemplateNumber(const ZbkPackage& package) {
     return static_cast<int>(negative ? -n : n);
 }
 
-uint32_t zbkHexColour(const std::string& text) {
+uint32_t zbkHexColour(std::string_view text) {
     uint32_t v = 0;
     for (size_t i = 1; i < text.size() && i <= 8; ++i) {
         const char c = text[i];

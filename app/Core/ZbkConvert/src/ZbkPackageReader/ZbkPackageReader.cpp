@@ -24,6 +24,10 @@ namespace ZbkConvert {
 namespace {
 
 constexpr size_t kMaxWalkPath = 510;
+// The pages reserved before the main part is read: one for every kPartBytesPerPage bytes of the
+// part (a page with its text takes more), at most kMaxReservedPages.
+constexpr size_t kPartBytesPerPage = 512;
+constexpr size_t kMaxReservedPages = 4096;
 
 // The main part's arena: memory handed out in order from 64 KiB chunks of the heap and given
 // back all at once when the arena goes; giving back one allocation does nothing. A request
@@ -72,6 +76,8 @@ ZbkSpareChunks& SpareChunks() {
     return *spares;
 }
 
+}  // namespace
+
 class ZbkArena final : public std::pmr::memory_resource {
 public:
     ZbkArena() = default;
@@ -84,6 +90,17 @@ public:
                 ::operator delete(blocks_);
             blocks_ = next;
         }
+    }
+
+    // Room for bytes of text (no alignment), taken from the current chunk without a virtual call
+    // when it fits.
+    char* AllocateText(size_t bytes) {
+        if (bytes <= static_cast<size_t>(end_ - at_)) {
+            char* const p = at_;
+            at_ += bytes;
+            return p;
+        }
+        return static_cast<char*>(do_allocate(bytes, 1));
     }
 
 private:
@@ -138,6 +155,8 @@ private:
     char* end_ = nullptr;
 };
 
+namespace {
+
 // An empty array rebuilt on the arena.
 template <class T>
 void Bind(ZbkArray<T>& array, std::pmr::memory_resource* arena) {
@@ -167,21 +186,38 @@ void Clear(Record& record, std::pmr::memory_resource* arena) {
     BindArrays(record, arena);
 }
 
+// The decimal conversion of zbkNumber, with its common case (a value of at most nine bytes that
+// starts with a digit, whose leading digits are the number) inline.
+[[gnu::always_inline]] inline int Number(std::string_view value) {
+    if (!value.empty() && value.size() <= 9) {
+        unsigned n = 0;
+        size_t i = 0;
+        for (; i < value.size(); ++i) {
+            const unsigned digit = static_cast<unsigned char>(value[i]) - unsigned('0');
+            if (digit > 9) break;
+            n = n * 10 + digit;
+        }
+        if (i > 0) return static_cast<int>(n);
+    }
+    return zbkNumber(value);
+}
+
 // The leading number of the value after its first `skip` characters, 0 when nothing follows.
 int NumberAfter(std::string_view value, size_t skip, size_t copy) {
     if (value.size() <= skip) return 0;
-    return zbkNumber(value.substr(skip, copy));
+    return Number(value.substr(skip, copy));
 }
 
 // The colour rule: a short "#" value is padded with '0' after the '#' to seven characters.
-void SetColour(std::string& field, std::string_view value, size_t size) {
+template <size_t N>
+void SetColour(ZbkField<N>& field, std::string_view value) {
     if (value.size() < 7 && !value.empty() && value[0] == '#') {
         char padded[7] = {'#', '0', '0', '0', '0', '0', '0'};
         // The characters after the '#' end the seven; a lone '#' copies none.
         std::memcpy(padded + (8 - value.size()), value.data() + 1, value.size() - 1);
-        setZbkField(field, std::string_view(padded, 7), size);
+        field.assign(std::string_view(padded, 7));
     } else {
-        setZbkField(field, value, size);
+        field.assign(value);
     }
 }
 
@@ -191,7 +227,7 @@ int StyleNumber(std::string_view rest, bool dropUnit) {
         if (rest.size() <= 2) return 0;
         rest.remove_suffix(2);
     }
-    return zbkNumber(rest.substr(0, 15));
+    return Number(rest.substr(0, 15));
 }
 
 void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
@@ -209,7 +245,7 @@ void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
         switch (seg.size() > 1 ? seg[1] : '\0') {
             case 'l':
                 if (zbkStarts(seg, ";left"))
-                    o.left = seg.size() > 6 ? zbkNumber(seg.substr(6, 15)) : 0;
+                    o.left = seg.size() > 6 ? Number(seg.substr(6, 15)) : 0;
                 break;
             case 'm':
                 if (zbkStarts(seg, ";margin-left:"))
@@ -241,39 +277,7 @@ void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
 }
 
 // One pass over the text: &lt; &gt; &amp; &quot; become their characters; any other '&' stays.
-void DecodeText(std::string_view text, std::pmr::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t amp = i + zbk_bytes::Find(text.data() + i, text.size() - i, '&');
-        if (amp >= text.size()) {
-            out.append(text.substr(i));
-            break;
-        }
-        out.append(text.substr(i, amp - i));
-        const std::string_view rest = text.substr(amp);
-        if (zbkStarts(rest, "&lt;")) {
-            out.push_back('<');
-            i = amp + 4;
-        } else if (zbkStarts(rest, "&gt;")) {
-            out.push_back('>');
-            i = amp + 4;
-        } else if (zbkStarts(rest, "&amp;")) {
-            out.push_back('&');
-            i = amp + 5;
-        } else if (zbkStarts(rest, "&quot;")) {
-            out.push_back('"');
-            i = amp + 6;
-        } else {
-            out.push_back('&');
-            i = amp + 1;
-        }
-    }
-}
-
-// The same decoding into out, which has room for text.size() bytes; returns the decoded length
-// (never more than the text's).
+// out has room for text.size() bytes; returns the decoded length (never more than the text's).
 size_t DecodeTextInto(std::string_view text, char* out) {
     if (text.empty()) return 0;  // an empty text may have no bytes at all to point at
     const char* const t = text.data();
@@ -282,7 +286,7 @@ size_t DecodeTextInto(std::string_view text, char* out) {
     size_t i = 0;
     for (;;) {
         const size_t amp = i + zbk_bytes::Find(t + i, size - i, '&');
-        std::memcpy(out + n, t + i, amp - i);
+        zbk_detail::CopyBytes(out + n, t + i, amp - i);
         n += amp - i;
         if (amp >= size) return n;
         const std::string_view rest(t + amp, size - amp);
@@ -305,15 +309,22 @@ size_t DecodeTextInto(std::string_view text, char* out) {
     }
 }
 
-// The end of "kv:t" in an object or a page-level line: the run's text, decoded, and its length
-// in the file. A short text is decoded on the stack and stored with one copy.
-void SetRunText(ZbkRun& run, std::string_view text, std::pmr::memory_resource* arena) {
+// The end of "kv:t" in an object or a page-level line: the run's text, decoded straight into
+// the arena (never longer than the text in the file), and its length in the file.
+void SetRunText(ZbkRun& run, std::string_view text, ZbkArena* arena) {
     run.textLength = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
-    char decoded[256];
-    if (text.size() <= sizeof decoded)
-        run.text.emplace(std::string_view(decoded, DecodeTextInto(text, decoded)), arena);
-    else
-        DecodeText(text, run.text.emplace(arena));
+    char* const out = arena->AllocateText(text.size() + 1);
+    const size_t n = DecodeTextInto(text, out);
+    out[n] = '\0';
+    run.text.borrow(out, n);
+}
+
+// A copy of value in the arena, NUL-terminated.
+void SetArenaText(ZbkLongText& field, std::string_view value, ZbkArena* arena) {
+    char* const out = arena->AllocateText(value.size() + 1);
+    if (!value.empty()) std::memcpy(out, value.data(), value.size());
+    out[value.size()] = '\0';
+    field.borrow(out, value.size());
 }
 
 // The elements of the main part that its handlers know, told apart once per tag.
@@ -399,63 +410,64 @@ void RouteText(ZbkDocument& d, ZbkRun& run, El element, std::string_view attribu
             else if (zbkIs(attribute, "kv:pStyle"))
                 line.pStyle = NumberAfter(value, 4, 31);
             else if (zbkIs(attribute, "kv:bulletID"))
-                line.bulletId = zbkNumber(value);
+                line.bulletId = Number(value);
             break;
         case El::kRun:
-            if (zbkIs(attribute, "kv:rStyle")) run.rStyle = zbkNumber(value);
+            if (zbkIs(attribute, "kv:rStyle")) run.rStyle = Number(value);
             break;
         case El::kText:
             if (zbkIs(attribute, "kv:t")) SetRunText(run, value, d.arena.get());
             break;
         case El::kBreak:
-            if (zbkIs(attribute, "kv:type")) setZbkField(run.breakType, value, 16);
+            if (zbkIs(attribute, "kv:type")) run.breakType.assign(value);
             break;
         case El::kBulletText:
-            setZbkField(run.bulletText, value, 8);
+            run.bulletText.assign(value);
             break;
         default:
             break;
     }
 }
 
-void RoutePage(ZbkPage& p, El element, std::string_view attribute, std::string_view value) {
+void RoutePage(ZbkPage& p, El element, std::string_view attribute, std::string_view value,
+               ZbkArena* arena) {
     switch (element) {
         case El::kPagePr:
             if (zbkIs(attribute, "kv:masterPgFlag"))
-                p.masterPageFlag = zbkNumber(value) != 0;
+                p.masterPageFlag = Number(value) != 0;
             else if (zbkIs(attribute, "kv:masterPgNum"))
-                p.masterPageNumber = zbkNumber(value);
+                p.masterPageNumber = Number(value);
             break;
         case El::kPgSz:
             if (zbkIs(attribute, "kv:w"))
-                p.width = zbkNumber(value);
+                p.width = Number(value);
             else if (zbkIs(attribute, "kv:h"))
-                p.height = zbkNumber(value);
+                p.height = Number(value);
             break;
         case El::kPgMar:
             if (zbkIs(attribute, "kv:top"))
-                p.marginTop = zbkNumber(value);
+                p.marginTop = Number(value);
             else if (zbkIs(attribute, "kv:right"))
-                p.marginRight = zbkNumber(value);
+                p.marginRight = Number(value);
             else if (zbkIs(attribute, "kv:bottom"))
-                p.marginBottom = zbkNumber(value);
+                p.marginBottom = Number(value);
             else if (zbkIs(attribute, "kv:left"))
-                p.marginLeft = zbkNumber(value);
+                p.marginLeft = Number(value);
             break;
         case El::kVideo:
-            if (zbkIs(attribute, "kv:val")) setZbkField(p.video, value, 1024);
+            if (zbkIs(attribute, "kv:val")) p.video.assign(value);
             break;
         case El::kKavelRecord:
-            if (zbkIs(attribute, "r:id")) setZbkField(p.recordRelationId, value, 16);
+            if (zbkIs(attribute, "r:id")) p.recordRelationId.assign(value);
             break;
         case El::kKavelTag:
             if (zbkIs(attribute, "kv:num"))
-                p.tagNumber = zbkNumber(value);
+                p.tagNumber = Number(value);
             else if (zbkIs(attribute, "kv:val"))
-                p.tagText = std::string(value);
+                SetArenaText(p.tagText, value, arena);
             break;
         case El::kDrawHistory:
-            if (zbkIs(attribute, "r:id")) setZbkField(p.drawHistoryRelationId, value, 16);
+            if (zbkIs(attribute, "r:id")) p.drawHistoryRelationId.assign(value);
             break;
         default:
             break;
@@ -467,65 +479,64 @@ void RouteObject(ZbkDocument& d, ZbkObject& o, ZbkRun& run, El element, std::str
     switch (element) {
         case El::kKavelObj:
             if (zbkIs(attribute, "kv:type"))
-                o.objectType = zbkNumber(value);
+                o.objectType = Number(value);
             else if (zbkIs(attribute, "kv:insertimagetype"))
-                o.insertImageType = zbkNumber(value);
+                o.insertImageType = Number(value);
             else if (zbkIs(attribute, "kv:hyperlink"))
-                o.hyperlink = zbkNumber(value);
+                o.hyperlink = Number(value);
             else if (zbkIs(attribute, "kv:videoID"))
-                o.videoId = zbkNumber(value);
+                o.videoId = Number(value);
             break;
         case El::kShape:
             if (zbkIs(attribute, "id"))
-                setZbkField(o.shapeId, value, 64);
+                o.shapeId.assign(value);
             else if (zbkIs(attribute, "type"))
-                setZbkField(o.shapeType, value, 64);
+                o.shapeType.assign(value);
             else if (zbkIs(attribute, "style"))
                 ApplyShapeStyle(o, value);
             else if (zbkIs(attribute, "stroked"))
-                setZbkField(o.stroked, value, 8);
+                o.stroked.assign(value);
             else if (zbkIs(attribute, "filled"))
-                setZbkField(o.filled, value, 4);
+                o.filled.assign(value);
             else if (zbkIs(attribute, "strokecolor"))
-                SetColour(o.strokeColor, value, 32);
+                SetColour(o.strokeColor, value);
             else if (zbkIs(attribute, "fillcolor"))
-                SetColour(o.fillColor, value, 16);
+                SetColour(o.fillColor, value);
             else if (zbkIs(attribute, "strokeweight"))
-                o.strokeWeight = zbkNumber(value);
+                o.strokeWeight = Number(value);
             break;
         case El::kStroke:
             if (zbkIs(attribute, "linestyle"))
-                setZbkField(o.lineStyle, value, 16);
+                o.lineStyle.assign(value);
             else if (zbkIs(attribute, "endarrow"))
-                setZbkField(o.endArrow, value, 8);
+                o.endArrow.assign(value);
             else if (zbkIs(attribute, "startarrow"))
-                setZbkField(o.startArrow, value, 8);
+                o.startArrow.assign(value);
             break;
         case El::kImageData:
-            if (zbkIs(attribute, "r:id")) setZbkField(o.imageRelationId, value, 16);
+            if (zbkIs(attribute, "r:id")) o.imageRelationId.assign(value);
             break;
         case El::kFill:
-            if (zbkIs(attribute, "opacity")) setZbkField(o.opacity, value, 16);
+            if (zbkIs(attribute, "opacity")) o.opacity.assign(value);
             break;
         case El::kTextbox:
             if (zbkIs(attribute, "style")) {
                 const size_t colon = value.find(':');
-                if (colon != std::string_view::npos)
-                    setZbkField(o.textboxStyle, value.substr(colon + 1), 16);
+                if (colon != std::string_view::npos) o.textboxStyle.assign(value.substr(colon + 1));
             } else if (zbkIs(attribute, "inset")) {
                 o.hasInset = true;
-                o.inset = {zbkNumber(value), 0, 0, 0};
+                o.inset = {Number(value), 0, 0, 0};
                 size_t pos = 0;
                 for (size_t i = 1; i < 4; ++i) {
                     pos = value.find(',', pos);
                     if (pos == std::string_view::npos) break;
                     ++pos;
-                    o.inset[i] = zbkNumber(value.substr(pos));
+                    o.inset[i] = Number(value.substr(pos));
                 }
             }
             break;
         case El::kShapeType:
-            if (zbkIs(attribute, "id")) setZbkField(o.shapeTypeId, value, 64);
+            if (zbkIs(attribute, "id")) o.shapeTypeId.assign(value);
             break;
         default:
             RouteText(d, run, element, attribute, value);
@@ -596,7 +607,7 @@ struct DocumentParse {
 
 void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
     ZbkDocument& d = parse.d;
-    std::pmr::memory_resource* const arena = d.arena.get();
+    ZbkArena* const arena = d.arena.get();
     switch (kind) {
         case El::kPage:
             // The work page is written only in state 1, which only this start enters: after the
@@ -637,7 +648,7 @@ void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
         case El::kParaEnd: {
             ZbkRun& run = parse.Run();
             run.textLength = -1;
-            run.text.emplace("\n", arena);
+            run.text.borrow("\n", 1);
             break;
         }
         case El::kOther:
@@ -651,7 +662,7 @@ void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
     switch (d.state) {
         case 1:
             for (size_t i = 0; i < count; ++i)
-                RoutePage(d.currentPage, kind, attributes[i].name, attributes[i].value);
+                RoutePage(d.currentPage, kind, attributes[i].name, attributes[i].value, arena);
             break;
         case 2: {
             ZbkObject& o = parse.Object();
@@ -673,7 +684,7 @@ void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
 
 void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
     ZbkDocument& d = parse.d;
-    std::pmr::memory_resource* const arena = d.arena.get();
+    ZbkArena* const arena = d.arena.get();
     switch (kind) {
         case El::kPage:
             d.pages.push_back(std::move(d.currentPage));
@@ -723,7 +734,7 @@ void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
             if (d.state == 2 || d.state == 3) SetRunText(parse.Run(), text, arena);
             break;
         case El::kBulletText:
-            if (d.state == 2 || d.state == 3) setZbkField(parse.Run().bulletText, text, 8);
+            if (d.state == 2 || d.state == 3) parse.Run().bulletText.assign(text);
             break;
         default:
             break;
@@ -766,10 +777,10 @@ struct RelationsHandler {
         list.currentTarget.clear();
         for (size_t i = 0; i < element.count; ++i)
             if (zbkIs(element.attributes[i].name, "Target"))
-                setZbkField(list.currentTarget, element.attributes[i].value, 128);
+                list.currentTarget.assign(element.attributes[i].value);
     }
     void end(unsigned, std::string_view, std::string_view) {
-        list.targets.push_back(list.currentTarget);
+        list.targets.push_back(list.currentTarget.view());
     }
 };
 
@@ -854,6 +865,12 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
         Bind(document.pages, document.arena.get());
     document.pageCount = 0;
     document.state = 0;
+    // Room for the pages the part's size suggests, so that the array seldom regrows (a regrowth
+    // moves every page, a kilobyte or more each).
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0)
+        document.pages.reserve(
+            std::min(static_cast<size_t>(st.st_size) / kPartBytesPerPage + 1, kMaxReservedPages));
     DocumentParse parse{document};
     DocumentHandler handler{parse};
     zbk_scan::ScanFile(path, handler);
