@@ -1,6 +1,8 @@
 #include "ZbkPackageReader/ZbkPackageReader.h"
 
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -613,4 +615,139 @@ TEST(ZbkPackageReader, ShortHashColoursArePaddedToSevenCharacters) {
         EXPECT_EQ(objects[i].strokeColor, cases[i].stored);
         EXPECT_EQ(objects[i].fillColor, cases[i].stored);
     }
+}
+
+// Values of every length up to past each field's size, with a two-byte UTF-8 character across
+// the last byte that fits: a field keeps at most its size less one byte, never half a character.
+TEST(ZbkPackageReader, FieldsKeepWholeCharactersUpToTheirSize) {
+    const auto check = [](auto field, size_t size) {
+        for (size_t n = 0; n <= size + 2; ++n) {
+            SCOPED_TRACE(n);
+            const std::string ascii(n, 'a');
+            field = ascii;
+            EXPECT_EQ(field.view(), ascii.substr(0, size - 1));
+            EXPECT_EQ(std::strlen(field.c_str()), field.size());
+            EXPECT_EQ(field.empty(), n == 0);
+            if (n < 1) continue;
+            // "\xC3\xBC" starts at byte n - 1: it fits only when both bytes do.
+            const std::string wide = std::string(n - 1, 'b') + "\xC3\xBC";
+            field.assign(wide);
+            EXPECT_EQ(field.view(),
+                      n + 1 <= size - 1 ? wide : std::string(std::min(n - 1, size - 1), 'b'));
+            const auto copy = field;
+            EXPECT_EQ(copy, field);
+            EXPECT_EQ(copy.view(), field.view());
+            EXPECT_EQ(copy.c_str()[copy.size()], '\0');
+        }
+        field.clear();
+        EXPECT_TRUE(field.empty());
+        EXPECT_EQ(field.c_str()[0], '\0');
+    };
+    check(ZbkField<4>(), 4);
+    check(ZbkField<8>(), 8);
+    check(ZbkField<16>(), 16);
+    check(ZbkField<64>(), 64);
+    check(ZbkField<128>(), 128);
+    check(ZbkField<1024>(), 1024);
+}
+
+TEST(ZbkPackageReader, RelationTargetsAreViewsOfOneList) {
+    ZbkTargets targets{"a", "", "media/img3.png"};
+    targets.push_back(std::string(200, 't'));
+    ASSERT_EQ(targets.size(), 4u);
+    EXPECT_EQ(targets[0], "a");
+    EXPECT_EQ(targets[1], "");
+    EXPECT_EQ(targets[2], "media/img3.png");
+    EXPECT_EQ(targets[3], std::string(127, 't'));
+    EXPECT_EQ(Targets(targets),
+              (std::vector<std::string>{"a", "", "media/img3.png", std::string(127, 't')}));
+    ZbkTargets copy = targets;
+    EXPECT_EQ(copy, targets);
+    copy.push_back("b");
+    EXPECT_FALSE(copy == targets);
+    targets.clear();
+    EXPECT_TRUE(targets.empty());
+    EXPECT_EQ(copy.size(), 5u);
+    EXPECT_EQ(copy[4], "b");
+}
+
+// A copy of a read page, and of the whole document, keeps its texts when the package is closed
+// and its arena's memory serves the next read.
+TEST(ZbkPackageReader, ACopiedDocumentOutlivesThePackageAndTheNextRead) {
+    const auto body = [](const std::string& word) {
+        return Doc("<kv:page><kv:Video kv:val=\"video " + word +
+                   "\"/><kv:kavelTag kv:num=\"2\" kv:val=\"tags," + word +
+                   "\"/><kv:kavelRecord r:id=\"rId2\"/></kv:page>"
+                   "<kv:KavelObj><v:shape id=\"" +
+                   word + "\"/><kv:l><kv:r><kv:t>object text " + word +
+                   " &amp; more</kv:t></kv:r><kv:r><kv:paraend /></kv:r></kv:l></kv:KavelObj>"
+                   "<kv:l><kv:r><kv:t>page text " +
+                   word + "</kv:t></kv:r></kv:l>");
+    };
+    // A document holding a copy of the first package's page, and a copy of the second's document.
+    ZbkDocument pageCopy;
+    std::optional<ZbkDocument> copy;
+    {
+        OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", body("first")));
+        ASSERT_TRUE(pkg.complete);
+        ASSERT_EQ(pkg.p().document.pages.size(), 1u);
+        pageCopy.pages.push_back(pkg.p().document.pages[0]);
+    }
+    {
+        OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", body("second")));
+        ASSERT_TRUE(pkg.complete);
+        copy.emplace(pkg.p().document);
+    }
+    // The next read takes the chunks the first one gave back and writes over them.
+    OpenedPackage next(With(MinimalPackage(), "kavel/kavel.xml", body("later")));
+    ASSERT_TRUE(next.complete);
+    for (const ZbkDocument* d : {&pageCopy, &*copy, &next.p().document}) {
+        const std::string word = d == &pageCopy ? "first" : d == &*copy ? "second" : "later";
+        SCOPED_TRACE(word);
+        ASSERT_EQ(d->pages.size(), 1u);
+        const ZbkPage& page = d->pages[0];
+        EXPECT_EQ(page.video.view(), "video " + word);
+        EXPECT_EQ(page.tagText.view(), "tags," + word);
+        EXPECT_EQ(page.recordRelationId.view(), "rId2");
+        ASSERT_EQ(page.objects.size(), 1u);
+        EXPECT_EQ(page.objects[0].shapeId.view(), word);
+        ASSERT_EQ(page.objects[0].lines.size(), 1u);
+        ASSERT_EQ(page.objects[0].lines[0].runs.size(), 2u);
+        EXPECT_EQ(TextOf(page.objects[0].lines[0].runs[0]), "object text " + word + " & more");
+        EXPECT_EQ(TextOf(page.objects[0].lines[0].runs[1]), "\n");
+        ASSERT_EQ(page.lines.size(), 1u);
+        ASSERT_EQ(page.lines[0].runs.size(), 1u);
+        EXPECT_EQ(TextOf(page.lines[0].runs[0]), "page text " + word);
+    }
+}
+
+TEST(ZbkPackageReader, LongTextsAreNoneOrOwnedWhenSetOrCopied) {
+    ZbkLongText none;
+    EXPECT_FALSE(none.has_value());
+    EXPECT_FALSE(none == "");
+    EXPECT_EQ(none.view(), "");
+    EXPECT_STREQ(none.c_str(), "");
+    ZbkLongText empty;
+    empty = std::string_view();
+    EXPECT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty == "");
+    std::string source = "a text set from elsewhere";
+    ZbkLongText set;
+    set = source;
+    source.assign(source.size(), 'x');  // the text keeps a copy of its own
+    EXPECT_EQ(set.view(), "a text set from elsewhere");
+    char borrowed[] = "borrowed";
+    ZbkLongText view;
+    view.borrow(borrowed, 8);
+    ZbkLongText copy = view;
+    borrowed[0] = 'B';
+    EXPECT_EQ(view.view(), "Borrowed");
+    EXPECT_EQ(copy.view(), "borrowed");
+    ZbkLongText moved = std::move(copy);
+    EXPECT_FALSE(copy.has_value());
+    EXPECT_EQ(moved.view(), "borrowed");
+    moved = set;
+    EXPECT_EQ(moved.view(), set.view());
+    moved.reset();
+    EXPECT_FALSE(moved.has_value());
 }

@@ -377,6 +377,10 @@ struct ZbkDocument {
     ZbkLine currentLine;
     ZbkRun currentRun;
 
+    ZbkDocument() = default;
+    // A copy holds its arrays and texts on the heap; a moved document takes the arena along.
+    ZbkDocument(const ZbkDocument&) = default;
+    ZbkDocument(ZbkDocument&&) = default;
     // Not assignable: the arrays of the document assigned to would outlive their arena.
     ZbkDocument& operator=(const ZbkDocument&) = delete;
     ZbkDocument& operator=(ZbkDocument&&) = delete;
