@@ -751,3 +751,26 @@ TEST(ZbkPackageReader, LongTextsAreNoneOrOwnedWhenSetOrCopied) {
     moved.reset();
     EXPECT_FALSE(moved.has_value());
 }
+
+// An entity at every position of texts of every length around the decoder's 16-byte blocks.
+TEST(ZbkPackageReader, RunTextEntitiesAreFoundAtEveryPosition) {
+    std::string body = "<kv:page></kv:page>";
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (size_t length = 0; length <= 40; ++length)
+        for (size_t at = 0; at <= length; ++at) {
+            std::string plain(length, 'p');
+            for (size_t i = 0; i < length; ++i) plain[i] = char('a' + i % 26);
+            cases.push_back({plain.substr(0, at) + "&amp;" + plain.substr(at) + "&",
+                             plain.substr(0, at) + "&" + plain.substr(at) + "&"});
+        }
+    for (const auto& c : cases) body += "<kv:l><kv:r><kv:t>" + c.first + "</kv:t></kv:r></kv:l>";
+    OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", Doc(body)));
+    ASSERT_EQ(pkg.p().document.pages.size(), 1u);
+    const ZbkArray<ZbkLine>& lines = pkg.p().document.pages[0].lines;
+    ASSERT_EQ(lines.size(), cases.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        ASSERT_EQ(lines[i].runs.size(), 1u);
+        EXPECT_EQ(TextOf(lines[i].runs[0]), cases[i].second);
+    }
+}

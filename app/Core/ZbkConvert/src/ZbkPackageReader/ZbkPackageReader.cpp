@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -276,6 +277,45 @@ void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
     }
 }
 
+// Copies text from i up to its next '&' (or its end) to out + n; returns the offset of that '&'
+// in text (size when there is none) and advances n. Sixteen bytes are moved and searched at a
+// time while they lie within the text: out never runs ahead of the text, so each block's store
+// stays within the room out has.
+[[gnu::always_inline]] inline size_t CopyToAmpersand(const char* t, size_t size, size_t i,
+                                                     char* out, size_t& n) {
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16, n += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), block);
+        const unsigned m =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('&'))));
+        if (m) {
+            const size_t k = size_t(std::countr_zero(m));
+            n += k;
+            return i + k;
+        }
+    }
+    // The last bytes, fewer than 16: searched in the text's last 16 bytes when it has them.
+    const size_t rest = size - i;
+    size_t k = rest;
+    if (size >= 16) {
+        if (const unsigned m = zbk_bytes::Mask16(t + size - 16, '&') >> (16 - rest))
+            k = size_t(std::countr_zero(m));
+    } else {
+        k = 0;
+        while (k < rest && t[i + k] != '&') ++k;
+    }
+    zbk_detail::CopyShort(out + n, t + i, k);
+    n += k;
+    return i + k;
+#else
+    const size_t amp = i + zbk_bytes::Find(t + i, size - i, '&');
+    zbk_detail::CopyBytes(out + n, t + i, amp - i);
+    n += amp - i;
+    return amp;
+#endif
+}
+
 // One pass over the text: &lt; &gt; &amp; &quot; become their characters; any other '&' stays.
 // out has room for text.size() bytes; returns the decoded length (never more than the text's).
 size_t DecodeTextInto(std::string_view text, char* out) {
@@ -285,9 +325,7 @@ size_t DecodeTextInto(std::string_view text, char* out) {
     size_t n = 0;
     size_t i = 0;
     for (;;) {
-        const size_t amp = i + zbk_bytes::Find(t + i, size - i, '&');
-        zbk_detail::CopyBytes(out + n, t + i, amp - i);
-        n += amp - i;
+        const size_t amp = CopyToAmpersand(t, size, i, out, n);
         if (amp >= size) return n;
         const std::string_view rest(t + amp, size - amp);
         char c = '&';
