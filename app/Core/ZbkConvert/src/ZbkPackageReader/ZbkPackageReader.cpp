@@ -436,148 +436,212 @@ constexpr El ElementOf(unsigned id) {
     return id == 0 || id > kElementCount ? El::kOther : kElements[id - 1].element;
 }
 
+// The attributes of one tag, in order.
+struct Attributes {
+    const ZbkAttribute* at;
+    size_t count;
+    const ZbkAttribute* begin() const { return at; }
+    const ZbkAttribute* end() const { return at + count; }
+};
+
 // Attributes of the text elements, in an object (state 2) and in a page-level line (state 3).
-// The text of "kv:t" comes with the element's end.
-void RouteText(ZbkDocument& d, ZbkRun& run, El element, std::string_view attribute,
-               std::string_view value) {
+// The text of "kv:t" comes with the element's end. The element is told apart once per tag, an
+// attribute by its name's length and then its bytes.
+void RouteText(ZbkDocument& d, ZbkRun& run, El element, Attributes attributes) {
     ZbkLine& line = d.currentLine;
     switch (element) {
         case El::kLine:
-            if (zbkIs(attribute, "kv:sStyle"))
-                line.sStyle = NumberAfter(value, 5, 31);
-            else if (zbkIs(attribute, "kv:pStyle"))
-                line.pStyle = NumberAfter(value, 4, 31);
-            else if (zbkIs(attribute, "kv:bulletID"))
-                line.bulletId = Number(value);
+            for (const auto& [name, value] : attributes) {
+                if (zbkIs(name, "kv:sStyle"))
+                    line.sStyle = NumberAfter(value, 5, 31);
+                else if (zbkIs(name, "kv:pStyle"))
+                    line.pStyle = NumberAfter(value, 4, 31);
+                else if (zbkIs(name, "kv:bulletID"))
+                    line.bulletId = Number(value);
+            }
             break;
         case El::kRun:
-            if (zbkIs(attribute, "kv:rStyle")) run.rStyle = Number(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "kv:rStyle")) run.rStyle = Number(value);
             break;
         case El::kText:
-            if (zbkIs(attribute, "kv:t")) SetRunText(run, value, d.arena.get());
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "kv:t")) SetRunText(run, value, d.arena.get());
             break;
         case El::kBreak:
-            if (zbkIs(attribute, "kv:type")) run.breakType.assign(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "kv:type")) run.breakType.assign(value);
             break;
         case El::kBulletText:
-            run.bulletText.assign(value);
+            for (const auto& [name, value] : attributes) run.bulletText.assign(value);
             break;
         default:
             break;
     }
 }
 
-void RoutePage(ZbkPage& p, El element, std::string_view attribute, std::string_view value,
-               ZbkArena* arena) {
+void RoutePage(ZbkPage& p, El element, Attributes attributes, ZbkArena* arena) {
     switch (element) {
         case El::kPagePr:
-            if (zbkIs(attribute, "kv:masterPgFlag"))
-                p.masterPageFlag = Number(value) != 0;
-            else if (zbkIs(attribute, "kv:masterPgNum"))
-                p.masterPageNumber = Number(value);
+            for (const auto& [name, value] : attributes) {
+                if (zbkIs(name, "kv:masterPgFlag"))
+                    p.masterPageFlag = Number(value) != 0;
+                else if (zbkIs(name, "kv:masterPgNum"))
+                    p.masterPageNumber = Number(value);
+            }
             break;
         case El::kPgSz:
-            if (zbkIs(attribute, "kv:w"))
-                p.width = Number(value);
-            else if (zbkIs(attribute, "kv:h"))
-                p.height = Number(value);
+            for (const auto& [name, value] : attributes) {
+                if (zbkIs(name, "kv:w"))
+                    p.width = Number(value);
+                else if (zbkIs(name, "kv:h"))
+                    p.height = Number(value);
+            }
             break;
         case El::kPgMar:
-            if (zbkIs(attribute, "kv:top"))
-                p.marginTop = Number(value);
-            else if (zbkIs(attribute, "kv:right"))
-                p.marginRight = Number(value);
-            else if (zbkIs(attribute, "kv:bottom"))
-                p.marginBottom = Number(value);
-            else if (zbkIs(attribute, "kv:left"))
-                p.marginLeft = Number(value);
+            for (const auto& [name, value] : attributes) {
+                switch (name.size()) {
+                    case 6:
+                        if (zbkIs(name, "kv:top")) p.marginTop = Number(value);
+                        break;
+                    case 7:
+                        if (zbkIs(name, "kv:left")) p.marginLeft = Number(value);
+                        break;
+                    case 8:
+                        if (zbkIs(name, "kv:right")) p.marginRight = Number(value);
+                        break;
+                    case 9:
+                        if (zbkIs(name, "kv:bottom")) p.marginBottom = Number(value);
+                        break;
+                    default:
+                        break;
+                }
+            }
             break;
         case El::kVideo:
-            if (zbkIs(attribute, "kv:val")) p.video.assign(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "kv:val")) p.video.assign(value);
             break;
         case El::kKavelRecord:
-            if (zbkIs(attribute, "r:id")) p.recordRelationId.assign(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "r:id")) p.recordRelationId.assign(value);
             break;
         case El::kKavelTag:
-            if (zbkIs(attribute, "kv:num"))
-                p.tagNumber = Number(value);
-            else if (zbkIs(attribute, "kv:val"))
-                SetArenaText(p.tagText, value, arena);
+            for (const auto& [name, value] : attributes) {
+                if (zbkIs(name, "kv:num"))
+                    p.tagNumber = Number(value);
+                else if (zbkIs(name, "kv:val"))
+                    SetArenaText(p.tagText, value, arena);
+            }
             break;
         case El::kDrawHistory:
-            if (zbkIs(attribute, "r:id")) p.drawHistoryRelationId.assign(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "r:id")) p.drawHistoryRelationId.assign(value);
             break;
         default:
             break;
     }
 }
 
-void RouteObject(ZbkDocument& d, ZbkObject& o, ZbkRun& run, El element, std::string_view attribute,
-                 std::string_view value) {
+void RouteShape(ZbkObject& o, std::string_view name, std::string_view value) {
+    switch (name.size()) {
+        case 2:
+            if (zbkIs(name, "id")) o.shapeId.assign(value);
+            break;
+        case 4:
+            if (zbkIs(name, "type")) o.shapeType.assign(value);
+            break;
+        case 5:
+            if (zbkIs(name, "style")) ApplyShapeStyle(o, value);
+            break;
+        case 6:
+            if (zbkIs(name, "filled")) o.filled.assign(value);
+            break;
+        case 7:
+            if (zbkIs(name, "stroked")) o.stroked.assign(value);
+            break;
+        case 9:
+            if (zbkIs(name, "fillcolor")) SetColour(o.fillColor, value);
+            break;
+        case 11:
+            if (zbkIs(name, "strokecolor")) SetColour(o.strokeColor, value);
+            break;
+        case 12:
+            if (zbkIs(name, "strokeweight")) o.strokeWeight = Number(value);
+            break;
+        default:
+            break;
+    }
+}
+
+void RouteObject(ZbkDocument& d, ZbkObject& o, ZbkRun& run, El element, Attributes attributes) {
     switch (element) {
         case El::kKavelObj:
-            if (zbkIs(attribute, "kv:type"))
-                o.objectType = Number(value);
-            else if (zbkIs(attribute, "kv:insertimagetype"))
-                o.insertImageType = Number(value);
-            else if (zbkIs(attribute, "kv:hyperlink"))
-                o.hyperlink = Number(value);
-            else if (zbkIs(attribute, "kv:videoID"))
-                o.videoId = Number(value);
+            for (const auto& [name, value] : attributes) {
+                switch (name.size()) {
+                    case 7:
+                        if (zbkIs(name, "kv:type")) o.objectType = Number(value);
+                        break;
+                    case 10:
+                        if (zbkIs(name, "kv:videoID")) o.videoId = Number(value);
+                        break;
+                    case 12:
+                        if (zbkIs(name, "kv:hyperlink")) o.hyperlink = Number(value);
+                        break;
+                    case 18:
+                        if (zbkIs(name, "kv:insertimagetype")) o.insertImageType = Number(value);
+                        break;
+                    default:
+                        break;
+                }
+            }
             break;
         case El::kShape:
-            if (zbkIs(attribute, "id"))
-                o.shapeId.assign(value);
-            else if (zbkIs(attribute, "type"))
-                o.shapeType.assign(value);
-            else if (zbkIs(attribute, "style"))
-                ApplyShapeStyle(o, value);
-            else if (zbkIs(attribute, "stroked"))
-                o.stroked.assign(value);
-            else if (zbkIs(attribute, "filled"))
-                o.filled.assign(value);
-            else if (zbkIs(attribute, "strokecolor"))
-                SetColour(o.strokeColor, value);
-            else if (zbkIs(attribute, "fillcolor"))
-                SetColour(o.fillColor, value);
-            else if (zbkIs(attribute, "strokeweight"))
-                o.strokeWeight = Number(value);
+            for (const auto& [name, value] : attributes) RouteShape(o, name, value);
             break;
         case El::kStroke:
-            if (zbkIs(attribute, "linestyle"))
-                o.lineStyle.assign(value);
-            else if (zbkIs(attribute, "endarrow"))
-                o.endArrow.assign(value);
-            else if (zbkIs(attribute, "startarrow"))
-                o.startArrow.assign(value);
+            for (const auto& [name, value] : attributes) {
+                if (zbkIs(name, "linestyle"))
+                    o.lineStyle.assign(value);
+                else if (zbkIs(name, "endarrow"))
+                    o.endArrow.assign(value);
+                else if (zbkIs(name, "startarrow"))
+                    o.startArrow.assign(value);
+            }
             break;
         case El::kImageData:
-            if (zbkIs(attribute, "r:id")) o.imageRelationId.assign(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "r:id")) o.imageRelationId.assign(value);
             break;
         case El::kFill:
-            if (zbkIs(attribute, "opacity")) o.opacity.assign(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "opacity")) o.opacity.assign(value);
             break;
         case El::kTextbox:
-            if (zbkIs(attribute, "style")) {
-                const size_t colon = value.find(':');
-                if (colon != std::string_view::npos) o.textboxStyle.assign(value.substr(colon + 1));
-            } else if (zbkIs(attribute, "inset")) {
-                o.hasInset = true;
-                o.inset = {Number(value), 0, 0, 0};
-                size_t pos = 0;
-                for (size_t i = 1; i < 4; ++i) {
-                    pos = value.find(',', pos);
-                    if (pos == std::string_view::npos) break;
-                    ++pos;
-                    o.inset[i] = Number(value.substr(pos));
+            for (const auto& [name, value] : attributes) {
+                if (zbkIs(name, "style")) {
+                    const size_t colon = value.find(':');
+                    if (colon != std::string_view::npos)
+                        o.textboxStyle.assign(value.substr(colon + 1));
+                } else if (zbkIs(name, "inset")) {
+                    o.hasInset = true;
+                    o.inset = {Number(value), 0, 0, 0};
+                    size_t pos = 0;
+                    for (size_t i = 1; i < 4; ++i) {
+                        pos = value.find(',', pos);
+                        if (pos == std::string_view::npos) break;
+                        ++pos;
+                        o.inset[i] = Number(value.substr(pos));
+                    }
                 }
             }
             break;
         case El::kShapeType:
-            if (zbkIs(attribute, "id")) o.shapeTypeId.assign(value);
+            for (const auto& [name, value] : attributes)
+                if (zbkIs(name, "id")) o.shapeTypeId.assign(value);
             break;
         default:
-            RouteText(d, run, element, attribute, value);
+            RouteText(d, run, element, attributes);
             break;
     }
 }
@@ -695,26 +759,17 @@ void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
             break;
     }
     // The state is the same for every attribute of a tag: it is told apart once.
-    const ZbkAttribute* const attributes = element.attributes.data();
-    const size_t count = element.count;
+    const Attributes attributes{element.attributes.data(), element.count};
     switch (d.state) {
         case 1:
-            for (size_t i = 0; i < count; ++i)
-                RoutePage(d.currentPage, kind, attributes[i].name, attributes[i].value, arena);
+            RoutePage(d.currentPage, kind, attributes, arena);
             break;
-        case 2: {
-            ZbkObject& o = parse.Object();
-            ZbkRun& run = parse.Run();
-            for (size_t i = 0; i < count; ++i)
-                RouteObject(d, o, run, kind, attributes[i].name, attributes[i].value);
+        case 2:
+            RouteObject(d, parse.Object(), parse.Run(), kind, attributes);
             break;
-        }
-        case 3: {
-            ZbkRun& run = parse.Run();
-            for (size_t i = 0; i < count; ++i)
-                RouteText(d, run, kind, attributes[i].name, attributes[i].value);
+        case 3:
+            RouteText(d, parse.Run(), kind, attributes);
             break;
-        }
         default:
             break;
     }
