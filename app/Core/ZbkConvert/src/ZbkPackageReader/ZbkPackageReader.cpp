@@ -678,6 +678,9 @@ struct DocumentParse {
     }
     // Whether the work page is as cleared (the document's may hold an earlier parse's fields).
     bool workPageClear = false;
+    // Whether the work line is as cleared: the end of a line clears it, and only a run's start
+    // or end touches it before the next line starts.
+    bool workLineClear = false;
     // Whether the run being read is the last run of the work line.
     bool runOpen = false;
     // Whether the work run may hold a run's fields.
@@ -732,7 +735,8 @@ void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
             break;
         case El::kLine:
             parse.RunToWork();
-            Clear(d.currentLine, arena);
+            if (!parse.workLineClear) Clear(d.currentLine, arena);
+            parse.workLineClear = false;
             if (d.state != 2) d.state = 3;
             break;
         case El::kRun: {
@@ -744,6 +748,7 @@ void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
             ZbkArray<ZbkRun>& runs = d.currentLine.runs;
             if (runs.empty()) runs.reserve(4);
             runs.emplace_back();
+            parse.workLineClear = false;
             parse.runOpen = true;
             break;
         }
@@ -758,6 +763,8 @@ void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
         default:
             break;
     }
+    // A tag without attributes has nothing more to route (the work run is not touched either).
+    if (element.count == 0) return;
     // The state is the same for every attribute of a tag: it is told apart once.
     const Attributes attributes{element.attributes.data(), element.count};
     switch (d.state) {
@@ -809,6 +816,7 @@ void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
                 parse.Object().lines.push_back(std::move(d.currentLine));
             }
             Clear(d.currentLine, arena);
+            parse.workLineClear = true;
             if (d.state != 2) d.state = 0;
             break;
         case El::kRun:
@@ -817,6 +825,7 @@ void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
             } else {
                 if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
                 d.currentLine.runs.push_back(std::move(d.currentRun));
+                parse.workLineClear = false;
                 Clear(d.currentRun, arena);
                 parse.workRunUsed = false;
             }
@@ -961,7 +970,7 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
     // Room for the pages the part's size suggests, so that the array seldom regrows (a regrowth
     // moves every page, a kilobyte or more each).
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && st.st_size > 0)
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         document.pages.reserve(
             std::min(static_cast<size_t>(st.st_size) / kPartBytesPerPage + 1, kMaxReservedPages));
     DocumentParse parse{document};
