@@ -262,13 +262,19 @@ TEST(ZbkPackageReader, MainPartEdgeCases) {
 }
 
 TEST(ZbkPackageReader, LongValuesAreCutToTheirFields) {
-    const std::string doc = Doc("<kv:page></kv:page><kv:KavelObj><v:shape id=\"" +
-                                std::string(300, 'i') + "\" filled=\"truefalse\"/></kv:KavelObj>");
+    const std::string doc =
+        Doc("<kv:page><kv:Video kv:val=\"" + std::string(1100, 'v') +
+            "\"/></kv:page><kv:page><kv:Video kv:val=\"" + std::string(1022, 'w') +
+            "\xC3\xBC\"/></kv:page><kv:KavelObj><v:shape id=\"" + std::string(300, 'i') +
+            "\" filled=\"truefalse\"/></kv:KavelObj>");
     OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", doc));
-    ASSERT_EQ(pkg.p().document.pages.size(), 1u);
-    ASSERT_EQ(pkg.p().document.pages[0].objects.size(), 1u);
-    EXPECT_EQ(pkg.p().document.pages[0].objects[0].shapeId, std::string(63, 'i'));
-    EXPECT_EQ(pkg.p().document.pages[0].objects[0].filled, "tru");
+    ASSERT_EQ(pkg.p().document.pages.size(), 2u);
+    EXPECT_EQ(pkg.p().document.pages[0].video.view(), std::string(1023, 'v'));
+    // The two bytes of the last character do not both fit: neither is kept.
+    EXPECT_EQ(pkg.p().document.pages[1].video.view(), std::string(1022, 'w'));
+    ASSERT_EQ(pkg.p().document.pages[1].objects.size(), 1u);
+    EXPECT_EQ(pkg.p().document.pages[1].objects[0].shapeId, std::string(63, 'i'));
+    EXPECT_EQ(pkg.p().document.pages[1].objects[0].filled, "tru");
 }
 
 TEST(ZbkPackageReader, SidePartEdgeCases) {
@@ -648,7 +654,6 @@ TEST(ZbkPackageReader, FieldsKeepWholeCharactersUpToTheirSize) {
     check(ZbkField<16>(), 16);
     check(ZbkField<64>(), 64);
     check(ZbkField<128>(), 128);
-    check(ZbkField<1024>(), 1024);
 }
 
 TEST(ZbkPackageReader, RelationTargetsAreViewsOfOneList) {

@@ -5,9 +5,9 @@
 // file order; texts are the part's UTF-8 bytes, cut to their field's size less one byte.
 //
 // The records are fixed-size: a text field holds its bytes in place (ZbkField), so records are
-// filled, moved and copied without allocating. The main part's arrays and its unbounded texts
-// (run texts, tag texts) are drawn from an arena that the document shares with them (freed at
-// once when the last holder goes), so a read makes few heap allocations. Records built elsewhere
+// filled, moved and copied without allocating. The main part's arrays and its longer texts
+// (run texts, tag texts, videos) are drawn from an arena that the document shares with them (freed
+// at once when the last holder goes), so a read makes few heap allocations. Records built elsewhere
 // (default-constructed) use the heap, and so does every copy. A record moved out of a document
 // must not outlive the document; copies may.
 
@@ -67,25 +67,27 @@ namespace zbk_detail {
         std::memcpy(to, from, n);
 }
 
+// value cut to at most capacity bytes, never inside a UTF-8 sequence.
+inline std::string_view CutText(std::string_view value, size_t capacity) {
+    if (value.size() <= capacity) return value;
+    size_t n = capacity;
+    // Back up over continuation bytes.
+    while (n > 0 && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80) --n;
+    return value.substr(0, n);
+}
+
 }  // namespace zbk_detail
 
-// A text field of N bytes: at most N - 1 bytes of text, NUL-terminated, held in place. A value
-// longer than that is cut on a UTF-8 boundary. A small field is copied whole; a large one (the
-// page's video) only up to its terminator, and a new one clears its first byte alone.
+// A text field of N bytes: at most N - 1 bytes of text, NUL-terminated, held in place and
+// copied whole. A value longer than that is cut on a UTF-8 boundary.
 template <size_t N>
 class ZbkField {
-    static_assert(N >= 2 && N <= 65536);
-    static constexpr bool kLarge = N > 128;
+    static_assert(N >= 2 && N <= 256);
 
 public:
     static constexpr size_t kCapacity = N - 1;
 
-    ZbkField() {
-        if constexpr (kLarge)
-            text_[0] = '\0';
-        else
-            std::memset(text_, 0, N);
-    }
+    ZbkField() { std::memset(text_, 0, N); }
     ZbkField(const ZbkField& other) { CopyFrom(other); }
     ZbkField& operator=(const ZbkField& other) {
         if (this != &other) CopyFrom(other);
@@ -125,14 +127,11 @@ public:
     friend bool operator==(const ZbkField& a, const ZbkField& b) { return a.view() == b.view(); }
 
 private:
-    using Size = std::conditional_t<(N <= 256), uint8_t, uint16_t>;
+    using Size = uint8_t;
 
     void CopyFrom(const ZbkField& other) {
         size_ = other.size_;
-        if constexpr (kLarge)
-            std::memcpy(text_, other.text_, size_t(size_) + 1);
-        else
-            std::memcpy(text_, other.text_, N);
+        std::memcpy(text_, other.text_, N);
     }
 
     Size size_ = 0;
@@ -355,7 +354,10 @@ struct ZbkPage {
     int masterPageNumber = 0;
     int width = 0, height = 0;
     int marginTop = 0, marginRight = 0, marginBottom = 0, marginLeft = 0;
-    ZbkField<1024> video;
+    // "kv:Video" "kv:val": at most kVideoSize - 1 bytes, cut like a field's; kept apart from the
+    // record (in the arena) because few pages have one.
+    static constexpr size_t kVideoSize = 1024;
+    ZbkLongText video;
     ZbkField<16> recordRelationId;
     ZbkField<16> drawHistoryRelationId;
     int tagNumber = 0;

@@ -520,7 +520,9 @@ void RoutePage(ZbkPage& p, El element, Attributes attributes, ZbkArena* arena) {
             break;
         case El::kVideo:
             for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "kv:val")) p.video.assign(value);
+                if (zbkIs(name, "kv:val"))
+                    SetArenaText(p.video, zbk_detail::CutText(value, ZbkPage::kVideoSize - 1),
+                                 arena);
             break;
         case El::kKavelRecord:
             for (const auto& [name, value] : attributes)
