@@ -5,7 +5,9 @@
 // 1.1 times the plain refresh, read from BM_StartupRefresh_ByTurns (ratio_min and ratio_med),
 // which runs the sides by turns. The rows run one after another measure each side in a window
 // of its own; a refresh's time swings by a quarter from one second to the next on a shared
-// machine (the processor time swings with it), so their ratios tell nothing within 1.3.
+// machine (the processor time swings with it), so their ratios tell nothing within 1.3. The
+// steadiest figures come from one processor for the whole run ("taskset -c 5"): both sides then
+// meet the same neighbours, and the driver's veil shares the worker's processor.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -243,7 +245,7 @@ private:
 // same warm-up. Counters (ms): each one's minimum and median wall time and median processor
 // time of the process; the driver's over the calling thread's plain refresh (the goal: ratio_min,
 // ratio_med and the median of the iterations' own ratios, ratio_pair_med) and the parked
-// thread's over it (what running on a thread of its own costs).
+// thread's over it (what running on a thread of its own costs); the 1-minute load average.
 void BM_StartupRefresh_ByTurns(benchmark::State& state) {
     Library& lib = Shared();
     CDBSyncManager manager;
@@ -297,6 +299,8 @@ void BM_StartupRefresh_ByTurns(benchmark::State& state) {
     for (size_t i = 0; i < samples[0].wall.size(); ++i)
         pairs.push_back(ratio(samples[2].wall[i], samples[0].wall[i]));
     state.counters["ratio_pair_med"] = Samples::Median(std::move(pairs));
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 BENCHMARK(BM_StartupRefresh_ByTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
 
