@@ -5,10 +5,9 @@
 // 1.1 times the plain refresh, read from BM_StartupRefresh_ByTurns (ratio_min and ratio_med),
 // which runs the sides by turns. The rows run one after another measure each side in a window
 // of its own; a refresh's time swings by a quarter from one second to the next on a shared
-// machine (the processor time swings with it), so their ratios tell nothing within 1.3. The
-// steadiest figures come from one processor for the whole run ("taskset -c 5"): both sides then
-// meet the same neighbours, and the driver's veil shares the worker's processor.
+// machine (the processor time swings with it), so their ratios tell nothing within 1.3.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -246,8 +245,23 @@ private:
 // time of the process; the driver's over the calling thread's plain refresh (the goal: ratio_min,
 // ratio_med and the median of the iterations' own ratios, ratio_pair_med) and the parked
 // thread's over it (what running on a thread of its own costs); the 1-minute load average.
+//
+// With the argument 1 the row runs on one processor, the one the calling thread is on: the
+// threads made for it (the driver's worker, the parked thread) inherit that. Otherwise the
+// calling thread stays on one processor for seconds while the workers are placed anew at each
+// wake-up, and a busy neighbour of one processor falls on one side only; on one processor both
+// sides meet the same neighbours (the driver's veil then shares its worker's processor, which
+// costs the driver and never helps it). With 0 the scheduler places every thread.
 void BM_StartupRefresh_ByTurns(benchmark::State& state) {
     Library& lib = Shared();
+    cpu_set_t before;
+    const bool pinned = state.range(0) != 0 && ::sched_getaffinity(0, sizeof before, &before) == 0;
+    if (pinned) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(::sched_getcpu(), &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
     CDBSyncManager manager;
     ParkedThread parked;
     bool failed = false;
@@ -301,7 +315,13 @@ void BM_StartupRefresh_ByTurns(benchmark::State& state) {
     state.counters["ratio_pair_med"] = Samples::Median(std::move(pairs));
     double load[1] = {0};
     if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+    if (pinned) ::sched_setaffinity(0, sizeof before, &before);
 }
-BENCHMARK(BM_StartupRefresh_ByTurns)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_StartupRefresh_ByTurns)
+    ->ArgName("one_cpu")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 
 }  // namespace
