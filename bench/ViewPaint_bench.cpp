@@ -105,7 +105,12 @@ void BM_StrokeUpdate(benchmark::State& state) {
         }
         const auto t2 = Clock::now();
         const bool full = step % 16 == 0;
-        if (full) body.ScreenUpdate(nullptr, true);
+        // The whole frame composed: a whole update of the layers alone leaves that to the
+        // back buffer's first reader, here at once.
+        if (full) {
+            body.ScreenUpdate(nullptr, true);
+            benchmark::DoNotOptimize(body.backBuffer().constBits());
+        }
         const auto t3 = Clock::now();
         if (full) {
             QPainter painter(&fullTarget);

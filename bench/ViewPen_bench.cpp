@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "OrviView/OrviViewImpl.h"
@@ -137,11 +138,31 @@ struct StreamLog {
     }
 };
 
-// Paints the watched widget at once when Qt asks, and tells the log when the paint ended.
+// The frame the view's window shows: its back buffer, or, while the window paints the layers
+// themselves, their composition.
+QImage ShownFrame(Orvi::OrviViewImpl& body) {
+    if (!body.frameInLayers()) return body.backBufferAsIs();
+    Orvi::Canvas::FrameLock lock(*body.canvas());
+    QImage frame;
+    for (const auto& layer : body.layerBitmaps()) {
+        const QImage image(layer->GetBuffer(), layer->GetWidth(), layer->GetHeight(),
+                           layer->GetRowBytes(), QImage::Format_ARGB32_Premultiplied);
+        if (frame.isNull()) {
+            frame = image.copy();
+            continue;
+        }
+        QPainter painter(&frame);
+        painter.drawImage(0, 0, image);
+    }
+    return frame;
+}
+
+// Paints the watched widget at once when Qt asks, and tells the log when the paint ended and
+// what the window shows then.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(QWidget* widget, StreamLog* log, const QImage* picture)
-        : m_widget(widget), m_log(log), m_picture(picture) {}
+    PaintWatch(QWidget* widget, StreamLog* log, std::function<QImage()> picture)
+        : m_widget(widget), m_log(log), m_picture(std::move(picture)) {}
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
@@ -149,14 +170,15 @@ protected:
         m_inside = true;
         QCoreApplication::sendEvent(m_widget, event);
         m_inside = false;
-        m_log->Painted(Clock::now(), *m_picture);
+        const auto at = Clock::now();
+        m_log->Painted(at, m_picture());
         return true;
     }
 
 private:
     QWidget* m_widget;
     StreamLog* m_log;
-    const QImage* m_picture;
+    std::function<QImage()> m_picture;
     bool m_inside = false;
 };
 
@@ -234,7 +256,7 @@ void BM_ViewPenStream(benchmark::State& state) {
     Orvi::OrviViewImpl& body = *view.Body();
 
     StreamLog log;
-    PaintWatch watch(&view, &log, &body.backBuffer());
+    PaintWatch watch(&view, &log, [&body] { return ShownFrame(body); });
     view.installEventFilter(&watch);
     std::vector<double> painted, inked, baseline;
     int64_t stored = 0, sent = 0;
@@ -244,7 +266,7 @@ void BM_ViewPenStream(benchmark::State& state) {
         state.PauseTiming();
         ProcessUntil(Clock::now() + std::chrono::milliseconds(30));
         log.Reset();
-        log.before = body.backBuffer().copy();
+        log.before = ShownFrame(body).copy();
         log.updates = &body.counters().screenUpdates;
         log.seenUpdates = *log.updates;
         const int objects = page->GetObjectCount(true);
@@ -290,7 +312,7 @@ void BM_ViewPenStream(benchmark::State& state) {
         PlainInk plain(size);
         plain.show();
         StreamLog plainLog;
-        PaintWatch plainWatch(&plain, &plainLog, &plain.picture());
+        PaintWatch plainWatch(&plain, &plainLog, [&plain] { return plain.picture(); });
         plain.installEventFilter(&plainWatch);
         for (int s = 0; s < 3; ++s) {
             ProcessUntil(Clock::now() + std::chrono::milliseconds(30));

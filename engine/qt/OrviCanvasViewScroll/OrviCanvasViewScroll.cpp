@@ -86,6 +86,10 @@ void OrviCanvasViewScroll::setScroll(float panX, float panY, float maximumPanX, 
               PlaceBar(m_screenHeight, m_contentHeight, panY, maximumPanY, false, m_screenWidth));
 }
 
+bool OrviCanvasViewScroll::drawsBars() const {
+    return m_enabled && (m_maximumPanX > 0 || m_maximumPanY > 0);
+}
+
 void OrviCanvasViewScroll::draw(QPainter* painter) {
     if (!m_enabled || !painter) return;
     // Opaque: the colour's alpha is not used.

@@ -29,6 +29,8 @@ public:
     // not above 0 keeps its place. Values that are not finite change nothing.
     void setScroll(float panX, float panY, float maximumPanX, float maximumPanY);
     void draw(QPainter* painter);
+    // True when draw paints a bar.
+    bool drawsBars() const;
 
     QRectF horizontalBar() const { return m_horizontalBar; }
     QRectF verticalBar() const { return m_verticalBar; }

@@ -92,6 +92,7 @@ struct OrviViewCounters {
     int fullScreenUpdates = 0;  // of them, those of the whole visible area
     int paints = 0;             // paint events of the window
     int recompositions = 0;     // paint events that recomposed a stale back buffer
+    int directPaints = 0;       // paint events that drew the layers straight into the window
 };
 
 // The body of OrviView: the canvas, the page bitmaps it draws into, the layout of the page in
@@ -338,7 +339,12 @@ public:
     const Bitmap* canvasBitmap() const { return mCanvasBitmap.get(); }
     const std::vector<std::unique_ptr<Bitmap>>& layerBitmaps() const { return mLayerBitmaps; }
     const Bitmap* screenFrameBuffer() const { return mScreenFB.get(); }
-    const QImage& backBuffer() const { return mBackBuffer; }
+    // The frame as composed, brought up to date first when the window shows the layers
+    // themselves.
+    const QImage& backBuffer();
+    // The back buffer as it is, and whether it lags the layers (the window shows them).
+    const QImage& backBufferAsIs() const { return mBackBuffer; }
+    bool frameInLayers() const { return mFrameInLayers; }
     Rect updateRect() const { return mUpdateRect; }
     const OrviViewCounters& counters() const { return mCounters; }
     QWidget* removerMessage() const { return mRemoverMessage.data(); }
@@ -394,6 +400,16 @@ private:
     void ZoomPadClose();
     void Recompose();
     bool EnsureBackBuffer();
+    // True when the page's layers alone make the whole frame: the unscaled page covers the
+    // screen, and nothing is drawn over it or beside it (no pen tail, overlay, margin, zoom
+    // pad, listener drawing, control or scroll bar).
+    bool LayersMakeScreen();
+    // Composes the whole frame into the back buffer when the last whole update left it to the
+    // layers.
+    void CatchUpBackBuffer();
+    // Draws the layers' part under the rectangle into the painter's device, as a composition
+    // of them would show it.
+    void PaintLayers(QPainter* painter, const QRect& within);
     void ReplaceFrameBuffer(int width, int height);
     void BindRequestedPage(PageDoc* page, int handle);
     void CheckControlAfterHistory();
@@ -452,6 +468,9 @@ private:
 
     QImage mBackBuffer;
     bool mBufferStale = true;
+    // The last whole update left the frame to the layers: the window paints them itself, and
+    // the back buffer lags until CatchUpBackBuffer.
+    bool mFrameInLayers = false;
     bool mInPaint = false;
     Rect mUpdateRect;
     bool mUseScreenFB = false;

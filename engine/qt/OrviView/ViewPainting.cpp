@@ -13,7 +13,10 @@
 // Frames are composed in the back buffer on the window's thread: a screen update redraws its
 // rectangle (or the whole visible area) and asks the window to show that rectangle; a paint
 // event copies the buffer, recomposing it first only when it is stale (a new size, an expose
-// after Update). The canvas's bitmaps are read under its frame lock.
+// after Update). A whole update whose frame is the layers alone (the unscaled page filling the
+// screen, nothing over it) composes nothing: the paint draws the layers into the window, and
+// the back buffer is composed from them only when something else needs it. The canvas's
+// bitmaps are read under its frame lock.
 
 namespace Orvi {
 namespace {
@@ -92,6 +95,20 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
     const int replayState = m_NativeCanvas ? native_canvas_getReplayState(m_NativeCanvas) : 0;
     if (!EnsureBackBuffer()) return;
     ++mCounters.screenUpdates;
+    const bool wholePage =
+        !area || (area->left == 0 && area->top == 0 && area->right == float(mLayout.pageWidth) &&
+                  area->bottom == float(mLayout.pageHeight));
+    if (wholePage && replayState != 2 && LayersMakeScreen()) {
+        // Nothing but the layers in this frame: the window paints them itself, and composing
+        // them here first is left until the back buffer is needed.
+        mFrameInLayers = true;
+        ++mCounters.fullScreenUpdates;
+        mUpdateRect = ScreenRect(mLayout);
+        ShowUpdateRect();
+        return;
+    }
+    // Whatever this update composes is laid over the whole frame.
+    CatchUpBackBuffer();
     {
         QPainter painter(&mBackBuffer);
         if (listeners.preDraw) {
@@ -103,9 +120,6 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
         {
             ViewFrameLock lock(m_NativeCanvas);
             if (updateCanvasLayer(&painter, area, flag)) ++mCounters.fullScreenUpdates;
-            const bool wholePage = !area || (area->left == 0 && area->top == 0 &&
-                                             area->right == float(mLayout.pageWidth) &&
-                                             area->bottom == float(mLayout.pageHeight));
             if (!wholePage || replayState == 2) DrawCanvasBitmap(&painter, mUpdateRect);
         }
         if (mPenTail.Points().size() > 1) {
@@ -255,6 +269,62 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
     return !area;
 }
 
+bool OrviViewImpl::LayersMakeScreen() {
+    QRect pageRect;
+    if (mLayout.frameStartX != 0 || mLayout.frameStartY != 0 ||
+        !UnscaledPage(mLayout.PageOnScreen(), &pageRect) ||
+        !pageRect.contains(ToQRect(ScreenRect(mLayout))))
+        return false;
+    const bool overlays = mPenTail.Points().size() > 1 ||
+                          (mHighlightList && mHighlightList->GetCount() > 0) ||
+                          mIsDottedLineEnabled || mEraserRadius > 0 || mRemoverRadius > 0;
+    return !overlays && !IsZoomPadEnabled() && !listeners.preDraw && !listeners.postDraw &&
+           !mControl && !HasOpenControl() && !(mViewScroll && mViewScroll->drawsBars());
+}
+
+void OrviViewImpl::CatchUpBackBuffer() {
+    if (!mFrameInLayers) return;
+    mFrameInLayers = false;
+    if (!EnsureBackBuffer()) return;
+    // The rectangle of the update on its way to the window stays as it is.
+    const Rect shown = mUpdateRect;
+    QPainter painter(&mBackBuffer);
+    ViewFrameLock lock(m_NativeCanvas);
+    PaintLayers(&painter, ToQRect(ScreenRect(mLayout)));
+    mUpdateRect = shown;
+}
+
+const QImage& OrviViewImpl::backBuffer() {
+    CatchUpBackBuffer();
+    return mBackBuffer;
+}
+
+void OrviViewImpl::PaintLayers(QPainter* painter, const QRect& within) {
+    // As the unscaled composition: the first layer replaces what is there, the others are laid
+    // over it; without a layer the frame is clear.
+    QRect pageRect;
+    if (!UnscaledPage(mLayout.PageOnScreen(), &pageRect)) return;
+    const QRect part = within.intersected(pageRect);
+    painter->save();
+    bool first = true;
+    if (!part.isEmpty()) {
+        const QRect source = part.translated(-pageRect.topLeft());
+        for (const auto& layer : mLayerBitmaps) {
+            const QImage image = WrapBitmap(layer.get());
+            if (image.isNull()) continue;
+            painter->setCompositionMode(first ? QPainter::CompositionMode_Source
+                                              : QPainter::CompositionMode_SourceOver);
+            first = false;
+            painter->drawImage(part, image, source);
+        }
+    }
+    if (first) {
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(within, Qt::transparent);
+    }
+    painter->restore();
+}
+
 bool OrviViewImpl::UnscaledPage(const RectF& page, QRect* out) const {
     if (mLayout.ratio != 1.0f) return false;
     // Whole pixels only: a page placed between pixels is drawn by the general path.
@@ -395,6 +465,8 @@ void OrviViewImpl::DrawMargins(QPainter* painter) {
 void OrviViewImpl::Recompose() {
     if (!EnsureBackBuffer()) return;
     ++mCounters.recompositions;
+    // The whole frame is composed here.
+    mFrameInLayers = false;
     mInPaint = true;
     if (listeners.preDraw) {
         QPainter painter(&mBackBuffer);
@@ -445,9 +517,19 @@ void OrviViewImpl::PaintEvent(QPainter* windowPainter, const QRect& exposed) {
         windowPainter->fillRect(exposed, blank);
         return;
     }
-    if (mBufferStale || mBackBuffer.width() != int(mLayout.screenWidth) ||
-        mBackBuffer.height() != int(mLayout.screenHeight))
+    const bool sized = mBackBuffer.width() == int(mLayout.screenWidth) &&
+                       mBackBuffer.height() == int(mLayout.screenHeight);
+    if (mFrameInLayers && !mBufferStale && sized && mBackBuffer.rect().contains(exposed) &&
+        LayersMakeScreen()) {
+        ++mCounters.directPaints;
+        ViewFrameLock lock(m_NativeCanvas);
+        PaintLayers(windowPainter, exposed);
+        return;
+    }
+    if (mBufferStale || !sized)
         Recompose();
+    else
+        CatchUpBackBuffer();
     if (mBackBuffer.isNull()) {
         windowPainter->fillRect(exposed, blank);
         return;

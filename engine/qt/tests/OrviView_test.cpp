@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QThread>
 #include <cmath>
@@ -486,6 +487,150 @@ TEST(OrviViewTest, ThePaintEventCopiesTheBackBuffer) {
     const int paints = rig.body().counters().paints;
     QTest::qWait(150);
     EXPECT_LE(rig.body().counters().paints, paints + 1);
+}
+
+// The view's layers composed here, independently of the view: the first as it is, each other
+// laid over it.
+QImage ComposedLayers(ViewRig& rig) {
+    Orvi::Canvas::FrameLock lock(*rig.body().canvas());
+    QImage composed;
+    for (const auto& layer : rig.body().layerBitmaps()) {
+        const QImage image(layer->GetBuffer(), layer->GetWidth(), layer->GetHeight(),
+                           layer->GetRowBytes(), QImage::Format_ARGB32_Premultiplied);
+        if (composed.isNull()) {
+            composed = image.copy();
+            continue;
+        }
+        QPainter painter(&composed);
+        painter.drawImage(0, 0, image);
+    }
+    return composed;
+}
+
+// A frame as an opaque window shows it: copied over black.
+QImage OnOpaqueWindow(const QImage& frame) {
+    QImage shown(frame.size(), QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    QPainter painter(&shown);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, frame);
+    return shown;
+}
+
+// A post-draw listener that draws a frame around the page.
+struct FramingListener : Orvi::OrviDrawEventListener {
+    void onDraw(QPainter* painter, float, float, float, float, float, RectF*) override {
+        painter->setPen(QPen(QColor(0, 160, 0), 3));
+        painter->drawRect(QRect(5, 5, 200, 100));
+    }
+};
+
+// What a case lays over the page, kept while the view may draw it.
+struct Overlays {
+    FramingListener framing;
+    Orvi::OrviHighlightInfo highlight{RectF{60, 60, 220, 160}, 4, int(0xFFFF8000)};
+    Orvi::List highlights;
+};
+
+TEST(OrviViewTest, AFrameOfTheLayersAloneIsPaintedStraightFromThemAndOverlaysForbidIt) {
+    struct Case {
+        const char* name;
+        QRect window;
+        int layers;
+        // What the case lays over (or beside) the page before the update.
+        void (*set)(ViewRig& rig, Overlays& overlays);
+        bool direct;
+    } cases[] = {
+        {"one layer", QRect(0, 0, 400, 300), 1, nullptr, true},
+        {"two layers, the upper translucent", QRect(0, 0, 400, 300), 2, nullptr, true},
+        {"a window smaller than the page", QRect(0, 0, 300, 200), 2, nullptr, true},
+        {"highlights", QRect(0, 0, 400, 300), 2,
+         [](ViewRig& rig, Overlays& overlays) {
+             ASSERT_TRUE(overlays.highlights.Construct());
+             ASSERT_TRUE(overlays.highlights.Add(&overlays.highlight));
+             rig.view.SetHighlight(&overlays.highlights);
+         },
+         false},
+        {"ruled lines", QRect(0, 0, 400, 300), 2,
+         [](ViewRig& rig, Overlays&) {
+             float dashes[] = {4, 2};
+             rig.view.SetDottedLineEnabled(true, 25, int(0xFF4060A0), 1, dashes, 2, 0);
+         },
+         false},
+        {"a post-draw listener", QRect(0, 0, 400, 300), 2,
+         [](ViewRig& rig, Overlays& overlays) {
+             rig.view.SetPostDrawEventListener(&overlays.framing);
+         },
+         false},
+        {"margins beside the page", QRect(0, 0, 600, 300), 2, nullptr, false},
+        {"a zoomed page", QRect(0, 0, 400, 300), 2,
+         [](ViewRig& rig, Overlays&) {
+             rig.view.SetZoomable(true);
+             rig.view.SetZoom(0, 0, 2);
+         },
+         false},
+        {"the eraser circle", QRect(0, 0, 400, 300), 1,
+         [](ViewRig& rig, Overlays&) { rig.body().SetEraserCircle(200, 150, 60); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRig rig(c.window);
+        Overlays overlays;
+        PageDoc* page = c.layers == 2 ? rig.TwoLayerPage(0) : rig.note.pages[0];
+        ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+        if (c.layers == 2) {
+            rig.PaintScene();
+        } else {
+            rig.Paint(0, 0, 0, 400, 300, 0xFFF0F0E0);
+            rig.Paint(0, 100, 60, 180, 140, 0xFFC00000);
+        }
+        if (c.set) c.set(rig, overlays);
+        // A whole update, then the window's paint.
+        rig.view.UpdateScreenFrameBuffer();
+        rig.body().ScreenUpdate(nullptr, true);
+        const int direct = rig.body().counters().directPaints;
+        // The window is opaque: frames are compared as it shows them.
+        const QImage shown = OnOpaqueWindow(rig.view.grab().toImage());
+        EXPECT_EQ(rig.body().counters().directPaints, direct + (c.direct ? 1 : 0));
+        // The window shows the frame a composition makes, whichever way it was painted.
+        EXPECT_EQ(shown, OnOpaqueWindow(rig.body().backBuffer()));
+        const QImage layers = OnOpaqueWindow(ComposedLayers(rig));
+        if (c.direct) {
+            EXPECT_EQ(shown, layers.copy(shown.rect()));
+        } else {
+            // What forbids it is on the screen: the layers alone are not the frame.
+            EXPECT_NE(shown, layers.copy(shown.rect()));
+        }
+        rig.view.SetPostDrawEventListener(nullptr);
+        rig.view.ClearHighlight();
+    }
+}
+
+TEST(OrviViewTest, AnUpdateAfterAFrameLeftToTheLayersComposesTheWholeFrame) {
+    ViewRig rig;
+    PageDoc* page = rig.TwoLayerPage(0);
+    ASSERT_TRUE(rig.view.SetPageDoc(page, true));
+    rig.PaintScene();
+    // The whole update leaves the frame to the layers; the partial one after it, with the
+    // eraser circle now shown, composes into the back buffer, which must then hold the whole
+    // scene and the circle, and be what the window shows.
+    rig.body().ScreenUpdate(nullptr, true);
+    rig.Paint(1, 20, 20, 60, 60, 0xFF008000);
+    rig.body().SetEraserCircle(200, 150, 60);
+    RectF dirty{10, 10, 280, 230};
+    const int direct = rig.body().counters().directPaints;
+    rig.body().onUpdateCanvas(&dirty, false);
+    const QImage shown = OnOpaqueWindow(rig.view.grab().toImage());
+    EXPECT_EQ(rig.body().counters().directPaints, direct);
+    const QImage& frame = rig.body().backBuffer();
+    EXPECT_EQ(shown, OnOpaqueWindow(frame));
+    EXPECT_EQ(ViewPixel(frame, 40, 40), 0xFF008000u);
+    EXPECT_EQ(ViewPixel(frame, 120, 80), 0xFFC00000u);
+    // The circle is there, and only the circle differs from the layers.
+    const QImage layers = ComposedLayers(rig);
+    EXPECT_NE(frame, layers);
+    EXPECT_EQ(frame.copy(0, 0, 400, 80), layers.copy(0, 0, 400, 80));
+    rig.body().SetEraserCircle(-100, -100, -100);
 }
 
 // ---- Tools, zoom and pan
