@@ -926,6 +926,60 @@ TEST_F(CanvasTest, ATwoLayerPageIsShownFromItsLayersCachesWhenEveryOneIsThere) {
     }
 }
 
+TEST_F(CanvasTest, LayersHandedOverUnpaintedGetTheCacheOrTheBackgroundTheBindingWouldPaint) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    CanvasNotePages::AddStroke(page, 20);
+    ASSERT_TRUE(page->AppendLayer(1));
+    ASSERT_TRUE(page->SetCurrentLayer(1));
+    CanvasNotePages::AddStroke(page, 40);
+    ASSERT_TRUE(page->SetCurrentLayer(0));
+    auto* orphan = new PageDoc;  // of no note: its binding is refused (kept by the registry)
+    ASSERT_TRUE(orphan->Construct(kPageW, kPageH));
+    ASSERT_TRUE(orphan->BindInstance());
+    Prepare();
+    ViewBitmap layer1(kPageW, kPageH);
+    canvas.SetCanvasBitmap(1, layer1.b);
+    const std::string folder = CanvasNotePages::CacheFolder(page);
+    const struct {
+        const char* name;
+        std::vector<const char*> removed;  // cache pictures taken away before each binding
+        bool refused;                      // the orphan is bound instead
+        bool drawn;                        // the page's strokes are drawn
+    } rounds[] = {
+        {"no caches", {"/bitmap_0000.bin", "/bitmap_0001.bin"}, false, true},
+        {"both layers cached", {}, false, false},
+        {"the second layer's picture gone", {"/bitmap_0001.bin"}, false, true},
+        {"a binding refused", {}, true, false},
+    };
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        // The layers hold another page's pixels when they are handed over; painted at once, or
+        // left to the binding.
+        std::vector<uint8_t> pixels[2][2];
+        for (bool paint : {true, false}) {
+            std::error_code ignored;
+            for (const char* name : round.removed) fs::remove(folder + name, ignored);
+            FillCanvasBitmap(layer0->b, 0x5A5A5A5Au);
+            FillCanvasBitmap(layer1.b, 0x5A5A5A5Au);
+            canvas.SetCanvasBitmap(0, layer0->b, paint);
+            canvas.SetCanvasBitmap(1, layer1.b, paint);
+            const int redraws = RecordedRedraws(pens);
+            EXPECT_EQ(canvas.SetPageDoc(round.refused ? orphan : page, false), !round.refused);
+            EXPECT_EQ(RecordedRedraws(pens) > redraws, round.drawn);
+            pixels[paint][0] = CanvasPixels(layer0->b);
+            pixels[paint][1] = CanvasPixels(layer1.b);
+            // The caches the binding wrote are there for the next round.
+            ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
+            ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+        }
+        EXPECT_EQ(pixels[false][0], pixels[true][0]);
+        EXPECT_EQ(pixels[false][1], pixels[true][1]);
+        EXPECT_NE(CanvasPixel(layer0->b, 60, 60), 0x5A5A5A5Au);
+        EXPECT_NE(CanvasPixel(layer1.b, 60, 60), 0x5A5A5A5Au);
+    }
+}
+
 TEST_F(CanvasTest, APageWithoutFoldersLeavesTheCanvasUnboundAndItsHoldsBalanced) {
     CanvasNotePages note(2);
     Prepare();

@@ -181,6 +181,9 @@ public:
     bool SetForceStretchView(bool isStretch, int width, int height);
     // Gives the layer with the id its bitmap (the caller's pixels), adding the layer when new.
     void SetCanvasBitmap(int layerId, const Bitmap* bitmap);
+    // The same, with paint false for a page bound next (SetPageDoc): the background is painted
+    // over the pixels only when that binding does not decode the layer's cache into them.
+    void SetCanvasBitmap(int layerId, const Bitmap* bitmap, bool paint);
     void RemoveCanvasBitmap();
 
     // ---- Input (view coordinates; events with positions that are not finite are refused)

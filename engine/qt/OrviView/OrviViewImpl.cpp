@@ -204,7 +204,7 @@ void OrviViewImpl::deltaZoomSizeChanged() {
     }
 }
 
-bool OrviViewImpl::createBitmap(PageDoc* page) {
+bool OrviViewImpl::createBitmap(PageDoc* page, bool boundNext) {
     constexpr const char* kName = "Orvi::OrviViewImpl::createBitmap";
     if (!page) {
         VIEW_LOG("%s Fail : pageDoc = NULL", kName);
@@ -275,8 +275,13 @@ bool OrviViewImpl::createBitmap(PageDoc* page) {
     // The canvas holds no layer now: the pixels kept are handed to it again, each layer
     // painted afresh with its background.
     for (size_t i = 0; i < kept; ++i) layers[i] = std::move(mLayerBitmaps[i]);
-    for (int i = 0; i < layerCount; ++i)
-        native_canvas_setCanvasBitmap(m_NativeCanvas, page->GetLayerIdByIndex(i), layers[i].get());
+    for (int i = 0; i < layerCount; ++i) {
+        if (boundNext)
+            m_NativeCanvas->SetCanvasBitmap(page->GetLayerIdByIndex(i), layers[i].get(), false);
+        else
+            native_canvas_setCanvasBitmap(m_NativeCanvas, page->GetLayerIdByIndex(i),
+                                          layers[i].get());
+    }
     if (canvasBitmap) mCanvasBitmap.swap(canvasBitmap);
     mLayerBitmaps.swap(layers);
     // A layer the page has fewer is kept for the next page that has more.

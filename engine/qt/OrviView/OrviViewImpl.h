@@ -130,8 +130,10 @@ public:
     Bitmap* CaptureCurrentView(bool wholeWindow);
     Bitmap* CapturePage(float scale);
     // New page bitmaps for the page when its size or layers changed; false (old bitmaps kept)
-    // for no page, no canvas, an empty or oversized page or no memory.
-    bool createBitmap(PageDoc* page);
+    // for no page, no canvas, an empty or oversized page or no memory. With boundNext, the
+    // canvas binds the page right after: the layers' backgrounds are painted by that binding,
+    // and only where it decodes no cache.
+    bool createBitmap(PageDoc* page, bool boundNext = false);
 
     // ---- Painting
     void onUpdateCanvas(RectF* rect, bool screenFrameBufferValid) override;

@@ -34,8 +34,9 @@ bool OrviViewImpl::SetPageDoc(PageDoc* page, bool update) {
         return false;
     }
     DropControl();
-    // A page whose bitmaps cannot be made is not bound.
-    if (page && !createBitmap(page)) return false;
+    // A page whose bitmaps cannot be made is not bound. The canvas binds it below, painting
+    // the layers its caches do not fill.
+    if (page && !createBitmap(page, true)) return false;
     mPageDoc = page;
     // A page bound now supersedes a background request still running.
     mRequestedPage = nullptr;

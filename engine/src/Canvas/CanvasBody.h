@@ -73,6 +73,10 @@ int LayerEraserSize(float size);
 struct CanvasLayerEntry {
     int32_t layerId = 0;
     CanvasLayer layer;
+    // Handed over for the next binding without its background painted (SetCanvasBitmap with
+    // paint false): its pixels are not read until that binding decodes the cache into them or
+    // paints them.
+    bool unpainted = false;
 };
 
 // The canvas's state. Parts are built by Canvas::Construct in the order they are declared and

@@ -42,6 +42,21 @@ void StartShowingPage(CanvasBody& m, PageDoc* page, const PageSavedEventListener
     m.cutObject.SetPageDoc(page);
 }
 
+namespace {
+
+// Paints the background over the layers handed over unpainted that no cache was decoded into, as
+// their hand-over would have.
+void PaintUnpaintedLayers(Canvas& canvas, CanvasBody& m) {
+    Canvas::FrameLock lock(canvas);
+    for (auto& entry : m.layers) {
+        if (!entry->unpainted) continue;
+        entry->unpainted = false;
+        entry->layer.ClearAll();
+    }
+}
+
+}  // namespace
+
 void Canvas::ReleasePageDoc() {
     CanvasBody& m = *m_impl;
     PageDoc* page = m.pageDoc;
@@ -133,6 +148,14 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     CancelPageDocThread();
     CANVAS_LOCK();
     StopBackgroundThread();
+    // Layers handed over unpainted for this binding are painted on every way out that did not
+    // decode their caches into them. Nothing before the decode reads their pixels: the hand-over
+    // marked them neither dirty nor the page's drawing, so no cache store takes them.
+    struct PaintOnExit {
+        Canvas& canvas;
+        CanvasBody& m;
+        ~PaintOnExit() { PaintUnpaintedLayers(canvas, m); }
+    } paintOnExit{*this, m};
     if (!page) {
         ENGINE_LOG("SetPageDoc: PageDoc is null..");
         UnbindPage();
@@ -192,10 +215,17 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
         layer = GetCurrentLayer();
         FrameLock lock(*this);
         fromCache = !layer || layer->LoadCache(page, true);
+        if (fromCache && layer)
+            for (auto& entry : m.layers)
+                if (&entry->layer == layer) entry->unpainted = false;
     } else {
         layer = GetCurrentLayer();
         fromCache = allValid && LoadLayerPictures(true, false);
+        if (fromCache)
+            for (auto& entry : m.layers) entry->unpainted = false;
     }
+    // What no cache filled gets its background before anything draws on or shows it.
+    PaintUnpaintedLayers(*this, m);
     if (fromCache) {
         m.screenFrameBufferValid = false;
         UpdateAllScreenFrameBuffer();

@@ -268,6 +268,10 @@ bool Canvas::SetForceStretchView(bool isStretch, int width, int height) {
 }
 
 void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap) {
+    SetCanvasBitmap(layerId, bitmap, true);
+}
+
+void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap, bool paint) {
     CANVAS_ENTRY("SetCanvasBitmap");
     if (!m_impl) return;
     StopReplayForChange();
@@ -312,7 +316,7 @@ void Canvas::SetCanvasBitmap(int layerId, const Bitmap* bitmap) {
         found = entry.get();
         m.layers.push_back(std::move(entry));
     }
-    found->layer.SetBitmap(bitmap);
+    found->unpainted = found->layer.SetBitmap(bitmap, paint) && !paint;
 }
 
 void Canvas::RemoveCanvasBitmap() {

@@ -328,7 +328,7 @@ int CanvasLayer::GetEraserSize() {
     return static_cast<int>(m_impl->eraser.GetSize());
 }
 
-bool CanvasLayer::SetBitmap(const Bitmap* bitmap) {
+bool CanvasLayer::SetBitmap(const Bitmap* bitmap, bool paint) {
     LAYER_ENTRY("SetBitmap");
     ORVI_BODY_OR(false, kFail);
     CanvasLayerBody& m = *m_impl;
@@ -361,7 +361,7 @@ bool CanvasLayer::SetBitmap(const Bitmap* bitmap) {
     m.screen = RectF{0, 0, static_cast<float>(w), static_cast<float>(h)};
     m.eraser.SetBitmap(m.bitmap);
     m.background.SetCanvasSize(w, h);
-    ClearAll();
+    if (paint) ClearAll();
     return true;
 }
 

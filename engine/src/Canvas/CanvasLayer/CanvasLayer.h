@@ -61,8 +61,9 @@ public:
     void SetEraserSize(int size);
     int GetEraserSize();
     // Binds the layer to the bitmap's pixels (never copied; rows must be width x 4 bytes apart)
-    // and paints the background over them; null unbinds.
-    bool SetBitmap(const Bitmap* bitmap);
+    // and paints the background over them, unless paint is false (the caller paints or fills
+    // them before they are read); null unbinds.
+    bool SetBitmap(const Bitmap* bitmap, bool paint = true);
     CanvasBitmap* GetBitmap();
     void SetId(int id);
     int GetId();
