@@ -74,7 +74,8 @@ void OrviViewImpl::SetPageDoc(PageDoc* page, bool update, float verticalPan) {
         VIEW_LOG("setPageDoc is closed");
         return;
     }
-    if (page && !createBitmap(page)) return;
+    // The canvas binds the page below, painting the layers its caches do not fill.
+    if (page && !createBitmap(page, true)) return;
     DropControl();
     mPageDoc = page;
     mRequestedPage = nullptr;
@@ -82,9 +83,13 @@ void OrviViewImpl::SetPageDoc(PageDoc* page, bool update, float verticalPan) {
     native_canvas_setPan(m_NativeCanvas, 0.0f, verticalPan, false);
     SendBackgroundNotice();
     ReleaseDeferredObjects();
+    // A whole update the canvas reports for the page bound (at the new pan) leaves the frame
+    // current: the next paint only shows it.
+    const int wholeBefore = mCounters.fullScreenUpdates;
     if (!native_canvas_setPageDoc(m_NativeCanvas, page, update)) mPageDoc = nullptr;
+    const bool composed = mPageDoc == page && mCounters.fullScreenUpdates != wholeBefore;
     ZoomPadSync();
-    mBufferStale = true;
+    mBufferStale = !composed;
     mView->update();
 }
 

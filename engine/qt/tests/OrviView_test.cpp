@@ -726,11 +726,18 @@ TEST(OrviViewTest, RuledLinePatternsAreTakenOnlyWhole) {
 TEST(OrviViewTest, TheFourArgumentBindingOpensThePageAtTheLeftEdgeAndTheGivenHeight) {
     ViewRig rig(QRect(0, 0, 200, 100));
     ASSERT_TRUE(rig.view.SetPageDoc(rig.note.pages[0], true));
+    const Orvi::OrviViewCounters start = rig.body().counters();
     rig.view.SetPageDoc(rig.note.pages[1], true, 0, 120.0f);
     EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[1]);
     const Orvi::PointF pan = rig.view.GetPan();
     EXPECT_FLOAT_EQ(pan.x, 0);
     EXPECT_FLOAT_EQ(pan.y, 120);
+    // The canvas's whole update of the page at that pan is the frame: the paint shows it
+    // without composing it again, and it is what a full update makes.
+    EXPECT_GT(rig.body().counters().fullScreenUpdates, start.fullScreenUpdates);
+    const QImage shown = OnOpaqueWindow(rig.view.grab().toImage());
+    EXPECT_EQ(rig.body().counters().recompositions, start.recompositions);
+    EXPECT_EQ(shown, OnOpaqueWindow(rig.Frame()));
     // A closed page leaves everything as it was.
     PageDoc loose;
     ASSERT_TRUE(loose.Construct(100, 100));
