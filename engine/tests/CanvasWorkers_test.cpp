@@ -348,6 +348,49 @@ TEST_F(CanvasWorkerTest, ATwoLayerPageIsDrawnOnceThenShownFromBothCaches) {
     }
 }
 
+// The page worker decodes both layers' pictures at once, each one cancellable: a newer request
+// made as the decodes begin cancels the load, the layers keep the page shown, and the page
+// loads from its caches afterwards.
+TEST_F(CanvasWorkerTest, ATwoLayerPagesPicturesDecodeTogetherAndOneCancelStopsBoth) {
+    PageDoc* shown = note.pages[1];
+    PageDoc* page = note.pages[0];
+    WorkerStroke(page, 20);
+    ASSERT_TRUE(page->AppendLayer(1));
+    ASSERT_TRUE(page->SetCurrentLayer(1));
+    WorkerStroke(page, 40);
+    ASSERT_TRUE(page->SetCurrentLayer(0));
+    WorkerBitmap layer1(kWorkerSide, kWorkerSide);
+    canvas->SetCanvasBitmap(1, layer1.b);
+    Load(page);  // drawn: both caches are written
+    Load(shown);
+    const std::vector<uint8_t> shown0 = WorkerPixels(layer0.b), shown1 = WorkerPixels(layer1.b);
+    gate.Arm("decode");
+    ASSERT_TRUE(canvas->RequestPageDoc(page, false));
+    ASSERT_TRUE(gate.WaitReached());
+    {
+        std::lock_guard<std::mutex> state(body().workerLock);
+        EXPECT_EQ(body().loadingLayers.size(), 2u);
+    }
+    auto newer =
+        std::async(std::launch::async, [&] { return canvas->RequestPageDoc(shown, false); });
+    ASSERT_TRUE(WaitCancelAsked(body()));
+    gate.Open();
+    ASSERT_TRUE(newer.get());
+    ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+    {
+        std::lock_guard<std::mutex> state(body().workerLock);
+        EXPECT_TRUE(body().loadingLayers.empty());
+    }
+    EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), shown));
+    EXPECT_EQ(WorkerPixels(layer0.b), shown0);
+    EXPECT_EQ(WorkerPixels(layer1.b), shown1);
+    const int before = engine_test::RecordedRedraws(pens);
+    Load(page);
+    EXPECT_EQ(engine_test::RecordedRedraws(pens), before);
+    EXPECT_EQ(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
+    EXPECT_EQ(WorkerPixel(layer1.b, 8, 40), engine_test::kRecordingPenInk);
+}
+
 // A load is cancelled by a newer request at each of its steps: the first ends cancelled, naming
 // the page shown at that point, and only the second completes. No hold is left behind.
 TEST_F(CanvasWorkerTest, ANewerRequestCancelsTheRunningLoadAtEachStep) {

@@ -133,8 +133,8 @@ struct CanvasBody {
     bool pageDocRequested = false;        // a request waits for the worker
     bool requestedRedraw = false;
     bool pageDocCancelRequested = false;
-    // The layer whose screen cache the page-doc worker is decoding (a cancel stops it).
-    CanvasLayer* loadingLayer = nullptr;
+    // The layers whose screen caches the page-doc worker is decoding (a cancel stops them).
+    std::vector<CanvasLayer*> loadingLayers;
     // The page being released by the canvas (a save it causes writes the caches afterwards).
     PageDoc* releasingPage = nullptr;
     bool savedWhileReleasing = false;

@@ -301,15 +301,16 @@ LayerDecode DecodeLayerCache(CanvasLayer* layer, const CanvasLayer::CacheReadFac
     return result;
 }
 
-// Decodes the layers' cache pictures straight into them, all at once; false when any failed.
-bool DecodeLayersAtOnce(const std::vector<CanvasLayer*>& layers) {
+// Decodes the layers' cache pictures into the bitmaps (the i-th layer's into the i-th), all at
+// once; false when any failed.
+bool DecodeLayersAtOnce(const std::vector<CanvasLayer*>& layers,
+                        const std::vector<CanvasBitmap*>& bitmaps) {
     // The page is asked here, on the binding thread; the decodes call only their own layer and
     // the codec, each with its own decoder, so the pictures decode side by side: the first on
     // this thread, the others on a thread each.
+    if (bitmaps.size() != layers.size()) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
     std::vector<CanvasLayer::CacheReadFacts> facts(layers.size());
-    std::vector<CanvasBitmap*> bitmaps(layers.size());
     for (size_t i = 0; i < layers.size(); ++i) {
-        bitmaps[i] = layers[i]->GetBitmap();
         if (!bitmaps[i]) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
         layers[i]->ReadCacheFacts(&facts[i]);
     }
@@ -358,7 +359,9 @@ bool Canvas::LoadLayerPictures(bool everyLayer, bool cancellable) {
         // decodes straight into its layer (the codec writes a layer only once its whole picture
         // decoded), and no copy of the page is made and merged.
         FrameLock lock(*this);
-        if (!DecodeLayersAtOnce(layers)) return false;
+        std::vector<CanvasBitmap*> targets;
+        for (CanvasLayer* layer : layers) targets.push_back(layer->GetBitmap());
+        if (!DecodeLayersAtOnce(layers, targets)) return false;
         ++m.layerRewrites;
         for (CanvasLayer* layer : layers) {
             layer->SetDirty(false);
@@ -381,19 +384,20 @@ bool Canvas::LoadLayerPictures(bool everyLayer, bool cancellable) {
         CanvasBitmap* into = GetCanvasBitmap(target->GetWidth(), target->GetHeight(), nullptr);
         if (!into) return false;
         decoded.push_back(into);
-        if (cancellable) {
-            std::lock_guard<std::mutex> state(m.workerLock);
-            if (!m.pageDocCancelRequested) m.loadingLayer = layer;
-        }
-        if (decoded.size() == 1) WorkerStep("decode");
-        const bool ok = !cancelled() && layer->LoadBitmap(into);
-        if (cancellable) {
-            std::lock_guard<std::mutex> state(m.workerLock);
-            m.loadingLayer = nullptr;
-        }
-        if (!ok) return false;
     }
-    if (cancelled()) return false;
+    // The pictures decode side by side, each layer's cancellable while it runs.
+    std::vector<CanvasLayer*> loading = layers;
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        if (!m.pageDocCancelRequested) m.loadingLayers.swap(loading);
+    }
+    WorkerStep("decode");
+    const bool ok = !cancelled() && DecodeLayersAtOnce(layers, decoded);
+    {
+        std::lock_guard<std::mutex> state(m.workerLock);
+        m.loadingLayers.clear();
+    }
+    if (!ok || cancelled()) return false;
     ++m.layerRewrites;
     FrameLock lock(*this);
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -511,8 +515,8 @@ void Canvas::CancelPageDocThread() {
         std::lock_guard<std::mutex> state(m.workerLock);
         if (m.pageDocThreadState != kBusy) return;
         m.pageDocCancelRequested = true;
-        // The running decode stops at once instead of being waited for.
-        if (m.loadingLayer) m.loadingLayer->CancelLoadBitmap();
+        // The running decodes stop at once instead of being waited for.
+        for (CanvasLayer* layer : m.loadingLayers) layer->CancelLoadBitmap();
     }
     StopPageDocThread();
 }
