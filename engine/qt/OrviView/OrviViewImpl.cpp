@@ -273,7 +273,8 @@ bool OrviViewImpl::createBitmap(PageDoc* page, bool boundNext) {
     if (canvasBitmap) native_canvas_setBitmap(m_NativeCanvas, canvasBitmap.get());
     if (!mLayerBitmaps.empty()) native_canvas_removeCanvasBitmap(m_NativeCanvas);
     // The canvas holds no layer now: the pixels kept are handed to it again, each layer
-    // painted afresh with its background.
+    // painted afresh with its background (for a page bound next, by that binding, where no
+    // cache fills the layer).
     for (size_t i = 0; i < kept; ++i) layers[i] = std::move(mLayerBitmaps[i]);
     for (int i = 0; i < layerCount; ++i) {
         if (boundNext)
