@@ -1,4 +1,5 @@
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -23,6 +24,8 @@ namespace {
 
 // Margin around an open control that every update of it redraws.
 constexpr int kControlMargin = 70;
+// Rows of an upper layer looked at together for pixels to lay over the frame.
+constexpr int kLayerBand = 64;
 
 QRectF ToQRectF(const RectF& r) {
     return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -312,10 +315,24 @@ void OrviViewImpl::PaintLayers(QPainter* painter, const QRect& within) {
         for (const auto& layer : mLayerBitmaps) {
             const QImage image = WrapBitmap(layer.get());
             if (image.isNull()) continue;
-            painter->setCompositionMode(first ? QPainter::CompositionMode_Source
-                                              : QPainter::CompositionMode_SourceOver);
-            first = false;
-            painter->drawImage(part, image, source);
+            if (first) {
+                painter->setCompositionMode(QPainter::CompositionMode_Source);
+                painter->drawImage(part, image, source);
+                first = false;
+                continue;
+            }
+            // An upper layer is laid over band by band, its clear bands (nothing drawn there)
+            // left out: they would change no pixel.
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            for (int top = source.top(); top <= source.bottom(); top += kLayerBand) {
+                const QRect band(source.left(), top, source.width(),
+                                 std::min(kLayerBand, source.bottom() + 1 - top));
+                if (IsClearArea(image.constBits(), static_cast<size_t>(image.bytesPerLine()),
+                                image.width(), image.height(), band.left(), band.top(),
+                                band.right() + 1, band.bottom() + 1))
+                    continue;
+                painter->drawImage(band.translated(pageRect.topLeft()), image, band);
+            }
         }
     }
     if (first) {

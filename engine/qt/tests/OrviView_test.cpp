@@ -544,6 +544,12 @@ TEST(OrviViewTest, AFrameOfTheLayersAloneIsPaintedStraightFromThemAndOverlaysFor
         {"one layer", QRect(0, 0, 400, 300), 1, nullptr, true},
         {"two layers, the upper translucent", QRect(0, 0, 400, 300), 2, nullptr, true},
         {"a window smaller than the page", QRect(0, 0, 300, 200), 2, nullptr, true},
+        {"a page scrolled down", QRect(0, 0, 400, 200), 2,
+         [](ViewRig& rig, Overlays&) {
+             rig.view.SetPan(0, 70);
+             ASSERT_FLOAT_EQ(rig.view.GetPan().y, 70);
+         },
+         true},
         {"highlights", QRect(0, 0, 400, 300), 2,
          [](ViewRig& rig, Overlays& overlays) {
              ASSERT_TRUE(overlays.highlights.Construct());
@@ -585,6 +591,7 @@ TEST(OrviViewTest, AFrameOfTheLayersAloneIsPaintedStraightFromThemAndOverlaysFor
             rig.Paint(0, 100, 60, 180, 140, 0xFFC00000);
         }
         if (c.set) c.set(rig, overlays);
+        rig.view.grab();  // what the case changed is shown once
         // A whole update, then the window's paint.
         rig.view.UpdateScreenFrameBuffer();
         rig.body().ScreenUpdate(nullptr, true);
@@ -595,11 +602,13 @@ TEST(OrviViewTest, AFrameOfTheLayersAloneIsPaintedStraightFromThemAndOverlaysFor
         // The window shows the frame a composition makes, whichever way it was painted.
         EXPECT_EQ(shown, OnOpaqueWindow(rig.body().backBuffer()));
         const QImage layers = OnOpaqueWindow(ComposedLayers(rig));
+        const QRect onPage =
+            shown.rect().translated(int(rig.view.GetPan().x), int(rig.view.GetPan().y));
         if (c.direct) {
-            EXPECT_EQ(shown, layers.copy(shown.rect()));
+            EXPECT_EQ(shown, layers.copy(onPage));
         } else {
             // What forbids it is on the screen: the layers alone are not the frame.
-            EXPECT_NE(shown, layers.copy(shown.rect()));
+            EXPECT_NE(shown, layers.copy(onPage));
         }
         rig.view.SetPostDrawEventListener(nullptr);
         rig.view.ClearHighlight();
