@@ -501,18 +501,28 @@ struct JoinRows {
     bool premultiply;
 };
 
+// Packed bytes joined before they are multiplied: a few rows, so that the multiplication finds
+// them in the first-level cache.
+constexpr int kPremultiplyStepBytes = 16 * 1024;
+
 int join_rows(void* arg, int y0, int y1) {
     const auto* j = static_cast<const JoinRows*>(arg);
-    const ptrdiff_t offset = static_cast<ptrdiff_t>(y0) * j->plane_stride;
-    const uint8_t* planes[4];
-    for (int p = 0; p < 4; ++p) planes[p] = j->planes[p] ? j->planes[p] + offset : nullptr;
-    uint8_t* band = j->packed + static_cast<ptrdiff_t>(y0) * j->packed_stride;
-    const int r = planes_to_packed(planes, j->width, y1 - y0, j->plane_stride, band,
-                                   j->packed_stride, j->colour_space);
-    if (r < 0 || !j->premultiply) return r;
-    for (int y = y0; y < y1; ++y, band += j->packed_stride)
-        PremultiplyArgb(band, static_cast<size_t>(j->width) * 4);
-    return r;
+    const size_t row_bytes = static_cast<size_t>(j->width) * 4;
+    const int step =
+        j->premultiply ? std::max(1, kPremultiplyStepBytes / std::max(1, j->width * 4)) : y1 - y0;
+    for (int y = y0; y < y1; y += step) {
+        const int rows = std::min(step, y1 - y);
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(y) * j->plane_stride;
+        const uint8_t* planes[4];
+        for (int p = 0; p < 4; ++p) planes[p] = j->planes[p] ? j->planes[p] + offset : nullptr;
+        uint8_t* band = j->packed + static_cast<ptrdiff_t>(y) * j->packed_stride;
+        const int r = planes_to_packed(planes, j->width, rows, j->plane_stride, band,
+                                       j->packed_stride, j->colour_space);
+        if (r < 0) return r;
+        if (!j->premultiply) continue;
+        for (int i = 0; i < rows; ++i, band += j->packed_stride) PremultiplyArgb(band, row_bytes);
+    }
+    return TOVRIC_OK;
 }
 
 int dec_pull_packed(TovricDecoder* dec, TovricImageDesc* dst, bool premultiply) {

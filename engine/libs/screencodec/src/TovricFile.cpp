@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BitStream.h"
+#include "Premultiply.h"
 #include "Recon.h"
 #include "Syntax.h"
 #include "orvi/ByteReader.h"
@@ -247,7 +248,7 @@ struct UnpremultiplyTable {
 
 }  // namespace
 
-bool PremultiplyArgb(uint8_t* p, size_t bytes) {
+bool premultiply_argb_plain(uint8_t* p, size_t bytes) {
     if (!p) return true;
     bool opaque = true;
     for (size_t n = bytes / 4; n;) {
@@ -266,6 +267,15 @@ bool PremultiplyArgb(uint8_t* p, size_t bytes) {
         --n;
     }
     return opaque;
+}
+
+bool PremultiplyArgb(uint8_t* p, size_t bytes) {
+#ifdef TOVRIC_SIMD_PREMULTIPLY_X86
+    return premultiply_has_avx2() ? premultiply_argb_avx2(p, bytes)
+                                  : premultiply_argb_sse2(p, bytes);
+#else
+    return premultiply_argb_plain(p, bytes);
+#endif
 }
 
 void UnpremultiplyArgb(uint8_t* p, size_t bytes) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Premultiply.h"
 #include "tovric/Codec.h"
 
 #define KAVEL_TEST_REPLACE_OPERATOR_NEW
@@ -98,6 +99,95 @@ TEST(TovricFile, PremultiplyMatchesThePerPixelRule) {
         }
         EXPECT_EQ(PremultiplyArgb(px.data(), px.size()), opaque) << "round " << round;
         EXPECT_EQ(px, want) << "round " << round;
+    }
+}
+
+// The forms of the premultiplication that this processor runs.
+struct PremultiplyForm {
+    const char* name;
+    bool (*fn)(uint8_t*, size_t);
+};
+
+std::vector<PremultiplyForm> premultiply_forms() {
+    std::vector<PremultiplyForm> forms{{"plain", premultiply_argb_plain},
+                                       {"dispatched", PremultiplyArgb}};
+#ifdef TOVRIC_SIMD_PREMULTIPLY_X86
+    forms.push_back({"sse2", premultiply_argb_sse2});
+    if (premultiply_has_avx2()) forms.push_back({"avx2", premultiply_argb_avx2});
+#endif
+    return forms;
+}
+
+// Every alpha with every value in each colour byte: each form gives MulDiv255 of the pair and
+// keeps alpha.
+TEST(TovricFile, PremultiplyFormsGiveTheRuleForEveryAlphaAndValue) {
+    Bytes px(256 * 256 * 4);
+    for (int a = 0; a < 256; ++a)
+        for (int v = 0; v < 256; ++v) {
+            uint8_t* p = &px[static_cast<size_t>(a * 256 + v) * 4];
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v * 7 + 3);
+            p[2] = static_cast<uint8_t>(255 - v);
+            p[3] = static_cast<uint8_t>(a);
+        }
+    Bytes want = px;
+    for (size_t i = 0; i < want.size(); i += 4)
+        for (int c = 0; c < 3; ++c) want[i + c] = MulDiv255(want[i + 3], want[i + c]);
+    for (const PremultiplyForm& form : premultiply_forms()) {
+        Bytes got = px;
+        EXPECT_FALSE(form.fn(got.data(), got.size())) << form.name;
+        EXPECT_EQ(got, want) << form.name;
+    }
+}
+
+// Every start in a vector's width and every length (whole pixels or not), with runs of opaque and
+// clear pixels among translucent ones: each form writes what the plain loop writes, only inside
+// the whole pixels it is given, and says the same about opacity.
+TEST(TovricFile, PremultiplyFormsMatchThePlainLoopAtEveryStartAndLength) {
+    std::mt19937 rng(11);
+    constexpr size_t kRoom = 32;
+    for (const PremultiplyForm& form : premultiply_forms()) {
+        for (size_t start = 0; start < 32; ++start) {
+            for (size_t bytes = 0; bytes <= 160; ++bytes) {
+                Bytes px(kRoom + start + bytes + kRoom);
+                for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(rng());
+                // Pixels 4 byte-aligned to the start: opaque, clear or translucent by runs.
+                const uint32_t kind = rng() % 4;
+                for (size_t i = 0; i + 4 <= bytes; i += 4) {
+                    uint8_t* p = &px[kRoom + start + i];
+                    const uint32_t pick = kind == 3 ? rng() % 3 : kind;
+                    if (pick == 0) p[3] = 255;
+                    if (pick == 1) std::memset(p, 0, 4);
+                }
+                Bytes want = px;
+                const bool want_opaque = premultiply_argb_plain(&want[kRoom + start], bytes);
+                const bool opaque = form.fn(&px[kRoom + start], bytes);
+                ASSERT_EQ(opaque, want_opaque)
+                    << form.name << " start " << start << " bytes " << bytes;
+                ASSERT_EQ(px, want) << form.name << " start " << start << " bytes " << bytes;
+            }
+        }
+    }
+}
+
+// An all-opaque buffer is left as it is and reported opaque; one translucent pixel anywhere,
+// even in the last group, makes it not opaque.
+TEST(TovricFile, PremultiplyFormsReportOpacity) {
+    for (const PremultiplyForm& form : premultiply_forms()) {
+        for (size_t pixels : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{64}, size_t{67}}) {
+            Bytes px(pixels * 4);
+            for (size_t i = 0; i < px.size(); ++i)
+                px[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 5);
+            const Bytes opaque = px;
+            EXPECT_TRUE(form.fn(px.data(), px.size())) << form.name << " " << pixels;
+            EXPECT_EQ(px, opaque) << form.name << " " << pixels;
+            for (size_t at = 0; at < pixels; ++at) {
+                px = opaque;
+                px[at * 4 + 3] = 254;
+                EXPECT_FALSE(form.fn(px.data(), px.size())) << form.name << " " << at;
+            }
+        }
+        EXPECT_TRUE(form.fn(nullptr, 16)) << form.name;
     }
 }
 
