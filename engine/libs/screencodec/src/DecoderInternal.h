@@ -186,6 +186,21 @@ bool dec_slice_alloc_maps(TovricDecoder* dec, TovricDecSlice* sl);
 // are filled in whole 16-byte stores); false when malformed.
 inline constexpr int kDpcmLevelRoom = 15;
 bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out);
+// Where a level list's reading stands: values read, the last two of them, and whether the
+// repeat count before the next value has been read.
+struct DpcmLevelState {
+    int i = 0;
+    int before2 = 255, before1 = 0;
+    bool repeat_read = false;
+};
+// Reads the rest of a level list from `at` through the syntax readers (the windowed forms end
+// with it near the buffer's end).
+bool read_dpcm_levels_rest(SyntaxReader* rd, int n, uint8_t* out, DpcmLevelState at);
+#if defined(__x86_64__) || defined(__i386__)
+// read_dpcm_levels with the codes' lengths counted by LZCNT and shifted by BMI2 instead of
+// looked up: the same values, bits taken and results (SimdDpcmLevels.cpp).
+bool read_dpcm_levels_lzcnt(SyntaxReader* rd, int n, uint8_t* out);
+#endif
 // Rebuilds an n x n block (n 8 or 16) of level-DPCM samples from its levels (n x n bytes, each
 // a zigzag-coded difference) and the row above it, at level mode 0, 1 or 2.
 void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_mode, uint8_t* out,

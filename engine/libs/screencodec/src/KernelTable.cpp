@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "BlockHash.h"
+#include "DecoderInternal.h"
 #include "EncPixel.h"
 #include "ForwardTransform.h"
 #include "IntraPred.h"
@@ -48,6 +49,7 @@ void fill_dec_plain(TovricDecTable* t) {
     t->recon_s16 = recon_s16;
     t->recon_s16_or_copy = recon_s16_or_copy;
     t->copy_16x16_u8 = copy_16x16_u8;
+    t->read_dpcm_levels = read_dpcm_levels;
 }
 
 void fill_enc_plain(TovricEncTable* t) {
@@ -153,6 +155,9 @@ int dec_install_kernels_for(TovricDecTable* t, int mode, int worker_count, const
     if (cap >= TovricKernelCap::kFirstVectorSet) {
         fill_dec_vector_recon(t, f);
         fill_dec_vector_intra(t, f);
+#if defined(__x86_64__) || defined(__i386__)
+        if (f.lzcnt && f.bmi2) t->read_dpcm_levels = read_dpcm_levels_lzcnt;
+#endif
         t->sets |= TOVRIC_SET_VECTOR;
     }
     return TOVRIC_OK;

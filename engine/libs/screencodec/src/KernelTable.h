@@ -16,6 +16,7 @@ namespace tovric {
 // Decoder-side types defined by the decoder.
 struct TovricDecoder;
 struct TovricDecSlice;
+struct SyntaxReader;
 struct TovricBufferDesc;
 struct TovricDecodeStat;
 
@@ -101,6 +102,9 @@ using Hash1PlaneFn = uint32_t (*)(const uint8_t* p);
 using HashRowsEqualFn = int (*)(int x1, int y1, int x2, int y2, const TovricHashImage* a,
                                 const TovricHashImage* b);
 
+// Reads a DPCM level list of n values into out; false when malformed (read_dpcm_levels).
+using DpcmLevelsFn = bool (*)(SyntaxReader* rd, int n, uint8_t* out);
+
 // ---- tables --------------------------------------------------------------------------------
 
 // Kernel sets written into a table (TovricDecTable::sets / TovricEncTable::sets).
@@ -137,6 +141,9 @@ struct TovricDecTable {
     ReconS16OrCopyFn recon_s16_or_copy;          // 26
     CopyBlockFn copy_16x16_u8;                   // 27
     uint32_t sets;                               // kernel sets installed over the plain kernels
+    // The DPCM level reader: the plain one, or with the vector set the LZCNT form where the
+    // processor has LZCNT and BMI2.
+    DpcmLevelsFn read_dpcm_levels;
 };
 
 constexpr int TOVRIC_DEC_SLOTS = 28;

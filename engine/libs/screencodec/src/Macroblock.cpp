@@ -294,6 +294,12 @@ bool read_dpcm_levels(SyntaxReader* rd, int n, uint8_t* out) {
         br_skip(br, static_cast<int>(bit & 7));
         if (i == n) return true;
     }
+    return read_dpcm_levels_rest(rd, n, out, {i, before2, before1, repeat_read});
+}
+
+bool read_dpcm_levels_rest(SyntaxReader* rd, int n, uint8_t* out, DpcmLevelState at) {
+    int i = at.i, before2 = at.before2, before1 = at.before1;
+    bool repeat_read = at.repeat_read;
     while (i < n) {
         if (before2 == before1 && !repeat_read) {
             const uint32_t repeat = read_ue(rd);
@@ -409,7 +415,7 @@ int mb_dpcm(TovricDecoder* dec, TovricDecSlice* sl) {
     for (int p = 0; p < 3; ++p) {
         const bool small = half && p > 0;
         const int n = small ? 8 : 16;
-        if (!read_dpcm_levels(rd, n * n, levels)) return kMalformed;
+        if (!k->read_dpcm_levels(rd, n * n, levels)) return kMalformed;
         if (small) {
             dpcm_rebuild(levels, 8, sl->half_top[p - 1] + 1, sl->sh.level_mode, sl->half[p - 1], 8);
             k->upsample_8x8_to_16x16(sl->half[p - 1], 8, sl->blk[p], 16);

@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "Cpu.h"
 #include "DecoderInternal.h"
+#include "KernelTable.h"
 #include "StreamBuilder.h"
 #include "Transform.h"
 #include "tovric/TovricFile.h"
@@ -430,6 +433,43 @@ int64_t BitsTaken(const BitReader& r) {
     return int64_t{r.pos - r.start} * 8 - r.avail_bits;
 }
 
+// The windowed level readers this processor runs: the table one and, with LZCNT and BMI2, the
+// form that counts the codes' lengths.
+struct LevelReaderForm {
+    const char* name;
+    bool (*fn)(SyntaxReader*, int, uint8_t*);
+};
+
+std::vector<LevelReaderForm> level_reader_forms() {
+    std::vector<LevelReaderForm> forms{{"table", read_dpcm_levels}};
+#if defined(__x86_64__) || defined(__i386__)
+    if (cpu_features().lzcnt && cpu_features().bmi2)
+        forms.push_back({"lzcnt", read_dpcm_levels_lzcnt});
+#endif
+    return forms;
+}
+
+// A decoder's table holds the LZCNT level reader only with the vector set, on a processor that
+// has LZCNT and BMI2; the plain table holds the plain reader.
+TEST(DecoderTest, LevelReaderFollowsTheKernelCapAndTheProcessor) {
+    TovricDecTable plain{}, vec{};
+    ASSERT_EQ(
+        dec_install_kernels_for(&plain, 1, 1, nullptr, cpu_features(), TovricKernelCap::kPlainOnly),
+        TOVRIC_OK);
+    ASSERT_EQ(dec_install_kernels_for(&vec, 1, 1, nullptr, cpu_features(), TovricKernelCap::kAll),
+              TOVRIC_OK);
+    EXPECT_EQ(plain.read_dpcm_levels, &read_dpcm_levels);
+#if defined(__x86_64__) || defined(__i386__)
+    const bool lzcnt = cpu_features().lzcnt && cpu_features().bmi2;
+    EXPECT_EQ(vec.read_dpcm_levels, lzcnt ? &read_dpcm_levels_lzcnt : &read_dpcm_levels);
+    TovricCpuFeatures without = cpu_features();
+    without.bmi2 = false;
+    ASSERT_EQ(dec_install_kernels_for(&vec, 1, 1, nullptr, without, TovricKernelCap::kAll),
+              TOVRIC_OK);
+    EXPECT_EQ(vec.read_dpcm_levels, &read_dpcm_levels);
+#endif
+}
+
 TEST(DecoderTest, DpcmLevelWindowReadsAsTheSyntaxReaders) {
     std::mt19937 rng(2024);
     for (int trial = 0; trial < 600; ++trial) {
@@ -476,30 +516,36 @@ TEST(DecoderTest, DpcmLevelWindowReadsAsTheSyntaxReaders) {
         std::vector<uint8_t> bytes = w.finish();
         if (trial % 2) bytes.resize(bytes.size() - std::min<size_t>(bytes.size(), rng() % 24));
         const int32_t size = static_cast<int32_t>(bytes.size());
-        BitReader windowed, plain;
-        br_init(&windowed, bytes.data(), size, nullptr);
-        br_init(&plain, bytes.data(), size, RefillThroughSyntax);
-        SyntaxReader rw, rp;
-        syntax_init(&rw, &windowed);
-        syntax_init(&rp, &plain);
-        for (size_t l = 0; l < sizes.size(); ++l) {
-            // Room past the list, as the reader may fill it; beyond that nothing is written.
-            const int n = sizes[l];
-            uint8_t got[256 + kDpcmLevelRoom + 16], want[256 + kDpcmLevelRoom + 16];
-            std::memset(got, 0xA5, sizeof got);
-            std::memset(want, 0xA5, sizeof want);
-            const bool a = read_dpcm_levels(&rw, n, got);
-            const bool b = read_dpcm_levels(&rp, n, want);
-            ASSERT_EQ(a, b) << "trial " << trial << " list " << l;
-            for (size_t x = size_t(n) + kDpcmLevelRoom; x < sizeof got; ++x)
-                ASSERT_EQ(got[x], 0xA5) << "trial " << trial << " list " << l << " byte " << x;
-            if (!a) break;
-            ASSERT_EQ(0, std::memcmp(got, want, size_t(n))) << "trial " << trial << " list " << l;
-            ASSERT_EQ(BitsTaken(windowed), BitsTaken(plain)) << "trial " << trial << " list " << l;
-            // What follows the list reads the same from both.
-            ASSERT_EQ(read_u(&rw, 5), read_u(&rp, 5)) << "trial " << trial << " list " << l;
-            ASSERT_EQ(rw.bad, rp.bad);
-            if (rw.bad) break;
+        for (const LevelReaderForm& form : level_reader_forms()) {
+            BitReader windowed, plain;
+            br_init(&windowed, bytes.data(), size, nullptr);
+            br_init(&plain, bytes.data(), size, RefillThroughSyntax);
+            SyntaxReader rw, rp;
+            syntax_init(&rw, &windowed);
+            syntax_init(&rp, &plain);
+            for (size_t l = 0; l < sizes.size(); ++l) {
+                // Room past the list, as the reader may fill it; beyond that nothing is written.
+                const int n = sizes[l];
+                uint8_t got[256 + kDpcmLevelRoom + 16], want[256 + kDpcmLevelRoom + 16];
+                std::memset(got, 0xA5, sizeof got);
+                std::memset(want, 0xA5, sizeof want);
+                const bool a = form.fn(&rw, n, got);
+                const bool b = read_dpcm_levels(&rp, n, want);
+                const auto where = [&] {
+                    return std::string(form.name) + " trial " + std::to_string(trial) + " list " +
+                           std::to_string(l);
+                };
+                ASSERT_EQ(a, b) << where();
+                for (size_t x = size_t(n) + kDpcmLevelRoom; x < sizeof got; ++x)
+                    ASSERT_EQ(got[x], 0xA5) << where() << " byte " << x;
+                if (!a) break;
+                ASSERT_EQ(0, std::memcmp(got, want, size_t(n))) << where();
+                ASSERT_EQ(BitsTaken(windowed), BitsTaken(plain)) << where();
+                // What follows the list reads the same from both.
+                ASSERT_EQ(read_u(&rw, 5), read_u(&rp, 5)) << where();
+                ASSERT_EQ(rw.bad, rp.bad) << where();
+                if (rw.bad) break;
+            }
         }
     }
 }
