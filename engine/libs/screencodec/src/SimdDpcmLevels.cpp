@@ -61,9 +61,12 @@ __attribute__((target("lzcnt,bmi2"))) bool read_dpcm_levels_lzcnt(SyntaxReader* 
             const uint32_t repeat = static_cast<uint32_t>((win.w >> (63 - 2 * z)) - 1);
             win.take(2 * z + 1);
             if (repeat > static_cast<uint32_t>(n - i)) return false;
-            // Most runs are short: filled 16 bytes at a time, into the room past n.
+            // Most runs are short: filled 16 bytes at a time, into the room past n. The first
+            // store is made even for an empty run (i is below n, so it stays in the room): one
+            // branch less whose way follows the data.
             const __m128i run = _mm_set1_epi8(static_cast<char>(before1));
-            for (uint32_t j = 0; j < repeat; j += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), run);
+            for (uint32_t j = 16; j < repeat; j += 16)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j), run);
             i += static_cast<int>(repeat);
             if (i == n) break;
