@@ -16,32 +16,7 @@ thread_local BitTally* bit_tally = nullptr;
 
 // ---- bit-level readers ---------------------------------------------------------------------
 
-uint32_t read_u(SyntaxReader* s, int n) {
-    if (n <= 0) return 0;
-    if (s->bad || br_bits_left(s->br) < n) {
-        s->bad = true;
-        return 0;
-    }
-    return br_read_bits(s->br, n);
-}
-
-uint32_t read_bit(SyntaxReader* s) {
-    return read_u(s, 1);
-}
-
-int read_zero_prefix(SyntaxReader* s, int max) {
-    if (s->bad) return 0;
-    // Common case: the prefix ends inside the cached bits (the bits below them are zero, so a
-    // cache that is not zero holds the prefix's one bit).
-    if (const uint32_t cached = s->br->cache) {
-        const int k = __builtin_clz(cached);
-        if (k > max) {
-            s->bad = true;
-            return 0;
-        }
-        br_skip(s->br, k + 1);
-        return k;
-    }
+int read_zero_prefix_slow(SyntaxReader* s, int max) {
     const uint32_t window = br_peek_bits(s->br, 32);  // bits past the end read as 0
     const int k = window ? __builtin_clz(window) : 32;
     if (k > max || br_bits_left(s->br) < k + 1) {
@@ -50,11 +25,6 @@ int read_zero_prefix(SyntaxReader* s, int max) {
     }
     br_skip(s->br, k + 1);
     return k;
-}
-
-uint32_t read_ue(SyntaxReader* s) {
-    const int k = read_zero_prefix(s);
-    return ((1u << k) - 1u) + read_u(s, k);
 }
 
 int32_t read_se(SyntaxReader* s) {

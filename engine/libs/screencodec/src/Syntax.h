@@ -25,11 +25,46 @@ inline void syntax_init(SyntaxReader* s, BitReader* br) {
 // Longest zero prefix the codes of the stream use; a longer one is malformed.
 constexpr int kMaxCodePrefix = 24;
 
-uint32_t read_u(SyntaxReader* s, int n);  // n = 0..32
-uint32_t read_bit(SyntaxReader* s);
+// The element readers are inline: the macroblock layer calls them for every code.
+// n = 0..32.
+inline uint32_t read_u(SyntaxReader* s, int n) {
+    if (n <= 0) return 0;
+    if (s->bad || br_bits_left(s->br) < n) {
+        s->bad = true;
+        return 0;
+    }
+    return br_read_bits(s->br, n);
+}
+
+inline uint32_t read_bit(SyntaxReader* s) {
+    return read_u(s, 1);
+}
+
+// read_zero_prefix when the prefix does not end inside the cached bits.
+int read_zero_prefix_slow(SyntaxReader* s, int max);
+
 // Number of 0 bits before the next 1 (consumed); above `max` the stream is malformed.
-int read_zero_prefix(SyntaxReader* s, int max = kMaxCodePrefix);
-uint32_t read_ue(SyntaxReader* s);
+inline int read_zero_prefix(SyntaxReader* s, int max = kMaxCodePrefix) {
+    if (s->bad) return 0;
+    // Common case: the prefix ends inside the cached bits (the bits below them are zero, so a
+    // cache that is not zero holds the prefix's one bit).
+    if (const uint32_t cached = s->br->cache) {
+        const int k = __builtin_clz(cached);
+        if (k > max) {
+            s->bad = true;
+            return 0;
+        }
+        br_skip(s->br, k + 1);
+        return k;
+    }
+    return read_zero_prefix_slow(s, max);
+}
+
+inline uint32_t read_ue(SyntaxReader* s) {
+    const int k = read_zero_prefix(s);
+    return ((1u << k) - 1u) + read_u(s, k);
+}
+
 int32_t read_se(SyntaxReader* s);
 // Drops the bits of a partly read byte.
 void read_align(SyntaxReader* s);
