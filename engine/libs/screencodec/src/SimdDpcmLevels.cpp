@@ -55,9 +55,15 @@ __attribute__((target("lzcnt,bmi2"))) bool read_dpcm_levels_lzcnt(SyntaxReader* 
                     int64_t{br->pos - br->start} * 8 - br->avail_bits};
     while (i < n) {
         if (before2 == before1 && !repeat_read) {
-            if (!win.hold(49)) break;
-            const int z = static_cast<int>(_lzcnt_u64(win.w));
-            if (z > 24) break;  // the syntax readers refuse it
+            // Counts of up to 15 zeros (codes of up to 31 bits) are read from 32 bits; only a
+            // longer one needs the window holding all 49 bits of the longest.
+            if (!win.hold(32)) break;
+            int z = static_cast<int>(_lzcnt_u64(win.w));
+            if (z > 15) {
+                if (!win.hold(49)) break;
+                z = static_cast<int>(_lzcnt_u64(win.w));
+                if (z > 24) break;  // the syntax readers refuse it
+            }
             const uint32_t repeat = static_cast<uint32_t>((win.w >> (63 - 2 * z)) - 1);
             win.take(2 * z + 1);
             if (repeat > static_cast<uint32_t>(n - i)) return false;
@@ -72,14 +78,20 @@ __attribute__((target("lzcnt,bmi2"))) bool read_dpcm_levels_lzcnt(SyntaxReader* 
             if (i == n) break;
             repeat_read = true;
         }
-        if (!win.hold(32)) break;
-        const uint64_t w = win.w;
-        const int k = static_cast<int>(_lzcnt_u64(w));
+        // A level of up to 20 zeros takes at most 23 bits; an escape needs the window holding
+        // 32. Bits past the valid ones are zero, so a count above 20 stays above it once the
+        // window is loaded again.
+        if (!win.hold(23)) break;
+        uint64_t w = win.w;
+        int k = static_cast<int>(_lzcnt_u64(w));
         int v;
         if (k <= 20) {
             v = 4 * k + static_cast<int>((w << (k + 1)) >> 62);
             win.take(k + 3);
         } else {
+            if (!win.hold(32)) break;
+            w = win.w;
+            k = static_cast<int>(_lzcnt_u64(w));
             if (k > 21) break;  // the syntax readers refuse it
             const int c = static_cast<int>((w << (k + 1)) >> 62);
             if (c == 3) {
