@@ -469,6 +469,9 @@ TEST(TovricFile, ReaderRefusesHeadersBeyondTheBitmapBeforeMakingTheirPictures) {
     constexpr int w = GoodFile::w, h = GoodFile::h;
     Bytes out(static_cast<size_t>(w) * h * 4, 0xEE);
     size_t goodRead = 0;
+    // Every read is measured from the same start, with no decoder kept from an earlier read
+    // (a kept one would spare the good read its pictures).
+    ReleaseIdleTovricWriters();
     {
         kavel_test::LargestAllocation largest;
         ASSERT_TRUE(ReadTovricArgb(good.path.c_str(), out.data(), w, h, nullptr));
@@ -491,6 +494,7 @@ TEST(TovricFile, ReaderRefusesHeadersBeyondTheBitmapBeforeMakingTheirPictures) {
         write_all(path, f);
         std::fill(out.begin(), out.end(), 0xEE);
         TovricFileStatus st;
+        ReleaseIdleTovricWriters();
         kavel_test::LargestAllocation largest;
         EXPECT_FALSE(ReadTovricArgb(path.c_str(), out.data(), w, h, nullptr, &st)) << c.name;
         EXPECT_LE(largest.Bytes(), goodRead) << c.name;
