@@ -29,6 +29,14 @@ constexpr int kMaxCodePrefix = 24;
 // n = 0..32.
 inline uint32_t read_u(SyntaxReader* s, int n) {
     if (n <= 0) return 0;
+    BitReader* r = s->br;
+    // Common case: the bits are cached (so they are within the buffer).
+    if (!s->bad && n <= r->avail_bits) {
+        const uint32_t v = r->cache >> (32 - n);
+        r->cache = n == 32 ? 0 : r->cache << n;
+        r->avail_bits -= n;
+        return v;
+    }
     if (s->bad || br_bits_left(s->br) < n) {
         s->bad = true;
         return 0;
