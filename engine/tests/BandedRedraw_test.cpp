@@ -373,6 +373,41 @@ TEST(BandedRedrawLayers, LayersOfDifferentSizesEqualEachDrawnAlone) {
 }
 
 // Which objects go to the bands.
+// Kept background memory is reused by size: a draw after one of smaller pages gets memory for
+// every byte of its bitmaps, however many smaller ones were kept before it.
+TEST(BandedRedrawBackgrounds, KeptMemoryOfAnotherSizeIsMappedAgain) {
+    BandedRedraw bands;
+    for (int i = 0; i < 3; ++i) ASSERT_NE(bands.TakeBackground(200, 200), nullptr);
+    bands.ReleaseBackgrounds();
+    for (const auto& [width, height] : {std::pair{1000, 1000}, {200, 200}, {640, 480}}) {
+        CanvasBitmap* bitmap = bands.TakeBackground(width, height);
+        ASSERT_NE(bitmap, nullptr) << width << " x " << height;
+        ASSERT_EQ(bitmap->GetWidth(), width);
+        // Every row is writable and reads back (a mapping of the old size would fault here).
+        uint8_t* pixels = bitmap->Lock();
+        ASSERT_NE(pixels, nullptr);
+        const size_t bytes = size_t(bitmap->GetRowBytes()) * size_t(height);
+        std::memset(pixels, 0x5a, bytes);
+        EXPECT_EQ(pixels[bytes - 1], 0x5a);
+        bitmap->Unlock();
+    }
+    bands.ReleaseBackgrounds();
+}
+
+// The backgrounds of one draw hold at most one largest page of pixels together: the layers past
+// it are drawn one object after the other instead of taking a page each.
+TEST(BandedRedrawBackgrounds, OneDrawsBackgroundsTakeAtMostTheLargestPage) {
+    BandedRedraw bands;
+    EXPECT_NE(bands.TakeBackground(4096, 4096), nullptr);
+    EXPECT_NE(bands.TakeBackground(4096, 4096), nullptr);
+    EXPECT_EQ(bands.TakeBackground(4096, 4096), nullptr);
+    EXPECT_EQ(bands.TakeBackground(64, 64), nullptr);
+    bands.ReleaseBackgrounds();
+    // A release gives the next draw the whole allowance again.
+    EXPECT_NE(bands.TakeBackground(4096, 4096), nullptr);
+    bands.ReleaseBackgrounds();
+}
+
 TEST(BandedRedrawObjects, OnlyOrdinaryStrokesAreBanded) {
     engine_test::ScratchPens pens;
     kavel_test::ScratchNote note(1, kW, kH);

@@ -47,7 +47,8 @@ constexpr int kMinBandRows = 64;
 // Bands are drawn when they take at most this share of the time drawing one by one takes, by the
 // estimate.
 constexpr double kMaxBandedShare = 0.8;
-// The rows the bands draw into (and take memory for) together: at most this many pages.
+// The rows the bands of one draw take memory for, the runs of all its layers together: at most
+// this many of its largest page.
 constexpr double kMaxScratchPages = 3;
 // Pages larger than this are drawn one object after the other: the bands' scratch rows would
 // double a huge page's memory.
@@ -208,13 +209,23 @@ public:
             ++m_generation;
         }
         m_wake.notify_all();
-        work(0);
+        try {
+            work(0);
+        } catch (...) {
+            // The helpers still call work: it must outlive them.
+            WaitForHelpers();
+            throw;
+        }
+        WaitForHelpers();
+    }
+
+private:
+    void WaitForHelpers() {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [this] { return m_busy == 0; });
         m_work = nullptr;
     }
 
-private:
     void StartThreads(int helpers) {
         if (static_cast<int>(m_threads.size()) >= helpers) return;
         try {
@@ -274,13 +285,25 @@ BandedRedraw::~BandedRedraw() {
 
 CanvasBitmap* BandedRedraw::TakeBackground(int width, int height) {
     if (width < 1 || height < 1 || double(width) * height > kMaxBandedPixels) return nullptr;
+    // The backgrounds of one draw take at most the pixels of the largest page drawn in bands, so
+    // that a page of many layers does not hold a page of memory for each.
+    double takenPixels = double(width) * height;
+    for (const CanvasBitmap* taken : m_taken)
+        takenPixels += double(taken->GetWidth()) * taken->GetHeight();
+    if (takenPixels > kMaxBandedPixels) return nullptr;
     const size_t bytes = size_t(width) * 4 * size_t(height);
     const size_t index = m_taken.size();
     try {
         m_taken.reserve(index + 1);
         if (index < m_backgrounds.size() && m_backgrounds[index].bytes != bytes) {
+            // Memory of another size is mapped again in place; the entries after it keep theirs.
             munmap(m_backgrounds[index].memory, m_backgrounds[index].bytes);
-            m_backgrounds.erase(m_backgrounds.begin() + static_cast<long>(index));
+            uint8_t* memory = PageMemory(bytes);
+            if (!memory) {
+                m_backgrounds.erase(m_backgrounds.begin() + static_cast<long>(index));
+                return nullptr;
+            }
+            m_backgrounds[index] = Kept{memory, bytes};
         }
         if (index >= m_backgrounds.size()) {
             m_backgrounds.reserve(index + 1);
@@ -579,9 +602,12 @@ bool BandedRedraw::PlanRuns(const std::vector<Layer>& layers, std::vector<Run>& 
     std::vector<double> loads;
     for (double share : {0.25, 0.5, 1.0, 2.0, 4.0}) {
         double total = 0, most = 0;
+        // The runs are drawn together: their scratch rows count against one limit.
+        double scratchPixels = 0, largestPage = 0;
         bool fits = true;
         for (const Run& run : runs) {
             const int h = layers[run.layer].target->GetHeight();
+            const double w = layers[run.layer].target->GetWidth();
             const int count = std::min(static_cast<int>(threads * share + 0.5), h / kMinBandRows);
             if (count < 2) {
                 fits = false;
@@ -604,8 +630,10 @@ bool BandedRedraw::PlanRuns(const std::vector<Layer>& layers, std::vector<Run>& 
                 most = std::max(most, loads[b]);
                 scratchRows += bottoms[b] > tops[b] ? bottoms[b] - tops[b] : 0;
             }
-            fits = fits && scratchRows <= kMaxScratchPages * h;
+            scratchPixels += scratchRows * w;
+            largestPage = std::max(largestPage, w * h);
         }
+        fits = fits && scratchPixels <= kMaxScratchPages * largestPage;
         const double time = std::max(most, total / threads);
         if (fits && time < bestTime) {
             bestTime = time;

@@ -97,7 +97,9 @@ public:
     // A width x height bitmap for a layer's background of the next draw, in memory kept from one
     // draw to the next (given by the system page by page, and given back lazily), so that a
     // page-size background is not allocated and faulted in anew each time. Its pixels are
-    // whatever they were: the caller paints every one. Null without memory. Valid until
+    // whatever they were: the caller paints every one. Null without memory, or when the
+    // backgrounds taken since the last release would hold more pixels than the largest page
+    // drawn in bands (the layer is then drawn one object after the other). Valid until
     // ReleaseBackgrounds, which every caller calls after its draw.
     CanvasBitmap* TakeBackground(int width, int height);
     void ReleaseBackgrounds();
