@@ -1,9 +1,12 @@
 // The scan compiled over a handler type: the names it tells apart and the calls it makes, which
 // must be those of the generic scan.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,6 +176,103 @@ TEST(ZbkScan, AFileThatCannotBeReadGivesNoCalls) {
     EXPECT_EQ(zbk_scan::ScanFile(dir.path() + "missing.xml", r), ZbkTagScanner::kNoFile);
     EXPECT_EQ(zbk_scan::ScanFile(dir.path(), r), ZbkTagScanner::kNoFile);  // a folder
     EXPECT_TRUE(r.lines.empty());
+}
+
+// A handler that is told the part's size, and records whether that came before the first call.
+struct SizeRecorder {
+    static constexpr std::array<std::string_view, 1> kNames = {"a"};
+    static constexpr bool kSkipsOthers = false;
+    static constexpr bool readsEnd(unsigned) { return true; }
+    std::vector<size_t> sizes;
+    size_t calls = 0;
+    size_t callsBeforeSize = 0;
+    void sized(size_t bytes) {
+        sizes.push_back(bytes);
+        callsBeforeSize = calls;
+    }
+    void start(unsigned, std::string_view, const ZbkElement&) { ++calls; }
+    void end(unsigned, std::string_view, std::string_view) { ++calls; }
+};
+
+TEST(ZbkScan, AHandlerIsToldThePartsSizeOnceBeforeItsCalls) {
+    ScratchDir dir;
+    const std::string part = "<r><a x=\"1\"/><b/></r>";
+    WriteFile(dir.path() + "p.xml", part);
+    SizeRecorder r;
+    EXPECT_EQ(zbk_scan::ScanFile(dir.path() + "p.xml", r), ZbkTagScanner::kEnd);
+    EXPECT_EQ(r.sizes, std::vector<size_t>{part.size()});
+    EXPECT_EQ(r.callsBeforeSize, 0u);
+    EXPECT_EQ(r.calls, 6u);  // r, a and b: a start and an end each
+    SizeRecorder none;
+    EXPECT_EQ(zbk_scan::ScanFile(dir.path() + "missing.xml", none), ZbkTagScanner::kNoFile);
+    EXPECT_TRUE(none.sizes.empty());
+}
+
+// Reads a part through the descriptor reader with room for `room` bytes a time; appended is
+// written to its end once it is open.
+std::string ReadPart(const std::string& path, size_t room, const std::string& appended,
+                     int* reads) {
+    size_t bytes = 0;
+    const int fd = zbk_scan::OpenPart(path, &bytes);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return {};
+    if (!appended.empty()) std::ofstream(path, std::ios::binary | std::ios::app) << appended;
+    zbk_scan::DescriptorReader reader{fd, bytes};
+    std::string out;
+    std::string buf(room, '\0');
+    *reads = 0;
+    while (true) {
+        ++*reads;
+        const size_t n = reader.read(buf.data(), room);
+        if (n == 0) break;
+        out.append(buf.data(), n);
+    }
+    ::close(fd);
+    return out;
+}
+
+TEST(ZbkScan, ThePartIsReadToItsEndWhateverTheRoomAndWhatIsAppended) {
+    ScratchDir dir;
+    const std::string part(1000, 'x');
+    struct Case {
+        size_t room;
+        std::string appended;
+        int reads;  // read() calls, the last one giving 0
+    };
+    const Case cases[] = {
+        {4096, "", 2},      // one read holds it: the next call gives 0 without reading
+        {1000, "", 2},      // a full read of exactly its bytes, then one that finds the end
+        {300, "", 5},       // four reads, the last one short
+        {4096, "yyyy", 2},  // grown since it was opened: read on to the real end
+        {1000, "yyyy", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "room " << c.room << " appended " << c.appended);
+        WriteFile(dir.path() + "p.xml", part);
+        int reads = 0;
+        EXPECT_EQ(ReadPart(dir.path() + "p.xml", c.room, c.appended, &reads), part + c.appended);
+        EXPECT_EQ(reads, c.reads);
+    }
+}
+
+TEST(ZbkScan, AReadThatEndsWithThePartsBytesCallsReadNoMore) {
+    ScratchDir dir;
+    const std::string part = "<a/><b/>";
+    WriteFile(dir.path() + "p.xml", part);
+    size_t bytes = 0;
+    const int fd = zbk_scan::OpenPart(dir.path() + "p.xml", &bytes);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(bytes, part.size());
+    zbk_scan::DescriptorReader reader{fd, bytes};
+    char buf[64];
+    EXPECT_EQ(reader.read(buf, sizeof buf), part.size());
+    // The descriptor now reads endless zeros: a further read() would give bytes.
+    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(zero, 0);
+    ASSERT_EQ(::dup2(zero, fd), fd);
+    ::close(zero);
+    EXPECT_EQ(reader.read(buf, sizeof buf), 0u);
+    ::close(fd);
 }
 
 }  // namespace

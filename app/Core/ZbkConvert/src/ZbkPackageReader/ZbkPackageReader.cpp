@@ -864,6 +864,12 @@ struct DocumentHandler {
         }
     }
     DocumentParse& parse;
+    // Room for the pages the part's size suggests, so that the array seldom regrows (a regrowth
+    // moves every page).
+    void sized(size_t bytes) {
+        if (bytes > 0)
+            parse.d.pages.reserve(std::min(bytes / kPartBytesPerPage + 1, kMaxReservedPages));
+    }
     void start(unsigned id, std::string_view, const ZbkElement& element) {
         DocumentStart(parse, ElementOf(id), element);
     }
@@ -927,12 +933,18 @@ void ScanZbkFolder(const std::string& folder, ZbkPackageReader& reader) {
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name(e->d_name);
         if (zbkIs(name, ".") || zbkIs(name, "..")) continue;
-        struct stat st;
-        // Links are neither walked nor read.
-        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISDIR(st.st_mode))
+        // Links are neither walked nor read. The entry's type comes with its name where the
+        // file system gives it; otherwise it is asked for. (A part is checked again when it is
+        // opened.)
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        if (type == DT_DIR)
             entries.emplace_back(std::string(name), true);
-        else if (S_ISREG(st.st_mode))
+        else if (type == DT_REG)
             entries.emplace_back(std::string(name), false);
     }
     ::closedir(dir);
@@ -969,12 +981,6 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
         Bind(document.pages, document.arena.get());
     document.pageCount = 0;
     document.state = 0;
-    // Room for the pages the part's size suggests, so that the array seldom regrows (a regrowth
-    // moves every page, a kilobyte or more each).
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        document.pages.reserve(
-            std::min(static_cast<size_t>(st.st_size) / kPartBytesPerPage + 1, kMaxReservedPages));
     DocumentParse parse{document};
     DocumentHandler handler{parse};
     zbk_scan::ScanFile(path, handler);

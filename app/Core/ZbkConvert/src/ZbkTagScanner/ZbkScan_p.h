@@ -250,8 +250,8 @@ private:
 size_t FilterInPlace(char* p, size_t n, bool& pendingCR);
 
 // The part at path opened for reading (regular files only, no link followed, at most
-// kMaxPartBytes), or -1.
-int OpenPart(const std::string& path);
+// kMaxPartBytes), or -1. *bytes is its size when it was opened.
+int OpenPart(const std::string& path, size_t* bytes);
 
 // Where a scan reads its bytes: read(p, n) gives up to n bytes at p and returns how many, 0 at
 // the end (or on an error).
@@ -259,9 +259,14 @@ struct StreamReader {
     std::FILE* file;
     size_t read(char* p, size_t n) { return std::fread(p, 1, n, file); }
 };
-// A file descriptor read directly, without a stream's buffer.
+// A file descriptor read directly, without a stream's buffer. A read that stops short of its
+// room with exactly the bytes the part held when it was opened is taken as its end, which saves
+// the read that would give 0; a part that grew since is read on until a read gives 0.
 struct DescriptorReader {
     int fd;
+    size_t expected;  // the part's size when it was opened
+    size_t got = 0;   // the bytes read so far
+    bool done = false;
     size_t read(char* p, size_t n);
 };
 
@@ -449,14 +454,17 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
     }
 }
 
-// scanZbkFile with a compiled-in handler.
+// scanZbkFile with a compiled-in handler. A handler with sized(bytes) is told the part's size
+// once it is open, before the first call.
 template <class H>
 int ScanFile(const std::string& path, H& handler,
              const std::vector<std::string_view>* prefixes = nullptr) {
-    const int fd = OpenPart(path);
+    size_t bytes = 0;
+    const int fd = OpenPart(path, &bytes);
     if (fd < 0) return ZbkTagScanner::kNoFile;
+    if constexpr (requires { handler.sized(bytes); }) handler.sized(bytes);
     ZbkElement element;
-    const int result = Scan(DescriptorReader{fd}, handler, prefixes, element);
+    const int result = Scan(DescriptorReader{fd, bytes}, handler, prefixes, element);
     ::close(fd);
     return result;
 }

@@ -381,23 +381,33 @@ size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
     return w;
 }
 
-int OpenPart(const std::string& path) {
+int OpenPart(const std::string& path, size_t* bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<uint64_t>(st.st_size) > ZbkTagScanner::kMaxPartBytes) {
         ::close(fd);
         return -1;
     }
+    *bytes = static_cast<size_t>(st.st_size);
     return fd;
 }
 
 size_t DescriptorReader::read(char* p, size_t n) {
+    if (done) return 0;
     while (true) {
-        const ssize_t got = ::read(fd, p, n);
-        if (got >= 0) return static_cast<size_t>(got);
-        if (errno != EINTR) return 0;
+        const ssize_t r = ::read(fd, p, n);
+        if (r >= 0) {
+            const size_t k = static_cast<size_t>(r);
+            got += k;
+            done = k == 0 || (k < n && got == expected);
+            return k;
+        }
+        if (errno != EINTR) {
+            done = true;
+            return 0;
+        }
     }
 }
 
