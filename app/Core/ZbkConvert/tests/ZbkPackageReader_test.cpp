@@ -1,5 +1,7 @@
 #include "ZbkPackageReader/ZbkPackageReader.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstring>
 #include <optional>
@@ -355,6 +357,23 @@ TEST(ZbkPackageReader, TheWalkFollowsNoLink) {
     EXPECT_TRUE(reader.package->fonts.names.empty());
     closeZbkPackage(reader);
     EXPECT_FALSE(reader.package);
+}
+
+// Only regular files are parts: a linked file is not read, nor is a pipe opened (which would
+// wait for a writer), whatever their names; the walk still finds the regular parts beside them.
+TEST(ZbkPackageReader, TheWalkReadsNoLinkedFileNorPipe) {
+    ScratchDir outside, dir;
+    WriteFile(outside.path() + "font.xml", "<kv:font a=\"Outside\"></kv:font>");
+    WriteFile(dir.path() + "kavel/settings.xml", "<kv:settings></kv:settings>");
+    fs::create_symlink(outside.path() + "font.xml", dir.path() + "kavel/font.xml");
+    ASSERT_EQ(::mkfifo((dir.path() + "kavel/styles.xml").c_str(), 0600), 0);
+    ZbkPackageReader reader;
+    EXPECT_FALSE(openZbkPackage(reader, dir.path()));
+    EXPECT_FALSE(reader.hasFonts);
+    EXPECT_TRUE(reader.package->fonts.names.empty());
+    EXPECT_FALSE(reader.hasStyles);
+    EXPECT_TRUE(reader.hasSettings);
+    closeZbkPackage(reader);
 }
 
 }  // namespace
