@@ -98,6 +98,22 @@ void setZbkField(std::string& field, std::string_view value, size_t size);
 // The C library's decimal conversion (leading white space, sign, digits; 0 without digits),
 // saturated to the signed 32-bit range.
 int zbkNumber(std::string_view value);
+// zbkNumber's common case, inline for the readers: a value of at most nine bytes that starts with
+// a digit, whose leading digits are the number (no white space or sign to skip, no saturation to
+// check). False, with *number untouched, for any other value.
+inline bool zbkShortNumber(std::string_view value, int* number) {
+    if (value.empty() || value.size() > 9) return false;
+    unsigned n = 0;
+    size_t i = 0;
+    for (; i < value.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(value[i]) - unsigned('0');
+        if (digit > 9) break;
+        n = n * 10 + digit;
+    }
+    if (i == 0) return false;
+    *number = static_cast<int>(n);
+    return true;
+}
 // The same for an unsigned 32-bit value (a leading '-' negates modulo 2^32, as strtoul does),
 // saturated at 2^32 - 1.
 unsigned zbkUnsigned(std::string_view value);

@@ -187,20 +187,10 @@ void Clear(Record& record, std::pmr::memory_resource* arena) {
     BindArrays(record, arena);
 }
 
-// The decimal conversion of zbkNumber, with its common case (a value of at most nine bytes that
-// starts with a digit, whose leading digits are the number) inline.
+// The decimal conversion of zbkNumber, with its common case inline.
 [[gnu::always_inline]] inline int Number(std::string_view value) {
-    if (!value.empty() && value.size() <= 9) {
-        unsigned n = 0;
-        size_t i = 0;
-        for (; i < value.size(); ++i) {
-            const unsigned digit = static_cast<unsigned char>(value[i]) - unsigned('0');
-            if (digit > 9) break;
-            n = n * 10 + digit;
-        }
-        if (i > 0) return static_cast<int>(n);
-    }
-    return zbkNumber(value);
+    int number = 0;
+    return zbkShortNumber(value, &number) ? number : zbkNumber(value);
 }
 
 // The leading number of the value after its first `skip` characters, 0 when nothing follows.

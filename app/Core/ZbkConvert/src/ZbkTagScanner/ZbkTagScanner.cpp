@@ -71,18 +71,8 @@ uint64_t ReadDigits(std::string_view v, size_t pos, uint64_t limit) {
 }  // namespace
 
 int zbkNumber(std::string_view value) {
-    // Most values are short and start with a digit: with at most nine bytes there is no white
-    // space or sign to skip and no saturation to check.
-    if (!value.empty() && value.size() <= 9) {
-        unsigned n = 0;
-        size_t i = 0;
-        for (; i < value.size(); ++i) {
-            const unsigned digit = static_cast<unsigned char>(value[i]) - unsigned('0');
-            if (digit > 9) break;
-            n = n * 10 + digit;
-        }
-        if (i > 0) return static_cast<int>(n);
-    }
+    int number = 0;
+    if (zbkShortNumber(value, &number)) return number;  // most values
     size_t pos = 0;
     const bool negative = ReadSign(value, &pos);
     const uint64_t n = ReadDigits(value, pos, negative ? uint64_t(INT32_MAX) + 1 : INT32_MAX);
