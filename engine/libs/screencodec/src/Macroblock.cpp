@@ -355,14 +355,26 @@ void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_
     const int step = kStep[level_mode];
     const int wrap = step * kRange[level_mode];
     if (step == 1) {
-        // Lossless: each sample is the one above plus the level's difference, modulo 256.
-        for (int y = 0; y < n; ++y) {
-            const uint8_t* up = y ? out + (y - 1) * stride : above;
-            uint8_t* row = out + y * stride;
-            const uint8_t* lv = levels + y * n;
-            for (int x = 0; x < n; ++x) {
-                const int v = lv[x];
-                row[x] = static_cast<uint8_t>(up[x] + ((v >> 1) ^ -(v & 1)));
+        // Lossless: each sample is the one above plus the level's difference, modulo 256; the
+        // row above is carried in a register (see below).
+        const __m128i one = _mm_set1_epi8(1), low7 = _mm_set1_epi8(0x7F);
+        const auto diff = [&](__m128i v) {
+            return _mm_xor_si128(_mm_and_si128(_mm_srli_epi16(v, 1), low7),
+                                 _mm_sub_epi8(_mm_setzero_si128(), _mm_and_si128(v, one)));
+        };
+        if (n == 8) {
+            __m128i prev = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(above));
+            for (int y = 0; y < 8; ++y) {
+                const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + y * 8));
+                prev = _mm_add_epi8(prev, diff(v));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * stride), prev);
+            }
+        } else {
+            __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above));
+            for (int y = 0; y < n; ++y) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + y * n));
+                prev = _mm_add_epi8(prev, diff(v));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y * stride), prev);
             }
         }
         return;
@@ -378,28 +390,31 @@ void dpcm_rebuild(const uint8_t* levels, int n, const uint8_t* above, int level_
     const __m128i high = _mm_set1_epi16(static_cast<int16_t>(255 + step / 2));
     const __m128i zero = _mm_setzero_si128();
     const bool remainder = n == 8;
-    for (int y = 0; y < n; ++y) {
-        const uint8_t* up = y ? out + (y - 1) * stride : above;
-        uint8_t* row = out + y * stride;
-        const uint8_t* lv = levels + y * n;
-        if (n == 8) {
-            const __m128i u =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(up)), zero);
-            const __m128i v =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lv)), zero);
-            const __m128i d = dpcm_stepped_lanes(u, v, shift, w, w1, nw1, low, high, remainder);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(d, d));
-        } else {
-            const __m128i u8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up));
-            const __m128i v8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lv));
-            const __m128i d0 =
-                dpcm_stepped_lanes(_mm_unpacklo_epi8(u8, zero), _mm_unpacklo_epi8(v8, zero), shift,
-                                   w, w1, nw1, low, high, remainder);
-            const __m128i d1 =
-                dpcm_stepped_lanes(_mm_unpackhi_epi8(u8, zero), _mm_unpackhi_epi8(v8, zero), shift,
-                                   w, w1, nw1, low, high, remainder);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_packus_epi16(d0, d1));
+    // The row above is carried in a register from one row to the next rather than loaded back
+    // from the row just stored: the rows' chain of dependent steps holds no store and load.
+    if (n == 8) {
+        __m128i prev = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(above));
+        for (int y = 0; y < 8; ++y) {
+            const __m128i v = _mm_unpacklo_epi8(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + y * 8)), zero);
+            const __m128i d = dpcm_stepped_lanes(_mm_unpacklo_epi8(prev, zero), v, shift, w, w1,
+                                                 nw1, low, high, remainder);
+            prev = _mm_packus_epi16(d, d);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + y * stride), prev);
         }
+        return;
+    }
+    __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above));
+    for (int y = 0; y < n; ++y) {
+        const __m128i v8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + y * n));
+        const __m128i d0 =
+            dpcm_stepped_lanes(_mm_unpacklo_epi8(prev, zero), _mm_unpacklo_epi8(v8, zero), shift, w,
+                               w1, nw1, low, high, remainder);
+        const __m128i d1 =
+            dpcm_stepped_lanes(_mm_unpackhi_epi8(prev, zero), _mm_unpackhi_epi8(v8, zero), shift, w,
+                               w1, nw1, low, high, remainder);
+        prev = _mm_packus_epi16(d0, d1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y * stride), prev);
     }
 }
 
