@@ -6,20 +6,6 @@
 
 namespace tovric {
 
-void cpu_query(uint32_t out[4], uint32_t leaf) {
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    __cpuid(leaf, a, b, c, d);
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-#else
-    (void)leaf;
-    out[0] = out[1] = out[2] = out[3] = 0;
-#endif
-}
-
 void cpu_query_sub(uint32_t out[4], uint32_t leaf, uint32_t sub) {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -33,6 +19,11 @@ void cpu_query_sub(uint32_t out[4], uint32_t leaf, uint32_t sub) {
     (void)sub;
     out[0] = out[1] = out[2] = out[3] = 0;
 #endif
+}
+
+// Leaves without sub-leaves ignore ECX; it is zero here rather than whatever it held.
+void cpu_query(uint32_t out[4], uint32_t leaf) {
+    cpu_query_sub(out, leaf, 0);
 }
 
 int32_t atomic_increment(int32_t* counter) {
