@@ -163,4 +163,101 @@ TEST_F(CanvasDamagedPageTest, ADamagedPageIsRefusedAndTheCanvasKeepsItsPage) {
     }
 }
 
+// A page shown from valid caches, then bound with its file damaged: the caches decode while its
+// objects load, and nothing of them reaches the layers, which keep the page shown. With the file
+// mended the page is shown from its caches without a redraw; with a cache picture damaged
+// and the objects good it is drawn.
+TEST_F(CanvasDamagedPageTest, ValidCachesOfAPageWhoseObjectsWillNotLoadLeaveTheLayersAlone) {
+    for (int layers : {1, 2}) {
+        SCOPED_TRACE(layers == 1 ? "one layer" : "two layers");
+        CanvasNotePages note(2);
+        PageDoc* shown = note.pages[0];
+        PageDoc* page = note.pages[1];
+        CanvasNotePages::AddStroke(shown, 40);
+        CanvasNotePages::AddStroke(page, 20);
+        Orvi::CanvasBitmap* second = GetCanvasBitmap(kSide, kSide, nullptr);
+        if (layers == 2) {
+            for (PageDoc* p : {shown, page}) {
+                ASSERT_TRUE(p->AppendLayer(1));
+                ASSERT_TRUE(p->SetCurrentLayer(1));
+                CanvasNotePages::AddStroke(p, p == shown ? 50 : 30);
+                ASSERT_TRUE(p->SetCurrentLayer(0));
+            }
+            canvas.SetCanvasBitmap(1, second);
+        }
+        std::vector<Orvi::CanvasBitmap*> bitmaps{layer};
+        if (layers == 2) bitmaps.push_back(second);
+        auto pixels = [&] {
+            std::vector<std::vector<uint8_t>> all;
+            for (Orvi::CanvasBitmap* b : bitmaps) {
+                const auto* bytes = b->GetBuffer();
+                all.emplace_back(bytes, bytes + size_t(b->GetWidth()) * b->GetHeight() * 4);
+            }
+            return all;
+        };
+        // Drawn once, its caches stored.
+        ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        ASSERT_TRUE(Orvi::CanvasAccess::StopBackgroundThread(canvas));
+        const auto drawn = pixels();
+        ASSERT_TRUE(canvas.SetPageDoc(shown, false));
+        const std::string folder = CanvasNotePages::CacheFolder(page);
+        ASSERT_TRUE(fs::exists(folder + "/bitmap_0000.bin"));
+        ASSERT_EQ(fs::exists(folder + "/bitmap_0001.bin"), layers == 2);
+        const std::string file = CanvasNotePages::PutOutOfMemory(page);
+        const std::vector<uint8_t> good = DamagedPageBytes(file);
+        ASSERT_GT(good.size(), 2u);
+        // The layers are known without loading the objects again.
+        const std::vector<int> ids = layers == 2 ? std::vector<int>{0, 1} : std::vector<int>{0};
+        std::vector<int> known;
+        EXPECT_TRUE(page->GetKnownLayerIds(&known));
+        EXPECT_EQ(known, ids);
+        EXPECT_FALSE(page->IsObjectLoaded());
+
+        std::vector<uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+        PutDamagedPageBytes(file, cut);
+        const auto before = pixels();
+        const int redraws = engine_test::RecordedRedraws(pens);
+        EXPECT_FALSE(canvas.SetPageDoc(page, false));
+        EXPECT_EQ(canvas.GetPageDoc(), shown);
+        EXPECT_TRUE(page->GetKnownLayerIds(&known));
+        EXPECT_EQ(known, ids);
+        EXPECT_EQ(engine_test::RecordedRedraws(pens), redraws);
+        EXPECT_TRUE(pixels() == before);
+        EXPECT_EQ(DamagedPagePixel(layer, 8, 40), engine_test::kRecordingPenInk);
+        EXPECT_NE(DamagedPagePixel(layer, 8, 20), engine_test::kRecordingPenInk);
+
+        // Mended: the caches show the page as drawn (lossily), nothing redrawn.
+        PutDamagedPageBytes(file, good);
+        ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        EXPECT_EQ(engine_test::RecordedRedraws(pens), redraws);
+        const auto cached = pixels();
+        for (size_t i = 0; i < cached.size(); ++i)
+            EXPECT_TRUE(engine_test::CanvasLooksLike(cached[i], drawn[i])) << "layer " << i;
+
+        // A cache picture damaged, the objects good: drawn again.
+        ASSERT_TRUE(canvas.SetPageDoc(shown, false));
+        CanvasNotePages::PutOutOfMemory(page);
+        {
+            const std::string picture =
+                folder + (layers == 2 ? "/bitmap_0001.bin" : "/bitmap_0000.bin");
+            std::vector<uint8_t> bytes = DamagedPageBytes(picture);
+            ASSERT_GT(bytes.size(), 64u);
+            bytes[bytes.size() / 2] ^= 0x5A;
+            PutDamagedPageBytes(picture, bytes);
+        }
+        ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        EXPECT_GT(engine_test::RecordedRedraws(pens), redraws);
+        EXPECT_EQ(DamagedPagePixel(layer, 8, 20), engine_test::kRecordingPenInk);
+        EXPECT_NE(DamagedPagePixel(layer, 8, 40), engine_test::kRecordingPenInk);
+        if (layers == 2) {
+            EXPECT_EQ(DamagedPagePixel(second, 8, 30), engine_test::kRecordingPenInk);
+        }
+        ASSERT_TRUE(Orvi::CanvasAccess::StopBackgroundThread(canvas));
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+        canvas.RemoveCanvasBitmap();
+        canvas.SetCanvasBitmap(0, layer);
+        DeleteCanvasBitmap(second);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "orvi/Export.h"
 #include "orvi/Geometry.h"
@@ -197,6 +198,10 @@ public:
     int GetLayerIndex(int id);
     int GetLayerIdByIndex(int index);
     int GetLayerCount();
+    // The layer ids as far as they are known without loading the objects: the page's own while
+    // its objects are loaded, those they had when they were last unloaded otherwise. False (ids
+    // left empty) for a page whose objects were never loaded since its header was read.
+    bool GetKnownLayerIds(std::vector<int>* ids) const;
     bool SetLayerName(int id, const String* name);
     const String* GetLayerName(int id);
     bool SetLayerEventForwardEnabled(int id, bool enable);

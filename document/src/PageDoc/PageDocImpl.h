@@ -102,6 +102,10 @@ public:
     std::unique_ptr<EditLock> editLock;
     List tagList;    // String*, owned
     List layerList;  // LayerDoc*, each holding one reference in the layer registry
+    // The layers' ids when the objects were last unloaded (layers change only while loaded);
+    // dropped when the header is read again.
+    std::vector<int> unloadedLayerIds;
+    bool unloadedLayerIdsKnown = false;
     ObjectList positionResultList;
     ObjectList closedCurveResultList;
     ObjectList rectResultList;

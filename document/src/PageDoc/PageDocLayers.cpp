@@ -279,6 +279,31 @@ bool PageDoc::IsLayerEventForwardEnabled(int id) {
     return layer->IsEventForwardEnabled();
 }
 
+bool PageDoc::GetKnownLayerIds(std::vector<int>* ids) const try {
+    PAGE_ENTRY("GetKnownLayerIds");
+    if (!ids) return false;
+    ids->clear();
+    ORVI_BODY_OR(false, Doc::kFail);
+    const PageDocImpl& M = *m_impl;
+    if (!M.objectLoaded) {
+        if (!M.unloadedLayerIdsKnown) return false;
+        *ids = M.unloadedLayerIds;
+        return true;
+    }
+    for (int i = 0; i < M.layerList.GetCount(); ++i) {
+        const auto* layer = static_cast<const LayerDoc*>(M.layerList.Get(i));
+        if (!layer) {
+            ids->clear();
+            return false;
+        }
+        ids->push_back(layer->GetId());
+    }
+    return true;
+} catch (const std::bad_alloc&) {
+    ids->clear();
+    return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
+}
+
 bool PageDoc::IsLayerChanged() const {
     PAGE_ENTRY("IsLayerChanged");
     ORVI_BODY_OR(false, Doc::kFail);

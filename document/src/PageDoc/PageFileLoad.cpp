@@ -768,6 +768,8 @@ bool LoadHeaderUnguarded(PageDocImpl* m, const String* pathText, int width,
     m->objectLoaded = false;
     m->headerLoaded = true;
     m->layerChanged = false;
+    m->unloadedLayerIds.clear();
+    m->unloadedLayerIdsKnown = false;
     return true;
 }
 

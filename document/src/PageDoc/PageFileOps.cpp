@@ -1,8 +1,10 @@
 // The page's file operations: Save, the header-only load, loading the objects on demand and
 // dropping them again, and the engine's counted holds on them.
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "PageDoc/LayerDoc.h"
 #include "PageDoc/PageDocCommon.h"
@@ -59,7 +61,27 @@ bool Unload(PageDoc* page, PageDocImpl& m) {
     m.hasRecordedObject = recorded;
     m.drawnRectOfAllObject = drawn;
     m.minFormatVersion = minVersion;
-    return Doc::DropObjects(&m);
+    // The layer ids are kept for the engine, which names the layers' caches by them before it
+    // loads the objects again; without memory for them they are simply not known.
+    std::vector<int> ids;
+    bool known = true;
+    try {
+        ids.reserve(static_cast<size_t>(std::max(0, m.layerList.GetCount())));
+    } catch (const std::bad_alloc&) {
+        known = false;
+    }
+    for (int i = 0; known && i < m.layerList.GetCount(); ++i) {
+        const auto* layer = static_cast<const LayerDoc*>(m.layerList.Get(i));
+        if (layer)
+            ids.push_back(layer->GetId());
+        else
+            known = false;
+    }
+    if (!Doc::DropObjects(&m)) return false;
+    m.unloadedLayerIds.swap(ids);
+    m.unloadedLayerIdsKnown = known;
+    if (!known) m.unloadedLayerIds.clear();
+    return true;
 }
 
 }  // namespace

@@ -234,7 +234,14 @@ bool OrviViewImpl::createBitmap(PageDoc* page, bool boundNext) {
         return false;
     }
     VIEW_LOG("createBitmap Width=%d Height=%d", width, height);
-    const int layerCount = std::max(0, page->GetLayerCount());
+    // The ids the page's objects had when last unloaded name its layers without loading them:
+    // the canvas loads them while it decodes the layers' caches.
+    std::vector<int> layerIds;
+    if (!page->GetKnownLayerIds(&layerIds)) {
+        const int count = std::max(0, page->GetLayerCount());
+        for (int i = 0; i < count; ++i) layerIds.push_back(page->GetLayerIdByIndex(i));
+    }
+    const int layerCount = int(layerIds.size());
     const bool changed = width != mLayout.pageWidth || height != mLayout.pageHeight ||
                          !mCanvasBitmap || page->IsLayerChanged() ||
                          size_t(layerCount) != mLayerBitmaps.size();
@@ -278,10 +285,9 @@ bool OrviViewImpl::createBitmap(PageDoc* page, bool boundNext) {
     for (size_t i = 0; i < kept; ++i) layers[i] = std::move(mLayerBitmaps[i]);
     for (int i = 0; i < layerCount; ++i) {
         if (boundNext)
-            m_NativeCanvas->SetCanvasBitmap(page->GetLayerIdByIndex(i), layers[i].get(), false);
+            m_NativeCanvas->SetCanvasBitmap(layerIds[i], layers[i].get(), false);
         else
-            native_canvas_setCanvasBitmap(m_NativeCanvas, page->GetLayerIdByIndex(i),
-                                          layers[i].get());
+            native_canvas_setCanvasBitmap(m_NativeCanvas, layerIds[i], layers[i].get());
     }
     if (canvasBitmap) mCanvasBitmap.swap(canvasBitmap);
     mLayerBitmaps.swap(layers);

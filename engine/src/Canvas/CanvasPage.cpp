@@ -2,8 +2,11 @@
 // into the layers and writing the layers' screen caches when the page is saved.
 
 #include <cmath>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "Canvas/CanvasBody.h"
@@ -54,6 +57,121 @@ void PaintUnpaintedLayers(Canvas& canvas, CanvasBody& m) {
         entry->layer.ClearAll();
     }
 }
+
+// The layers' cache pictures of a page being bound, read and decoded on threads of their own
+// while the binding thread loads the page's objects and lets the previous page go. The decodes
+// write no layer until Finish: each waits, decoded, for the binding to accept what it decoded (the
+// facts the bound layers read then are the ones it started with), so a binding given up or a
+// picture the binding would not take leaves every layer's pixels as they were.
+class EarlyCacheDecode {
+public:
+    EarlyCacheDecode() = default;
+    EarlyCacheDecode(const EarlyCacheDecode&) = delete;
+    EarlyCacheDecode& operator=(const EarlyCacheDecode&) = delete;
+    ~EarlyCacheDecode() { Finish(false); }
+
+    // Starts the decodes of the layers' caches (the i-th layer to be bound with ids[i]); nothing
+    // is started unless every layer's cache is valid for the page now and every decode has a
+    // thread.
+    void Start(PageDoc* page, const String* pagePath, const std::vector<CanvasLayer*>& layers,
+               const std::vector<int>& ids) {
+        if (layers.empty() || ids.size() != layers.size()) return;
+        m_layers = layers;
+        m_facts.resize(layers.size());
+        m_bitmaps.resize(layers.size());
+        for (size_t i = 0; i < layers.size(); ++i) {
+            m_bitmaps[i] = layers[i] ? layers[i]->GetBitmap() : nullptr;
+            if (!m_bitmaps[i] ||
+                !CanvasLayer::ReadCacheFactsOf(page, pagePath, ids[i], &m_facts[i])) {
+                m_layers.clear();
+                return;
+            }
+            m_facts[i].accept = &EarlyCacheDecode::Accepted;
+            m_facts[i].acceptContext = this;
+        }
+        for (size_t i = 0; i < m_layers.size(); ++i) {
+            try {
+                m_decodes.push_back(std::async(std::launch::async, [this, i] {
+                    const bool ok =
+                        m_layers[i]->DecodeCache(m_facts[i], m_bitmaps[i], "LoadBitmap");
+                    return Decoded{ok, ok ? 0 : Error::GetError()};
+                }));
+            } catch (const std::system_error&) {
+                // No thread to spare: the binding decodes on its own thread as without this.
+                Finish(false);
+                m_layers.clear();
+                return;
+            }
+        }
+    }
+
+    // Whether the decodes run for exactly these layers.
+    bool Covers(const std::vector<CanvasLayer*>& layers) const {
+        return !m_decodes.empty() && !m_finished && layers == m_layers;
+    }
+
+    // Accepts the decoded pictures when accept holds and the layers, bound now, read the facts
+    // the decodes started with, refuses them otherwise, and waits for every decode. True when
+    // every layer was written. Mismatched() then tells a refusal for changed facts.
+    bool Finish(bool accept) {
+        if (m_finished || m_decodes.empty()) return false;
+        bool same = true;
+        if (accept) {
+            for (size_t i = 0; i < m_layers.size(); ++i) {
+                CanvasLayer::CacheReadFacts now;
+                m_layers[i]->ReadCacheFacts(&now);
+                same = same && CanvasLayer::SameCacheFacts(now, m_facts[i]);
+            }
+            m_mismatched = !same;
+        } else {
+            // Refused before they end: stopped where they are (a cancel may come before a read
+            // began, and the refusal then keeps its pixels all the same).
+            for (CanvasLayer* layer : m_layers) layer->CancelLoadBitmap();
+        }
+        Decide(accept && same);
+        bool ok = true;
+        unsigned long error = 0;
+        for (auto& decode : m_decodes) {
+            const Decoded done = decode.get();
+            if (!done.ok && ok) error = done.error;
+            ok = ok && done.ok;
+        }
+        m_finished = true;
+        if (!ok && accept && same) Error::SetError(error);
+        return ok && accept && same;
+    }
+
+    bool Mismatched() const { return m_mismatched; }
+
+private:
+    static bool Accepted(void* context) {
+        auto* self = static_cast<EarlyCacheDecode*>(context);
+        std::unique_lock<std::mutex> lock(self->m_lock);
+        self->m_decided.wait(lock, [self] { return self->m_decision >= 0; });
+        return self->m_decision == 1;
+    }
+    void Decide(bool accept) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_decision < 0) m_decision = accept ? 1 : 0;
+        }
+        m_decided.notify_all();
+    }
+
+    std::vector<CanvasLayer*> m_layers;
+    std::vector<CanvasLayer::CacheReadFacts> m_facts;
+    std::vector<CanvasBitmap*> m_bitmaps;
+    struct Decoded {
+        bool ok;
+        unsigned long error;  // the failure's code, read on the decoding thread
+    };
+    std::vector<std::future<Decoded>> m_decodes;
+    std::mutex m_lock;
+    std::condition_variable m_decided;
+    int m_decision = -1;
+    bool m_finished = false;
+    bool m_mismatched = false;
+};
 
 }  // namespace
 
@@ -164,10 +282,29 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     ENGINE_LOG("SetPageDoc:  new PageDoc is set...");
     if (!PageDoc::IsExist(page)) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
 
+    // The layers the caches would fill (every layer of a page of several, the only one
+    // otherwise) start decoding theirs now, meanwhile the objects load and the previous page
+    // goes; they are written only once the binding below accepts them.
+    std::vector<CanvasLayer*> cachedLayers;
+    EarlyCacheDecode early;
+    {
+        std::vector<int> ids;
+        for (auto& entry : m.layers) {
+            cachedLayers.push_back(&entry->layer);
+            ids.push_back(entry->layerId);
+        }
+        String earlyPath;
+        if (!cachedLayers.empty() && CanvasCachePathOf(page, &earlyPath))
+            early.Start(page, &earlyPath, cachedLayers, ids);
+    }
+
     // The new page's objects are held before the previous page lets go of its own, so that a
     // page bound again keeps them loaded. A page that cannot be read leaves the canvas on the
     // page it shows.
-    if (!HoldPageObjects(page)) return false;
+    if (!HoldPageObjects(page)) {
+        early.Finish(false);
+        return false;
+    }
     const bool held = HoldPage(page);
     ReleasePageDoc();
     ReleasePageHold();
@@ -176,6 +313,7 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     // Any failure below leaves the canvas unbound, and the new page's holds are given back.
     auto unbound = [&](uint32_t code, const char* text) {
         ENGINE_LOG("%s", text);
+        early.Finish(false);
         UnbindPage();
         page->UnloadObjectEngine();
         if (held) GiveBackPage(page);
@@ -214,13 +352,41 @@ bool Canvas::SetPageDoc(PageDoc* page, bool redraw) {
     if (m.layers.size() < 2) {
         layer = GetCurrentLayer();
         FrameLock lock(*this);
-        fromCache = !layer || layer->LoadCache(page, true);
+        if (layer && early.Covers({layer})) {
+            // The layer's validity was read above: its decoded cache is taken when valid.
+            fromCache = allValid && early.Finish(true);
+            if (fromCache) {
+                layer->SetDrawnFromPage(true);
+            } else if (allValid && early.Mismatched()) {
+                fromCache = layer->LoadCache(page, true);
+            }
+        } else {
+            early.Finish(false);
+            fromCache = !layer || layer->LoadCache(page, true);
+        }
+        early.Finish(false);
         if (fromCache && layer)
             for (auto& entry : m.layers)
                 if (&entry->layer == layer) entry->unpainted = false;
     } else {
         layer = GetCurrentLayer();
-        fromCache = allValid && LoadLayerPictures(true, false);
+        if (allValid && early.Covers(cachedLayers)) {
+            {
+                FrameLock lock(*this);
+                fromCache = early.Finish(true);
+                if (fromCache) {
+                    ++m.layerRewrites;
+                    for (CanvasLayer* cached : cachedLayers) {
+                        cached->SetDirty(false);
+                        cached->SetDrawnFromPage(true);
+                    }
+                }
+            }
+            if (!fromCache && early.Mismatched()) fromCache = LoadLayerPictures(true, false);
+        } else {
+            early.Finish(false);
+            fromCache = allValid && LoadLayerPictures(true, false);
+        }
         if (fromCache)
             for (auto& entry : m.layers) entry->unpainted = false;
     }

@@ -977,6 +977,7 @@ private:
 struct CacheRead {
     CanvasLayerBody* layer;
     PictureSealCheck* seal;
+    const CanvasLayer::CacheReadFacts* facts;
 };
 
 // Publishes a cache read's token to its layer once the codec hands it out, before anything is
@@ -991,7 +992,9 @@ bool PublishLoadToken(void* context, intptr_t token) {
 
 // Lets the codec write the decoded picture only when its file's seal matched.
 bool SealMatched(void* context) {
-    return static_cast<CacheRead*>(context)->seal->Matches();
+    auto* read = static_cast<CacheRead*>(context);
+    if (!read->seal->Matches()) return false;
+    return !read->facts->accept || read->facts->accept(read->facts->acceptContext);
 }
 
 }  // namespace
@@ -1008,6 +1011,35 @@ void CanvasLayer::ReadCacheFacts(CacheReadFacts* facts) {
     std::string root;
     facts->sealed = CacheRootOf(m.page, &root) && CacheKeyOf(root, facts->key);
     if (facts->sealed) facts->edited = m.page->GetLastEditedTime();
+}
+
+bool CanvasLayer::ReadCacheFactsOf(PageDoc* page, const String* pagePath, int id,
+                                   CacheReadFacts* facts) {
+    *facts = CacheReadFacts{};
+    CachePageFacts pageFacts;
+    char editTime[kNameBufferSize];
+    if (!PageDoc::IsExist(page) || !ReadPageFacts(page, pagePath, &pageFacts) ||
+        !FormatInFolder(facts->name, kImageNameFormat, pageFacts.folder, id) ||
+        !FormatInFolder(editTime, kEditTimeNameFormat, pageFacts.folder, 0) ||
+        !CacheKeyOf(pageFacts.root, facts->key))
+        return false;
+    facts->id = id;
+    facts->named = true;
+    facts->sealed = true;
+    facts->edited = pageFacts.edited;
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(editTime, kStampBytes, &bytes) != FileRead::kOk ||
+        bytes.size() != kStampBytes)
+        return false;
+    int64_t stored = 0;
+    ByteReader(bytes.data(), bytes.size()).i64(stored);
+    return stored == facts->edited &&
+           GetLe64(bytes.data() + kEditTimeBytes) == EditTimeSeal(facts->key, stored);
+}
+
+bool CanvasLayer::SameCacheFacts(const CacheReadFacts& a, const CacheReadFacts& b) {
+    return a.named && b.named && a.sealed && b.sealed && a.id == b.id && a.edited == b.edited &&
+           std::strcmp(a.name, b.name) == 0 && std::memcmp(a.key, b.key, sizeof a.key) == 0;
 }
 
 bool CanvasLayer::DecodeInto(CanvasBitmap* bitmap, const char* logName) {
@@ -1081,7 +1113,7 @@ bool CanvasLayer::DecodeCache(const CacheReadFacts& facts, CanvasBitmap* bitmap,
     cairo_surface_flush(bitmap->surface);
     tovric::TovricFileStatus status;
     intptr_t token = 0;
-    CacheRead context{&m, &seal};
+    CacheRead context{&m, &seal, &facts};
     const bool ok =
         tovric::ReadTovricArgbBuffer(bytes.data(), pictureBytes, bitmap->Lock(), w, h, &token,
                                      &status, PublishLoadToken, &context, SealMatched);

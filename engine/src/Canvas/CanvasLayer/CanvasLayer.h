@@ -146,8 +146,19 @@ public:
         int id = 0;
         int64_t edited = 0;
         uint8_t key[16] = {};
+        // Asked once the picture is decoded and its seal matched, before the bitmap is written
+        // (from the decoding thread); false leaves the bitmap as it was. Null accepts.
+        bool (*accept)(void* context) = nullptr;
+        void* acceptContext = nullptr;
     };
     void ReadCacheFacts(CacheReadFacts* facts);
+    // The facts ReadCacheFacts would give for the layer of id bound to page with its page file
+    // path (pagePath), read before any layer is bound to it; true only when the cache's edit
+    // time validates it for the page as it is now, as LoadCache does.
+    static bool ReadCacheFactsOf(PageDoc* page, const String* pagePath, int id,
+                                 CacheReadFacts* facts);
+    // Whether two reads of facts name the same picture of the same page state.
+    static bool SameCacheFacts(const CacheReadFacts& a, const CacheReadFacts& b);
     bool DecodeCache(const CacheReadFacts& facts, CanvasBitmap* bitmap, const char* logName);
     // Stores the layer when it is dirty and drawn from its page; true when it was stored. A
     // failed store keeps the layer dirty so that the next save tries again.
