@@ -105,6 +105,7 @@ void mb_begin(TovricDecoder* dec, TovricDecSlice* sl, int x, int y) {
     sl->vec = {0, 0};
     sl->history_index = -1;
     sl->keep_history = false;
+    sl->in_picture = false;
     sl->submode = -1;
     if (sl->sh.slice_type == 0 && history_kept(dec)) {
         for (int k = 0; k < dec->hdr.ref_count; ++k)
@@ -426,18 +427,24 @@ int mb_dpcm(TovricDecoder* dec, TovricDecSlice* sl) {
     const bool half = read_bit(rd) != 0;
     prepare_edges(dec, sl);
     if (half) halve_chroma_edges(k, sl);
+    // The planes are rebuilt straight into the picture (the edges were gathered beforehand), so
+    // the store copies only the history slot; a plane that fails leaves the picture part-written,
+    // as any malformed slice does.
     uint8_t levels[256 + kDpcmLevelRoom];
     for (int p = 0; p < 3; ++p) {
         const bool small = half && p > 0;
         const int n = small ? 8 : 16;
         if (!k->read_dpcm_levels(rd, n * n, levels)) return kMalformed;
+        uint8_t* out = plane_at(dec->cur, p, sl->px, sl->py);
+        const int stride = plane_stride(dec->cur, p);
         if (small) {
             dpcm_rebuild(levels, 8, sl->half_top[p - 1] + 1, sl->sh.level_mode, sl->half[p - 1], 8);
-            k->upsample_8x8_to_16x16(sl->half[p - 1], 8, sl->blk[p], 16);
+            k->upsample_8x8_to_16x16(sl->half[p - 1], 8, out, stride);
         } else {
-            dpcm_rebuild(levels, 16, sl->edges.top[p] + 1, sl->sh.level_mode, sl->blk[p], 16);
+            dpcm_rebuild(levels, 16, sl->edges.top[p] + 1, sl->sh.level_mode, out, stride);
         }
     }
+    sl->in_picture = true;
     sl->avail_cur[sl->mb_x] = 1;
     return TOVRIC_OK;
 }
@@ -986,9 +993,10 @@ int mb_coded(TovricDecoder* dec, TovricDecSlice* sl) {
 // Writes the work blocks into the current picture and into the reference slot that the
 // macroblock's history gives its new content.
 int store_mb(TovricDecoder* dec, TovricDecSlice* sl) {
-    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
-        dec->table.copy_16x16_u8(sl->blk[p], plane_at(dec->cur, p, sl->px, sl->py), 16,
-                                 plane_stride(dec->cur, p));
+    if (!sl->in_picture)
+        for (int p = first_plane(sl); p <= last_plane(sl); ++p)
+            dec->table.copy_16x16_u8(sl->blk[p], plane_at(dec->cur, p, sl->px, sl->py), 16,
+                                     plane_stride(dec->cur, p));
     if (!history_kept(dec) || sl->copy == CopySource::kHistory) return TOVRIC_OK;
     if (sl->sh.slice_type == 1 && !sl->keep_history) {
         const int r = history_select(dec, sl->pass, sl->mb_index, -1);
@@ -996,9 +1004,15 @@ int store_mb(TovricDecoder* dec, TovricDecSlice* sl) {
     }
     const TovricPlaneSet* slot = dec->refs[order_at(dec, sl->pass, 0, sl->mb_index)];
     if (!slot) return kMalformed;
-    for (int p = first_plane(sl); p <= last_plane(sl); ++p)
-        dec->table.copy_16x16_u8(sl->blk[p], plane_at(slot, p, sl->px, sl->py), 16,
-                                 plane_stride(slot, p));
+    for (int p = first_plane(sl); p <= last_plane(sl); ++p) {
+        if (sl->in_picture)
+            dec->table.copy_16x16_u8(plane_at(dec->cur, p, sl->px, sl->py),
+                                     plane_at(slot, p, sl->px, sl->py), plane_stride(dec->cur, p),
+                                     plane_stride(slot, p));
+        else
+            dec->table.copy_16x16_u8(sl->blk[p], plane_at(slot, p, sl->px, sl->py), 16,
+                                     plane_stride(slot, p));
+    }
     return TOVRIC_OK;
 }
 
