@@ -79,7 +79,7 @@ struct alignas(kCacheLine) TovricDecSlice {
     TovricMv vec{};             // copy vector: the source is (px - vec.x, py - vec.y)
     int history_index = -1;     // explicit history entry, or -1
     bool keep_history = false;  // the macroblock updates the front entry in place
-    bool in_picture = false;    // the colour planes were rebuilt straight into the picture
+    bool in_picture = false;    // the pass's planes were written straight into the picture
     int plane_sel = 0;
 
     // Availability of macroblocks as intra neighbours: rows above and current, each with a

@@ -564,7 +564,7 @@ int mb_copy_vector(TovricDecoder* dec, TovricDecSlice* sl) {
     return rd->bad ? kMalformed : TOVRIC_OK;
 }
 
-// Fetches a copy macroblock's samples into the work blocks after checking its source.
+// Fetches a copy macroblock's samples into the picture after checking its source.
 int fetch_copy(TovricDecoder* dec, TovricDecSlice* sl) {
     const TovricPlaneSet* src = nullptr;
     int64_t sx = sl->px, sy = sl->py;
@@ -599,9 +599,13 @@ int fetch_copy(TovricDecoder* dec, TovricDecSlice* sl) {
         }
     }
     if (!src) return kMalformed;
+    // Straight into the picture: a source in the current picture is a decoded macroblock other
+    // than this one, so the two never overlap.
     for (int p = first_plane(sl); p <= last_plane(sl); ++p)
         dec->table.copy_16x16_u8(plane_at(src, p, static_cast<int>(sx), static_cast<int>(sy)),
-                                 sl->blk[p], plane_stride(src, p), 16);
+                                 plane_at(dec->cur, p, sl->px, sl->py), plane_stride(src, p),
+                                 plane_stride(dec->cur, p));
+    sl->in_picture = true;
     return TOVRIC_OK;
 }
 
@@ -990,8 +994,8 @@ int mb_coded(TovricDecoder* dec, TovricDecSlice* sl) {
 
 // ---- store ---------------------------------------------------------------------------------
 
-// Writes the work blocks into the current picture and into the reference slot that the
-// macroblock's history gives its new content.
+// Writes the work blocks into the current picture (unless the macroblock was written there
+// already) and the macroblock into the reference slot that its history gives its new content.
 int store_mb(TovricDecoder* dec, TovricDecSlice* sl) {
     if (!sl->in_picture)
         for (int p = first_plane(sl); p <= last_plane(sl); ++p)
