@@ -88,8 +88,9 @@ void OrviViewImpl::SetPageDoc(PageDoc* page, bool update, float verticalPan) {
     const int wholeBefore = mCounters.fullScreenUpdates;
     if (!native_canvas_setPageDoc(m_NativeCanvas, page, update)) mPageDoc = nullptr;
     const bool composed = mPageDoc == page && mCounters.fullScreenUpdates != wholeBefore;
-    ZoomPadSync();
     mBufferStale = !composed;
+    // After the frame's state: the zoom pad's new crop marks the frame stale again.
+    ZoomPadSync();
     mView->update();
 }
 
