@@ -487,6 +487,44 @@ TEST(CanvasLayer, StoredCacheReopensWhole) {
     EXPECT_TRUE(fs::exists(p.File("bitmap_0000.bin")));
 }
 
+// A caller's stop, asked as the decode is about to begin, refuses the read and leaves the bitmap
+// as it was; a stop that says go changes nothing.
+TEST(CanvasLayer, ACallersStopRefusesTheDecodeBeforeItWritesAPixel) {
+    LayerNotePage p;
+    Layer a(64, 64, &p);
+    a.layer.LoadCache(p.page, false);
+    Paint(a.bitmap(), 5);
+    a.layer.SetDrawnFromPage(true);
+    a.layer.SetDirty(true);
+    ASSERT_TRUE(a.layer.FlushUnstoredBitmap());
+    for (const bool stop : {true, false}) {
+        Layer b(64, 64, &p);
+        b.layer.ClearAll();
+        const std::vector<uint8_t> blank = Pixels(b.bitmap());
+        ASSERT_TRUE(b.layer.LoadCache(p.page, false));
+        CanvasLayer::CacheReadFacts facts;
+        b.layer.ReadCacheFacts(&facts);
+        bool answer = stop;
+        int asked = 0;
+        struct Ask {
+            bool* answer;
+            int* asked;
+        } ask{&answer, &asked};
+        facts.stop = [](void* context) {
+            auto* a = static_cast<Ask*>(context);
+            ++*a->asked;
+            return *a->answer;
+        };
+        facts.stopContext = &ask;
+        EXPECT_EQ(b.layer.DecodeCache(facts, b.bitmap(), "test"), !stop);
+        EXPECT_EQ(asked, 1);
+        if (stop)
+            EXPECT_TRUE(Pixels(b.bitmap()) == blank);
+        else
+            EXPECT_TRUE(LooksLike(Pixels(b.bitmap()), Pixels(a.bitmap())));
+    }
+}
+
 TEST(CanvasLayer, EditTimeDecidesWhetherTheCacheIsValid) {
     LayerNotePage p;
     {

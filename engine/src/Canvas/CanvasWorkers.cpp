@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -304,7 +305,8 @@ LayerDecode DecodeLayerCache(CanvasLayer* layer, const CanvasLayer::CacheReadFac
 // Decodes the layers' cache pictures into the bitmaps (the i-th layer's into the i-th), all at
 // once; false when any failed.
 bool DecodeLayersAtOnce(const std::vector<CanvasLayer*>& layers,
-                        const std::vector<CanvasBitmap*>& bitmaps) {
+                        const std::vector<CanvasBitmap*>& bitmaps,
+                        const std::function<bool()>* cancelled = nullptr) {
     // The page is asked here, on the binding thread; the decodes call only their own layer and
     // the codec, each with its own decoder, so the pictures decode side by side: the first on
     // this thread, the others on a thread each.
@@ -313,6 +315,13 @@ bool DecodeLayersAtOnce(const std::vector<CanvasLayer*>& layers,
     for (size_t i = 0; i < layers.size(); ++i) {
         if (!bitmaps[i]) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
         layers[i]->ReadCacheFacts(&facts[i]);
+        if (cancelled) {
+            // A cancel that comes while a layer's file is read stops its decode too.
+            facts[i].stop = [](void* context) {
+                return (*static_cast<const std::function<bool()>*>(context))();
+            };
+            facts[i].stopContext = const_cast<std::function<bool()>*>(cancelled);
+        }
     }
     std::vector<std::future<LayerDecode>> others;
     std::vector<size_t> here{0};
@@ -392,7 +401,8 @@ bool Canvas::LoadLayerPictures(bool everyLayer, bool cancellable) {
         if (!m.pageDocCancelRequested) m.loadingLayers.swap(loading);
     }
     WorkerStep("decode");
-    const bool ok = !cancelled() && DecodeLayersAtOnce(layers, decoded);
+    const std::function<bool()> stop = cancelled;
+    const bool ok = !cancelled() && DecodeLayersAtOnce(layers, decoded, &stop);
     {
         std::lock_guard<std::mutex> state(m.workerLock);
         m.loadingLayers.clear();

@@ -984,10 +984,13 @@ struct CacheRead {
 // decoded, so that a cancel from another thread reaches the read (or, having come earlier,
 // stops it there).
 bool PublishLoadToken(void* context, intptr_t token) {
-    auto* layer = static_cast<CacheRead*>(context)->layer;
-    std::lock_guard<std::mutex> lock(layer->loadLock);
-    layer->loadToken = token;
-    return !layer->cancelRequested;
+    const auto* read = static_cast<CacheRead*>(context);
+    // The caller's own stop is asked first, outside the layer's lock (its cancel takes that lock
+    // under its own).
+    const bool stopped = read->facts->stop && read->facts->stop(read->facts->stopContext);
+    std::lock_guard<std::mutex> lock(read->layer->loadLock);
+    read->layer->loadToken = token;
+    return !stopped && !read->layer->cancelRequested;
 }
 
 // Lets the codec write the decoded picture only when its file's seal matched.

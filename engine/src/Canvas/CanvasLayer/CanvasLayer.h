@@ -150,6 +150,11 @@ public:
         // (from the decoding thread); false leaves the bitmap as it was. Null accepts.
         bool (*accept)(void* context) = nullptr;
         void* acceptContext = nullptr;
+        // Asked when the read is about to decode, with no layer lock held (from the decoding
+        // thread): true stops it there, as a cancel does. It carries a caller's cancel that came
+        // before the decode began, which CancelLoadBitmap does not keep. Null never stops.
+        bool (*stop)(void* context) = nullptr;
+        void* stopContext = nullptr;
     };
     void ReadCacheFacts(CacheReadFacts* facts);
     // The facts ReadCacheFacts would give for the layer of id bound to page with its page file
