@@ -318,14 +318,20 @@ TEST_F(CanvasWorkerTest, RefusedAndFailedRequests) {
     EXPECT_FALSE(blocked->IsObjectLoaded());
 }
 
-// Drawn the first time and stored, then shown from both layers' pictures without a redraw.
-TEST_F(CanvasWorkerTest, ATwoLayerPageIsDrawnOnceThenShownFromBothCaches) {
-    PageDoc* page = note.pages[0];
+// A stroke at y 20 on the first layer and one at y 40 on a second layer (id 1); the first stays
+// current.
+void StrokesOnTwoLayers(PageDoc* page) {
     WorkerStroke(page, 20);
     ASSERT_TRUE(page->AppendLayer(1));
     ASSERT_TRUE(page->SetCurrentLayer(1));
     WorkerStroke(page, 40);
     ASSERT_TRUE(page->SetCurrentLayer(0));
+}
+
+// Drawn the first time and stored, then shown from both layers' pictures without a redraw.
+TEST_F(CanvasWorkerTest, ATwoLayerPageIsDrawnOnceThenShownFromBothCaches) {
+    PageDoc* page = note.pages[0];
+    ASSERT_NO_FATAL_FAILURE(StrokesOnTwoLayers(page));
     WorkerBitmap layer1(kWorkerSide, kWorkerSide);
     canvas->SetCanvasBitmap(1, layer1.b);
     for (int round = 0; round < 2; ++round) {
@@ -354,11 +360,7 @@ TEST_F(CanvasWorkerTest, ATwoLayerPageIsDrawnOnceThenShownFromBothCaches) {
 TEST_F(CanvasWorkerTest, ATwoLayerPagesPicturesDecodeTogetherAndOneCancelStopsBoth) {
     PageDoc* shown = note.pages[1];
     PageDoc* page = note.pages[0];
-    WorkerStroke(page, 20);
-    ASSERT_TRUE(page->AppendLayer(1));
-    ASSERT_TRUE(page->SetCurrentLayer(1));
-    WorkerStroke(page, 40);
-    ASSERT_TRUE(page->SetCurrentLayer(0));
+    ASSERT_NO_FATAL_FAILURE(StrokesOnTwoLayers(page));
     WorkerBitmap layer1(kWorkerSide, kWorkerSide);
     canvas->SetCanvasBitmap(1, layer1.b);
     Load(page);  // drawn: both caches are written

@@ -853,17 +853,23 @@ TEST_F(CanvasTest, APageDrawnAtBindingIsStoredOffTheBindingThread) {
     ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
 }
 
+// A stroke at y 20 on the first layer and one at y 40 on a second layer (id 1); the first stays
+// current.
+void StrokesOnTwoLayers(PageDoc* page) {
+    CanvasNotePages::AddStroke(page, 20);
+    ASSERT_TRUE(page->AppendLayer(1));
+    ASSERT_TRUE(page->SetCurrentLayer(1));
+    CanvasNotePages::AddStroke(page, 40);
+    ASSERT_TRUE(page->SetCurrentLayer(0));
+}
+
 // A page of two layers is drawn when its caches are missing and stores both; shown again, it
 // comes from both pictures without drawing an object, unless one of them is missing, when the
 // whole page is drawn (and stored) afresh.
 TEST_F(CanvasTest, ATwoLayerPageIsShownFromItsLayersCachesWhenEveryOneIsThere) {
     CanvasNotePages note(1);
     PageDoc* page = note.pages[0];
-    CanvasNotePages::AddStroke(page, 20);
-    ASSERT_TRUE(page->AppendLayer(1));
-    ASSERT_TRUE(page->SetCurrentLayer(1));
-    CanvasNotePages::AddStroke(page, 40);
-    ASSERT_TRUE(page->SetCurrentLayer(0));
+    ASSERT_NO_FATAL_FAILURE(StrokesOnTwoLayers(page));
     Prepare();
     ViewBitmap layer1(kPageW, kPageH);
     canvas.SetCanvasBitmap(1, layer1.b);
@@ -929,11 +935,7 @@ TEST_F(CanvasTest, ATwoLayerPageIsShownFromItsLayersCachesWhenEveryOneIsThere) {
 TEST_F(CanvasTest, LayersHandedOverUnpaintedGetTheCacheOrTheBackgroundTheBindingWouldPaint) {
     CanvasNotePages note(1);
     PageDoc* page = note.pages[0];
-    CanvasNotePages::AddStroke(page, 20);
-    ASSERT_TRUE(page->AppendLayer(1));
-    ASSERT_TRUE(page->SetCurrentLayer(1));
-    CanvasNotePages::AddStroke(page, 40);
-    ASSERT_TRUE(page->SetCurrentLayer(0));
+    ASSERT_NO_FATAL_FAILURE(StrokesOnTwoLayers(page));
     auto* orphan = new PageDoc;  // of no note: its binding is refused (kept by the registry)
     ASSERT_TRUE(orphan->Construct(kPageW, kPageH));
     ASSERT_TRUE(orphan->BindInstance());
