@@ -91,6 +91,45 @@ TEST(ZbkScan, NamesCloseToKnownOnesHaveNoId) {
     }
 }
 
+// Names sharing their first 8 bytes: told apart by their lengths alone, or, of one length, by
+// their second words (the table then hashes both).
+TEST(ZbkScan, NamesSharingTheirFirstWordKeepTheirOwnIds) {
+    struct Case {
+        std::array<std::string_view, 4> names;
+        bool wide;
+    };
+    static constexpr Case kCases[] = {
+        {{"kv:kavelRecord", "kv:kavelTag", "kv:kavel", "kv:kave"}, false},
+        {{"kv:kavelTag", "kv:kavelTab", "kv:kavelRecord", "kv:t"}, true},
+        {{"abcdefgh12345678", "abcdefgh12345679", "abcdefgh1234567", "abcdefgh"}, true},
+    };
+    static_assert(zbk_scan::TableHoldsEveryName(kCases[0].names));
+    static_assert(zbk_scan::TableHoldsEveryName(kCases[1].names));
+    static_assert(zbk_scan::TableHoldsEveryName(kCases[2].names));
+    static constexpr zbk_scan::NameTable<4> kTables[] = {zbk_scan::NameTable<4>(kCases[0].names),
+                                                         zbk_scan::NameTable<4>(kCases[1].names),
+                                                         zbk_scan::NameTable<4>(kCases[2].names)};
+    for (size_t c = 0; c < std::size(kCases); ++c) {
+        EXPECT_EQ(kTables[c].wide, kCases[c].wide) << c;
+        const auto idOf = [&](std::string_view name, char after) {
+            std::string buffer(name);
+            buffer.append(32, after);
+            return zbk_scan::Classify(kTables[c], buffer.data(), name.size());
+        };
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string_view name = kCases[c].names[i];
+            for (const char after : {'\0', ' ', 'x'}) {
+                EXPECT_EQ(idOf(name, after), i + 1) << name;
+                // The same first word with another second word or length is no name.
+                std::string other(name);
+                other.back() = other.back() == 'Z' ? 'Y' : 'Z';
+                EXPECT_EQ(idOf(other, after), 0u) << other;
+                EXPECT_EQ(idOf(std::string(name) + "Z", after), 0u) << name << "Z";
+            }
+        }
+    }
+}
+
 TEST(ZbkScan, TablesRefuseDuplicateEmptyAndOverlongNames) {
     static_assert(!zbk_scan::TableHoldsEveryName(std::array<std::string_view, 2>{"a", "a"}));
     static_assert(!zbk_scan::TableHoldsEveryName(std::array<std::string_view, 1>{""}));

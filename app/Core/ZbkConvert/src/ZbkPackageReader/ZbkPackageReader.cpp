@@ -838,6 +838,8 @@ void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
 // The scanner's handlers of the main part and of a relationship part, compiled into its scan.
 struct DocumentHandler {
     static constexpr std::array<std::string_view, kElementCount> kNames = ElementNames();
+    // The names are told apart by their first 8 bytes and length, the shorter hash.
+    static_assert(!zbk_scan::NameTable<kElementCount>(kNames).wide);
     static constexpr bool kSkipsOthers = true;  // no other element is read
     // The elements whose end DocumentEnd reads.
     static constexpr bool readsEnd(unsigned id) {

@@ -58,10 +58,6 @@ constexpr NameKey KeyOf(std::string_view s) {
     return k;
 }
 
-constexpr unsigned SlotOf(NameKey k, uint64_t multiplier, unsigned bits) {
-    return static_cast<unsigned>(((k.lo ^ std::rotl(k.hi, 29)) * multiplier) >> (64 - bits));
-}
-
 // The bytes of a name of n bytes (1 to 16) kept in each word of its key.
 struct KeyMasks {
     uint64_t lo[kLongestName + 1];
@@ -80,40 +76,78 @@ constexpr KeyMasks MakeKeyMasks() {
 }
 inline constexpr KeyMasks kKeyMasks = MakeKeyMasks();
 
-// A perfect hash of a handler's names: every name has a slot of its own, found by one multiply,
-// and is confirmed by comparing the two words of its key and its length.
+// The multiplier a table uses for names of n bytes: odd, and different for each length, so
+// that names sharing their first 8 bytes but not their length are told apart by the slot alone.
+constexpr uint64_t MultiplierFor(uint64_t base, size_t n) {
+    return (base + 2 * n * 0xD6E8FEB86659FD93ull) | 1;
+}
+
+// The slot of a name from its key: from the first word alone, or when that tells the names of
+// a table apart too seldom (two names of one length sharing their first 8 bytes), from both.
+constexpr unsigned SlotOf(NameKey k, bool wide, uint64_t multiplier, unsigned bits) {
+    const uint64_t h = wide ? k.lo ^ std::rotl(k.hi, 29) : k.lo;
+    return static_cast<unsigned>((h * multiplier) >> (64 - bits));
+}
+
+// A perfect hash of a handler's names: every name has a slot of its own, found from its first
+// 8 bytes by one multiply with its length's multiplier, and is confirmed by comparing the two
+// words of its key and its length. Only the first word is on the way to the slot: the second
+// and the length are loaded and compared beside it. A table whose names the first word cannot
+// tell apart hashes both words (wide). The slots are held field by field, so a slot number
+// indexes each field without a further shift.
 template <size_t N>
 struct NameTable {
     static constexpr unsigned kBits = N <= 24 ? 6 : N <= 48 ? 7 : 9;
     static constexpr size_t kSlots = size_t(1) << kBits;
-    struct Slot {
-        NameKey key;
-        uint64_t id = 0;    // 0: no name
-        uint64_t size = 0;  // no name is empty
-    };
-    uint64_t multiplier = 0;
-    Slot slots[kSlots] = {};
+    bool wide = false;
+    uint64_t multipliers[kLongestName + 1] = {};  // all 0: no multiplier fits the names
+    uint64_t keyLo[kSlots] = {};
+    uint64_t keyHi[kSlots] = {};
+    uint64_t size[kSlots] = {};  // 0: no name (no name is empty)
+    uint64_t id[kSlots] = {};
 
     explicit constexpr NameTable(const std::array<std::string_view, N>& names) {
-        // Odd multipliers from a fixed sequence until one puts every name in a slot of its own.
+        // Two names of one length sharing their first word share a slot unless both words
+        // are hashed.
+        bool narrow = true;
+        for (size_t i = 0; i < N; ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (names[i].size() == names[j].size() && KeyOf(names[i]).lo == KeyOf(names[j]).lo)
+                    narrow = false;
+        if (!(narrow && Fit(names, false))) Fit(names, true);
+    }
+
+    // Bases from a fixed sequence until one puts every name in a slot of its own.
+    constexpr bool Fit(const std::array<std::string_view, N>& names, bool w) {
         uint64_t m = 0x9E3779B97F4A7C15ull;
         for (int attempt = 0; attempt < 100000; ++attempt) {
             m = m * 6364136223846793005ull + 1442695040888963407ull;
-            const uint64_t candidate = m | 1;
             bool used[kSlots] = {};
             bool fits = true;
             for (size_t i = 0; i < N && fits; ++i) {
-                const unsigned s = SlotOf(KeyOf(names[i]), candidate, kBits);
+                const unsigned s =
+                    SlotOf(KeyOf(names[i]), w, MultiplierFor(m, names[i].size()), kBits);
                 fits = !used[s];
                 used[s] = true;
             }
             if (!fits) continue;
-            multiplier = candidate;
-            for (size_t i = 0; i < N; ++i)
-                slots[SlotOf(KeyOf(names[i]), candidate, kBits)] = {KeyOf(names[i]), i + 1,
-                                                                    names[i].size()};
-            return;
+            wide = w;
+            for (size_t n = 0; n <= kLongestName; ++n) multipliers[n] = MultiplierFor(m, n);
+            for (size_t i = 0; i < N; ++i) {
+                const NameKey k = KeyOf(names[i]);
+                const unsigned s = slotOf(names[i]);
+                keyLo[s] = k.lo;
+                keyHi[s] = k.hi;
+                size[s] = names[i].size();
+                id[s] = i + 1;
+            }
+            return true;
         }
+        return false;
+    }
+
+    constexpr unsigned slotOf(std::string_view name) const {
+        return SlotOf(KeyOf(name), wide, multipliers[name.size()], kBits);
     }
 };
 
@@ -125,10 +159,9 @@ constexpr bool TableHoldsEveryName(const std::array<std::string_view, N>& names)
             if (names[i] == names[j]) return false;
     }
     const NameTable<N> table(names);
-    if (N > 0 && table.multiplier == 0) return false;
+    if (N > 0 && table.multipliers[1] == 0) return false;
     for (size_t i = 0; i < N; ++i)
-        if (table.slots[SlotOf(KeyOf(names[i]), table.multiplier, table.kBits)].id != i + 1)
-            return false;
+        if (table.id[table.slotOf(names[i])] != i + 1) return false;
     return true;
 }
 
@@ -147,9 +180,9 @@ template <size_t N>
     }
     k.lo &= kKeyMasks.lo[n];
     k.hi &= kKeyMasks.hi[n];
-    const auto& slot = table.slots[SlotOf(k, table.multiplier, table.kBits)];
-    return ((slot.key.lo ^ k.lo) | (slot.key.hi ^ k.hi) | (slot.size ^ n)) == 0
-               ? static_cast<unsigned>(slot.id)
+    const unsigned s = SlotOf(k, table.wide, table.multipliers[n], table.kBits);
+    return ((table.keyLo[s] ^ k.lo) | (table.keyHi[s] ^ k.hi) | (table.size[s] ^ n)) == 0
+               ? static_cast<unsigned>(table.id[s])
                : 0;
 }
 
