@@ -93,18 +93,19 @@ constexpr unsigned SlotOf(NameKey k, bool wide, uint64_t multiplier, unsigned bi
 // 8 bytes by one multiply with its length's multiplier, and is confirmed by comparing the two
 // words of its key and its length. Only the first word is on the way to the slot: the second
 // and the length are loaded and compared beside it. A table whose names the first word cannot
-// tell apart hashes both words (wide). The slots are held field by field, so a slot number
-// indexes each field without a further shift.
+// tell apart hashes both words (wide).
 template <size_t N>
 struct NameTable {
     static constexpr unsigned kBits = N <= 24 ? 6 : N <= 48 ? 7 : 9;
     static constexpr size_t kSlots = size_t(1) << kBits;
     bool wide = false;
     uint64_t multipliers[kLongestName + 1] = {};  // all 0: no multiplier fits the names
-    uint64_t keyLo[kSlots] = {};
-    uint64_t keyHi[kSlots] = {};
-    uint64_t size[kSlots] = {};  // 0: no name (no name is empty)
-    uint64_t id[kSlots] = {};
+    struct Slot {
+        NameKey key;
+        uint64_t id = 0;    // 0: no name
+        uint64_t size = 0;  // no name is empty
+    };
+    Slot slots[kSlots] = {};
 
     explicit constexpr NameTable(const std::array<std::string_view, N>& names) {
         // Two names of one length sharing their first word share a slot unless both words
@@ -136,10 +137,7 @@ struct NameTable {
             for (size_t i = 0; i < N; ++i) {
                 const NameKey k = KeyOf(names[i]);
                 const unsigned s = slotOf(names[i]);
-                keyLo[s] = k.lo;
-                keyHi[s] = k.hi;
-                size[s] = names[i].size();
-                id[s] = i + 1;
+                slots[s] = {k, i + 1, names[i].size()};
             }
             return true;
         }
@@ -161,7 +159,7 @@ constexpr bool TableHoldsEveryName(const std::array<std::string_view, N>& names)
     const NameTable<N> table(names);
     if (N > 0 && table.multipliers[1] == 0) return false;
     for (size_t i = 0; i < N; ++i)
-        if (table.id[table.slotOf(names[i])] != i + 1) return false;
+        if (table.slots[table.slotOf(names[i])].id != i + 1) return false;
     return true;
 }
 
@@ -181,8 +179,9 @@ template <size_t N>
     k.lo &= kKeyMasks.lo[n];
     k.hi &= kKeyMasks.hi[n];
     const unsigned s = SlotOf(k, table.wide, table.multipliers[n], table.kBits);
-    return ((table.keyLo[s] ^ k.lo) | (table.keyHi[s] ^ k.hi) | (table.size[s] ^ n)) == 0
-               ? static_cast<unsigned>(table.id[s])
+    const auto& slot = table.slots[s];
+    return ((slot.key.lo ^ k.lo) | (slot.key.hi ^ k.hi) | (slot.size ^ n)) == 0
+               ? static_cast<unsigned>(slot.id)
                : 0;
 }
 
