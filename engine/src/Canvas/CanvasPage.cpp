@@ -4,7 +4,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -75,7 +77,7 @@ public:
     // thread.
     void Start(PageDoc* page, const String* pagePath, const std::vector<CanvasLayer*>& layers,
                const std::vector<int>& ids) {
-        if (layers.empty() || ids.size() != layers.size()) return;
+        if (!m_sync || layers.empty() || ids.size() != layers.size()) return;
         m_layers = layers;
         m_facts.resize(layers.size());
         m_bitmaps.resize(layers.size());
@@ -145,17 +147,18 @@ public:
 
 private:
     static bool Accepted(void* context) {
-        auto* self = static_cast<EarlyCacheDecode*>(context);
-        std::unique_lock<std::mutex> lock(self->m_lock);
-        self->m_decided.wait(lock, [self] { return self->m_decision >= 0; });
-        return self->m_decision == 1;
+        Sync& sync = *static_cast<EarlyCacheDecode*>(context)->m_sync;
+        std::unique_lock<std::mutex> lock(sync.lock);
+        sync.decided.wait(lock, [&sync] { return sync.decision >= 0; });
+        return sync.decision == 1;
     }
     void Decide(bool accept) {
+        if (!m_sync) return;  // nothing was started
         {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (m_decision < 0) m_decision = accept ? 1 : 0;
+            std::lock_guard<std::mutex> lock(m_sync->lock);
+            if (m_sync->decision < 0) m_sync->decision = accept ? 1 : 0;
         }
-        m_decided.notify_all();
+        m_sync->decided.notify_all();
     }
 
     std::vector<CanvasLayer*> m_layers;
@@ -166,9 +169,15 @@ private:
         unsigned long error;  // the failure's code, read on the decoding thread
     };
     std::vector<std::future<Decoded>> m_decodes;
-    std::mutex m_lock;
-    std::condition_variable m_decided;
-    int m_decision = -1;
+    // The decision the decodes wait for. On the heap: a standard mutex on the binding thread's
+    // stack is never destroyed as far as the thread sanitizer sees, which then takes it and a
+    // later lock at the same address for one. Without it nothing is started.
+    struct Sync {
+        std::mutex lock;
+        std::condition_variable decided;
+        int decision = -1;
+    };
+    std::unique_ptr<Sync> m_sync{new (std::nothrow) Sync};
     bool m_finished = false;
     bool m_mismatched = false;
 };
