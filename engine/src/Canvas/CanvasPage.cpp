@@ -79,12 +79,14 @@ public:
                const std::vector<int>& ids) {
         if (!m_sync || layers.empty() || ids.size() != layers.size()) return;
         m_layers = layers;
-        m_facts.resize(layers.size());
         m_bitmaps.resize(layers.size());
+        if (!CanvasLayer::ReadCacheFactsOf(page, pagePath, ids, &m_facts)) {
+            m_layers.clear();
+            return;
+        }
         for (size_t i = 0; i < layers.size(); ++i) {
             m_bitmaps[i] = layers[i] ? layers[i]->GetBitmap() : nullptr;
-            if (!m_bitmaps[i] ||
-                !CanvasLayer::ReadCacheFactsOf(page, pagePath, ids[i], &m_facts[i])) {
+            if (!m_bitmaps[i]) {
                 m_layers.clear();
                 return;
             }

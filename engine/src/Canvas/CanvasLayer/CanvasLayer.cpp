@@ -1016,28 +1016,34 @@ void CanvasLayer::ReadCacheFacts(CacheReadFacts* facts) {
     if (facts->sealed) facts->edited = m.page->GetLastEditedTime();
 }
 
-bool CanvasLayer::ReadCacheFactsOf(PageDoc* page, const String* pagePath, int id,
-                                   CacheReadFacts* facts) {
-    *facts = CacheReadFacts{};
+bool CanvasLayer::ReadCacheFactsOf(PageDoc* page, const String* pagePath,
+                                   const std::vector<int>& ids,
+                                   std::vector<CacheReadFacts>* facts) {
+    facts->assign(ids.size(), CacheReadFacts{});
     CachePageFacts pageFacts;
     char editTime[kNameBufferSize];
+    uint8_t key[sizeof CacheReadFacts::key];
     if (!PageDoc::IsExist(page) || !ReadPageFacts(page, pagePath, &pageFacts) ||
-        !FormatInFolder(facts->name, kImageNameFormat, pageFacts.folder, id) ||
         !FormatInFolder(editTime, kEditTimeNameFormat, pageFacts.folder, 0) ||
-        !CacheKeyOf(pageFacts.root, facts->key))
+        !CacheKeyOf(pageFacts.root, key))
         return false;
-    facts->id = id;
-    facts->named = true;
-    facts->sealed = true;
-    facts->edited = pageFacts.edited;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        CacheReadFacts& f = (*facts)[i];
+        if (!FormatInFolder(f.name, kImageNameFormat, pageFacts.folder, ids[i])) return false;
+        f.id = ids[i];
+        f.named = true;
+        f.sealed = true;
+        f.edited = pageFacts.edited;
+        std::memcpy(f.key, key, sizeof key);
+    }
     std::vector<uint8_t> bytes;
     if (ReadWholeFile(editTime, kStampBytes, &bytes) != FileRead::kOk ||
         bytes.size() != kStampBytes)
         return false;
     int64_t stored = 0;
     ByteReader(bytes.data(), bytes.size()).i64(stored);
-    return stored == facts->edited &&
-           GetLe64(bytes.data() + kEditTimeBytes) == EditTimeSeal(facts->key, stored);
+    return stored == pageFacts.edited &&
+           GetLe64(bytes.data() + kEditTimeBytes) == EditTimeSeal(key, stored);
 }
 
 bool CanvasLayer::SameCacheFacts(const CacheReadFacts& a, const CacheReadFacts& b) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "orvi/CanvasBitmap.h"
 #include "orvi/Geometry.h"
@@ -157,11 +158,12 @@ public:
         void* stopContext = nullptr;
     };
     void ReadCacheFacts(CacheReadFacts* facts);
-    // The facts ReadCacheFacts would give for the layer of id bound to page with its page file
-    // path (pagePath), read before any layer is bound to it; true only when the cache's edit
-    // time validates it for the page as it is now, as LoadCache does.
-    static bool ReadCacheFactsOf(PageDoc* page, const String* pagePath, int id,
-                                 CacheReadFacts* facts);
+    // The facts ReadCacheFacts would give for the layers of ids bound to page with its page
+    // file path (pagePath), the i-th in facts[i], read before any layer is bound to it (the
+    // page's key and edit-time stamp read once for all); true only when the cache's edit time
+    // validates it for the page as it is now, as LoadCache does.
+    static bool ReadCacheFactsOf(PageDoc* page, const String* pagePath, const std::vector<int>& ids,
+                                 std::vector<CacheReadFacts>* facts);
     // Whether two reads of facts name the same picture of the same page state.
     static bool SameCacheFacts(const CacheReadFacts& a, const CacheReadFacts& b);
     bool DecodeCache(const CacheReadFacts& facts, CanvasBitmap* bitmap, const char* logName);
