@@ -187,10 +187,24 @@ void Clear(Record& record, std::pmr::memory_resource* arena) {
     BindArrays(record, arena);
 }
 
-// The decimal conversion of zbkNumber, with its common case inline.
+// The decimal conversion of zbkNumber, with its common case inline: a value of one to nine
+// bytes that starts with a digit is its leading digits (no white space or sign to skip, no
+// saturation to check).
 [[gnu::always_inline]] inline int Number(std::string_view value) {
-    int number = 0;
-    return zbkShortNumber(value, &number) ? number : zbkNumber(value);
+    const size_t size = value.size();
+    const char* const p = value.data();
+    if (size - 1 < 9) {
+        unsigned n = static_cast<unsigned char>(p[0]) - unsigned('0');
+        if (n <= 9) {
+            for (size_t i = 1; i < size; ++i) {
+                const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned('0');
+                if (digit > 9) break;
+                n = n * 10 + digit;
+            }
+            return static_cast<int>(n);
+        }
+    }
+    return zbkNumber(value);
 }
 
 // The leading number of the value after its first `skip` characters, 0 when nothing follows.
@@ -212,43 +226,50 @@ void SetColour(ZbkField<N>& field, std::string_view value) {
     }
 }
 
-// A style number: a copy of at most 15 bytes, without its unit (two bytes) when dropUnit.
-int StyleNumber(std::string_view rest, bool dropUnit) {
+// A style number from the n bytes at rest (what follows the property's name): the decimal
+// conversion of a copy of at most 15 bytes, without the unit (the last two bytes) when dropUnit;
+// 0 when dropping the unit leaves nothing.
+[[gnu::always_inline]] inline int StyleNumber(const char* rest, size_t n, bool dropUnit) {
     if (dropUnit) {
-        if (rest.size() <= 2) return 0;
-        rest.remove_suffix(2);
+        if (n <= 2) return 0;
+        n -= 2;
     }
-    return Number(rest.substr(0, 15));
+    return Number(std::string_view(rest, n < 15 ? n : 15));
 }
 
 void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
-    const auto next = [value](size_t from) {
-        const size_t at = from + zbk_bytes::Find(value.data() + from, value.size() - from, ';');
-        return at < value.size() ? at : std::string_view::npos;
-    };
-    size_t pos = next(0);
-    while (pos != std::string_view::npos) {
-        const size_t following = next(pos + 1);
-        const std::string_view seg = value.substr(
-            pos, following == std::string_view::npos ? std::string_view::npos : following - pos);
-        const auto after = [seg](std::string_view name) { return seg.substr(name.size()); };
+    const char* const p = value.data();
+    const size_t size = value.size();
+    size_t pos = zbk_bytes::Find(p, size, ';');
+    while (pos < size) {
+        // The segment: its ';' and the bytes up to the next ';' or the end of the value.
+        const size_t from = pos + 1;
+        const size_t next = from + zbk_bytes::Find(p + from, size - from, ';');
+        const std::string_view seg(p + pos, next - pos);
+        pos = next;
+        if (seg.size() < 2) continue;
+        // The bytes after a property's name.
+        const auto number = [seg](size_t nameSize, bool dropUnit) {
+            return StyleNumber(seg.data() + nameSize, seg.size() - nameSize, dropUnit);
+        };
         // The known segments differ in their first letter, except the two margins and flips.
-        switch (seg.size() > 1 ? seg[1] : '\0') {
+        switch (seg[1]) {
             case 'l':
+                // The number follows the name and one character.
                 if (zbkStarts(seg, ";left"))
                     o.left = seg.size() > 6 ? Number(seg.substr(6, 15)) : 0;
                 break;
             case 'm':
                 if (zbkStarts(seg, ";margin-left:"))
-                    o.marginLeft = StyleNumber(after(";margin-left:"), true);
+                    o.marginLeft = number(sizeof(";margin-left:") - 1, true);
                 else if (zbkStarts(seg, ";margin-top:"))
-                    o.marginTop = StyleNumber(after(";margin-top:"), true);
+                    o.marginTop = number(sizeof(";margin-top:") - 1, true);
                 break;
             case 'w':
-                if (zbkStarts(seg, ";width:")) o.width = StyleNumber(after(";width:"), true);
+                if (zbkStarts(seg, ";width:")) o.width = number(sizeof(";width:") - 1, true);
                 break;
             case 'h':
-                if (zbkStarts(seg, ";height:")) o.height = StyleNumber(after(";height:"), true);
+                if (zbkStarts(seg, ";height:")) o.height = number(sizeof(";height:") - 1, true);
                 break;
             case 'f':
                 if (zbkStarts(seg, ";flipX"))
@@ -258,12 +279,11 @@ void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
                 break;
             case 'r':
                 if (zbkStarts(seg, ";rotation:"))
-                    o.rotation = StyleNumber(after(";rotation:"), false);
+                    o.rotation = number(sizeof(";rotation:") - 1, false);
                 break;
             default:
                 break;
         }
-        pos = following;
     }
 }
 
@@ -337,15 +357,6 @@ size_t DecodeTextInto(std::string_view text, char* out) {
     }
 }
 
-// The end of "kv:t" in an object or a page-level line: the run's text, decoded straight into
-// the arena (never longer than the text in the file), and its length in the file.
-void SetRunText(ZbkRun& run, std::string_view text, ZbkArena* arena) {
-    run.textLength = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
-    char* const out = arena->AllocateText(text.size() + 1);
-    const size_t n = DecodeTextInto(text, out);
-    out[n] = '\0';
-    run.text.borrow(out, n);
-}
 
 // A copy of value in the arena, NUL-terminated.
 void SetArenaText(ZbkLongText& field, std::string_view value, ZbkArena* arena) {
@@ -355,8 +366,10 @@ void SetArenaText(ZbkLongText& field, std::string_view value, ZbkArena* arena) {
     field.borrow(out, value.size());
 }
 
-// The elements of the main part that its handlers know, told apart once per tag.
-enum class El {
+// The elements of the main part that its handlers know, told apart once per tag. Each value
+// is the id the scanner gives the element's name: 1 + the name's index in kElements, 0 for any
+// other name.
+enum class El : unsigned {
     kOther,
     kPage,
     kKavelObj,
@@ -373,7 +386,9 @@ enum class El {
     kKavelRecord,
     kKavelTag,
     kDrawHistory,
-    kShape,  // v:shape, v:roundrect, v:oval
+    kShape,
+    kRoundRect,
+    kOval,
     kStroke,
     kImageData,
     kFill,
@@ -386,7 +401,8 @@ struct ElementName {
     El element;
 };
 
-// The known names; the scanner tells a tag's name apart among them.
+// The known names, in the order of their values; the scanner tells a tag's name apart among
+// them.
 constexpr ElementName kElements[] = {
     {"kv:page", El::kPage},
     {"kv:KavelObj", El::kKavelObj},
@@ -404,8 +420,8 @@ constexpr ElementName kElements[] = {
     {"kv:kavelTag", El::kKavelTag},
     {"kv:DrawHistory", El::kDrawHistory},
     {"v:shape", El::kShape},
-    {"v:roundrect", El::kShape},
-    {"v:oval", El::kShape},
+    {"v:roundrect", El::kRoundRect},
+    {"v:oval", El::kOval},
     {"v:stroke", El::kStroke},
     {"v:imagedata", El::kImageData},
     {"v:fill", El::kFill},
@@ -415,6 +431,13 @@ constexpr ElementName kElements[] = {
 
 constexpr size_t kElementCount = std::size(kElements);
 
+constexpr bool ValuesAreIds() {
+    for (size_t i = 0; i < kElementCount; ++i)
+        if (static_cast<size_t>(kElements[i].element) != i + 1) return false;
+    return true;
+}
+static_assert(ValuesAreIds(), "an element's value is its name's id");
+
 constexpr std::array<std::string_view, kElementCount> ElementNames() {
     std::array<std::string_view, kElementCount> names{};
     for (size_t i = 0; i < kElementCount; ++i) names[i] = kElements[i].name;
@@ -423,220 +446,18 @@ constexpr std::array<std::string_view, kElementCount> ElementNames() {
 
 // The element of a name id from the scanner (0 for a name not in kElements).
 constexpr El ElementOf(unsigned id) {
-    return id == 0 || id > kElementCount ? El::kOther : kElements[id - 1].element;
+    return id <= kElementCount ? static_cast<El>(id) : El::kOther;
 }
 
 // The attributes of one tag, in order.
 struct Attributes {
     const ZbkAttribute* at;
     size_t count;
+    explicit Attributes(const ZbkElement& element)
+        : at(element.attributes.data()), count(element.count) {}
     const ZbkAttribute* begin() const { return at; }
     const ZbkAttribute* end() const { return at + count; }
 };
-
-// Attributes of the text elements, in an object (state 2) and in a page-level line (state 3).
-// The text of "kv:t" comes with the element's end. The element is told apart once per tag, an
-// attribute by its name's length and then its bytes.
-void RouteText(ZbkDocument& d, ZbkRun& run, El element, Attributes attributes) {
-    ZbkLine& line = d.currentLine;
-    switch (element) {
-        case El::kLine:
-            for (const auto& [name, value] : attributes) {
-                if (zbkIs(name, "kv:sStyle"))
-                    line.sStyle = NumberAfter(value, 5, 31);
-                else if (zbkIs(name, "kv:pStyle"))
-                    line.pStyle = NumberAfter(value, 4, 31);
-                else if (zbkIs(name, "kv:bulletID"))
-                    line.bulletId = Number(value);
-            }
-            break;
-        case El::kRun:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "kv:rStyle")) run.rStyle = Number(value);
-            break;
-        case El::kText:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "kv:t")) SetRunText(run, value, d.arena.get());
-            break;
-        case El::kBreak:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "kv:type")) run.breakType.assign(value);
-            break;
-        case El::kBulletText:
-            for (const auto& [name, value] : attributes) run.bulletText.assign(value);
-            break;
-        default:
-            break;
-    }
-}
-
-void RoutePage(ZbkPage& p, El element, Attributes attributes, ZbkArena* arena) {
-    switch (element) {
-        case El::kPagePr:
-            for (const auto& [name, value] : attributes) {
-                if (zbkIs(name, "kv:masterPgFlag"))
-                    p.masterPageFlag = Number(value) != 0;
-                else if (zbkIs(name, "kv:masterPgNum"))
-                    p.masterPageNumber = Number(value);
-            }
-            break;
-        case El::kPgSz:
-            for (const auto& [name, value] : attributes) {
-                if (zbkIs(name, "kv:w"))
-                    p.width = Number(value);
-                else if (zbkIs(name, "kv:h"))
-                    p.height = Number(value);
-            }
-            break;
-        case El::kPgMar:
-            for (const auto& [name, value] : attributes) {
-                switch (name.size()) {
-                    case 6:
-                        if (zbkIs(name, "kv:top")) p.marginTop = Number(value);
-                        break;
-                    case 7:
-                        if (zbkIs(name, "kv:left")) p.marginLeft = Number(value);
-                        break;
-                    case 8:
-                        if (zbkIs(name, "kv:right")) p.marginRight = Number(value);
-                        break;
-                    case 9:
-                        if (zbkIs(name, "kv:bottom")) p.marginBottom = Number(value);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            break;
-        case El::kVideo:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "kv:val"))
-                    SetArenaText(p.video, zbk_detail::CutText(value, ZbkPage::kVideoSize - 1),
-                                 arena);
-            break;
-        case El::kKavelRecord:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "r:id")) p.recordRelationId.assign(value);
-            break;
-        case El::kKavelTag:
-            for (const auto& [name, value] : attributes) {
-                if (zbkIs(name, "kv:num"))
-                    p.tagNumber = Number(value);
-                else if (zbkIs(name, "kv:val"))
-                    SetArenaText(p.tagText, value, arena);
-            }
-            break;
-        case El::kDrawHistory:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "r:id")) p.drawHistoryRelationId.assign(value);
-            break;
-        default:
-            break;
-    }
-}
-
-void RouteShape(ZbkObject& o, std::string_view name, std::string_view value) {
-    switch (name.size()) {
-        case 2:
-            if (zbkIs(name, "id")) o.shapeId.assign(value);
-            break;
-        case 4:
-            if (zbkIs(name, "type")) o.shapeType.assign(value);
-            break;
-        case 5:
-            if (zbkIs(name, "style")) ApplyShapeStyle(o, value);
-            break;
-        case 6:
-            if (zbkIs(name, "filled")) o.filled.assign(value);
-            break;
-        case 7:
-            if (zbkIs(name, "stroked")) o.stroked.assign(value);
-            break;
-        case 9:
-            if (zbkIs(name, "fillcolor")) SetColour(o.fillColor, value);
-            break;
-        case 11:
-            if (zbkIs(name, "strokecolor")) SetColour(o.strokeColor, value);
-            break;
-        case 12:
-            if (zbkIs(name, "strokeweight")) o.strokeWeight = Number(value);
-            break;
-        default:
-            break;
-    }
-}
-
-void RouteObject(ZbkDocument& d, ZbkObject& o, ZbkRun& run, El element, Attributes attributes) {
-    switch (element) {
-        case El::kKavelObj:
-            for (const auto& [name, value] : attributes) {
-                switch (name.size()) {
-                    case 7:
-                        if (zbkIs(name, "kv:type")) o.objectType = Number(value);
-                        break;
-                    case 10:
-                        if (zbkIs(name, "kv:videoID")) o.videoId = Number(value);
-                        break;
-                    case 12:
-                        if (zbkIs(name, "kv:hyperlink")) o.hyperlink = Number(value);
-                        break;
-                    case 18:
-                        if (zbkIs(name, "kv:insertimagetype")) o.insertImageType = Number(value);
-                        break;
-                    default:
-                        break;
-                }
-            }
-            break;
-        case El::kShape:
-            for (const auto& [name, value] : attributes) RouteShape(o, name, value);
-            break;
-        case El::kStroke:
-            for (const auto& [name, value] : attributes) {
-                if (zbkIs(name, "linestyle"))
-                    o.lineStyle.assign(value);
-                else if (zbkIs(name, "endarrow"))
-                    o.endArrow.assign(value);
-                else if (zbkIs(name, "startarrow"))
-                    o.startArrow.assign(value);
-            }
-            break;
-        case El::kImageData:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "r:id")) o.imageRelationId.assign(value);
-            break;
-        case El::kFill:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "opacity")) o.opacity.assign(value);
-            break;
-        case El::kTextbox:
-            for (const auto& [name, value] : attributes) {
-                if (zbkIs(name, "style")) {
-                    const size_t colon = value.find(':');
-                    if (colon != std::string_view::npos)
-                        o.textboxStyle.assign(value.substr(colon + 1));
-                } else if (zbkIs(name, "inset")) {
-                    o.hasInset = true;
-                    o.inset = {Number(value), 0, 0, 0};
-                    size_t pos = 0;
-                    for (size_t i = 1; i < 4; ++i) {
-                        pos = value.find(',', pos);
-                        if (pos == std::string_view::npos) break;
-                        ++pos;
-                        o.inset[i] = Number(value.substr(pos));
-                    }
-                }
-            }
-            break;
-        case El::kShapeType:
-            for (const auto& [name, value] : attributes)
-                if (zbkIs(name, "id")) o.shapeTypeId.assign(value);
-            break;
-        default:
-            RouteText(d, run, element, attributes);
-            break;
-    }
-}
 
 // The last completed page, or null before any page has ended: what would belong to none is
 // dropped.
@@ -655,6 +476,7 @@ struct DocumentParse {
     static constexpr size_t kNone = SIZE_MAX;
 
     ZbkDocument& d;
+    ZbkArena* arena = nullptr;  // the document's
     size_t objectPage = kNone;  // the page whose last object is being built, or kNone
     // Whether the work record may hold an object's fields (it is cleared before the next use).
     bool workObjectUsed = true;
@@ -692,6 +514,13 @@ struct DocumentParse {
         workRunUsed = true;
     }
 
+    // Where attributes go: the page's in state 1, the object's in state 2, the text elements' in
+    // states 2 and 3 (an object's text and a page-level line read them alike). State 0 reads
+    // none.
+    bool InPage() const { return d.state == 1; }
+    bool InObject() const { return d.state == 2; }
+    bool InText() const { return d.state == 2 || d.state == 3; }
+
     // At the end of the part: an object or a run still open is in its work record, as if built
     // there.
     void Finish() {
@@ -702,137 +531,413 @@ struct DocumentParse {
     }
 };
 
-void DocumentStart(DocumentParse& parse, El kind, const ZbkElement& element) {
+// ---- Start handlers, one per element ------------------------------------------------------
+// Each does the element's own work, then routes its attributes by the state; an attribute not
+// named here is ignored. An attribute is told apart by its name's length and then its bytes.
+
+void StartOther(DocumentParse&, const ZbkElement&) {}
+
+void StartPage(DocumentParse& parse, const ZbkElement&) {
+    // The work page is written only in state 1, which only this start enters: after the end of
+    // a page it is still as cleared there. A page's own attributes are not read.
+    if (!parse.workPageClear) Clear(parse.d.currentPage, parse.arena);
+    parse.workPageClear = false;
+    parse.d.state = 1;
+}
+
+void StartKavelObj(DocumentParse& parse, const ZbkElement& element) {
     ZbkDocument& d = parse.d;
-    ZbkArena* const arena = d.arena.get();
-    switch (kind) {
-        case El::kPage:
-            // The work page is written only in state 1, which only this start enters: after the
-            // end of a page it is still as cleared there.
-            if (!parse.workPageClear) Clear(d.currentPage, arena);
-            parse.workPageClear = false;
-            d.state = 1;
-            break;
-        case El::kKavelObj:
-            parse.DropObject();
-            if (d.pages.empty() || parse.workObjectUsed) Clear(d.currentObject, arena);
-            if (d.pages.empty()) {
-                parse.workObjectUsed = true;
-            } else {
-                BindArrays(d.pages.back().objects.emplace_back(), arena);
-                parse.objectPage = d.pages.size() - 1;
-                parse.workObjectUsed = false;
-            }
-            d.state = 2;
-            break;
-        case El::kLine:
-            parse.RunToWork();
-            if (!parse.workLineClear) Clear(d.currentLine, arena);
-            parse.workLineClear = false;
-            if (d.state != 2) d.state = 3;
-            break;
-        case El::kRun: {
-            // A second start clears the run: the open one is dropped.
-            if (parse.runOpen) d.currentLine.runs.pop_back();
-            if (parse.workRunUsed) Clear(d.currentRun, arena);
-            parse.workRunUsed = false;
-            // A line has a few runs: room for four at once spares the first regrowths.
-            ZbkArray<ZbkRun>& runs = d.currentLine.runs;
-            if (runs.empty()) runs.reserve(4);
-            runs.emplace_back();
-            parse.workLineClear = false;
-            parse.runOpen = true;
-            break;
-        }
-        case El::kParaEnd: {
-            ZbkRun& run = parse.Run();
-            run.textLength = -1;
-            run.text.borrow("\n", 1);
-            break;
-        }
-        case El::kOther:
-            return;  // no attribute of it is read
-        default:
-            break;
+    parse.DropObject();
+    if (d.pages.empty() || parse.workObjectUsed) Clear(d.currentObject, parse.arena);
+    if (d.pages.empty()) {
+        parse.workObjectUsed = true;
+    } else {
+        BindArrays(d.pages.back().objects.emplace_back(), parse.arena);
+        parse.objectPage = d.pages.size() - 1;
+        parse.workObjectUsed = false;
     }
-    // A tag without attributes has nothing more to route (the work run is not touched either).
+    d.state = 2;
     if (element.count == 0) return;
-    // The state is the same for every attribute of a tag: it is told apart once.
-    const Attributes attributes{element.attributes.data(), element.count};
-    switch (d.state) {
-        case 1:
-            RoutePage(d.currentPage, kind, attributes, arena);
-            break;
-        case 2:
-            RouteObject(d, parse.Object(), parse.Run(), kind, attributes);
-            break;
-        case 3:
-            RouteText(d, parse.Run(), kind, attributes);
-            break;
-        default:
-            break;
+    ZbkObject& o = parse.Object();
+    for (const auto& [name, value] : Attributes(element)) {
+        switch (name.size()) {
+            case 7:
+                if (zbkIs(name, "kv:type")) o.objectType = Number(value);
+                break;
+            case 10:
+                if (zbkIs(name, "kv:videoID")) o.videoId = Number(value);
+                break;
+            case 12:
+                if (zbkIs(name, "kv:hyperlink")) o.hyperlink = Number(value);
+                break;
+            case 18:
+                if (zbkIs(name, "kv:insertimagetype")) o.insertImageType = Number(value);
+                break;
+            default:
+                break;
+        }
     }
 }
 
-void DocumentEnd(DocumentParse& parse, El kind, std::string_view text) {
+void StartLine(DocumentParse& parse, const ZbkElement& element) {
     ZbkDocument& d = parse.d;
-    ZbkArena* const arena = d.arena.get();
-    switch (kind) {
-        case El::kPage:
-            d.pages.push_back(std::move(d.currentPage));
-            Clear(d.currentPage, arena);
-            parse.workPageClear = true;
-            d.pageCount = static_cast<int>(d.pages.size());
-            d.state = 0;
-            break;
-        case El::kKavelObj:
-            if (parse.objectPage == DocumentParse::kNone) {
-                if (ZbkPage* page = LastPage(d))
-                    page->objects.push_back(std::move(d.currentObject));
-                Clear(d.currentObject, arena);
-                parse.workObjectUsed = false;
-            } else if (parse.objectPage + 1 != d.pages.size()) {
-                // Pages ended within the object: it belongs to the last of them.
-                ZbkArray<ZbkObject>& from = d.pages[parse.objectPage].objects;
-                d.pages.back().objects.push_back(std::move(from.back()));
-                from.pop_back();
-            }
-            parse.objectPage = DocumentParse::kNone;
-            d.state = 0;
-            break;
-        case El::kLine:
-            parse.RunToWork();
-            if (d.state == 3) {
-                if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
-            } else if (d.state == 2) {
-                parse.Object().lines.push_back(std::move(d.currentLine));
-            }
-            Clear(d.currentLine, arena);
-            parse.workLineClear = true;
-            if (d.state != 2) d.state = 0;
-            break;
-        case El::kRun:
-            if (parse.runOpen) {
-                parse.runOpen = false;  // already in its line
-            } else {
-                if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
-                d.currentLine.runs.push_back(std::move(d.currentRun));
-                parse.workLineClear = false;
-                Clear(d.currentRun, arena);
-                parse.workRunUsed = false;
-            }
-            break;
-        // The captured text, as an attribute of the element's own name would be routed: read in
-        // an object or a page-level line only.
-        case El::kText:
-            if (d.state == 2 || d.state == 3) SetRunText(parse.Run(), text, arena);
-            break;
-        case El::kBulletText:
-            if (d.state == 2 || d.state == 3) parse.Run().bulletText.assign(text);
-            break;
-        default:
-            break;
+    parse.RunToWork();
+    if (!parse.workLineClear) Clear(d.currentLine, parse.arena);
+    parse.workLineClear = false;
+    if (d.state != 2) d.state = 3;
+    // Now in state 2 or 3: the attributes are read.
+    ZbkLine& line = d.currentLine;
+    for (const auto& [name, value] : Attributes(element)) {
+        if (zbkIs(name, "kv:sStyle"))
+            line.sStyle = NumberAfter(value, 5, 31);
+        else if (zbkIs(name, "kv:pStyle"))
+            line.pStyle = NumberAfter(value, 4, 31);
+        else if (zbkIs(name, "kv:bulletID"))
+            line.bulletId = Number(value);
     }
+}
+
+void StartRun(DocumentParse& parse, const ZbkElement& element) {
+    ZbkDocument& d = parse.d;
+    // A second start clears the run: the open one is dropped.
+    if (parse.runOpen) d.currentLine.runs.pop_back();
+    if (parse.workRunUsed) Clear(d.currentRun, parse.arena);
+    parse.workRunUsed = false;
+    // A line has a few runs: room for four at once spares the first regrowths.
+    ZbkArray<ZbkRun>& runs = d.currentLine.runs;
+    if (runs.empty()) runs.reserve(4);
+    ZbkRun& run = runs.emplace_back();
+    parse.workLineClear = false;
+    parse.runOpen = true;
+    if (element.count == 0 || !parse.InText()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "kv:rStyle")) run.rStyle = Number(value);
+}
+
+void StartParaEnd(DocumentParse& parse, const ZbkElement&) {
+    // In any state; no attribute of it is read.
+    ZbkRun& run = parse.Run();
+    run.textLength = -1;
+    run.text.borrow("\n", 1);
+}
+
+// The end of "kv:t" in an object or a page-level line: the run's text, decoded straight into
+// the arena (never longer than the text in the file), and its length in the file.
+void SetRunText(ZbkRun& run, std::string_view text, ZbkArena* arena) {
+    run.textLength = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
+    char* const out = arena->AllocateText(text.size() + 1);
+    const size_t n = DecodeTextInto(text, out);
+    out[n] = '\0';
+    run.text.borrow(out, n);
+}
+
+// An attribute named as the element is read as its text would be.
+void StartText(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InText()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "kv:t")) SetRunText(parse.Run(), value, parse.arena);
+}
+
+void StartBulletText(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InText()) return;
+    for (const auto& [name, value] : Attributes(element)) parse.Run().bulletText.assign(value);
+}
+
+void StartBreak(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InText()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "kv:type")) parse.Run().breakType.assign(value);
+}
+
+// The page's elements, read in state 1.
+
+void StartPagePr(DocumentParse& parse, const ZbkElement& element) {
+    if (!parse.InPage()) return;
+    ZbkPage& p = parse.d.currentPage;
+    for (const auto& [name, value] : Attributes(element)) {
+        if (zbkIs(name, "kv:masterPgFlag"))
+            p.masterPageFlag = Number(value) != 0;
+        else if (zbkIs(name, "kv:masterPgNum"))
+            p.masterPageNumber = Number(value);
+    }
+}
+
+void StartPgSz(DocumentParse& parse, const ZbkElement& element) {
+    if (!parse.InPage()) return;
+    ZbkPage& p = parse.d.currentPage;
+    for (const auto& [name, value] : Attributes(element)) {
+        if (zbkIs(name, "kv:w"))
+            p.width = Number(value);
+        else if (zbkIs(name, "kv:h"))
+            p.height = Number(value);
+    }
+}
+
+void StartPgMar(DocumentParse& parse, const ZbkElement& element) {
+    if (!parse.InPage()) return;
+    ZbkPage& p = parse.d.currentPage;
+    for (const auto& [name, value] : Attributes(element)) {
+        switch (name.size()) {
+            case 6:
+                if (zbkIs(name, "kv:top")) p.marginTop = Number(value);
+                break;
+            case 7:
+                if (zbkIs(name, "kv:left")) p.marginLeft = Number(value);
+                break;
+            case 8:
+                if (zbkIs(name, "kv:right")) p.marginRight = Number(value);
+                break;
+            case 9:
+                if (zbkIs(name, "kv:bottom")) p.marginBottom = Number(value);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void StartVideo(DocumentParse& parse, const ZbkElement& element) {
+    if (!parse.InPage()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "kv:val"))
+            SetArenaText(parse.d.currentPage.video,
+                         zbk_detail::CutText(value, ZbkPage::kVideoSize - 1), parse.arena);
+}
+
+void StartKavelRecord(DocumentParse& parse, const ZbkElement& element) {
+    if (!parse.InPage()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "r:id")) parse.d.currentPage.recordRelationId.assign(value);
+}
+
+void StartKavelTag(DocumentParse& parse, const ZbkElement& element) {
+    if (!parse.InPage()) return;
+    ZbkPage& p = parse.d.currentPage;
+    for (const auto& [name, value] : Attributes(element)) {
+        if (zbkIs(name, "kv:num"))
+            p.tagNumber = Number(value);
+        else if (zbkIs(name, "kv:val"))
+            SetArenaText(p.tagText, value, parse.arena);
+    }
+}
+
+void StartDrawHistory(DocumentParse& parse, const ZbkElement& element) {
+    if (!parse.InPage()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "r:id")) parse.d.currentPage.drawHistoryRelationId.assign(value);
+}
+
+// The object's elements, read in state 2.
+
+// "v:shape", "v:roundrect" and "v:oval" alike.
+void StartShape(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InObject()) return;
+    ZbkObject& o = parse.Object();
+    for (const auto& [name, value] : Attributes(element)) {
+        switch (name.size()) {
+            case 2:
+                if (zbkIs(name, "id")) o.shapeId.assign(value);
+                break;
+            case 4:
+                if (zbkIs(name, "type")) o.shapeType.assign(value);
+                break;
+            case 5:
+                if (zbkIs(name, "style")) ApplyShapeStyle(o, value);
+                break;
+            case 6:
+                if (zbkIs(name, "filled")) o.filled.assign(value);
+                break;
+            case 7:
+                if (zbkIs(name, "stroked")) o.stroked.assign(value);
+                break;
+            case 9:
+                if (zbkIs(name, "fillcolor")) SetColour(o.fillColor, value);
+                break;
+            case 11:
+                if (zbkIs(name, "strokecolor")) SetColour(o.strokeColor, value);
+                break;
+            case 12:
+                if (zbkIs(name, "strokeweight")) o.strokeWeight = Number(value);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void StartStroke(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InObject()) return;
+    ZbkObject& o = parse.Object();
+    for (const auto& [name, value] : Attributes(element)) {
+        if (zbkIs(name, "linestyle"))
+            o.lineStyle.assign(value);
+        else if (zbkIs(name, "endarrow"))
+            o.endArrow.assign(value);
+        else if (zbkIs(name, "startarrow"))
+            o.startArrow.assign(value);
+    }
+}
+
+void StartImageData(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InObject()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "r:id")) parse.Object().imageRelationId.assign(value);
+}
+
+void StartFill(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InObject()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "opacity")) parse.Object().opacity.assign(value);
+}
+
+void StartTextbox(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InObject()) return;
+    ZbkObject& o = parse.Object();
+    for (const auto& [name, value] : Attributes(element)) {
+        if (zbkIs(name, "style")) {
+            const size_t colon = value.find(':');
+            if (colon != std::string_view::npos) o.textboxStyle.assign(value.substr(colon + 1));
+        } else if (zbkIs(name, "inset")) {
+            o.hasInset = true;
+            o.inset = {Number(value), 0, 0, 0};
+            size_t pos = 0;
+            for (size_t i = 1; i < 4; ++i) {
+                pos = value.find(',', pos);
+                if (pos == std::string_view::npos) break;
+                ++pos;
+                o.inset[i] = Number(value.substr(pos));
+            }
+        }
+    }
+}
+
+void StartShapeType(DocumentParse& parse, const ZbkElement& element) {
+    if (element.count == 0 || !parse.InObject()) return;
+    for (const auto& [name, value] : Attributes(element))
+        if (zbkIs(name, "id")) parse.Object().shapeTypeId.assign(value);
+}
+
+using StartHandler = void (*)(DocumentParse&, const ZbkElement&);
+
+// The start handler of each element, by its value.
+constexpr std::array<StartHandler, kElementCount + 1> StartHandlers() {
+    std::array<StartHandler, kElementCount + 1> h{};
+    for (StartHandler& f : h) f = StartOther;
+    h[unsigned(El::kPage)] = StartPage;
+    h[unsigned(El::kKavelObj)] = StartKavelObj;
+    h[unsigned(El::kLine)] = StartLine;
+    h[unsigned(El::kRun)] = StartRun;
+    h[unsigned(El::kParaEnd)] = StartParaEnd;
+    h[unsigned(El::kText)] = StartText;
+    h[unsigned(El::kBulletText)] = StartBulletText;
+    h[unsigned(El::kBreak)] = StartBreak;
+    h[unsigned(El::kPagePr)] = StartPagePr;
+    h[unsigned(El::kPgSz)] = StartPgSz;
+    h[unsigned(El::kPgMar)] = StartPgMar;
+    h[unsigned(El::kVideo)] = StartVideo;
+    h[unsigned(El::kKavelRecord)] = StartKavelRecord;
+    h[unsigned(El::kKavelTag)] = StartKavelTag;
+    h[unsigned(El::kDrawHistory)] = StartDrawHistory;
+    h[unsigned(El::kShape)] = StartShape;
+    h[unsigned(El::kRoundRect)] = StartShape;
+    h[unsigned(El::kOval)] = StartShape;
+    h[unsigned(El::kStroke)] = StartStroke;
+    h[unsigned(El::kImageData)] = StartImageData;
+    h[unsigned(El::kFill)] = StartFill;
+    h[unsigned(El::kTextbox)] = StartTextbox;
+    h[unsigned(El::kShapeType)] = StartShapeType;
+    return h;
+}
+constexpr std::array<StartHandler, kElementCount + 1> kStartHandlers = StartHandlers();
+
+// ---- End handlers -------------------------------------------------------------------------
+
+void EndOther(DocumentParse&, std::string_view) {}
+
+void EndPage(DocumentParse& parse, std::string_view) {
+    ZbkDocument& d = parse.d;
+    d.pages.push_back(std::move(d.currentPage));
+    Clear(d.currentPage, parse.arena);
+    parse.workPageClear = true;
+    d.pageCount = static_cast<int>(d.pages.size());
+    d.state = 0;
+}
+
+void EndKavelObj(DocumentParse& parse, std::string_view) {
+    ZbkDocument& d = parse.d;
+    if (parse.objectPage == DocumentParse::kNone) {
+        if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
+        Clear(d.currentObject, parse.arena);
+        parse.workObjectUsed = false;
+    } else if (parse.objectPage + 1 != d.pages.size()) {
+        // Pages ended within the object: it belongs to the last of them.
+        ZbkArray<ZbkObject>& from = d.pages[parse.objectPage].objects;
+        d.pages.back().objects.push_back(std::move(from.back()));
+        from.pop_back();
+    }
+    parse.objectPage = DocumentParse::kNone;
+    d.state = 0;
+}
+
+void EndLine(DocumentParse& parse, std::string_view) {
+    ZbkDocument& d = parse.d;
+    parse.RunToWork();
+    if (d.state == 3) {
+        if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
+    } else if (d.state == 2) {
+        parse.Object().lines.push_back(std::move(d.currentLine));
+    }
+    Clear(d.currentLine, parse.arena);
+    parse.workLineClear = true;
+    if (d.state != 2) d.state = 0;
+}
+
+void EndRun(DocumentParse& parse, std::string_view) {
+    ZbkDocument& d = parse.d;
+    if (parse.runOpen) {
+        parse.runOpen = false;  // already in its line
+        return;
+    }
+    if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
+    d.currentLine.runs.push_back(std::move(d.currentRun));
+    parse.workLineClear = false;
+    Clear(d.currentRun, parse.arena);
+    parse.workRunUsed = false;
+}
+
+// The captured text, as an attribute of the element's own name would be routed: read in an
+// object or a page-level line only.
+void EndText(DocumentParse& parse, std::string_view text) {
+    if (parse.InText()) SetRunText(parse.Run(), text, parse.arena);
+}
+
+void EndBulletText(DocumentParse& parse, std::string_view text) {
+    if (parse.InText()) parse.Run().bulletText.assign(text);
+}
+
+using EndHandler = void (*)(DocumentParse&, std::string_view);
+
+// The end handler of each element whose end is read, by its value.
+constexpr std::array<EndHandler, kElementCount + 1> EndHandlers() {
+    std::array<EndHandler, kElementCount + 1> h{};
+    for (EndHandler& f : h) f = EndOther;
+    h[unsigned(El::kPage)] = EndPage;
+    h[unsigned(El::kKavelObj)] = EndKavelObj;
+    h[unsigned(El::kLine)] = EndLine;
+    h[unsigned(El::kRun)] = EndRun;
+    h[unsigned(El::kText)] = EndText;
+    h[unsigned(El::kBulletText)] = EndBulletText;
+    return h;
+}
+constexpr std::array<EndHandler, kElementCount + 1> kEndHandlers = EndHandlers();
+
+// One bit per element whose end is read, at its value.
+constexpr uint64_t EndsRead() {
+    static_assert(kElementCount < 64);
+    uint64_t ends = 0;
+    for (unsigned id = 0; id <= kElementCount; ++id)
+        if (kEndHandlers[id] != EndOther) ends |= uint64_t(1) << id;
+    return ends;
 }
 
 // The scanner's handlers of the main part and of a relationship part, compiled into its scan.
@@ -841,20 +946,9 @@ struct DocumentHandler {
     // The names are told apart by their first 8 bytes and length, the shorter hash.
     static_assert(!zbk_scan::NameTable<kElementCount>(kNames).wide);
     static constexpr bool kSkipsOthers = true;  // no other element is read
-    // The elements whose end DocumentEnd reads.
-    static constexpr bool readsEnd(unsigned id) {
-        switch (ElementOf(id)) {
-            case El::kPage:
-            case El::kKavelObj:
-            case El::kLine:
-            case El::kRun:
-            case El::kText:
-            case El::kBulletText:
-                return true;
-            default:
-                return false;
-        }
-    }
+    // The elements whose end is read.
+    static constexpr uint64_t kEnds = EndsRead();
+    static constexpr bool readsEnd(unsigned id) { return id < 64 && (kEnds >> id & 1) != 0; }
     DocumentParse& parse;
     // Room for the pages the part's size suggests, so that the array seldom regrows (a regrowth
     // moves every page).
@@ -863,10 +957,10 @@ struct DocumentHandler {
             parse.d.pages.reserve(std::min(bytes / kPartBytesPerPage + 1, kMaxReservedPages));
     }
     void start(unsigned id, std::string_view, const ZbkElement& element) {
-        DocumentStart(parse, ElementOf(id), element);
+        kStartHandlers[unsigned(ElementOf(id))](parse, element);
     }
     void end(unsigned id, std::string_view, std::string_view text) {
-        DocumentEnd(parse, ElementOf(id), text);
+        kEndHandlers[unsigned(ElementOf(id))](parse, text);
     }
 };
 
@@ -973,7 +1067,7 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
         Bind(document.pages, document.arena.get());
     document.pageCount = 0;
     document.state = 0;
-    DocumentParse parse{document};
+    DocumentParse parse{document, document.arena.get()};
     DocumentHandler handler{parse};
     zbk_scan::ScanFile(path, handler);
     // An object the part does not end belongs to no page.
