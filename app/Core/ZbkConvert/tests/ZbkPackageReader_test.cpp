@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -613,6 +614,118 @@ TEST(ZbkPackageReader, RunsLandInTheLineOpenAtTheirEnd) {
         SCOPED_TRACE(c.what);
         OpenedPackage pkg(With(MinimalPackage(), "kavel/kavel.xml", Doc(c.body)));
         EXPECT_EQ(LinesAndRuns(pkg.p().document), c.model);
+    }
+}
+
+// Each element's attributes are read in the states its table names and ignored in the others:
+// a page's elements in a page (1), an object's in an object (2), the text elements' in an object
+// or a page-level line (2 and 3); a paragraph end in any state. The bodies reach every state
+// with an object or a line still open where its fields can be seen afterwards.
+TEST(ZbkPackageReader, EachElementIsReadInItsOwnStates) {
+    const std::string page = "<kv:page></kv:page>";
+    using Get = std::function<std::string(const ZbkDocument&)>;
+    const auto pageWidth = [](size_t p) -> Get {
+        return [p](const ZbkDocument& d) {
+            return d.pages.size() > p ? std::to_string(d.pages[p].width) : "no page";
+        };
+    };
+    const auto object = [](size_t p, const std::function<std::string(const ZbkObject&)>& f) {
+        return [p, f](const ZbkDocument& d) -> std::string {
+            if (d.pages.size() <= p || d.pages[p].objects.size() != 1) return "not one object";
+            return f(d.pages[p].objects[0]);
+        };
+    };
+    const auto shapeId = [](const ZbkObject& o) { return std::string(o.shapeId.view()); };
+    // The first run of the first line, of the first page's object or of the first page.
+    const auto run = [](bool inObject, const std::function<std::string(const ZbkRun&)>& f) {
+        return [inObject, f](const ZbkDocument& d) -> std::string {
+            if (d.pages.empty()) return "no page";
+            if (inObject && d.pages[0].objects.empty()) return "no object";
+            const ZbkArray<ZbkLine>& lines =
+                inObject ? d.pages[0].objects[0].lines : d.pages[0].lines;
+            if (lines.empty() || lines[0].runs.empty()) return "no run";
+            return f(lines[0].runs[0]);
+        };
+    };
+    const auto rStyle = [](const ZbkRun& r) { return std::to_string(r.rStyle); };
+    const auto text = [](const ZbkRun& r) {
+        return std::to_string(r.textLength) + ":" +
+               (r.text.has_value() ? std::string(r.text.view()) : "(none)");
+    };
+    // A line whose run is read in a page (state 1), then moved to an object, where its end
+    // puts it.
+    const auto inPage = [&](const std::string& run) {
+        return page + "<kv:l><kv:r><kv:page>" + run + "</kv:r><kv:KavelObj></kv:l></kv:KavelObj>";
+    };
+    const struct {
+        const char* what;
+        std::string body;
+        Get get;
+        std::string expected;
+    } cases[] = {
+        {"a page's element in a page", "<kv:page><kv:pgSz kv:w=\"5\"/></kv:page>", pageWidth(0),
+         "5"},
+        {"a page's element in an object",
+         "<kv:page><kv:KavelObj><kv:pgSz kv:w=\"5\"/></kv:KavelObj></kv:page>", pageWidth(0), "0"},
+        {"a page's element in a page-level line",
+         "<kv:page><kv:l><kv:pgSz kv:w=\"5\"/></kv:l></kv:page>", pageWidth(0), "0"},
+        {"a page's element after a line's end",
+         "<kv:page><kv:l></kv:l><kv:pgSz kv:w=\"5\"/></kv:page>", pageWidth(0), "0"},
+        {"v:shape in an object", page + "<kv:KavelObj><v:shape id=\"s\"/></kv:KavelObj>",
+         object(0, shapeId), "s"},
+        {"v:roundrect in an object", page + "<kv:KavelObj><v:roundrect id=\"s\"/></kv:KavelObj>",
+         object(0, shapeId), "s"},
+        {"v:oval in an object", page + "<kv:KavelObj><v:oval id=\"s\"/></kv:KavelObj>",
+         object(0, shapeId), "s"},
+        {"a shape in an object's line",
+         page + "<kv:KavelObj><kv:l><v:shape id=\"s\"/></kv:l></kv:KavelObj>", object(0, shapeId),
+         "s"},
+        {"the object's other elements",
+         page + "<kv:KavelObj><v:stroke linestyle=\"thin\" endarrow=\"open\" "
+                "startarrow=\"oval\"/><v:fill opacity=\"0.5\"/><v:shapetype id=\"t1\"/>"
+                "</kv:KavelObj>",
+         object(0,
+                [](const ZbkObject& o) {
+                    return std::string(o.lineStyle.view()) + "," + std::string(o.endArrow.view()) +
+                           "," + std::string(o.startArrow.view()) + "," +
+                           std::string(o.opacity.view()) + "," + std::string(o.shapeTypeId.view());
+                }),
+         "thin,open,oval,0.5,t1"},
+        {"a shape in a page within an object",
+         page + "<kv:KavelObj><kv:page><v:shape id=\"s\"/></kv:page></kv:KavelObj>",
+         object(1, shapeId), ""},
+        {"a shape in a page-level line within an object",
+         page + "<kv:KavelObj>" + page + "<kv:l><v:shape id=\"s\"/></kv:l></kv:KavelObj>",
+         object(1, shapeId), ""},
+        {"a run's style in a page-level line",
+         page + "<kv:l><kv:r kv:rStyle=\"4\"></kv:r></kv:l>", run(false, rStyle), "4"},
+        {"a run's style in an object's line",
+         page + "<kv:KavelObj><kv:l><kv:r kv:rStyle=\"4\"></kv:r></kv:l></kv:KavelObj>",
+         run(true, rStyle), "4"},
+        {"a run's style in a page", inPage("<kv:r kv:rStyle=\"4\">"), run(true, rStyle), "0"},
+        {"a break in a line", page + "<kv:l><kv:r><kv:br kv:type=\"page\"/></kv:r></kv:l>",
+         run(false, [](const ZbkRun& r) { return std::string(r.breakType.view()); }), "page"},
+        {"a break in a page", inPage("<kv:br kv:type=\"page\"/>"),
+         run(true, [](const ZbkRun& r) { return std::string(r.breakType.view()); }), ""},
+        {"any attribute of a bullet text in a line",
+         page + "<kv:l><kv:r><kv:bulletText any=\"7\"/></kv:r></kv:l>",
+         run(false, [](const ZbkRun& r) { return std::string(r.bulletText.view()); }), "7"},
+        {"a bullet text in a page", inPage("<kv:bulletText>7</kv:bulletText>"),
+         run(true, [](const ZbkRun& r) { return std::string(r.bulletText.view()); }), ""},
+        {"a text's attribute of its own name in a line",
+         page + "<kv:l><kv:r><kv:t other=\"x\" kv:t=\"a&amp;b\"/></kv:r></kv:l>", run(false, text),
+         "7:a&b"},
+        {"a text in a page", inPage("<kv:t>x</kv:t>"), run(true, text), "0:(none)"},
+        {"a paragraph end in a page", inPage("<kv:paraend />"), run(true, text), "-1:\n"},
+    };
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, Doc(c.body));
+        ZbkDocument document;
+        parseZbkDocument(path, document);
+        EXPECT_EQ(c.get(document), c.expected);
     }
 }
 
