@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -727,6 +728,57 @@ TEST(ZbkPackageReader, EachElementIsReadInItsOwnStates) {
         parseZbkDocument(path, document);
         EXPECT_EQ(c.get(document), c.expected);
     }
+}
+
+// The arena hands out aligned room of its own to every request, inline while the current chunk
+// has room and from a new chunk or a block of its own otherwise: texts between records leave
+// the next record to be aligned, requests end exactly at a chunk's end and pass it, and large
+// ones get blocks of their own. Each allocation is filled and checked after all of them.
+TEST(ZbkPackageReader, ArenaRoomIsAlignedAndApart) {
+    constexpr size_t kChunk = size_t(64) << 10;
+    struct Request {
+        size_t bytes;
+        size_t alignment;  // 0: a text
+    };
+    std::vector<Request> requests = {{0, 8}, {0, 1}, {1, 0}, {8, 8}, {3, 0}, {16, 16},
+                                      {1, 0}, {4, 4}, {1, 0}, {2, 2}, {kChunk / 4 + 1, 8}};
+    // Up to and past the end of a chunk: one byte short, exactly at it, one byte over.
+    for (size_t k = 0; k < 3; ++k) {
+        requests.push_back({kChunk - 40 + k, 8});
+        requests.push_back({37, 0});
+        requests.push_back({24, 8});
+    }
+    // Records of 0 to 97 bytes at alignments 1 to 16 among texts (of at least a byte).
+    for (size_t i = 0; i < 2000; ++i) {
+        const size_t alignment = i % 3 ? size_t(1) << (i % 5) : 0;
+        requests.push_back({(i * 37) % 97 + (i % 5 == 0 && alignment ? 0 : 1), alignment});
+    }
+    requests.push_back({kChunk, 16});
+    requests.push_back({kChunk * 3, 8});
+
+    ZbkArena arena;
+    std::vector<std::pair<unsigned char*, size_t>> given;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const Request& r = requests[i];
+        unsigned char* p =
+            r.alignment ? static_cast<unsigned char*>(arena.allocate(r.bytes, r.alignment))
+                        : reinterpret_cast<unsigned char*>(arena.AllocateText(r.bytes));
+        ASSERT_NE(p, nullptr) << i;
+        if (r.alignment) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % r.alignment, 0u) << i;
+        }
+        std::memset(p, static_cast<int>(i & 0xFF), r.bytes);
+        given.emplace_back(p, r.bytes);
+    }
+    std::vector<const void*> starts;
+    for (size_t i = 0; i < given.size(); ++i) {
+        starts.push_back(given[i].first);
+        for (size_t k = 0; k < given[i].second; ++k)
+            ASSERT_EQ(given[i].first[k], static_cast<unsigned char>(i & 0xFF)) << i << " " << k;
+    }
+    // Empty requests too have addresses of their own.
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(std::adjacent_find(starts.begin(), starts.end()), starts.end());
 }
 
 TEST(ZbkPackageReader, ShortHashColoursArePaddedToSevenCharacters) {

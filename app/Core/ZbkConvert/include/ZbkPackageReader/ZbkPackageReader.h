@@ -17,7 +17,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,9 +27,90 @@
 
 namespace ZbkConvert {
 
+struct ZbkArenaBlock;
+
+// Memory for the records the reader builds: handed out in order from 64 KiB chunks of the heap
+// and given back all at once when the arena goes; giving back one allocation does nothing. The
+// common case (the request fits the current chunk) is inline; the rest is with the reader.
+class ZbkArena {
+public:
+    ZbkArena() = default;
+    ZbkArena(const ZbkArena&) = delete;
+    ZbkArena& operator=(const ZbkArena&) = delete;
+    ~ZbkArena();
+
+    // Room for bytes at alignment (a power of two, at most that of std::max_align_t). Every
+    // allocation has an address of its own, an empty one too.
+    void* allocate(size_t bytes, size_t alignment) {
+        const size_t room = static_cast<size_t>(end_ - at_);
+        const size_t pad = (0 - reinterpret_cast<uintptr_t>(at_)) & (alignment - 1);
+        if (bytes != 0 && bytes <= room && pad <= room - bytes) {
+            char* const p = at_ + pad;
+            at_ = p + bytes;
+            return p;
+        }
+        return AllocateSlowly(bytes, alignment);
+    }
+    // Room for bytes of text (no alignment), at least one byte.
+    char* AllocateText(size_t bytes) {
+        if (bytes <= static_cast<size_t>(end_ - at_)) {
+            char* const p = at_;
+            at_ += bytes;
+            return p;
+        }
+        return static_cast<char*>(AllocateSlowly(bytes, 1));
+    }
+
+private:
+    void* AllocateSlowly(size_t bytes, size_t alignment);
+    char* NewBlock(size_t bytes);
+
+    ZbkArenaBlock* blocks_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// The allocator of the model's arrays: from an arena, or from the heap when it has none (a
+// record built elsewhere, and every copy).
+template <class T>
+class ZbkAllocator {
+public:
+    using value_type = T;
+    // A copy of an array is on the heap, whatever the original's allocator; assigning or
+    // swapping arrays never moves an allocator.
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::false_type;
+    using propagate_on_container_swap = std::false_type;
+    using is_always_equal = std::false_type;
+
+    ZbkAllocator() noexcept = default;
+    explicit ZbkAllocator(ZbkArena* arena) noexcept : arena_(arena) {}
+    template <class U>
+    ZbkAllocator(const ZbkAllocator<U>& other) noexcept : arena_(other.arena()) {}
+
+    T* allocate(size_t n) {
+        if (!arena_) return std::allocator<T>().allocate(n);
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        if (!arena_) std::allocator<T>().deallocate(p, n);
+    }
+    ZbkAllocator select_on_container_copy_construction() const { return ZbkAllocator(); }
+
+    ZbkArena* arena() const { return arena_; }
+    template <class U>
+    friend bool operator==(const ZbkAllocator& a, const ZbkAllocator<U>& b) {
+        return a.arena() == b.arena();
+    }
+
+private:
+    ZbkArena* arena_ = nullptr;
+};
+
 // A growable array of the model.
 template <class T>
-using ZbkArray = std::pmr::vector<T>;
+using ZbkArray = std::vector<T, ZbkAllocator<T>>;
 
 namespace zbk_detail {
 
@@ -365,8 +446,6 @@ struct ZbkPage {
     ZbkArray<ZbkObject> objects;
     ZbkArray<ZbkLine> lines;
 };
-
-class ZbkArena;
 
 struct ZbkDocument {
     // Where the parse draws the arrays and texts below from; created by the first parse.

@@ -30,9 +30,10 @@ constexpr size_t kMaxWalkPath = 510;
 constexpr size_t kPartBytesPerPage = 512;
 constexpr size_t kMaxReservedPages = 4096;
 
-// The main part's arena: memory handed out in order from 64 KiB chunks of the heap and given
-// back all at once when the arena goes; giving back one allocation does nothing. A request
-// larger than a quarter chunk gets a block of its own.
+}  // namespace
+
+// The arena's chunks: kArenaChunk bytes each, or a block of its own for a request larger than a
+// quarter chunk.
 //
 // The chunks of an arena that goes are kept for the next one, up to kSpareChunks: handed back
 // to the heap together they would merge into its top and be returned to the system, and the
@@ -41,6 +42,10 @@ struct alignas(std::max_align_t) ZbkArenaBlock {
     ZbkArenaBlock* next;
     size_t bytes;  // after the header
 };
+
+namespace {
+
+constexpr size_t kArenaChunk = size_t(64) << 10;
 
 class ZbkSpareChunks {
 public:
@@ -79,109 +84,79 @@ ZbkSpareChunks& SpareChunks() {
 
 }  // namespace
 
-class ZbkArena final : public std::pmr::memory_resource {
-public:
-    ZbkArena() = default;
-    ZbkArena(const ZbkArena&) = delete;
-    ZbkArena& operator=(const ZbkArena&) = delete;
-    ~ZbkArena() override {
-        while (blocks_) {
-            ZbkArenaBlock* next = blocks_->next;
-            if (blocks_->bytes != kChunk || !SpareChunks().Keep(blocks_))
-                ::operator delete(blocks_);
-            blocks_ = next;
-        }
+ZbkArena::~ZbkArena() {
+    while (blocks_) {
+        ZbkArenaBlock* next = blocks_->next;
+        if (blocks_->bytes != kArenaChunk || !SpareChunks().Keep(blocks_)) ::operator delete(blocks_);
+        blocks_ = next;
     }
+}
 
-    // Room for bytes of text (no alignment), taken from the current chunk without a virtual call
-    // when it fits.
-    char* AllocateText(size_t bytes) {
-        if (bytes <= static_cast<size_t>(end_ - at_)) {
-            char* const p = at_;
-            at_ += bytes;
-            return p;
-        }
-        return static_cast<char*>(do_allocate(bytes, 1));
+// A new block of at least bytes after its header, at the head of the list.
+char* ZbkArena::NewBlock(size_t bytes) {
+    ZbkArenaBlock* b = bytes == kArenaChunk ? SpareChunks().Take() : nullptr;
+    if (!b) {
+        if (bytes > SIZE_MAX - sizeof(ZbkArenaBlock)) throw std::bad_alloc();
+        b = static_cast<ZbkArenaBlock*>(::operator new(sizeof(ZbkArenaBlock) + bytes));
+        b->bytes = bytes;
     }
+    b->next = blocks_;
+    blocks_ = b;
+    return reinterpret_cast<char*>(b + 1);
+}
 
-private:
-    static constexpr size_t kChunk = size_t(64) << 10;
-    using Block = ZbkArenaBlock;
-
-    // A new block of at least bytes after its header, at the head of the list.
-    char* NewBlock(size_t bytes) {
-        Block* b = bytes == kChunk ? SpareChunks().Take() : nullptr;
-        if (!b) {
-            if (bytes > SIZE_MAX - sizeof(Block)) throw std::bad_alloc();
-            b = static_cast<Block*>(::operator new(sizeof(Block) + bytes));
-            b->bytes = bytes;
-        }
-        b->next = blocks_;
-        blocks_ = b;
-        return reinterpret_cast<char*>(b + 1);
-    }
-
-    void* do_allocate(size_t bytes, size_t alignment) override {
-        if (bytes == 0) bytes = 1;  // every allocation has an address of its own
-        const auto fits = [&](char* at, char* end) -> char* {
-            const uintptr_t p = reinterpret_cast<uintptr_t>(at);
-            const uintptr_t aligned = (p + alignment - 1) & ~uintptr_t(alignment - 1);
-            if (aligned < p || aligned > reinterpret_cast<uintptr_t>(end) ||
-                bytes > reinterpret_cast<uintptr_t>(end) - aligned)
-                return nullptr;
-            return at + (aligned - p);
-        };
-        if (char* p = fits(at_, end_)) {
-            at_ = p + bytes;
-            return p;
-        }
-        if (bytes > kChunk / 4 || alignment > alignof(std::max_align_t)) {
-            if (bytes > SIZE_MAX - alignment) throw std::bad_alloc();
-            char* const block = NewBlock(bytes + alignment);
-            return fits(block, block + bytes + alignment);
-        }
-        at_ = NewBlock(kChunk);
-        end_ = at_ + kChunk;
-        char* const p = fits(at_, end_);
+void* ZbkArena::AllocateSlowly(size_t bytes, size_t alignment) {
+    if (bytes == 0) bytes = 1;  // every allocation has an address of its own
+    const auto fits = [&](char* at, char* end) -> char* {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(at);
+        const uintptr_t aligned = (p + alignment - 1) & ~uintptr_t(alignment - 1);
+        if (aligned < p || aligned > reinterpret_cast<uintptr_t>(end) ||
+            bytes > reinterpret_cast<uintptr_t>(end) - aligned)
+            return nullptr;
+        return at + (aligned - p);
+    };
+    if (char* p = fits(at_, end_)) {
         at_ = p + bytes;
         return p;
     }
-    void do_deallocate(void*, size_t, size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
-        return this == &other;
+    if (bytes > kArenaChunk / 4 || alignment > alignof(std::max_align_t)) {
+        if (bytes > SIZE_MAX - alignment) throw std::bad_alloc();
+        char* const block = NewBlock(bytes + alignment);
+        return fits(block, block + bytes + alignment);
     }
-
-    Block* blocks_ = nullptr;
-    char* at_ = nullptr;
-    char* end_ = nullptr;
-};
+    at_ = NewBlock(kArenaChunk);
+    end_ = at_ + kArenaChunk;
+    char* const p = fits(at_, end_);
+    at_ = p + bytes;
+    return p;
+}
 
 namespace {
 
 // An empty array rebuilt on the arena.
 template <class T>
-void Bind(ZbkArray<T>& array, std::pmr::memory_resource* arena) {
+void Bind(ZbkArray<T>& array, ZbkArena* arena) {
     std::destroy_at(&array);
-    std::construct_at(&array, arena);
+    std::construct_at(&array, ZbkAllocator<T>(arena));
 }
 
-void BindArrays(ZbkPage& p, std::pmr::memory_resource* arena) {
+void BindArrays(ZbkPage& p, ZbkArena* arena) {
     Bind(p.objects, arena);
     Bind(p.lines, arena);
 }
-void BindArrays(ZbkObject& o, std::pmr::memory_resource* arena) {
+void BindArrays(ZbkObject& o, ZbkArena* arena) {
     Bind(o.lines, arena);
 }
-void BindArrays(ZbkLine& l, std::pmr::memory_resource* arena) {
+void BindArrays(ZbkLine& l, ZbkArena* arena) {
     Bind(l.runs, arena);
 }
-void BindArrays(ZbkRun&, std::pmr::memory_resource*) {}  // the text is bound when it is set
+void BindArrays(ZbkRun&, ZbkArena*) {}  // the text is bound when it is set
 
 // A record back to its defaults, in place, its arrays on the arena: cheaper than assigning a
 // fresh one, which builds, moves and destroys a second record. An array moved into the
 // document keeps the arena, so everything the parse builds is drawn from it.
 template <class Record>
-void Clear(Record& record, std::pmr::memory_resource* arena) {
+void Clear(Record& record, ZbkArena* arena) {
     std::destroy_at(&record);
     std::construct_at(&record);
     BindArrays(record, arena);
@@ -1063,7 +1038,7 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
     // A part met twice is read afresh: the page count and the pages go back to none.
     if (!document.arena) document.arena = std::make_shared<ZbkArena>();
     document.pages.clear();
-    if (document.pages.get_allocator().resource() != document.arena.get())
+    if (document.pages.get_allocator().arena() != document.arena.get())
         Bind(document.pages, document.arena.get());
     document.pageCount = 0;
     document.state = 0;
