@@ -188,6 +188,14 @@ int NumberAfter(std::string_view value, size_t skip, size_t copy) {
     return Number(value.substr(skip, copy));
 }
 
+// The offset of the first c in p[0, n), or n: a plain loop for the few bytes of a short value,
+// where a block search or a library call costs more than the search itself.
+[[gnu::always_inline]] inline size_t FindShort(const char* p, size_t n, char c) {
+    size_t i = 0;
+    while (i < n && p[i] != c) ++i;
+    return i;
+}
+
 // The colour rule: a short "#" value is padded with '0' after the '#' to seven characters.
 template <size_t N>
 void SetColour(ZbkField<N>& field, std::string_view value) {
@@ -769,16 +777,18 @@ void StartTextbox(DocumentParse& parse, const ZbkElement& element) {
     if (element.count == 0 || !parse.InObject()) return;
     ZbkObject& o = parse.Object();
     for (const auto& [name, value] : Attributes(element)) {
+        const char* const p = value.data();
+        const size_t size = value.size();
         if (zbkIs(name, "style")) {
-            const size_t colon = value.find(':');
-            if (colon != std::string_view::npos) o.textboxStyle.assign(value.substr(colon + 1));
+            const size_t colon = FindShort(p, size, ':');
+            if (colon < size) o.textboxStyle.assign(value.substr(colon + 1));
         } else if (zbkIs(name, "inset")) {
             o.hasInset = true;
             o.inset = {Number(value), 0, 0, 0};
             size_t pos = 0;
             for (size_t i = 1; i < 4; ++i) {
-                pos = value.find(',', pos);
-                if (pos == std::string_view::npos) break;
+                pos += FindShort(p + pos, size - pos, ',');
+                if (pos >= size) break;
                 ++pos;
                 o.inset[i] = Number(value.substr(pos));
             }
