@@ -160,7 +160,8 @@ inline std::string_view CutText(std::string_view value, size_t capacity) {
 }  // namespace zbk_detail
 
 // A text field of N bytes: at most N - 1 bytes of text, NUL-terminated, held in place and
-// copied whole. A value longer than that is cut on a UTF-8 boundary.
+// copied whole (the bytes after the terminator hold nothing and are not cleared). A value longer
+// than that is cut on a UTF-8 boundary.
 template <size_t N>
 class ZbkField {
     static_assert(N >= 2 && N <= 256);
@@ -168,9 +169,9 @@ class ZbkField {
 public:
     static constexpr size_t kCapacity = N - 1;
 
-    ZbkField() { std::memset(text_, 0, N); }
-    ZbkField(const ZbkField& other) { CopyFrom(other); }
-    ZbkField& operator=(const ZbkField& other) {
+    ZbkField() { text_[0] = '\0'; }
+    ZbkField(const ZbkField& other) noexcept { CopyFrom(other); }
+    ZbkField& operator=(const ZbkField& other) noexcept {
         if (this != &other) CopyFrom(other);
         return *this;
     }
@@ -466,6 +467,13 @@ struct ZbkDocument {
     ZbkDocument& operator=(const ZbkDocument&) = delete;
     ZbkDocument& operator=(ZbkDocument&&) = delete;
 };
+
+// An array that grows moves its records rather than copying them: a copy would put every text
+// and array they hold on the heap.
+static_assert(std::is_nothrow_move_constructible_v<ZbkRun> &&
+              std::is_nothrow_move_constructible_v<ZbkLine> &&
+              std::is_nothrow_move_constructible_v<ZbkObject> &&
+              std::is_nothrow_move_constructible_v<ZbkPage>);
 
 struct ZbkPackage {
     ZbkDocument document;
