@@ -442,6 +442,14 @@ struct Attributes {
     const ZbkAttribute* end() const { return at + count; }
 };
 
+// Appends a line to a page's or an object's lines. The first line gets room for four: reserving
+// costs less than growing from none, and spares the next three regrowths (a line record is
+// small).
+void AppendLine(ZbkArray<ZbkLine>& lines, ZbkLine&& line) {
+    if (lines.capacity() == 0) lines.reserve(4);
+    lines.push_back(std::move(line));
+}
+
 // The last completed page, or null before any page has ended: what would belong to none is
 // dropped.
 ZbkPage* LastPage(ZbkDocument& d) {
@@ -868,9 +876,9 @@ void EndLine(DocumentParse& parse, std::string_view) {
     ZbkDocument& d = parse.d;
     parse.RunToWork();
     if (d.state == 3) {
-        if (ZbkPage* page = LastPage(d)) page->lines.push_back(std::move(d.currentLine));
+        if (ZbkPage* page = LastPage(d)) AppendLine(page->lines, std::move(d.currentLine));
     } else if (d.state == 2) {
-        parse.Object().lines.push_back(std::move(d.currentLine));
+        AppendLine(parse.Object().lines, std::move(d.currentLine));
     }
     Clear(d.currentLine, parse.arena);
     parse.workLineClear = true;
