@@ -781,6 +781,49 @@ TEST(ZbkPackageReader, ArenaRoomIsAlignedAndApart) {
     EXPECT_EQ(std::adjacent_find(starts.begin(), starts.end()), starts.end());
 }
 
+// Every field a page sets goes back to its default for the next page, which sets none.
+TEST(ZbkPackageReader, APagesFieldsDoNotCarryIntoTheNext) {
+    const std::string full =
+        "<kv:page><kv:pagePr kv:masterPgFlag=\"1\" kv:masterPgNum=\"3\"/>"
+        "<kv:pgSz kv:w=\"800\" kv:h=\"600\"/><kv:pgMar kv:top=\"1\" kv:right=\"2\" "
+        "kv:bottom=\"3\" kv:left=\"4\"/><kv:Video kv:val=\"v.mp4\"/><kv:kavelRecord r:id=\"rId1\"/>"
+        "<kv:DrawHistory r:id=\"rId2\"/><kv:kavelTag kv:num=\"5\" kv:val=\"tag\"/></kv:page>"
+        "<kv:KavelObj kv:type=\"1\"></kv:KavelObj><kv:l><kv:r><kv:t>a</kv:t></kv:r></kv:l>";
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(full + "<kv:page></kv:page>" + full + "<kv:page></kv:page>"));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    ASSERT_EQ(d.pages.size(), 4u);
+    for (size_t i = 0; i < 4; i += 2) {
+        SCOPED_TRACE(i);
+        const ZbkPage& set = d.pages[i];
+        EXPECT_TRUE(set.masterPageFlag);
+        EXPECT_EQ((std::array<int, 8>{set.masterPageNumber, set.width, set.height, set.marginTop,
+                                      set.marginRight, set.marginBottom, set.marginLeft,
+                                      set.tagNumber}),
+                  (std::array<int, 8>{3, 800, 600, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(set.video, "v.mp4");
+        EXPECT_EQ(set.recordRelationId, "rId1");
+        EXPECT_EQ(set.drawHistoryRelationId, "rId2");
+        EXPECT_EQ(set.tagText, "tag");
+        EXPECT_EQ(set.objects.size(), 1u);
+        EXPECT_EQ(set.lines.size(), 1u);
+        const ZbkPage& next = d.pages[i + 1];
+        EXPECT_FALSE(next.masterPageFlag);
+        EXPECT_EQ((std::array<int, 8>{next.masterPageNumber, next.width, next.height,
+                                      next.marginTop, next.marginRight, next.marginBottom,
+                                      next.marginLeft, next.tagNumber}),
+                  (std::array<int, 8>{}));
+        EXPECT_FALSE(next.video.has_value());
+        EXPECT_TRUE(next.recordRelationId.empty());
+        EXPECT_TRUE(next.drawHistoryRelationId.empty());
+        EXPECT_FALSE(next.tagText.has_value());
+        EXPECT_TRUE(next.objects.empty());
+        EXPECT_TRUE(next.lines.empty());
+    }
+}
+
 TEST(ZbkPackageReader, ShortHashColoursArePaddedToSevenCharacters) {
     const struct {
         const char* value;

@@ -850,7 +850,14 @@ void EndOther(DocumentParse&, std::string_view) {}
 void EndPage(DocumentParse& parse, std::string_view) {
     ZbkDocument& d = parse.d;
     d.pages.push_back(std::move(d.currentPage));
-    Clear(d.currentPage, parse.arena);
+    // Back to its defaults: the arrays moved away left it empty ones, still on the arena, and
+    // no texts; the rest is set field by field.
+    ZbkPage& p = d.currentPage;
+    p.masterPageFlag = false;
+    p.masterPageNumber = p.width = p.height = p.tagNumber = 0;
+    p.marginTop = p.marginRight = p.marginBottom = p.marginLeft = 0;
+    p.recordRelationId.clear();
+    p.drawHistoryRelationId.clear();
     parse.workPageClear = true;
     d.pageCount = static_cast<int>(d.pages.size());
     d.state = 0;
