@@ -199,6 +199,33 @@ TEST(ZbkPackageReader, ShapeStyleSegments) {
     }
 }
 
+// The segments of a style are found wherever their ';' fall: before, across and after each
+// sixteen bytes of the value, in values shorter and longer than sixteen bytes. A segment that
+// ran on past its ';' would keep more of its number ("123;height:45" less its last two bytes
+// rather than "1").
+TEST(ZbkPackageReader, ShapeStyleSegmentsAreFoundAtEveryPosition) {
+    std::string body = "<kv:page></kv:page>";
+    std::vector<std::string> styles;
+    for (size_t before = 0; before <= 40; ++before)
+        for (size_t after = 0; after <= 20; after += 5) {
+            styles.push_back(std::string(before, 'a') + ";width:123;height:45pt" +
+                             (after ? ";q" + std::string(after, 'b') : ""));
+            body += "<kv:KavelObj><v:shape style=\"" + styles.back() + "\"/></kv:KavelObj>";
+        }
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(body));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].objects.size(), styles.size());
+    for (size_t i = 0; i < styles.size(); ++i) {
+        SCOPED_TRACE(styles[i]);
+        EXPECT_EQ(d.pages[0].objects[i].width, 1);
+        EXPECT_EQ(d.pages[0].objects[i].height, 45);
+    }
+}
+
 TEST(ZbkPackageReader, MainPartEdgeCases) {
     const std::string doc =
         Doc("<kv:KavelObj kv:type=\"9\"></kv:KavelObj>"  // before any page ended: dropped

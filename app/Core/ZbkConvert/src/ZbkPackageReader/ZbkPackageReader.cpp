@@ -209,6 +209,23 @@ void SetColour(ZbkField<N>& field, std::string_view value) {
     }
 }
 
+// The offset of the first c at or after from in p[0, size), or size. Sixteen bytes are searched
+// at a time while they lie within the bytes, the last few within their last sixteen, and fewer
+// than sixteen bytes one by one: no library call for the short distances of a style.
+inline size_t NextIn(const char* p, size_t size, size_t from, char c) {
+#if defined(__SSE2__)
+    for (; from + 16 <= size; from += 16)
+        if (const unsigned m = zbk_bytes::Mask16(p + from, c))
+            return from + size_t(std::countr_zero(m));
+    if (size >= 16) {
+        const unsigned m = zbk_bytes::Mask16(p + size - 16, c) >> (16 - (size - from));
+        return m ? from + size_t(std::countr_zero(m)) : size;
+    }
+#endif
+    while (from < size && p[from] != c) ++from;
+    return from;
+}
+
 // A style number from the n bytes at rest (what follows the property's name): the decimal
 // conversion of a copy of at most 15 bytes, without the unit (the last two bytes) when dropUnit;
 // 0 when dropping the unit leaves nothing.
@@ -220,14 +237,15 @@ void SetColour(ZbkField<N>& field, std::string_view value) {
     return Number(std::string_view(rest, n < 15 ? n : 15));
 }
 
-void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
+// The properties of a shape's style. Parsing starts at the first ';': each segment runs from a
+// ';' to the next or to the end of the value, and is told apart by its beginning. Kept out of the
+// shape's handler, whose attribute loop runs faster without it.
+[[gnu::noinline]] void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
     const char* const p = value.data();
     const size_t size = value.size();
-    size_t pos = zbk_bytes::Find(p, size, ';');
+    size_t pos = NextIn(p, size, 0, ';');
     while (pos < size) {
-        // The segment: its ';' and the bytes up to the next ';' or the end of the value.
-        const size_t from = pos + 1;
-        const size_t next = from + zbk_bytes::Find(p + from, size - from, ';');
+        const size_t next = NextIn(p, size, pos + 1, ';');
         const std::string_view seg(p + pos, next - pos);
         pos = next;
         if (seg.size() < 2) continue;
