@@ -200,18 +200,35 @@ TEST(ZbkPackageReader, ShapeStyleSegments) {
 }
 
 // The segments of a style are found wherever their ';' fall: before, across and after each
-// sixteen bytes of the value, in values shorter and longer than sixteen bytes. A segment that
-// ran on past its ';' would keep more of its number ("123;height:45" less its last two bytes
-// rather than "1").
+// sixteen bytes of the value, in values shorter and longer than sixteen bytes, and the last
+// segment runs to the value's end. A segment that ran on past its ';', or stopped short of it
+// or of the end, would keep another number ("4567;" or "456" less its last two bytes rather
+// than "4567").
 TEST(ZbkPackageReader, ShapeStyleSegmentsAreFoundAtEveryPosition) {
+    const struct {
+        const char* segments;
+        std::vector<size_t> after;  // the filler bytes after them
+        int height, width;
+    } families[] = {
+        {";height:4567;width:123;", {0, 1, 2, 5, 10, 20}, 45, 1},
+        {";width:123;", {0, 1, 2, 5, 10, 20}, 0, 1},
+        {";height:4567;width:12345", {0}, 45, 123},
+        {";width:12345", {0}, 0, 123},
+    };
+    struct Style {
+        std::string value;
+        int height, width;
+    };
+    std::vector<Style> styles;
     std::string body = "<kv:page></kv:page>";
-    std::vector<std::string> styles;
-    for (size_t before = 0; before <= 40; ++before)
-        for (size_t after = 0; after <= 20; after += 5) {
-            styles.push_back(std::string(before, 'a') + ";width:123;height:45pt" +
-                             (after ? ";q" + std::string(after, 'b') : ""));
-            body += "<kv:KavelObj><v:shape style=\"" + styles.back() + "\"/></kv:KavelObj>";
-        }
+    for (const auto& f : families)
+        for (size_t before = 0; before <= 40; ++before)
+            for (size_t after : f.after) {
+                styles.push_back({std::string(before, 'a') + f.segments + std::string(after, 'b'),
+                                  f.height, f.width});
+                body += "<kv:KavelObj><v:shape style=\"" + styles.back().value +
+                        "\"/></kv:KavelObj>";
+            }
     ScratchDir dir;
     const std::string path = dir.path() + "kavel.xml";
     WriteFile(path, Doc(body));
@@ -220,9 +237,9 @@ TEST(ZbkPackageReader, ShapeStyleSegmentsAreFoundAtEveryPosition) {
     ASSERT_EQ(d.pages.size(), 1u);
     ASSERT_EQ(d.pages[0].objects.size(), styles.size());
     for (size_t i = 0; i < styles.size(); ++i) {
-        SCOPED_TRACE(styles[i]);
-        EXPECT_EQ(d.pages[0].objects[i].width, 1);
-        EXPECT_EQ(d.pages[0].objects[i].height, 45);
+        SCOPED_TRACE(styles[i].value);
+        EXPECT_EQ(d.pages[0].objects[i].height, styles[i].height);
+        EXPECT_EQ(d.pages[0].objects[i].width, styles[i].width);
     }
 }
 
