@@ -226,8 +226,8 @@ TEST(ZbkPackageReader, ShapeStyleSegmentsAreFoundAtEveryPosition) {
             for (size_t after : f.after) {
                 styles.push_back({std::string(before, 'a') + f.segments + std::string(after, 'b'),
                                   f.height, f.width});
-                body += "<kv:KavelObj><v:shape style=\"" + styles.back().value +
-                        "\"/></kv:KavelObj>";
+                body +=
+                    "<kv:KavelObj><v:shape style=\"" + styles.back().value + "\"/></kv:KavelObj>";
             }
     ScratchDir dir;
     const std::string path = dir.path() + "kavel.xml";
@@ -742,8 +742,8 @@ TEST(ZbkPackageReader, EachElementIsReadInItsOwnStates) {
         {"a shape in a page-level line within an object",
          page + "<kv:KavelObj>" + page + "<kv:l><v:shape id=\"s\"/></kv:l></kv:KavelObj>",
          object(1, shapeId), ""},
-        {"a run's style in a page-level line",
-         page + "<kv:l><kv:r kv:rStyle=\"4\"></kv:r></kv:l>", run(false, rStyle), "4"},
+        {"a run's style in a page-level line", page + "<kv:l><kv:r kv:rStyle=\"4\"></kv:r></kv:l>",
+         run(false, rStyle), "4"},
         {"a run's style in an object's line",
          page + "<kv:KavelObj><kv:l><kv:r kv:rStyle=\"4\"></kv:r></kv:l></kv:KavelObj>",
          run(true, rStyle), "4"},
@@ -784,8 +784,17 @@ TEST(ZbkPackageReader, ArenaRoomIsAlignedAndApart) {
         size_t bytes;
         size_t alignment;  // 0: a text
     };
-    std::vector<Request> requests = {{0, 8}, {0, 1}, {1, 0}, {8, 8}, {3, 0}, {16, 16},
-                                      {1, 0}, {4, 4}, {1, 0}, {2, 2}, {kChunk / 4 + 1, 8}};
+    std::vector<Request> requests = {{0, 8},
+                                     {0, 1},
+                                     {1, 0},
+                                     {8, 8},
+                                     {3, 0},
+                                     {16, 16},
+                                     {1, 0},
+                                     {4, 4},
+                                     {1, 0},
+                                     {2, 2},
+                                     {kChunk / 4 + 1, 8}};
     // Up to and past the end of a chunk: one byte short, exactly at it, one byte over.
     for (size_t k = 0; k < 3; ++k) {
         requests.push_back({kChunk - 40 + k, 8});
@@ -804,9 +813,9 @@ TEST(ZbkPackageReader, ArenaRoomIsAlignedAndApart) {
     std::vector<std::pair<unsigned char*, size_t>> given;
     for (size_t i = 0; i < requests.size(); ++i) {
         const Request& r = requests[i];
-        unsigned char* p =
-            r.alignment ? static_cast<unsigned char*>(arena.allocate(r.bytes, r.alignment))
-                        : reinterpret_cast<unsigned char*>(arena.AllocateText(r.bytes));
+        unsigned char* p = r.alignment
+                               ? static_cast<unsigned char*>(arena.allocate(r.bytes, r.alignment))
+                               : reinterpret_cast<unsigned char*>(arena.AllocateText(r.bytes));
         ASSERT_NE(p, nullptr) << i;
         if (r.alignment) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % r.alignment, 0u) << i;
@@ -843,10 +852,10 @@ TEST(ZbkPackageReader, APagesFieldsDoNotCarryIntoTheNext) {
         SCOPED_TRACE(i);
         const ZbkPage& set = d.pages[i];
         EXPECT_TRUE(set.masterPageFlag);
-        EXPECT_EQ((std::array<int, 8>{set.masterPageNumber, set.width, set.height, set.marginTop,
-                                      set.marginRight, set.marginBottom, set.marginLeft,
-                                      set.tagNumber}),
-                  (std::array<int, 8>{3, 800, 600, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(
+            (std::array<int, 8>{set.masterPageNumber, set.width, set.height, set.marginTop,
+                                set.marginRight, set.marginBottom, set.marginLeft, set.tagNumber}),
+            (std::array<int, 8>{3, 800, 600, 1, 2, 3, 4, 5}));
         EXPECT_EQ(set.video, "v.mp4");
         EXPECT_EQ(set.recordRelationId, "rId1");
         EXPECT_EQ(set.drawHistoryRelationId, "rId2");

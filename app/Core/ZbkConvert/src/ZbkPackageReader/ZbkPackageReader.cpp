@@ -87,7 +87,8 @@ ZbkSpareChunks& SpareChunks() {
 ZbkArena::~ZbkArena() {
     while (blocks_) {
         ZbkArenaBlock* next = blocks_->next;
-        if (blocks_->bytes != kArenaChunk || !SpareChunks().Keep(blocks_)) ::operator delete(blocks_);
+        if (blocks_->bytes != kArenaChunk || !SpareChunks().Keep(blocks_))
+            ::operator delete(blocks_);
         blocks_ = next;
     }
 }
@@ -250,7 +251,7 @@ inline size_t NextIn(const char* p, size_t size, size_t from, char c) {
         pos = next;
         if (seg.size() < 2) continue;
         // The bytes after a property's name.
-        const auto number = [seg](size_t nameSize, bool dropUnit) {
+        const auto number = [seg](size_t nameSize, bool dropUnit) __attribute__((always_inline)) {
             return StyleNumber(seg.data() + nameSize, seg.size() - nameSize, dropUnit);
         };
         // The known segments differ in their first letter, except the two margins and flips.
@@ -357,7 +358,6 @@ size_t DecodeTextInto(std::string_view text, char* out) {
         i = amp + skip;
     }
 }
-
 
 // A copy of value in the arena, NUL-terminated.
 void SetArenaText(ZbkLongText& field, std::string_view value, ZbkArena* arena) {
