@@ -877,6 +877,37 @@ TEST(ZbkPackageReader, APagesFieldsDoNotCarryIntoTheNext) {
     }
 }
 
+// Nor do a line's fields and runs carry into the next line: after a page-level line, an
+// object's line and a line that belongs to no page.
+TEST(ZbkPackageReader, ALinesFieldsDoNotCarryIntoTheNext) {
+    const std::string full =
+        "<kv:l kv:sStyle=\"style3\" kv:pStyle=\"pSty4\" kv:bulletID=\"5\"><kv:r kv:rStyle=\"6\">"
+        "<kv:t>a</kv:t></kv:r></kv:l>";
+    const std::string bare = "<kv:l><kv:r></kv:r></kv:l>";
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(full + bare + "<kv:page></kv:page>" + full + bare + "<kv:KavelObj>" + full +
+                        bare + "</kv:KavelObj>"));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].objects.size(), 1u);
+    for (const ZbkArray<ZbkLine>* lines : {&d.pages[0].lines, &d.pages[0].objects[0].lines}) {
+        ASSERT_EQ(lines->size(), 2u);
+        const ZbkLine& set = (*lines)[0];
+        EXPECT_EQ((std::array<int, 3>{set.sStyle, set.pStyle, set.bulletId}),
+                  (std::array<int, 3>{3, 4, 5}));
+        ASSERT_EQ(set.runs.size(), 1u);
+        EXPECT_EQ(set.runs[0].rStyle, 6);
+        const ZbkLine& next = (*lines)[1];
+        EXPECT_EQ((std::array<int, 3>{next.sStyle, next.pStyle, next.bulletId}),
+                  (std::array<int, 3>{}));
+        ASSERT_EQ(next.runs.size(), 1u);
+        EXPECT_EQ(next.runs[0].rStyle, 0);
+        EXPECT_FALSE(next.runs[0].text.has_value());
+    }
+}
+
 TEST(ZbkPackageReader, ShortHashColoursArePaddedToSevenCharacters) {
     const struct {
         const char* value;

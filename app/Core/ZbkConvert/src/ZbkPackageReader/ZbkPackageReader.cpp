@@ -900,12 +900,20 @@ void EndKavelObj(DocumentParse& parse, std::string_view) {
 void EndLine(DocumentParse& parse, std::string_view) {
     ZbkDocument& d = parse.d;
     parse.RunToWork();
+    ZbkArray<ZbkLine>* to = nullptr;
     if (d.state == 3) {
-        if (ZbkPage* page = LastPage(d)) AppendLine(page->lines, std::move(d.currentLine));
+        if (ZbkPage* page = LastPage(d)) to = &page->lines;
     } else if (d.state == 2) {
-        AppendLine(parse.Object().lines, std::move(d.currentLine));
+        to = &parse.Object().lines;
     }
-    Clear(d.currentLine, parse.arena);
+    ZbkLine& line = d.currentLine;
+    if (to) {
+        AppendLine(*to, std::move(line));
+        // Its runs went with it, leaving an empty array on the arena.
+        line.sStyle = line.pStyle = line.bulletId = 0;
+    } else {
+        Clear(line, parse.arena);
+    }
     parse.workLineClear = true;
     if (d.state != 2) d.state = 0;
 }
