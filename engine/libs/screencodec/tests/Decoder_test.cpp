@@ -550,6 +550,72 @@ TEST(DecoderTest, DpcmLevelWindowReadsAsTheSyntaxReaders) {
     }
 }
 
+// Lists that begin at every bit of a byte and end at every distance from the buffer's end: the
+// window's first load, its top-ups as the end nears and the hand-over to the syntax readers all
+// meet a code at each of their edges (a code across the last whole load, a repeat count after
+// the last level a load reaches, a list that begins too near the end for any load).
+TEST(DecoderTest, DpcmLevelWindowMeetsTheBufferEndAtEveryBit) {
+    std::mt19937 rng(7);
+    // Values as noisy ink edges give them (differences of every length, escapes, pairs that
+    // start repeat counts), then short codes with runs, then a list of three codes.
+    std::vector<int> noisy, small(64, 9), tail(64, 0);
+    while (noisy.size() < 256) {
+        const uint32_t r = rng() % 16;
+        int v = noisy.empty() ? 0 : noisy.back();
+        if (r < 9)
+            v = static_cast<int>(rng() % 72);
+        else if (r < 11)
+            v = 84 + static_cast<int>(rng() % 3);
+        else if (r < 12)
+            v = static_cast<int>(87 + rng() % 169);
+        const size_t run = r == 15 ? 1 + rng() % 20 : 1;
+        for (size_t k = 0; k < run && noisy.size() < 256; ++k) noisy.push_back(v);
+    }
+    for (size_t v = 0; v < 40; ++v) small[v] = static_cast<int>(v % 5);
+    tail[0] = 3;
+    const std::vector<int>* lists[] = {&noisy, &small, &tail};
+    for (int lead = 0; lead < 16; ++lead) {
+        Bits w;
+        w.u(0x5A5A, lead);
+        for (const std::vector<int>* l : lists) w.levels(*l);
+        const std::vector<uint8_t> whole = w.finish();
+        for (size_t cut = 0; cut <= 12; ++cut) {
+            const int32_t size = static_cast<int32_t>(whole.size() - cut);
+            for (const LevelReaderForm& form : level_reader_forms()) {
+                BitReader windowed, plain;
+                br_init(&windowed, whole.data(), size, nullptr);
+                br_init(&plain, whole.data(), size, RefillThroughSyntax);
+                SyntaxReader rw, rp;
+                syntax_init(&rw, &windowed);
+                syntax_init(&rp, &plain);
+                ASSERT_EQ(read_u(&rw, lead), read_u(&rp, lead));
+                for (const std::vector<int>* l : lists) {
+                    const int n = static_cast<int>(l->size());
+                    const auto where = [&] {
+                        return std::string(form.name) + " lead " + std::to_string(lead) + " cut " +
+                               std::to_string(cut) + " n " + std::to_string(n);
+                    };
+                    uint8_t got[256 + kDpcmLevelRoom], want[256 + kDpcmLevelRoom];
+                    const bool a = form.fn(&rw, n, got);
+                    const bool b = read_dpcm_levels(&rp, n, want);
+                    ASSERT_EQ(a, b) << where();
+                    // Uncut, every list reads whole; cut, the last one is refused.
+                    if (cut == 0) {
+                        ASSERT_TRUE(a) << where();
+                    }
+                    if (l == &tail) {
+                        ASSERT_EQ(a, cut == 0) << where();
+                    }
+                    if (!a) break;
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(got[i], (*l)[size_t(i)]) << where() << " value " << i;
+                    ASSERT_EQ(BitsTaken(windowed), BitsTaken(plain)) << where();
+                }
+            }
+        }
+    }
+}
+
 TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
     struct Case {
         int level_mode;
