@@ -185,10 +185,12 @@ int block_order(int bx, int by, int per_row) {
     return by * per_row + bx;
 }
 
-template <typename T>
-void subblock_edges(int blk, int n, int area, const T* mb_top, const T* mb_left, const T* recon,
-                    T* top, T* left, bool keep_block3_top) {
-    const int per_row = area / n;
+// The block and area sizes are template arguments: every copy below has a fixed length, which
+// the compiler turns into a few wide moves.
+template <typename T, int n, int area>
+void subblock_edges(int blk, const T* mb_top, const T* mb_left, const T* recon, T* top, T* left,
+                    bool keep_block3_top) {
+    constexpr int per_row = area / n;
     int bx, by;
     if (per_row == 4) {
         intra_subblock_position(blk & 15, 4, &bx, &by);
@@ -239,27 +241,27 @@ void subblock_edges(int blk, int n, int area, const T* mb_top, const T* mb_left,
 
 void intra_subblock_edges_4x4(int blk, const uint8_t* mb_top, const uint8_t* mb_left,
                               const uint8_t* recon, uint8_t* top, uint8_t* left) {
-    subblock_edges<uint8_t>(blk, 4, 16, mb_top, mb_left, recon, top, left, (blk & 15) == 3);
+    subblock_edges<uint8_t, 4, 16>(blk, mb_top, mb_left, recon, top, left, (blk & 15) == 3);
 }
 
 void intra_subblock_edges_8x8(int blk, const uint8_t* mb_top, const uint8_t* mb_left,
                               const uint8_t* recon, uint8_t* top, uint8_t* left) {
-    subblock_edges<uint8_t>(blk, 8, 16, mb_top, mb_left, recon, top, left, false);
+    subblock_edges<uint8_t, 8, 16>(blk, mb_top, mb_left, recon, top, left, false);
 }
 
 void intra_subblock_edges_4x4_half(int blk, const uint8_t* mb_top, const uint8_t* mb_left,
                                    const uint8_t* recon, uint8_t* top, uint8_t* left) {
-    subblock_edges<uint8_t>(blk, 4, 8, mb_top, mb_left, recon, top, left, false);
+    subblock_edges<uint8_t, 4, 8>(blk, mb_top, mb_left, recon, top, left, false);
 }
 
 void intra_subblock_edges_4x4_s16(int blk, const uint16_t* mb_top, const uint16_t* mb_left,
                                   const uint16_t* recon, uint16_t* top, uint16_t* left) {
-    subblock_edges<uint16_t>(blk, 4, 16, mb_top, mb_left, recon, top, left, (blk & 15) == 3);
+    subblock_edges<uint16_t, 4, 16>(blk, mb_top, mb_left, recon, top, left, (blk & 15) == 3);
 }
 
 void intra_subblock_edges_8x8_s16(int blk, const uint16_t* mb_top, const uint16_t* mb_left,
                                   const uint16_t* recon, uint16_t* top, uint16_t* left) {
-    subblock_edges<uint16_t>(blk, 8, 16, mb_top, mb_left, recon, top, left, false);
+    subblock_edges<uint16_t, 8, 16>(blk, mb_top, mb_left, recon, top, left, false);
 }
 
 // ---- halving and smoothing -----------------------------------------------------------------
