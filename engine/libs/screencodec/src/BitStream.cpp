@@ -241,6 +241,22 @@ void br_align(BitReader* r) {
     r->avail_bits -= drop;
 }
 
+void br_resume(BitReader* r, int64_t bit) {
+    const int32_t byte = static_cast<int32_t>(bit >> 3);
+    const int shift = static_cast<int>(bit & 7);
+    if (byte <= r->size - 4) {
+        // Four whole bytes from there, less the bits before the position.
+        uint32_t word;
+        std::memcpy(&word, r->start + byte, 4);
+        r->cache = __builtin_bswap32(word) << shift;
+        r->avail_bits = 32 - shift;
+        r->pos = r->start + byte + 4;
+        return;
+    }
+    br_seek(r, byte);
+    br_skip(r, shift);
+}
+
 int br_seek(BitReader* r, int32_t offset) {
     if (offset < 0 || offset > r->size) return -1;
     r->pos = r->start + offset;

@@ -120,6 +120,8 @@ void br_align(BitReader* r);
 inline int32_t br_tell(const BitReader* r) {
     return static_cast<int32_t>(r->pos - r->start) - r->avail_bits / 8;
 }
+// Sets the reader at bit `bit` of its buffer (0 <= bit <= 8 x size): the cache filled from there.
+void br_resume(BitReader* r, int64_t bit);
 // Empties the cache and moves to byte `offset` of the buffer; -1 (reader unchanged) when the
 // offset lies outside 0..size.
 int br_seek(BitReader* r, int32_t offset);

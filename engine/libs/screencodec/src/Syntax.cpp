@@ -1,6 +1,7 @@
 #include "Syntax.h"
 
 #include <array>
+#include <cstring>
 
 #include "BitTally.h"
 #include "CodeTables.h"
@@ -142,56 +143,154 @@ int log2_size(int n) {
     return n == 4 ? 2 : (n == 8 ? 3 : 4);
 }
 
-// The PAIR-table reader shared by the 4x4 code and its sized forms. `lossless` selects the
-// size-dependent escape.
+// Where a block's coefficient list stands: codes read, the scan position after the last one and
+// the scan position of the first.
+struct PairState {
+    uint32_t count;
+    uint32_t i;
+    int pos;
+    int first_pos;
+};
+
+// The (level, run) of PAIR code number m with its escapes: the table below 127, the lossless
+// size-dependent escape, or the lossy one.
+inline void pair_of(int64_t m, int n, bool sized_escape, int64_t* level, int* run) {
+    if (m < 127) {
+        *level = kPair[m].level;
+        *run = kPair[m].run;
+    } else if (sized_escape) {
+        const int64_t v = m - 127;
+        *run = static_cast<int>(v % (n * n));
+        *level = (v >> (2 * log2_size(n))) + 1;
+    } else {
+        *run = static_cast<int>(m & 0xFF);
+        *level = (m >> 8) - 1;
+    }
+}
+
+#ifdef TOVRIC_BIT_REPORT
+// A code of k leading zeros takes 2k + 2 bits with its sign.
+void tally_pair_code(bool sized_escape, int k) {
+    if (!bit_tally || !sized_escape) return;
+    const int p = bit_tally->pass_now;
+    ++bit_tally->lossless_codes[p];
+    bit_tally->lossless_code_bits[p] += 2 * k + 2;
+    if (k > 6) {
+        ++bit_tally->escapes[p];
+        bit_tally->escape_bits[p] += 2 * k + 2;
+    }
+}
+#endif
+
+// The codes of a list from `at` on through the element readers.
+template <typename Scan>
+int read_pair_rest(SyntaxReader* s, const Scan* scan, int n, bool sized_escape, int16_t* out,
+                   PairState at) {
+    const int size = n * n;
+    int pos = at.pos;
+    int first_pos = at.first_pos;
+    for (uint32_t i = at.i; i < at.count; ++i) {
+        const int k = read_zero_prefix(s);
+        const uint32_t d = read_u(s, k + 1);
+        if (s->bad) return -1;
+#ifdef TOVRIC_BIT_REPORT
+        tally_pair_code(sized_escape, k);
+#endif
+        // k zeros, a one and k + 1 bits: all but the last give the code number, the last is the
+        // sign.
+        int64_t level;
+        int run;
+        pair_of((int64_t{1} << k) - 1 + (d >> 1), n, sized_escape, &level, &run);
+        if (i == 0) first_pos = pos + run;
+        if (!place(scan, size, &pos, run, level, (d & 1u) != 0, out)) return -1;
+    }
+    return (at.count == 1 && first_pos == 0) ? 1 : 7;
+}
+
+// A 64-bit window on a reader's buffer for the codes of one block, topped up without a branch
+// before each code: the 8 bytes from `pos` fill it below its `valid` bits, and `pos` moves on by
+// the whole bytes that fitted, so 56 or more bits are valid (a PAIR code takes at most 50). The
+// bits below the valid ones are zero or the stream's own next bits. Loads never start past
+// `end`, the last byte position an 8-byte load may start at.
+struct CodeWindow {
+    const uint8_t* data;
+    int64_t end;
+    int64_t pos;  // the next byte not counted in `valid`
+    uint64_t w = 0;
+    int valid = 0;
+
+    int64_t bit() const { return 8 * pos - valid; }
+    bool can_top_up() const { return pos <= end; }
+    void top_up() {
+        uint64_t next;
+        std::memcpy(&next, data + pos, 8);
+        w |= __builtin_bswap64(next) >> valid;
+        pos += (63 - valid) >> 3;
+        valid |= 56;
+    }
+    void take(int bits) {
+        w <<= bits;
+        valid -= bits;
+    }
+    // Zeros before the first one bit (64 for an empty window).
+    int zeros() const { return w ? __builtin_clzll(w) : 64; }
+};
+
+// The PAIR-table reader shared by the 4x4 code and its sized forms. `sized_escape` selects the
+// size-dependent escape of lossless blocks. While eight bytes of the buffer remain, the codes
+// are read from a window (see CodeWindow) and the reader is set after them at the end; the last
+// bytes go through the element readers.
 template <typename Scan>
 int read_pair_coeffs(SyntaxReader* s, const Scan* scan, int n, bool sized_escape, int16_t* out) {
+    BitReader* br = s->br;
+    const int64_t start = int64_t{br->pos - br->start} * 8 - br->avail_bits;
+    CodeWindow win{br->start, int64_t{br->size} - 8, start >> 3};
+    if (s->bad || br->refill != br_load_bytes || !win.can_top_up()) {
+        const uint32_t count = read_ue(s) + 1;
+        if (s->bad || count > static_cast<uint32_t>(n * n)) return -1;
+        return read_pair_rest(s, scan, n, sized_escape, out, {count, 0, 0, -1});
+    }
     const int size = n * n;
-    const uint32_t count = read_ue(s) + 1;
-    if (s->bad || count > static_cast<uint32_t>(size)) return -1;
+    win.top_up();
+    win.take(static_cast<int>(start & 7));
+    // The count less one: an exp-Golomb code, z zeros, a one and z bits.
+    const int z = win.zeros();
+    if (z > kMaxCodePrefix) {
+        s->bad = true;
+        return -1;
+    }
+    const uint32_t count = static_cast<uint32_t>(win.w >> (63 - 2 * z));
+    win.take(2 * z + 1);
+    if (count > static_cast<uint32_t>(size)) return -1;
     int pos = 0;
     int first_pos = -1;
     for (uint32_t i = 0; i < count; ++i) {
-        const int k = read_zero_prefix(s);
+        if (!win.can_top_up()) {
+            br_seek(br, static_cast<int32_t>(win.bit() >> 3));
+            br_skip(br, static_cast<int>(win.bit() & 7));
+            return read_pair_rest(s, scan, n, sized_escape, out, {count, i, pos, first_pos});
+        }
+        win.top_up();
+        // k zeros, a one and k + 1 bits: the top 2k + 1 bits are the code number plus one, the
+        // last bit the sign.
+        const int k = win.zeros();
+        if (k > kMaxCodePrefix) {
+            s->bad = true;
+            return -1;
+        }
+#ifdef TOVRIC_BIT_REPORT
+        tally_pair_code(sized_escape, k);
+#endif
+        const int64_t m = static_cast<int64_t>(win.w >> (63 - 2 * k)) - 1;
+        const bool negative = ((win.w >> (62 - 2 * k)) & 1u) != 0;
+        win.take(2 * k + 2);
         int64_t level;
         int run;
-        bool negative;
-        if (k == 0) {
-            negative = read_bit(s) != 0;
-            level = 1;
-            run = 0;
-        } else {
-            const uint32_t d = read_u(s, k + 1);
-            negative = (d & 1u) != 0;
-            const int64_t m = (int64_t{1} << k) - 1 + (d >> 1);
-            if (k <= 6) {
-                level = kPair[m].level;
-                run = kPair[m].run;
-            } else if (sized_escape) {
-                const int64_t v = m - 127;
-                run = static_cast<int>(v % size);
-                level = (v >> (2 * log2_size(n))) + 1;
-            } else {
-                run = static_cast<int>(m & 0xFF);
-                level = (m >> 8) - 1;
-            }
-        }
-        if (s->bad) return -1;
-#ifdef TOVRIC_BIT_REPORT
-        // A code of k leading zeros takes 2k + 2 bits with its sign.
-        if (bit_tally && sized_escape) {
-            const int p = bit_tally->pass_now;
-            ++bit_tally->lossless_codes[p];
-            bit_tally->lossless_code_bits[p] += 2 * k + 2;
-            if (k > 6) {
-                ++bit_tally->escapes[p];
-                bit_tally->escape_bits[p] += 2 * k + 2;
-            }
-        }
-#endif
+        pair_of(m, n, sized_escape, &level, &run);
         if (i == 0) first_pos = pos + run;
         if (!place(scan, size, &pos, run, level, negative, out)) return -1;
     }
+    br_resume(br, win.bit());
     return (count == 1 && first_pos == 0) ? 1 : 7;
 }
 

@@ -315,6 +315,117 @@ TEST(CoefficientWriters, EscapesAndLongListsReadBack) {
 // The bit counter of lossless blocks gives exactly what the block pipeline and the sized writer
 // spend, for both sizes, every scan and residuals from sparse to dense (and 0 for an empty
 // block); values beyond the writer's range are refused.
+// The byte reader refilled through another function: the PAIR readers then take every code
+// through the element readers, which their windowed reading must match.
+int RefillThroughElements(BitReader* r, int want) {
+    return br_load_bytes(r, want);
+}
+
+int64_t BitsReadOf(const BitReader& r) {
+    return int64_t{r.pos - r.start} * 8 - r.avail_bits;
+}
+
+// Blocks of PAIR codes (table codes, both escapes, the longest prefixes) that begin at every
+// bit of a byte and end at every distance from the buffer's end, read through the window and
+// through the element readers alike: the same coefficients, classes, refusals and bits taken,
+// and the reader set after them reads on the same.
+TEST(CoefficientReaders, PairWindowMeetsTheBufferEndAtEveryBit) {
+    struct Block {
+        bool sized;
+        int n;
+        std::vector<int16_t> scanned;
+    };
+    std::mt19937 rng(11);
+    std::vector<Block> blocks;
+    for (int b = 0; b < 12; ++b) {
+        Block k{b % 3 == 2, b % 4 == 1 ? 8 : 4, {}};
+        k.scanned.assign(size_t(k.n * k.n), 0);
+        const int nonzero = b == 0 ? 1 : 1 + static_cast<int>(rng() % (k.n * k.n));
+        for (int i = 0; i < nonzero; ++i) {
+            const uint32_t r = rng() % 10;
+            const int level = r < 6 ? 1 + static_cast<int>(rng() % 3)
+                                    : (r < 9 ? 1 + static_cast<int>(rng() % 40)
+                                             : 1 + static_cast<int>(rng() % 30000));
+            k.scanned[rng() % k.scanned.size()] = static_cast<int16_t>(rng() % 2 ? level : -level);
+        }
+        blocks.push_back(k);
+    }
+    for (int lead = 0; lead < 16; ++lead) {
+        std::vector<uint8_t> buf(1 << 14);
+        BitWriter w{};
+        bw_init(&w, buf.data(), static_cast<int32_t>(buf.size()), nullptr);
+        if (lead) {
+            ASSERT_EQ(bw_put_bits(&w, 0x2D2D, lead), 0);
+        }
+        for (const Block& k : blocks) {
+            Bank bank;
+            int count = 0, zeros = 0;
+            for (int16_t v : k.scanned) {
+                if (!v) {
+                    ++zeros;
+                    continue;
+                }
+                bank.b.level[count] = static_cast<uint16_t>(std::abs(v));
+                bank.b.run[count] = static_cast<uint8_t>(zeros);
+                bank.b.sign[count] = v < 0;
+                ++count;
+                zeros = 0;
+            }
+            ASSERT_EQ(
+                k.sized ? write_coeffs_sized(&w, k.n, bank.b.level, bank.b.run, bank.b.sign, count)
+                        : write_coeffs_pair(&w, bank.b.level, bank.b.run, bank.b.sign, count),
+                0);
+        }
+        ASSERT_EQ(bw_flush(&w), 0);
+        const int32_t whole = bw_bytes_written(&w);
+        for (int32_t cut = 0; cut <= 12; ++cut) {
+            BitReader windowed, plain;
+            br_init(&windowed, buf.data(), whole - cut, nullptr);
+            br_init(&plain, buf.data(), whole - cut, RefillThroughElements);
+            SyntaxReader rw, rp;
+            syntax_init(&rw, &windowed);
+            syntax_init(&rp, &plain);
+            ASSERT_EQ(read_u(&rw, lead), read_u(&rp, lead));
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                const Block& k = blocks[b];
+                const auto where = [&] {
+                    return "lead " + std::to_string(lead) + " cut " + std::to_string(cut) +
+                           " block " + std::to_string(b);
+                };
+                const int size = k.n * k.n;
+                const uint16_t* scan = k.n == 4 ? scan_4x4_wide(0) : scan_8x8(0);
+                std::vector<int16_t> got(size_t(size), 0), want(size_t(size), 0);
+                int a, e;
+                if (k.sized) {
+                    a = read_coeffs_sized(&rw, scan, k.n, got.data());
+                    e = read_coeffs_sized(&rp, scan, k.n, want.data());
+                } else if (k.n == 4) {
+                    a = read_coeffs_4x4(&rw, scan_4x4(0), got.data());
+                    e = read_coeffs_4x4(&rp, scan_4x4(0), want.data());
+                } else {
+                    a = read_coeffs_pair(&rw, scan, k.n, got.data());
+                    e = read_coeffs_pair(&rp, scan, k.n, want.data());
+                }
+                ASSERT_EQ(a, e) << where();
+                if (cut == 0) {
+                    ASSERT_GT(a, 0) << where();
+                    for (int i = 0; i < size; ++i)
+                        ASSERT_EQ(got[size_t(scan[i])], k.scanned[size_t(i)])
+                            << where() << " " << i;
+                }
+                if (a < 0) break;
+                ASSERT_EQ(got, want) << where();
+                ASSERT_EQ(BitsReadOf(windowed), BitsReadOf(plain)) << where();
+                // Copies of the readers read on alike.
+                BitReader wc = windowed, pc = plain;
+                SyntaxReader rwc{&wc, rw.bad}, rpc{&pc, rp.bad};
+                ASSERT_EQ(read_u(&rwc, 13), read_u(&rpc, 13)) << where();
+                ASSERT_EQ(rwc.bad, rpc.bad) << where();
+            }
+        }
+    }
+}
+
 TEST(CoefficientWriters, LosslessBitCountMatchesTheWriter) {
     std::mt19937 rng(11);
     for (int n : {4, 8})
