@@ -143,14 +143,18 @@ int log2_size(int n) {
     return n == 4 ? 2 : (n == 8 ? 3 : 4);
 }
 
-// Where a block's coefficient list stands: codes read, the scan position after the last one and
-// the scan position of the first.
+// Where a block's coefficient list stands: codes read and the scan position after the last one.
 struct PairState {
     uint32_t count;
     uint32_t i;
     int pos;
-    int first_pos;
 };
+
+// The class of a list of `count` codes that ends before scan position `pos`: a lone coefficient
+// at position 0 (it ends before 1) is the DC class.
+inline int pair_class(uint32_t count, int pos) {
+    return (count == 1 && pos == 1) ? 1 : 7;
+}
 
 // The (level, run) of PAIR code number m with its escapes: the table below 127, the lossless
 // size-dependent escape, or the lossy one.
@@ -188,7 +192,6 @@ int read_pair_rest(SyntaxReader* s, const Scan* scan, int n, bool sized_escape, 
                    PairState at) {
     const int size = n * n;
     int pos = at.pos;
-    int first_pos = at.first_pos;
     for (uint32_t i = at.i; i < at.count; ++i) {
         const int k = read_zero_prefix(s);
         const uint32_t d = read_u(s, k + 1);
@@ -201,10 +204,9 @@ int read_pair_rest(SyntaxReader* s, const Scan* scan, int n, bool sized_escape, 
         int64_t level;
         int run;
         pair_of((int64_t{1} << k) - 1 + (d >> 1), n, sized_escape, &level, &run);
-        if (i == 0) first_pos = pos + run;
         if (!place(scan, size, &pos, run, level, (d & 1u) != 0, out)) return -1;
     }
-    return (at.count == 1 && first_pos == 0) ? 1 : 7;
+    return pair_class(at.count, pos);
 }
 
 // A 64-bit window on a reader's buffer for the codes of one block, topped up without a branch
@@ -248,7 +250,7 @@ int read_pair_coeffs(SyntaxReader* s, const Scan* scan, int n, bool sized_escape
     if (s->bad || br->refill != br_load_bytes || !win.can_top_up()) {
         const uint32_t count = read_ue(s) + 1;
         if (s->bad || count > static_cast<uint32_t>(n * n)) return -1;
-        return read_pair_rest(s, scan, n, sized_escape, out, {count, 0, 0, -1});
+        return read_pair_rest(s, scan, n, sized_escape, out, {count, 0, 0});
     }
     const int size = n * n;
     win.top_up();
@@ -263,16 +265,15 @@ int read_pair_coeffs(SyntaxReader* s, const Scan* scan, int n, bool sized_escape
     win.take(2 * z + 1);
     if (count > static_cast<uint32_t>(size)) return -1;
     int pos = 0;
-    int first_pos = -1;
     for (uint32_t i = 0; i < count; ++i) {
         if (!win.can_top_up()) {
             br_seek(br, static_cast<int32_t>(win.bit() >> 3));
             br_skip(br, static_cast<int>(win.bit() & 7));
-            return read_pair_rest(s, scan, n, sized_escape, out, {count, i, pos, first_pos});
+            return read_pair_rest(s, scan, n, sized_escape, out, {count, i, pos});
         }
         win.top_up();
-        // k zeros, a one and k + 1 bits: the top 2k + 1 bits are the code number plus one, the
-        // last bit the sign.
+        // k zeros, a one and k + 1 bits: the top 2k + 2 bits less the last are the code number
+        // plus one, the last is the sign.
         const int k = win.zeros();
         if (k > kMaxCodePrefix) {
             s->bad = true;
@@ -281,17 +282,26 @@ int read_pair_coeffs(SyntaxReader* s, const Scan* scan, int n, bool sized_escape
 #ifdef TOVRIC_BIT_REPORT
         tally_pair_code(sized_escape, k);
 #endif
-        const int64_t m = static_cast<int64_t>(win.w >> (63 - 2 * k)) - 1;
-        const bool negative = ((win.w >> (62 - 2 * k)) & 1u) != 0;
+        const uint64_t code = win.w >> (62 - 2 * k);
         win.take(2 * k + 2);
+        const int64_t m = static_cast<int64_t>(code >> 1) - 1;
+        const bool negative = (code & 1u) != 0;
+        if (m < 127) [[likely]] {
+            // A listed pair: its level fits, only its run may pass the block.
+            const int at = pos + kPair[m].run;
+            if (at >= size) return -1;
+            const int level = kPair[m].level;
+            out[scan[at]] = static_cast<int16_t>(negative ? -level : level);
+            pos = at + 1;
+            continue;
+        }
         int64_t level;
         int run;
         pair_of(m, n, sized_escape, &level, &run);
-        if (i == 0) first_pos = pos + run;
         if (!place(scan, size, &pos, run, level, negative, out)) return -1;
     }
     br_resume(br, win.bit());
-    return (count == 1 && first_pos == 0) ? 1 : 7;
+    return pair_class(count, pos);
 }
 
 }  // namespace
