@@ -185,12 +185,13 @@ int block_order(int bx, int by, int per_row) {
     return by * per_row + bx;
 }
 
-// The block and area sizes are template arguments: every copy below has a fixed length, which
-// the compiler turns into a few wide moves.
+// The block and area sizes are template arguments, and the runs of samples that lie side by side
+// (the row above, the edges of the macroblock) are copied whole: each becomes a few wide moves.
 template <typename T, int n, int area>
 void subblock_edges(int blk, const T* mb_top, const T* mb_left, const T* recon, T* top, T* left,
                     bool keep_block3_top) {
     constexpr int per_row = area / n;
+    constexpr size_t run = sizeof(T) * n;  // bytes of n samples
     int bx, by;
     if (per_row == 4) {
         intra_subblock_position(blk & 15, 4, &bx, &by);
@@ -204,29 +205,30 @@ void subblock_edges(int blk, const T* mb_top, const T* mb_left, const T* recon, 
     };
     const int x0 = n * bx, y0 = n * by;
     auto at = [&](int x, int y) { return recon[y * area + x]; };
+    const T* above = recon + (y0 - 1) * area + x0;  // the row above the block (when by > 0)
 
     // Corner and the row above.
     if (by == 0) {
-        for (int i = 0; i <= n; ++i) top[i] = mb_top[x0 + i];
+        std::memcpy(top, mb_top + x0, run + sizeof(T));
     } else {
         top[0] = bx == 0 ? mb_left[y0] : at(x0 - 1, y0 - 1);
-        for (int i = 1; i <= n; ++i) top[i] = at(x0 + i - 1, y0 - 1);
+        std::memcpy(top + 1, above, run);
     }
     // Above and to the right.
     if (by == 0) {
-        for (int i = n + 1; i <= 2 * n; ++i) top[i] = mb_top[x0 + i];
+        std::memcpy(top + n + 1, mb_top + x0 + n + 1, run);
     } else if (keep_block3_top) {
         // The samples above block 3 (what an in-order gather leaves behind from block 2).
-        for (int i = 1; i <= n; ++i) top[n + i] = top[i];
+        std::memcpy(top + n + 1, top + 1, run);
     } else if (decoded(bx + 1, by - 1)) {
-        for (int i = n + 1; i <= 2 * n; ++i) top[i] = at(x0 + i - 1, y0 - 1);
+        std::memcpy(top + n + 1, above + n, run);
     } else {
         for (int i = n + 1; i <= 2 * n; ++i) top[i] = top[n];
     }
     left[0] = top[0];
     // The column to the left and below-left.
     if (bx == 0) {
-        for (int i = 1; i <= 2 * n; ++i) left[i] = mb_left[y0 + i];
+        std::memcpy(left + 1, mb_left + y0 + 1, 2 * run);
     } else {
         for (int i = 1; i <= n; ++i) left[i] = at(x0 - 1, y0 + i - 1);
         if (decoded(bx - 1, by + 1)) {
