@@ -209,6 +209,38 @@ int read_pair_rest(SyntaxReader* s, const Scan* scan, int n, bool sized_escape, 
     return pair_class(at.count, pos);
 }
 
+// The PAIR codes of up to kShortPairBits bits (k up to 5), by the next kShortPairBits bits of
+// the stream: the signed level, the run and the code's length with its sign bit, 0 where the
+// code is longer.
+constexpr int kShortPairBits = 12;
+
+struct ShortPair {
+    int16_t level;
+    uint8_t run;
+    uint8_t bits;
+};
+
+struct ShortPairs {
+    ShortPair code[1 << kShortPairBits];
+};
+
+constexpr ShortPairs MakeShortPairs() {
+    ShortPairs t{};
+    for (uint32_t index = 0; index < (1u << kShortPairBits); ++index) {
+        int k = 0;
+        while (k < kShortPairBits && !((index >> (kShortPairBits - 1 - k)) & 1)) ++k;
+        const int bits = 2 * k + 2;
+        if (bits > kShortPairBits) continue;
+        const uint32_t code = index >> (kShortPairBits - bits);  // 0^k 1, k bits, the sign
+        const Pair& p = kPair[(code >> 1) - 1];
+        t.code[index] = {static_cast<int16_t>((code & 1) ? -p.level : p.level), p.run,
+                         static_cast<uint8_t>(bits)};
+    }
+    return t;
+}
+
+constexpr ShortPairs kShortPairs = MakeShortPairs();
+
 // A 64-bit window on a reader's buffer for the codes of one block, topped up without a branch
 // before each code: the 8 bytes from `pos` fill it below its `valid` bits, and `pos` moves on by
 // the whole bytes that fitted, so 56 or more bits are valid (a PAIR code takes at most 50). The
@@ -272,6 +304,19 @@ int read_pair_coeffs(SyntaxReader* s, const Scan* scan, int n, bool sized_escape
             return read_pair_rest(s, scan, n, sized_escape, out, {count, i, pos});
         }
         win.top_up();
+        // Codes of up to 12 bits looked up whole.
+        const ShortPair c = kShortPairs.code[win.w >> (64 - kShortPairBits)];
+        if (c.bits) [[likely]] {
+#ifdef TOVRIC_BIT_REPORT
+            tally_pair_code(sized_escape, c.bits / 2 - 1);
+#endif
+            win.take(c.bits);
+            const int at = pos + c.run;
+            if (at >= size) return -1;  // a listed pair's level fits; its run may pass the block
+            out[scan[at]] = c.level;
+            pos = at + 1;
+            continue;
+        }
         // k zeros, a one and k + 1 bits: the top 2k + 2 bits less the last are the code number
         // plus one, the last is the sign.
         const int k = win.zeros();
