@@ -180,10 +180,41 @@ void intra_subblock_position(int blk, int n, int* bx, int* by) {
 namespace {
 
 // Decoding order of block (bx, by) in an area of `per_row` x `per_row` blocks.
-int block_order(int bx, int by, int per_row) {
+constexpr int block_order(int bx, int by, int per_row) {
     if (per_row == 4) return ((by >> 1) * 8) + ((bx >> 1) * 4) + ((by & 1) * 2) + (bx & 1);
     return by * per_row + bx;
 }
+
+// Where each block of an area of `per_row` x `per_row` blocks lies, by its index in decoding
+// order, and whether the blocks above-right and below-left of it are decoded before it.
+template <int per_row>
+struct BlockLayout {
+    static constexpr int kBlocks = per_row * per_row;
+    uint8_t bx[kBlocks], by[kBlocks];
+    bool above_right[kBlocks], below_left[kBlocks];
+};
+
+template <int per_row>
+constexpr BlockLayout<per_row> MakeBlockLayout() {
+    BlockLayout<per_row> t{};
+    for (int blk = 0; blk < per_row * per_row; ++blk) {
+        const int bx = per_row == 4 ? ((blk >> 2) & 1) * 2 + (blk & 1) : blk & 1;
+        const int by = per_row == 4 ? ((blk >> 3) & 1) * 2 + ((blk >> 1) & 1) : (blk >> 1) & 1;
+        const int order = block_order(bx, by, per_row);
+        const auto decoded = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < per_row && y < per_row &&
+                   block_order(x, y, per_row) < order;
+        };
+        t.bx[blk] = static_cast<uint8_t>(bx);
+        t.by[blk] = static_cast<uint8_t>(by);
+        t.above_right[blk] = decoded(bx + 1, by - 1);
+        t.below_left[blk] = decoded(bx - 1, by + 1);
+    }
+    return t;
+}
+
+template <int per_row>
+constexpr BlockLayout<per_row> kBlockLayout = MakeBlockLayout<per_row>();
 
 // The block and area sizes are template arguments, and the runs of samples that lie side by side
 // (the row above, the edges of the macroblock) are copied whole: each becomes a few wide moves.
@@ -192,17 +223,9 @@ void subblock_edges(int blk, const T* mb_top, const T* mb_left, const T* recon, 
                     bool keep_block3_top) {
     constexpr int per_row = area / n;
     constexpr size_t run = sizeof(T) * n;  // bytes of n samples
-    int bx, by;
-    if (per_row == 4) {
-        intra_subblock_position(blk & 15, 4, &bx, &by);
-    } else {
-        bx = blk & 1;
-        by = (blk >> 1) & 1;
-    }
-    const int order = block_order(bx, by, per_row);
-    auto decoded = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < per_row && y < per_row && block_order(x, y, per_row) < order;
-    };
+    constexpr const BlockLayout<per_row>& layout = kBlockLayout<per_row>;
+    const int b = blk & (per_row * per_row - 1);
+    const int bx = layout.bx[b], by = layout.by[b];
     const int x0 = n * bx, y0 = n * by;
     auto at = [&](int x, int y) { return recon[y * area + x]; };
     const T* above = recon + (y0 - 1) * area + x0;  // the row above the block (when by > 0)
@@ -220,7 +243,7 @@ void subblock_edges(int blk, const T* mb_top, const T* mb_left, const T* recon, 
     } else if (keep_block3_top) {
         // The samples above block 3 (what an in-order gather leaves behind from block 2).
         std::memcpy(top + n + 1, top + 1, run);
-    } else if (decoded(bx + 1, by - 1)) {
+    } else if (layout.above_right[b]) {
         std::memcpy(top + n + 1, above + n, run);
     } else {
         for (int i = n + 1; i <= 2 * n; ++i) top[i] = top[n];
@@ -231,7 +254,7 @@ void subblock_edges(int blk, const T* mb_top, const T* mb_left, const T* recon, 
         std::memcpy(left + 1, mb_left + y0 + 1, 2 * run);
     } else {
         for (int i = 1; i <= n; ++i) left[i] = at(x0 - 1, y0 + i - 1);
-        if (decoded(bx - 1, by + 1)) {
+        if (layout.below_left[b]) {
             for (int i = n + 1; i <= 2 * n; ++i) left[i] = at(x0 - 1, y0 + i - 1);
         } else {
             for (int i = n + 1; i <= 2 * n; ++i) left[i] = left[n];
