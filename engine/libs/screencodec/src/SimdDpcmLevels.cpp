@@ -4,6 +4,7 @@
 // the next is the count, an add and a shift, with no table load in it. Repeat counts, exp-Golomb
 // codes of z zeros, a one and z bits, are the top 2z + 1 bits of the window less one.
 #include <cstring>
+#include <type_traits>
 
 #include "BitStream.h"
 #include "DecoderInternal.h"
@@ -66,68 +67,75 @@ __attribute__((target("lzcnt,bmi2"))) bool read_dpcm_levels_lzcnt(SyntaxReader* 
     if (!win.can_top_up()) return read_dpcm_levels_rest(rd, n, out, at);
     win.top_up();
     win.take(static_cast<int>(start & 7));
-    while (i < n) {
+    // What a code's reading leads to.
+    enum Step { kNext, kRepeat, kTopUp, kDone, kRest };
+    // One level: `second` is the second code of a top-up, which leaves an escape to the next.
+    const auto level = [&](auto second) TOVRIC_LZCNT_BMI2 -> Step {
+        const uint64_t w = win.w;
+        const int k = static_cast<int>(_lzcnt_u64(w));
+        int v;
+        if (k <= 20) [[likely]] {
+            v = 4 * k + static_cast<int>((w << (k + 1)) >> 62);
+            win.take(k + 3);
+        } else {
+            // An escape: k is 21 (a longer prefix is refused by the readers below).
+            if constexpr (decltype(second)::value) return kTopUp;
+            if (k > 21) {
+                at = {i, repeat_read ? last : last ^ 1, last, repeat_read};
+                return kRest;
+            }
+            const int c = static_cast<int>((w << 22) >> 62);
+            if (c == 3) {
+                v = static_cast<int>((w << 24) >> 56);
+                win.take(32);
+            } else {
+                v = 84 + c;
+                win.take(24);
+            }
+        }
+        out[i++] = static_cast<uint8_t>(v);
+        repeat_read = false;
+        const bool same = v == last;
+        last = v;
+        if (i == n) return kDone;
+        return same ? kRepeat : kNext;
+    };
+    for (;;) {
         if (!win.can_top_up()) {
             at = {i, repeat_read ? last : last ^ 1, last, repeat_read};
             goto rest;
         }
         win.top_up();
-        for (int code = 0; code < 2; ++code) {
-            const uint64_t w = win.w;
-            const int k = static_cast<int>(_lzcnt_u64(w));
-            int v;
-            if (k <= 20) [[likely]] {
-                v = 4 * k + static_cast<int>((w << (k + 1)) >> 62);
-                win.take(k + 3);
-            } else {
-                // An escape: k is 21 (a longer prefix is refused by the readers below); the
-                // second code of a top-up is read after the next.
-                if (code == 1) break;
-                if (k > 21) {
-                    at = {i, repeat_read ? last : last ^ 1, last, repeat_read};
-                    goto rest;
-                }
-                const int c = static_cast<int>((w << 22) >> 62);
-                if (c == 3) {
-                    v = static_cast<int>((w << 24) >> 56);
-                    win.take(32);
-                } else {
-                    v = 84 + c;
-                    win.take(24);
-                }
-            }
-            out[i++] = static_cast<uint8_t>(v);
-            repeat_read = false;
-            const bool same = v == last;
-            last = v;
-            if (i == n) goto done;
-            if (!same) [[likely]]
-                continue;
-            // Two equal values: a repeat count, z zeros, a one and z bits.
-            if (!win.can_top_up()) {
-                at = {i, last, last, false};
-                goto rest;
-            }
-            win.top_up();
-            const int z = static_cast<int>(_lzcnt_u64(win.w));
-            if (z > 24) {
-                at = {i, last, last, false};  // the readers below refuse it
-                goto rest;
-            }
-            const uint32_t repeat = static_cast<uint32_t>((win.w >> (63 - 2 * z)) - 1);
-            win.take(2 * z + 1);
-            if (repeat > static_cast<uint32_t>(n - i)) return false;
-            // Most runs are short: filled 16 bytes at a time, into the room past n. The first
-            // store is made even for an empty run (i is below n, so it stays in the room): one
-            // branch less whose way follows the data.
-            const __m128i run = _mm_set1_epi8(static_cast<char>(last));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), run);
-            for (uint32_t j = 16; j < repeat; j += 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j), run);
-            i += static_cast<int>(repeat);
-            repeat_read = true;
-            break;  // the window holds 7 or more bits: topped up again for the next level
+        Step step = level(std::false_type{});
+        if (step == kNext) [[likely]]
+            step = level(std::true_type{});
+        if (step == kNext || step == kTopUp) continue;
+        if (step == kDone) goto done;
+        if (step == kRest) goto rest;
+        // Two equal values: a repeat count, z zeros, a one and z bits.
+        if (!win.can_top_up()) {
+            at = {i, last, last, false};
+            goto rest;
         }
+        win.top_up();
+        const int z = static_cast<int>(_lzcnt_u64(win.w));
+        if (z > 24) {
+            at = {i, last, last, false};  // the readers below refuse it
+            goto rest;
+        }
+        const uint32_t repeat = static_cast<uint32_t>((win.w >> (63 - 2 * z)) - 1);
+        win.take(2 * z + 1);
+        if (repeat > static_cast<uint32_t>(n - i)) return false;
+        // Most runs are short: filled 16 bytes at a time, into the room past n. The first store
+        // is made even for an empty run (i is below n, so it stays in the room): one branch less
+        // whose way follows the data.
+        const __m128i run = _mm_set1_epi8(static_cast<char>(last));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), run);
+        for (uint32_t j = 16; j < repeat; j += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j), run);
+        i += static_cast<int>(repeat);
+        if (i == n) goto done;
+        repeat_read = true;
     }
 done:
     br_seek(br, static_cast<int32_t>(win.bit() >> 3));
