@@ -58,8 +58,10 @@ TOVRIC_SSE2 inline void storeu(void* p, __m128i v) {
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
-// Rows of n bytes (n = 4, 8, 16) from src to dst.
-TOVRIC_SSE2 void copy_rows_u8(const uint8_t* src, int ss, uint8_t* dst, int ds, int n) {
+// Rows of n bytes (n = 4, 8, 16) from src to dst. The size is a template argument (see the
+// dispatch below): the rows become a straight run of moves.
+template <int n>
+TOVRIC_SSE2 void copy_rows_u8_n(const uint8_t* src, int ss, uint8_t* dst, int ds) {
     for (int y = 0; y < n; ++y) {
         const uint8_t* s = row_at(src, ss, y);
         uint8_t* d = row_at(dst, ds, y);
@@ -70,6 +72,15 @@ TOVRIC_SSE2 void copy_rows_u8(const uint8_t* src, int ss, uint8_t* dst, int ds, 
         else
             store32(d, load32(s));
     }
+}
+
+TOVRIC_SSE2 void copy_rows_u8(const uint8_t* src, int ss, uint8_t* dst, int ds, int n) {
+    if (n == 4)
+        copy_rows_u8_n<4>(src, ss, dst, ds);
+    else if (n == 8)
+        copy_rows_u8_n<8>(src, ss, dst, ds);
+    else
+        copy_rows_u8_n<16>(src, ss, dst, ds);
 }
 
 TOVRIC_SSE2 void copy_rows_u16(const uint16_t* src, int ss, uint16_t* dst, int ds, int n) {
@@ -89,9 +100,10 @@ TOVRIC_SSE2 void copy_rows_u16(const uint16_t* src, int ss, uint16_t* dst, int d
 }
 
 // Prediction bytes + 16-bit addends (wrapping), packed back with unsigned saturation. `dc` is
-// used for every sample when `res` is null.
-TOVRIC_SSE2 void add_rows_u8(const int16_t* res, int rs, __m128i dc, const uint8_t* pred, int ps,
-                             int n, int os, uint8_t* out) {
+// used for every sample when `res` is null. The size is a template argument, as above.
+template <int n>
+TOVRIC_SSE2 void add_rows_u8_n(const int16_t* res, int rs, __m128i dc, const uint8_t* pred, int ps,
+                               int os, uint8_t* out) {
     const __m128i zero = _mm_setzero_si128();
     for (int y = 0; y < n; ++y) {
         const uint8_t* p = row_at(pred, ps, y);
@@ -110,6 +122,16 @@ TOVRIC_SSE2 void add_rows_u8(const int16_t* res, int rs, __m128i dc, const uint8
             store32(o, _mm_packus_epi16(s, s));
         }
     }
+}
+
+TOVRIC_SSE2 void add_rows_u8(const int16_t* res, int rs, __m128i dc, const uint8_t* pred, int ps,
+                             int n, int os, uint8_t* out) {
+    if (n == 4)
+        add_rows_u8_n<4>(res, rs, dc, pred, ps, os, out);
+    else if (n == 8)
+        add_rows_u8_n<8>(res, rs, dc, pred, ps, os, out);
+    else
+        add_rows_u8_n<16>(res, rs, dc, pred, ps, os, out);
 }
 
 // Eight 16-bit predictions (zero-extended) + eight residuals (sign-extended) in 32 bits,
