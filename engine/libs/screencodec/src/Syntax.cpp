@@ -505,20 +505,4 @@ const uint16_t* scan_16x16() {
     return scans().s16.data();
 }
 
-int lossless_scan_kind(int mode) {
-    static constexpr uint8_t kKind[17] = {1, 2, 0, 0, 1, 1, 0, 2, 2, 0, 0, 1, 1, 0, 0, 2, 2};
-    return (mode >= 0 && mode < 17) ? kKind[mode] : 0;
-}
-
-int intra_kernel_mode(int mode) {
-    static constexpr uint8_t kMap[17] = {5, 13, 0, 1, 3, 7, 9, 11, 15, 17, 2, 4, 6, 8, 10, 12, 14};
-    return (mode >= 0 && mode < 17) ? kMap[mode] : 0;
-}
-
-bool intra_smooth_edges(int n, int mode) {
-    if (n == 4) return mode == 3 || mode == 6 || mode == 9;
-    if (n == 8) return mode >= 3 && mode <= 9;
-    return mode >= 3 && mode <= 16;
-}
-
 }  // namespace tovric

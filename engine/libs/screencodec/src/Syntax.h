@@ -163,12 +163,24 @@ const uint8_t* scan_4x4(int kind);
 const uint16_t* scan_4x4_wide(int kind);  // the same lists as 16-bit indices
 const uint16_t* scan_8x8(int kind);
 const uint16_t* scan_16x16();
-// Scan kind of a lossless 4x4 / 8x8 block of intra mode 0..17.
-int lossless_scan_kind(int mode);
+// Scan kind of a lossless 4x4 / 8x8 block of intra mode 0..17. These three are inline: the
+// intra blocks ask them for every block.
+inline int lossless_scan_kind(int mode) {
+    static constexpr uint8_t kKind[17] = {1, 2, 0, 0, 1, 1, 0, 2, 2, 0, 0, 1, 1, 0, 0, 2, 2};
+    return (mode >= 0 && mode < 17) ? kKind[mode] : 0;
+}
 
 // Predictor kernel mode of a coded intra mode 0..16.
-int intra_kernel_mode(int mode);
+inline int intra_kernel_mode(int mode) {
+    static constexpr uint8_t kMap[17] = {5, 13, 0, 1, 3, 7, 9, 11, 15, 17, 2, 4, 6, 8, 10, 12, 14};
+    return (mode >= 0 && mode < 17) ? kMap[mode] : 0;
+}
+
 // Whether a block of size n predicted with intra mode `mode` uses smoothed edges.
-bool intra_smooth_edges(int n, int mode);
+inline bool intra_smooth_edges(int n, int mode) {
+    if (n == 4) return mode == 3 || mode == 6 || mode == 9;
+    if (n == 8) return mode >= 3 && mode <= 9;
+    return mode >= 3 && mode <= 16;
+}
 
 }  // namespace tovric
