@@ -628,11 +628,14 @@ void dequant_inverse(const TovricDecTable* k, int16_t* c, int n, int qp, int cls
 }
 
 // One intra-coded block: prediction, then the residual (dequantised and transformed when lossy;
-// integrated for the lossless modes 0 and 1).
+// integrated for the lossless modes 0 and 1). Inlined into its callers: it runs for every block,
+// and its many arguments cost more to pass than its own work on a small block.
 template <typename Ops>
-void intra_block(const TovricDecTable* k, const typename Ops::T* top, const typename Ops::T* left,
-                 int n, int mode, int qp, int cls, bool lossless, int16_t* c, typename Ops::T* pred,
-                 typename Ops::T* out, int stride, int bits) {
+[[gnu::always_inline]] inline void intra_block(const TovricDecTable* k, const typename Ops::T* top,
+                                               const typename Ops::T* left, int n, int mode, int qp,
+                                               int cls, bool lossless, int16_t* c,
+                                               typename Ops::T* pred, typename Ops::T* out,
+                                               int stride, int bits) {
     intra_predict_block(k, top, left, n, mode, pred);
     if (lossless) {
         intra_rebuild_lossless(k, c, pred, n, mode, cls, out, stride);
