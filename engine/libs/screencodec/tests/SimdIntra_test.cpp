@@ -104,8 +104,7 @@ TEST(SimdIntraTest, VectorSetFillsTheIntraSlots) {
     EXPECT_EQ(t.dec_vec.intra_pred_planar, &intra_pred_planar_u8_sse2);
     EXPECT_EQ(t.dec_vec.intra_pred_angular, &intra_pred_angular_u8_sse2);
     EXPECT_EQ(t.dec_vec.intra_pred_planar_s16, &intra_pred_planar_s16_sse2);
-    // The decoder predicts all eighteen 16-bit modes, so it keeps the plain form.
-    EXPECT_EQ(t.dec_vec.intra_pred_angular_s16, &intra_pred_angular_s16);
+    EXPECT_EQ(t.dec_vec.intra_pred_angular_s16, &intra_pred_angular_s16_ssse3);
     EXPECT_EQ(t.enc_vec.intra_pred_planar, &intra_pred_planar_u8_sse2);
     EXPECT_EQ(t.enc_vec.intra_pred_angular, &intra_pred_angular_u8_sse2);
     EXPECT_EQ(t.enc_vec.intra_pred_planar_s16, &intra_pred_planar_s16_sse2);
@@ -114,6 +113,7 @@ TEST(SimdIntraTest, VectorSetFillsTheIntraSlots) {
     EXPECT_EQ(t.dec_plain.intra_pred_planar, &intra_pred_planar);
     EXPECT_EQ(t.dec_plain.intra_pred_angular, &intra_pred_angular);
     EXPECT_EQ(t.dec_plain.intra_pred_planar_s16, &intra_pred_planar_s16);
+    EXPECT_EQ(t.dec_plain.intra_pred_angular_s16, &intra_pred_angular_s16);
     EXPECT_EQ(t.enc_plain.intra_pred_angular_s16, &intra_pred_angular_s16);
 
     // The default cap installs the same kernels.
@@ -160,12 +160,15 @@ TEST(SimdIntraTest, AngularS16MatchesPlainForEveryModeAndSize) {
                         const S16 left = edge<uint16_t>(rng, kind, max),
                                   top = edge<uint16_t>(rng, kind, max);
                         const size_t area = static_cast<size_t>(n * n);
-                        S16 want(area), enc(area), direct(area);
+                        S16 want(area), dec(area), enc(area), direct(area);
                         intra_pred_angular_s16(left.data(), top.data(), want.data(), n, mode);
+                        t.dec_vec.intra_pred_angular_s16(left.data(), top.data(), dec.data(), n,
+                                                         mode);
                         t.enc_vec.intra_pred_angular_s16(left.data(), top.data(), enc.data(), n,
                                                          mode);
                         intra_pred_angular_s16_ssse3(left.data(), top.data(), direct.data(), n,
                                                      mode);
+                        ASSERT_EQ(dec, want) << where(n, mode, kind, round) << " max " << max;
                         ASSERT_EQ(enc, want) << where(n, mode, kind, round) << " max " << max;
                         ASSERT_EQ(direct, want) << where(n, mode, kind, round) << " max " << max;
                     }
