@@ -1,53 +1,126 @@
-// The library-use mark and the portable worker layer: each worker is one std::thread that sleeps
-// until a job is handed to it, runs it, records the result and signals its end.
+// The library-use mark and the portable worker layer. The workers of every instance are one set
+// of threads kept for the process: an instance's worker is a slot for one job at a time, and a
+// job handed to it waits in one queue that any thread of the set takes from. So the jobs of
+// instances working at once (the pictures of a page's layers decoding side by side) share the
+// threads: a thread whose instance ran out of work takes another instance's job that no thread
+// has begun yet, rather than sleeping while that job waits for its own worker to wake.
+#include "DecoderThreads.h"
+
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "tovric/Codec.h"
+#include "tovric/Decoder.h"
 
 namespace tovric {
 
 namespace {
 
-struct TovricThreadCtx {
-    int index = 0;
-    int thread_count = 0;  // of its instance: the calling thread and the workers
+struct PoolThread;
+
+// A thread asleep that a job handed over may wake: one of the set, or a thread waiting for a
+// job's end meanwhile (it then sleeps on that job's end).
+struct Sleeper {
+    std::condition_variable* wakeup = nullptr;
+    bool woken = false;
+    PoolThread* of_set = nullptr;  // a thread of the set: its processors follow the handing one
+};
+
+// One thread of the set.
+struct PoolThread {
 #ifdef __linux__
-    cpu_set_t mask;         // the processors the worker was last allowed
+    cpu_set_t mask;         // the processors the thread was last allowed
     bool mask_set = false;  // by follow_handing_thread
 #endif
-    std::mutex lock;
-    std::condition_variable wakeup;  // a job or the stop request arrived
-    std::condition_variable done;    // the job ended
-    TovricJobFn fn = nullptr;
-    void* arg = nullptr;
-    int result = 0;
-    bool pending = false;  // a job was handed over and has not ended yet
-    bool stop = false;
+    std::condition_variable wakeup;
+    Sleeper sleeper;
     std::thread thread;
 };
 
-void tovric_thread_main(TovricThreadCtx* ctx) {
-    std::unique_lock<std::mutex> guard(ctx->lock);
+// The processors a job handed over may run on (see follow_handing_thread).
+struct Placement {
+#ifdef __linux__
+    cpu_set_t want;
+#endif
+    bool known = false;
+};
+
+// One worker of an instance: its job and where the job is.
+struct TovricThreadCtx {
+    enum class State { kIdle, kQueued, kRunning };
+    int thread_count = 0;  // of its instance: the calling thread and the workers
+    TovricJobFn fn = nullptr;
+    void* arg = nullptr;
+    int result = 0;
+    State state = State::kIdle;
+    Placement placement;           // worked out by the thread that handed the job over
+    std::condition_variable done;  // the job ended
+};
+
+// The threads and the queue of jobs handed over and not begun, oldest first. The set lives for
+// the process (never freed): instances kept in other statics may end after any static of ours.
+struct WorkerSet {
+    std::mutex lock;
+    std::deque<TovricThreadCtx*> queue;
+    std::vector<PoolThread*> threads;
+    std::vector<Sleeper*> idle;  // asleep, the last to fall asleep last
+    size_t limit = 0;
+};
+
+WorkerSet& worker_set() {
+    static WorkerSet* set = [] {
+        auto* s = new WorkerSet;
+        // A thread for each processor but the calling thread's, and at least the workers of
+        // one instance, so that one instance's jobs all run at once as with threads of its own.
+        const unsigned cpus = std::thread::hardware_concurrency();
+        s->limit = std::max<size_t>(cpus > 1 ? cpus - 1 : 1, TOVRIC_MAX_WORKERS - 1);
+        return s;
+    }();
+    return *set;
+}
+
+void place(PoolThread* t, const Placement& p);
+
+// Runs a job taken out of the queue on the calling thread (the guard, over the set's lock, is
+// released meanwhile); a thread of the set (self) first goes where the job was meant to run.
+void run_job(TovricThreadCtx* ctx, std::unique_lock<std::mutex>& guard, PoolThread* self) {
+    ctx->state = TovricThreadCtx::State::kRunning;
+    const TovricJobFn fn = ctx->fn;
+    void* arg = ctx->arg;
+    const Placement placement = ctx->placement;
+    guard.unlock();
+    if (self) place(self, placement);
+    const int result = fn(arg);
+    guard.lock();
+    ctx->result = result;
+    ctx->fn = nullptr;
+    ctx->arg = nullptr;
+    ctx->state = TovricThreadCtx::State::kIdle;
+    ctx->done.notify_all();
+}
+
+void pool_thread_main(WorkerSet* set, PoolThread* self) {
+    std::unique_lock<std::mutex> guard(set->lock);
     for (;;) {
-        ctx->wakeup.wait(guard, [ctx] { return ctx->stop || (ctx->pending && ctx->fn); });
-        if (ctx->stop && !ctx->fn) return;
-        TovricJobFn fn = ctx->fn;
-        void* arg = ctx->arg;
-        ctx->fn = nullptr;
-        guard.unlock();
-        const int result = fn(arg);
-        guard.lock();
-        ctx->result = result;
-        ctx->pending = false;
-        ctx->done.notify_all();
+        while (!set->queue.empty()) {
+            TovricThreadCtx* ctx = set->queue.front();
+            set->queue.pop_front();
+            run_job(ctx, guard, self);
+        }
+        Sleeper& sleeper = self->sleeper;
+        sleeper.woken = false;
+        set->idle.push_back(&sleeper);
+        self->wakeup.wait(guard, [&sleeper] { return sleeper.woken; });
     }
 }
 
@@ -56,56 +129,145 @@ void tovric_thread_main(TovricThreadCtx* ctx) {
 // where it takes that processor from the handing thread until its time slice ends: about 1 ms
 // lost at each hand-over, measured beside twice as many busy threads as processors, against
 // 50 microseconds with the worker kept off. Only while the handing thread may run on a processor
-// for each thread of the instance, so that each worker still has one of its own.
-void follow_handing_thread(TovricThreadCtx* ctx) {
+// for each thread of the instance, so that each worker still has one of its own. Worked out by
+// the handing thread; the thread woken for the job is moved before it wakes, and any other thread
+// of the set that takes the job moves itself before running it.
+Placement follow_handing_thread(int thread_count) {
+    Placement p;
 #ifdef __linux__
     const int cpu = sched_getcpu();
-    cpu_set_t want;
-    CPU_ZERO(&want);
-    if (cpu < 0 || sched_getaffinity(0, sizeof want, &want) != 0) return;
-    if (CPU_ISSET(cpu, &want) && CPU_COUNT(&want) >= ctx->thread_count) CPU_CLR(cpu, &want);
-    if (ctx->mask_set && CPU_EQUAL(&want, &ctx->mask)) return;
-    if (pthread_setaffinity_np(ctx->thread.native_handle(), sizeof want, &want) == 0) {
-        ctx->mask = want;
-        ctx->mask_set = true;
+    CPU_ZERO(&p.want);
+    if (cpu < 0 || sched_getaffinity(0, sizeof p.want, &p.want) != 0) return p;
+    if (CPU_ISSET(cpu, &p.want) && CPU_COUNT(&p.want) >= thread_count) CPU_CLR(cpu, &p.want);
+    p.known = true;
+#else
+    (void)thread_count;
+#endif
+    return p;
+}
+
+// Moves a thread of the set where a job is meant to run (nothing when it is there already).
+// Only the thread itself while it runs a job, or a thread handing a job to it asleep (under the
+// set's lock), moves it.
+void place(PoolThread* t, const Placement& p) {
+#ifdef __linux__
+    if (!p.known || (t->mask_set && CPU_EQUAL(&p.want, &t->mask))) return;
+    if (pthread_setaffinity_np(t->thread.native_handle(), sizeof p.want, &p.want) == 0) {
+        t->mask = p.want;
+        t->mask_set = true;
     }
 #else
-    (void)ctx;
+    (void)t;
+    (void)p;
 #endif
 }
 
-void* tovric_thread_create(TovricThreadOps* ops, int index) {
+// Wakes a thread asleep for the job just queued, or adds one while the set has room; with
+// every thread busy the job waits for the first to end its own. Called under the set's lock.
+void wake_for_job(WorkerSet* set, const Placement& placement) {
+    if (!set->idle.empty()) {
+        Sleeper* s = set->idle.back();
+        set->idle.pop_back();
+        if (s->of_set) place(s->of_set, placement);
+        s->woken = true;
+        s->wakeup->notify_all();
+        return;
+    }
+    if (set->threads.size() >= set->limit) return;
+    auto* fresh = new (std::nothrow) PoolThread;
+    if (!fresh) return;
+    fresh->sleeper.wakeup = &fresh->wakeup;
+    fresh->sleeper.of_set = fresh;
+    try {
+        set->threads.reserve(set->limit);
+        set->idle.reserve(2 * set->limit);
+        fresh->thread = std::thread(pool_thread_main, set, fresh);
+    } catch (...) {
+        delete fresh;
+        return;
+    }
+    set->threads.push_back(fresh);
+}
+
+void* tovric_thread_create(TovricThreadOps* ops, int) {
     auto* ctx = new (std::nothrow) TovricThreadCtx;
     if (!ctx) return nullptr;
-    ctx->index = index;
     ctx->thread_count = ops ? ops->worker_count : 0;
-    try {
-        ctx->thread = std::thread(tovric_thread_main, ctx);
-    } catch (...) {
-        delete ctx;
-        return nullptr;
-    }
     return ctx;
+}
+
+// Takes a queued job out of the queue; false when it is not queued. Under the set's lock.
+bool unqueue(WorkerSet* set, TovricThreadCtx* ctx) {
+    if (ctx->state != TovricThreadCtx::State::kQueued) return false;
+    const auto it = std::find(set->queue.begin(), set->queue.end(), ctx);
+    if (it != set->queue.end()) set->queue.erase(it);
+    ctx->fn = nullptr;
+    ctx->arg = nullptr;
+    ctx->state = TovricThreadCtx::State::kIdle;
+    return true;
 }
 
 int tovric_thread_run(void* handle, TovricJobFn fn, void* arg) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx || !fn) return -1;
-    follow_handing_thread(ctx);
-    std::lock_guard<std::mutex> guard(ctx->lock);
+    const Placement placement = follow_handing_thread(ctx->thread_count);
+    WorkerSet& set = worker_set();
+    std::lock_guard<std::mutex> guard(set.lock);
+    if (ctx->state != TovricThreadCtx::State::kIdle) return -1;  // its last job has not ended
+    try {
+        set.queue.push_back(ctx);
+    } catch (...) {
+        return -1;
+    }
     ctx->result = 0;
     ctx->fn = fn;
     ctx->arg = arg;
-    ctx->pending = true;
-    ctx->wakeup.notify_all();
+    ctx->state = TovricThreadCtx::State::kQueued;
+    ctx->placement = placement;
+    wake_for_job(&set, placement);
     return 0;
 }
 
+// Waits for the job's end, meanwhile running the jobs of other workers that no thread has begun
+// (the waiting thread has its processor now, a thread woken for them may not get one soon):
+// the job waited for is left to the thread woken for it. Each job run here is one a thread of
+// the set could have run, so its waits too are only for begun jobs, which end.
 int tovric_thread_wait(void* handle, int* result) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx) return -1;
-    std::unique_lock<std::mutex> guard(ctx->lock);
-    ctx->done.wait(guard, [ctx] { return !ctx->pending; });
+    WorkerSet& set = worker_set();
+    std::unique_lock<std::mutex> guard(set.lock);
+    Sleeper waiting;
+    waiting.wakeup = &ctx->done;
+    const auto ended = [ctx] { return ctx->state == TovricThreadCtx::State::kIdle; };
+    bool owed = false;  // woken for a job not run yet
+    while (!ended()) {
+        const auto other = std::find_if(set.queue.begin(), set.queue.end(),
+                                        [ctx](const TovricThreadCtx* q) { return q != ctx; });
+        if (other != set.queue.end()) {
+            TovricThreadCtx* job = *other;
+            set.queue.erase(other);
+            owed = false;
+            run_job(job, guard, nullptr);
+            continue;
+        }
+        bool listed = true;
+        try {
+            set.idle.push_back(&waiting);
+        } catch (...) {
+            listed = false;
+        }
+        waiting.woken = false;
+        ctx->done.wait(guard, [&] { return ended() || waiting.woken; });
+        owed = waiting.woken;
+        if (listed && !waiting.woken) {
+            // Woken by the job's end while still listed: no job may wake it any more.
+            const auto it = std::find(set.idle.begin(), set.idle.end(), &waiting);
+            if (it != set.idle.end()) set.idle.erase(it);
+        }
+    }
+    // Woken for a job it leaves now: another thread is woken for it.
+    if (owed && !set.queue.empty()) wake_for_job(&set, set.queue.front()->placement);
     if (result) *result = ctx->result;
     return 0;
 }
@@ -113,29 +275,30 @@ int tovric_thread_wait(void* handle, int* result) {
 int tovric_thread_revoke(void* handle) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx) return 0;
-    std::lock_guard<std::mutex> guard(ctx->lock);
-    if (!ctx->pending || !ctx->fn) return 0;  // begun (the worker took it) or ended
-    ctx->fn = nullptr;
-    ctx->arg = nullptr;
-    ctx->pending = false;
-    return 1;
+    WorkerSet& set = worker_set();
+    std::lock_guard<std::mutex> guard(set.lock);
+    return unqueue(&set, ctx) ? 1 : 0;  // else begun (a thread took it) or ended
 }
 
 void tovric_thread_destroy(void* handle) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx) return;
     {
-        std::lock_guard<std::mutex> guard(ctx->lock);
-        ctx->stop = true;
-        ctx->wakeup.notify_all();
+        WorkerSet& set = worker_set();
+        std::unique_lock<std::mutex> guard(set.lock);
+        unqueue(&set, ctx);
+        ctx->done.wait(guard, [ctx] { return ctx->state == TovricThreadCtx::State::kIdle; });
     }
-    if (ctx->thread.joinable()) ctx->thread.join();
     delete ctx;
 }
 
 std::atomic<bool> g_in_use{false};
 
 }  // namespace
+
+size_t tovric_worker_thread_limit() {
+    return worker_set().limit;
+}
 
 int tovric_init() {
     g_in_use.store(true);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "Cpu.h"
 #include "DecoderInternal.h"
+#include "DecoderThreads.h"
 #include "KernelTable.h"
 #include "StreamBuilder.h"
 #include "Transform.h"
@@ -1267,6 +1269,179 @@ TEST(DecoderTest, PortableWorkersTakeBackOnlyJobsNotBegun) {
     ops.destroy(worker);
     tovric_thread_ops_clear(&ops);
     RecordProperty("taken_back", taken);
+}
+
+// Every thread of the portable layer's shared set held in a job until opened, so that a job
+// handed over meanwhile stays queued: what happens to it then tells who runs queued jobs.
+class BusyWorkerThreads {
+public:
+    BusyWorkerThreads() {
+        tovric_thread_ops_init(&ops_, 2);
+        const size_t n = tovric_worker_thread_limit();
+        for (size_t i = 0; i < n; ++i) {
+            void* h = ops_.create(&ops_, 1);
+            if (!h) continue;
+            held_.push_back(h);
+            ops_.run(h, hold, &gate_);
+        }
+        // Each held job has a thread of its own: the set grows to its limit for them.
+        while (gate_.begun.load() < static_cast<int>(held_.size())) std::this_thread::yield();
+    }
+    ~BusyWorkerThreads() {
+        open();
+        for (void* h : held_) {
+            int result = 0;
+            ops_.wait(h, &result);
+            ops_.destroy(h);
+        }
+        tovric_thread_ops_clear(&ops_);
+    }
+    BusyWorkerThreads(const BusyWorkerThreads&) = delete;
+    BusyWorkerThreads& operator=(const BusyWorkerThreads&) = delete;
+
+    void open() { gate_.open = true; }
+    bool all_busy() const { return held_.size() == tovric_worker_thread_limit(); }
+    // A held job's worker, to wait for.
+    void* held() const { return held_.front(); }
+
+private:
+    struct Gate {
+        std::atomic<int> begun{0};
+        std::atomic<bool> open{false};
+    };
+    static int hold(void* arg) {
+        auto* g = static_cast<Gate*>(arg);
+        g->begun.fetch_add(1);
+        while (!g->open) std::this_thread::yield();
+        return 0;
+    }
+    TovricThreadOps ops_{};
+    Gate gate_;
+    std::vector<void*> held_;
+};
+
+// A job that records the thread it ran on.
+struct RanOn {
+    std::atomic<bool> ran{false};
+    std::thread::id on;
+    static int job(void* arg) {
+        auto* r = static_cast<RanOn*>(arg);
+        r->on = std::this_thread::get_id();
+        r->ran = true;
+        return 5;
+    }
+};
+
+// Workers of every instance share one set of threads: a thread that waits for its own job runs
+// another instance's job that no thread has begun, rather than leaving it queued.
+TEST(DecoderTest, PortableWorkersWaitingRunAnotherInstancesQueuedJob) {
+    RanOn other;
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 2);
+    void* worker = ops.create(&ops, 1);
+    ASSERT_NE(worker, nullptr);
+    {
+        BusyWorkerThreads busy;
+        ASSERT_TRUE(busy.all_busy());
+        ASSERT_EQ(ops.run(worker, RanOn::job, &other), 0);
+        // The threads are opened once the queued job has run, which only this thread can do.
+        std::thread opener([&] {
+            while (!other.ran) std::this_thread::yield();
+            busy.open();
+        });
+        TovricThreadOps held_ops{};
+        tovric_thread_ops_init(&held_ops, 2);
+        int result = -1;
+        EXPECT_EQ(held_ops.wait(busy.held(), &result), 0);
+        EXPECT_EQ(result, 0);
+        opener.join();
+        EXPECT_TRUE(other.ran);
+        EXPECT_EQ(other.on, std::this_thread::get_id());
+    }
+    int result = 0;
+    ASSERT_EQ(ops.wait(worker, &result), 0);
+    EXPECT_EQ(result, 5);
+    ops.destroy(worker);
+    tovric_thread_ops_clear(&ops);
+}
+
+// The job a thread waits for is left to a thread of the set (the one handing it out chose where
+// it runs), and a queued job taken back or whose worker is destroyed never runs.
+TEST(DecoderTest, PortableWorkersLeaveTheJobWaitedForAndNeverRunOneTakenBack) {
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 2);
+    RanOn waited, taken, destroyed;
+    void* a = ops.create(&ops, 1);
+    void* b = ops.create(&ops, 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    {
+        BusyWorkerThreads busy;
+        ASSERT_TRUE(busy.all_busy());
+        ASSERT_EQ(ops.run(b, RanOn::job, &taken), 0);
+        EXPECT_EQ(ops.revoke(b), 1);
+        EXPECT_EQ(ops.run(b, RanOn::job, &taken), 0);  // idle again
+        EXPECT_EQ(ops.revoke(b), 1);
+        ASSERT_EQ(ops.run(b, RanOn::job, &destroyed), 0);
+        ops.destroy(b);
+        ASSERT_EQ(ops.run(a, RanOn::job, &waited), 0);
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            busy.open();
+        });
+        int result = -1;
+        EXPECT_EQ(ops.wait(a, &result), 0);
+        EXPECT_EQ(result, 5);
+        opener.join();
+    }
+    EXPECT_TRUE(waited.ran);
+    EXPECT_NE(waited.on, std::this_thread::get_id());
+    EXPECT_FALSE(taken.ran);
+    EXPECT_FALSE(destroyed.ran);
+    ops.destroy(a);
+    tovric_thread_ops_clear(&ops);
+}
+
+// Several instances handing out, taking back and waiting for jobs at once on the shared threads:
+// every job handed out runs exactly once unless it was taken back, and then never.
+TEST(DecoderTest, PortableWorkersOfManyInstancesRunEachJobOnce) {
+    constexpr int kInstances = 6, kWorkers = 4, kRounds = 150;
+    std::atomic<int> runs{0};
+    std::atomic<int> expected{0};
+    const TovricJobFn count = [](void* arg) {
+        static_cast<std::atomic<int>*>(arg)->fetch_add(1);
+        return 0;
+    };
+    std::vector<std::thread> instances;
+    for (int i = 0; i < kInstances; ++i) {
+        instances.emplace_back([&, i] {
+            TovricThreadOps ops{};
+            tovric_thread_ops_init(&ops, kWorkers);
+            std::vector<void*> workers;
+            for (int w = 1; w < kWorkers; ++w) workers.push_back(ops.create(&ops, w));
+            std::mt19937 random(static_cast<unsigned>(i));
+            for (int round = 0; round < kRounds; ++round) {
+                int handed = 0;
+                for (void* w : workers)
+                    if (w && ops.run(w, count, &runs) == 0) ++handed;
+                for (void* w : workers) {
+                    if (!w) continue;
+                    if (random() % 2 && ops.revoke(w) == 1) {
+                        --handed;
+                        continue;
+                    }
+                    int result = -1;
+                    EXPECT_EQ(ops.wait(w, &result), 0);
+                }
+                expected.fetch_add(handed);
+            }
+            for (void* w : workers)
+                if (w) ops.destroy(w);
+            tovric_thread_ops_clear(&ops);
+        });
+    }
+    for (auto& t : instances) t.join();
+    EXPECT_EQ(runs.load(), expected.load());
 }
 
 #ifdef __linux__
