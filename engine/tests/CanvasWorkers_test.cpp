@@ -20,6 +20,7 @@
 
 #include "Canvas/CanvasBody.h"
 #include "CanvasTestSupport.h"
+#include "HeldWorkers.h"
 #include "PageDoc/PageDocCommon.h"
 #include "PenTestSupport.h"
 #include "kavel_test/Files.h"
@@ -391,6 +392,43 @@ TEST_F(CanvasWorkerTest, ATwoLayerPagesPicturesDecodeTogetherAndOneCancelStopsBo
     EXPECT_EQ(engine_test::RecordedRedraws(pens), before);
     EXPECT_EQ(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
     EXPECT_EQ(WorkerPixel(layer1.b, 8, 40), engine_test::kRecordingPenInk);
+}
+
+// With every kept worker busy, the second layer's decode stays queued: a cancel then stops the
+// load without waiting for a worker (the queued decode is taken back and never runs), and the
+// loads that follow decode their layers on the page worker itself.
+TEST_F(CanvasWorkerTest, ACancelWhileALayerDecodeIsQueuedWaitsForNoWorker) {
+    PageDoc* shown = note.pages[1];
+    PageDoc* page = note.pages[0];
+    ASSERT_NO_FATAL_FAILURE(StrokesOnTwoLayers(page));
+    WorkerBitmap layer1(kWorkerSide, kWorkerSide);
+    canvas->SetCanvasBitmap(1, layer1.b);
+    Load(page);  // drawn: both caches are written
+    Load(shown);
+    const std::vector<uint8_t> shown0 = WorkerPixels(layer0.b), shown1 = WorkerPixels(layer1.b);
+    {
+        engine_test::HeldWorkers held;
+        ASSERT_TRUE(held.AllHeld());
+        gate.Arm("decode");
+        ASSERT_TRUE(canvas->RequestPageDoc(page, false));
+        ASSERT_TRUE(gate.WaitReached());
+        auto newer =
+            std::async(std::launch::async, [&] { return canvas->RequestPageDoc(shown, false); });
+        ASSERT_TRUE(WaitCancelAsked(body()));
+        gate.Open();
+        ASSERT_TRUE(newer.get());
+        ASSERT_TRUE(CanvasAccess::StopPageDocThread(*canvas));
+        EXPECT_EQ(events.Snapshot().back(), std::make_pair(std::string("completed"), shown));
+        EXPECT_EQ(WorkerPixels(layer0.b), shown0);
+        EXPECT_EQ(WorkerPixels(layer1.b), shown1);
+        // Still held: the page's own load decodes both pictures here.
+        const int before = engine_test::RecordedRedraws(pens);
+        Load(page);
+        EXPECT_EQ(engine_test::RecordedRedraws(pens), before);
+        EXPECT_EQ(WorkerPixel(layer0.b, 8, 20), engine_test::kRecordingPenInk);
+        EXPECT_EQ(WorkerPixel(layer1.b, 8, 40), engine_test::kRecordingPenInk);
+        EXPECT_NE(WorkerPixel(layer0.b, 8, 40), engine_test::kRecordingPenInk);
+    }
 }
 
 // A load is cancelled by a newer request at each of its steps: the first ends cancelled, naming

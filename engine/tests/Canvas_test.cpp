@@ -26,6 +26,7 @@
 #include "Canvas/CanvasBody.h"
 #include "Canvas/CanvasLayer/CacheSeal.h"
 #include "CanvasTestSupport.h"
+#include "HeldWorkers.h"
 #include "PenTestSupport.h"
 #include "_FaultPoint/FaultPoint.h"
 #include "kavel_test/Files.h"
@@ -928,6 +929,62 @@ TEST_F(CanvasTest, ATwoLayerPageIsShownFromItsLayersCachesWhenEveryOneIsThere) {
         ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
         EXPECT_TRUE(fs::exists(folder + "/bitmap_0000.bin"));
         EXPECT_TRUE(fs::exists(folder + "/bitmap_0001.bin"));
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    }
+}
+
+// With every kept worker busy the binding's early decodes stay queued: the binding decodes them
+// itself once it accepts them, shows the page from both caches, and draws the page from its
+// objects when a picture is damaged; the workers are never waited for.
+TEST_F(CanvasTest, ATwoLayerPageIsBoundFromItsCachesWhileEveryKeptWorkerIsBusy) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    ASSERT_NO_FATAL_FAILURE(StrokesOnTwoLayers(page));
+    Prepare();
+    ViewBitmap layer1(kPageW, kPageH);
+    canvas.SetCanvasBitmap(1, layer1.b);
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));  // drawn, and both caches written
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
+    const std::vector<uint8_t> drawn0 = CanvasPixels(layer0->b), drawn1 = CanvasPixels(layer1.b);
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    const std::string folder = CanvasNotePages::CacheFolder(page);
+    const struct {
+        const char* name;
+        const char* damaged;  // a cache picture with a byte of its pixels changed
+        bool drawn;
+    } rounds[] = {{"both layers cached", nullptr, false},
+                  {"the second layer's picture damaged", "/bitmap_0001.bin", true},
+                  {"the first layer's picture damaged", "/bitmap_0000.bin", true},
+                  {"cached again", nullptr, false}};
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.name);
+        if (round.damaged) {
+            std::fstream file(folder + round.damaged,
+                              std::ios::in | std::ios::out | std::ios::binary);
+            ASSERT_TRUE(file.is_open());
+            const auto middle = file.seekg(0, std::ios::end).tellg() / 2;
+            file.seekg(middle);
+            const char byte = char(file.get() ^ 0x5A);
+            file.seekp(middle);
+            file.put(byte);
+            ASSERT_TRUE(file.good());
+        }
+        FillCanvasBitmap(layer0->b, 0);
+        FillCanvasBitmap(layer1.b, 0);
+        const int before = RecordedRedraws(pens);
+        {
+            engine_test::HeldWorkers held;
+            ASSERT_TRUE(held.AllHeld());
+            ASSERT_TRUE(canvas.SetPageDoc(page, false));
+            if (round.drawn) {
+                EXPECT_GE(RecordedRedraws(pens), before + 2);
+            } else {
+                EXPECT_EQ(RecordedRedraws(pens), before);
+            }
+            EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn0));
+            EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer1.b), drawn1));
+            ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
+        }
         ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
     }
 }

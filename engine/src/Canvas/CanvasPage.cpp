@@ -3,7 +3,7 @@
 
 #include <cmath>
 #include <condition_variable>
-#include <future>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -13,6 +13,7 @@
 
 #include "Canvas/CanvasBody.h"
 #include "Util/OrviEngineUtil.h"
+#include "Util/WorkerJob.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/Error.h"
@@ -60,8 +61,8 @@ void PaintUnpaintedLayers(Canvas& canvas, CanvasBody& m) {
     }
 }
 
-// The layers' cache pictures of a page being bound, read and decoded on threads of their own
-// while the binding thread loads the page's objects and lets the previous page go. The decodes
+// The layers' cache pictures of a page being bound, read and decoded on the kept workers while
+// the binding thread loads the page's objects and lets the previous page go. The decodes
 // write no layer until Finish: each waits, decoded, for the binding to accept what it decoded (the
 // facts the bound layers read then are the ones it started with), so a binding given up or a
 // picture the binding would not take leaves every layer's pixels as they were.
@@ -73,8 +74,8 @@ public:
     ~EarlyCacheDecode() { Finish(false); }
 
     // Starts the decodes of the layers' caches (the i-th layer to be bound with ids[i]); nothing
-    // is started unless every layer's cache is valid for the page now and every decode has a
-    // thread.
+    // is started unless every layer's cache is valid for the page now. A decode no worker could
+    // take, or none has begun when the binding accepts, runs on the binding thread then.
     void Start(PageDoc* page, const String* pagePath, const std::vector<CanvasLayer*>& layers,
                const std::vector<int>& ids) {
         if (!m_sync || layers.empty() || ids.size() != layers.size()) return;
@@ -93,32 +94,30 @@ public:
             m_facts[i].accept = &EarlyCacheDecode::Accepted;
             m_facts[i].acceptContext = this;
         }
+        m_decodes = std::make_unique<Decode[]>(m_layers.size());
         for (size_t i = 0; i < m_layers.size(); ++i) {
-            try {
-                m_decodes.push_back(std::async(std::launch::async, [this, i] {
-                    const bool ok =
-                        m_layers[i]->DecodeCache(m_facts[i], m_bitmaps[i], "LoadBitmap");
-                    return Decoded{ok, ok ? 0 : Error::GetError()};
-                }));
-            } catch (const std::system_error&) {
-                // No thread to spare: the binding decodes on its own thread as without this.
-                Finish(false);
-                m_layers.clear();
-                return;
-            }
+            Decode& d = m_decodes[i];
+            d.work = [this, i] {
+                Decode& self = m_decodes[i];
+                self.ok = m_layers[i]->DecodeCache(m_facts[i], m_bitmaps[i], "LoadBitmap");
+                self.error = self.ok ? 0 : Error::GetError();
+                self.ran = true;
+            };
+            d.job.Start(d.work);
         }
+        m_started = true;
     }
 
     // Whether the decodes run for exactly these layers.
     bool Covers(const std::vector<CanvasLayer*>& layers) const {
-        return !m_decodes.empty() && !m_finished && layers == m_layers;
+        return m_started && !m_finished && layers == m_layers;
     }
 
     // Accepts the decoded pictures when accept holds and the layers, bound now, read the facts
     // the decodes started with, refuses them otherwise, and waits for every decode. True when
     // every layer was written. Mismatched() then tells a refusal for changed facts.
     bool Finish(bool accept) {
-        if (m_finished || m_decodes.empty()) return false;
+        if (m_finished || !m_started) return false;
         bool same = true;
         if (accept) {
             for (size_t i = 0; i < m_layers.size(); ++i) {
@@ -135,10 +134,16 @@ public:
         Decide(accept && same);
         bool ok = true;
         unsigned long error = 0;
-        for (auto& decode : m_decodes) {
-            const Decoded done = decode.get();
-            if (!done.ok && ok) error = done.error;
-            ok = ok && done.ok;
+        for (size_t i = 0; i < m_layers.size(); ++i) {
+            Decode& d = m_decodes[i];
+            // A decode refused before a worker began it never runs; one accepted runs here then.
+            if (!(accept && same) && d.job.Revoke()) continue;
+            if (d.job.Started())
+                d.job.Wait();
+            else if (!d.ran)
+                d.work();  // no worker took it
+            if (!d.ok && ok) error = d.error;
+            ok = ok && d.ok;
         }
         m_finished = true;
         if (!ok && accept && same) Error::SetError(error);
@@ -166,11 +171,16 @@ private:
     std::vector<CanvasLayer*> m_layers;
     std::vector<CanvasLayer::CacheReadFacts> m_facts;
     std::vector<CanvasBitmap*> m_bitmaps;
-    struct Decoded {
-        bool ok;
-        unsigned long error;  // the failure's code, read on the decoding thread
+    // One layer's decode and its result.
+    struct Decode {
+        std::function<void()> work;
+        WorkerJob job;
+        bool ran = false;
+        bool ok = false;
+        unsigned long error = 0;  // the failure's code, read on the decoding thread
     };
-    std::vector<std::future<Decoded>> m_decodes;
+    std::unique_ptr<Decode[]> m_decodes;
+    bool m_started = false;
     // The decision the decodes wait for. On the heap: a standard mutex on the binding thread's
     // stack is never destroyed as far as the thread sanitizer sees, which then takes it and a
     // later lock at the same address for one. Without it nothing is started.

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -20,6 +20,7 @@
 
 #include "Canvas/CanvasBody.h"
 #include "Util/OrviEngineUtil.h"
+#include "Util/WorkerJob.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/HistoryUpdateInfo.h"
@@ -287,19 +288,18 @@ void Canvas::WriteCacheStores(CacheStoreBatch* batch) {
 
 namespace {
 
-// One layer's cache decoded on a thread of its own: its result, and the failure's code for the
-// thread that waits for it.
+// One layer's cache decoded beside the binding thread: its result, and the failure's code for
+// the thread that waits for it.
 struct LayerDecode {
     bool ok = false;
     unsigned long error = 0;
+    WorkerJob job;
 };
 
-LayerDecode DecodeLayerCache(CanvasLayer* layer, const CanvasLayer::CacheReadFacts* facts,
-                             CanvasBitmap* bitmap) {
-    LayerDecode result;
-    result.ok = layer->DecodeCache(*facts, bitmap, "LoadBitmap");
-    if (!result.ok) result.error = Error::GetError();
-    return result;
+void DecodeLayerCache(CanvasLayer* layer, const CanvasLayer::CacheReadFacts* facts,
+                      CanvasBitmap* bitmap, LayerDecode* result) {
+    result->ok = layer->DecodeCache(*facts, bitmap, "LoadBitmap");
+    result->error = result->ok ? 0 : Error::GetError();
 }
 
 // Decodes the layers' cache pictures into the bitmaps (the i-th layer's into the i-th), all at
@@ -309,7 +309,8 @@ bool DecodeLayersAtOnce(const std::vector<CanvasLayer*>& layers,
                         const std::function<bool()>* cancelled = nullptr) {
     // The page is asked here, on the binding thread; the decodes call only their own layer and
     // the codec, each with its own decoder, so the pictures decode side by side: the first on
-    // this thread, the others on a thread each.
+    // this thread, the others on the kept workers (or here, after the first, when no worker has
+    // begun them by then).
     if (bitmaps.size() != layers.size()) return ORVI_FAIL(kCanvasFail, E_INVALID_STATE);
     std::vector<CanvasLayer::CacheReadFacts> facts(layers.size());
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -323,24 +324,28 @@ bool DecodeLayersAtOnce(const std::vector<CanvasLayer*>& layers,
             facts[i].stopContext = const_cast<std::function<bool()>*>(cancelled);
         }
     }
-    std::vector<std::future<LayerDecode>> others;
-    std::vector<size_t> here{0};
+    std::unique_ptr<LayerDecode[]> decodes(new (std::nothrow) LayerDecode[layers.size()]);
+    if (!decodes) return ORVI_FAIL(kCanvasFail, E_OUT_OF_MEMORY);
     for (size_t i = 1; i < layers.size(); ++i) {
-        try {
-            others.push_back(
-                std::async(std::launch::async, DecodeLayerCache, layers[i], &facts[i], bitmaps[i]));
-        } catch (const std::system_error&) {
-            here.push_back(i);  // no thread to spare: decoded here after the first
-        }
+        LayerDecode* d = &decodes[i];
+        d->job.Start([layer = layers[i], f = &facts[i], b = bitmaps[i], d] {
+            DecodeLayerCache(layer, f, b, d);
+        });
     }
-    bool ok = true;
-    for (size_t i : here) ok = ok && DecodeLayerCache(layers[i], &facts[i], bitmaps[i]).ok;
-    unsigned long error = ok ? 0 : Error::GetError();
-    // Every decode ends before the layers are used again, whatever the others did.
-    for (auto& other : others) {
-        const LayerDecode done = other.get();
-        if (!done.ok && ok) error = done.error;
-        ok = ok && done.ok;
+    DecodeLayerCache(layers[0], &facts[0], bitmaps[0], &decodes[0]);
+    // Every decode ends before the layers are used again, whatever the others did; one that
+    // no worker took runs here, unless one has failed already.
+    bool ok = decodes[0].ok;
+    unsigned long error = decodes[0].error;
+    for (size_t i = 1; i < layers.size(); ++i) {
+        LayerDecode& d = decodes[i];
+        if (!ok && d.job.Revoke()) continue;
+        if (d.job.Started())
+            d.job.Wait();
+        else if (ok)
+            DecodeLayerCache(layers[i], &facts[i], bitmaps[i], &d);
+        if (!d.ok && ok) error = d.error;
+        ok = ok && d.ok;
     }
     if (!ok) Error::SetError(error);
     return ok;

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -28,6 +27,7 @@
 #include "Util/EngineLog.h"
 #include "Util/EngineMath.h"
 #include "Util/OrviEngineUtil.h"
+#include "Util/WorkerJob.h"
 #include "_FaultPoint/FaultPoint.h"
 #include "orvi/Bitmap.h"
 #include "orvi/ByteReader.h"
@@ -933,17 +933,15 @@ bool CanvasLayer::LoadCacheBitmap(CanvasBitmap* bitmap) {
 
 namespace {
 
-// The seal of a cache picture's bytes, worked out on a thread of its own while the codec decodes
-// them (the bytes stay alive and unchanged until it ends): SipHash over a whole picture costs
-// about a fifth of its decoding.
+// The seal of a cache picture's bytes, worked out on a kept worker while the codec decodes them
+// (the bytes stay alive and unchanged until it ends): SipHash over a whole picture costs about a
+// fifth of its decoding.
 class PictureSealCheck {
 public:
     PictureSealCheck() = default;
     PictureSealCheck(const PictureSealCheck&) = delete;
     PictureSealCheck& operator=(const PictureSealCheck&) = delete;
-    ~PictureSealCheck() {
-        if (m_sealing.valid()) m_sealing.wait();
-    }
+    ~PictureSealCheck() { m_sealing.Wait(); }
 
     void Start(const uint8_t* key, int id, int64_t edited, const uint8_t* bytes, size_t size,
                uint64_t stored) {
@@ -952,24 +950,22 @@ public:
         auto matches = [k, id, edited, bytes, size, stored] {
             return PictureSeal(k.data(), id, edited, bytes, size) == stored;
         };
-        try {
-            m_sealing = std::async(std::launch::async, matches);
-        } catch (const std::system_error&) {
-            // No thread to spare: worked out here.
+        if (!m_sealing.Start([this, matches] { m_matches = matches(); })) {
+            // No worker to take it: worked out here.
             m_matches = matches();
             m_known = true;
         }
     }
     bool Matches() {
         if (!m_known) {
-            m_matches = m_sealing.get();
+            m_sealing.Wait();
             m_known = true;
         }
         return m_matches;
     }
 
 private:
-    std::future<bool> m_sealing;
+    WorkerJob m_sealing;
     bool m_known = false;
     bool m_matches = false;
 };
