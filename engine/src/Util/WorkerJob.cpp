@@ -55,7 +55,7 @@ bool WorkerJob::Revoke() {
     return true;
 }
 
-void WorkerJob::Wait() {
+void WorkerJob::Wait(bool help) {
     if (!m_handle) return;
     const tovric::TovricThreadOps& ops = JobOps();
     if (ops.revoke && ops.revoke(m_handle) == 1) {
@@ -64,7 +64,10 @@ void WorkerJob::Wait() {
         return;
     }
     int result = 0;
-    ops.wait(m_handle, &result);
+    if (help)
+        ops.wait(m_handle, &result);
+    else
+        tovric::tovric_thread_wait_alone(m_handle, &result);
     Release();
 }
 

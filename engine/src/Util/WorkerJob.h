@@ -31,8 +31,10 @@ public:
     bool Started() const { return m_handle != nullptr; }
     // Takes back work that no worker has begun: true when it will never run.
     bool Revoke();
-    // The work's end: run here when no worker has begun it, waited for otherwise.
-    void Wait();
+    // The work's end: run here when no worker has begun it, waited for otherwise (with help,
+    // working queued jobs of the codec meanwhile: for work that takes long; without, for work of
+    // microseconds, which a slice taken up meanwhile would hold up for milliseconds).
+    void Wait(bool help = true);
 
 private:
     static int Run(void* self);

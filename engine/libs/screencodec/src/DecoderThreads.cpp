@@ -272,6 +272,20 @@ int tovric_thread_wait(void* handle, int* result) {
     return 0;
 }
 
+}  // namespace
+
+int tovric_thread_wait_alone(void* handle, int* result) {
+    auto* ctx = static_cast<TovricThreadCtx*>(handle);
+    if (!ctx) return -1;
+    WorkerSet& set = worker_set();
+    std::unique_lock<std::mutex> guard(set.lock);
+    ctx->done.wait(guard, [ctx] { return ctx->state == TovricThreadCtx::State::kIdle; });
+    if (result) *result = ctx->result;
+    return 0;
+}
+
+namespace {
+
 int tovric_thread_revoke(void* handle) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx) return 0;

@@ -1365,6 +1365,36 @@ TEST(DecoderTest, PortableWorkersWaitingRunAnotherInstancesQueuedJob) {
     tovric_thread_ops_clear(&ops);
 }
 
+// The wait alone runs nothing but waits: another instance's queued job stays for the threads of
+// the set.
+TEST(DecoderTest, PortableWorkersWaitingAloneRunNoQueuedJob) {
+    RanOn other;
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 2);
+    void* worker = ops.create(&ops, 1);
+    ASSERT_NE(worker, nullptr);
+    {
+        BusyWorkerThreads busy;
+        ASSERT_TRUE(busy.all_busy());
+        ASSERT_EQ(ops.run(worker, RanOn::job, &other), 0);
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            busy.open();
+        });
+        int result = -1;
+        EXPECT_EQ(tovric_thread_wait_alone(busy.held(), &result), 0);
+        EXPECT_EQ(result, 0);
+        opener.join();
+    }
+    int result = 0;
+    ASSERT_EQ(ops.wait(worker, &result), 0);
+    EXPECT_EQ(result, 5);
+    EXPECT_NE(other.on, std::this_thread::get_id());
+    EXPECT_EQ(tovric_thread_wait_alone(nullptr, &result), -1);
+    ops.destroy(worker);
+    tovric_thread_ops_clear(&ops);
+}
+
 // The job a thread waits for is left to a thread of the set (the one handing it out chose where
 // it runs), and a queued job taken back or whose worker is destroyed never runs.
 TEST(DecoderTest, PortableWorkersLeaveTheJobWaitedForAndNeverRunOneTakenBack) {

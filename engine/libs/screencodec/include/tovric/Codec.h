@@ -61,9 +61,14 @@ int tovric_init();
 void tovric_deinit();
 bool tovric_in_use();
 
-// Fills `ops` with the portable worker layer (one std::thread per worker); returns 0.
+// Fills `ops` with the portable worker layer (workers of every instance share one set of
+// threads kept for the process; a thread waiting for a job meanwhile runs other workers' queued
+// jobs); returns 0.
 int tovric_thread_ops_init(TovricThreadOps* ops, int worker_count);
 // Zeroes the table.
 void tovric_thread_ops_clear(TovricThreadOps* ops);
+// The portable layer's wait without running other jobs meanwhile, for a job known to end within
+// microseconds: 0, or -1 for a null worker.
+int tovric_thread_wait_alone(void* handle, int* result);
 
 }  // namespace tovric
