@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -688,6 +689,51 @@ TEST_F(CanvasTest, EveryDamagedByteOfTheCacheIsFoundAndThePageIsDrawnFromItsObje
         }
     }
     EXPECT_EQ(shownDamaged, 0u) << "of " << changes << " single-byte changes";
+}
+
+// The reads of cache pictures keep their buffers for the next reads: a picture cut short, or one
+// grown, after a read of the whole picture is read for what it is now, and refused.
+TEST_F(CanvasTest, ACachePictureCutOrGrownAfterAWholeReadIsRefused) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    CanvasNotePages::AddStroke(page, 20);
+    Prepare();
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));  // drawn, and its cache written
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
+    const std::vector<uint8_t> drawn = CanvasPixels(layer0->b);
+    ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    const std::string picture = CanvasNotePages::CacheFolder(page) + "/bitmap_0000.bin";
+    const std::vector<uint8_t> whole = kavel_test::ReadBytes(picture);
+    ASSERT_GT(whole.size(), 64u);
+    const struct {
+        const char* name;
+        size_t size;  // of the picture shown
+    } cases[] = {{"one byte short", whole.size() - 1},
+                 {"half", whole.size() / 2},
+                 {"its first bytes", 8},
+                 {"one byte more", whole.size() + 1},
+                 {"twice as long", whole.size() * 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shown whole first, so that the read's buffer holds the whole picture.
+        kavel_test::WriteBytes(picture, whole);
+        FillCanvasBitmap(layer0->b, 0);
+        int redraws = RecordedRedraws(pens);
+        ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        EXPECT_EQ(RecordedRedraws(pens), redraws);
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+        std::vector<uint8_t> changed(c.size, 0);
+        std::copy_n(whole.begin(), std::min(c.size, whole.size()), changed.begin());
+        for (size_t i = whole.size(); i < c.size; ++i) changed[i] = whole[i % whole.size()];
+        kavel_test::WriteBytes(picture, changed);
+        FillCanvasBitmap(layer0->b, 0);
+        redraws = RecordedRedraws(pens);
+        ASSERT_TRUE(canvas.SetPageDoc(page, false));
+        EXPECT_GT(RecordedRedraws(pens), redraws);
+        EXPECT_TRUE(CanvasLooksLike(CanvasPixels(layer0->b), drawn));
+        ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
+        ASSERT_TRUE(canvas.SetPageDoc(nullptr, false));
+    }
 }
 
 // Cache files that were not written by this machine's canvas (planted by a note's archive, which

@@ -166,10 +166,74 @@ void DrawArea(CanvasBitmap* target, cairo_surface_t* source, const RectF& from, 
     target->CheckCanvas();
 }
 
+// Buffers of cache reads, kept for the next reads: a fresh buffer of a large picture costs more
+// to fault in and clear than reading the file into it. A buffer is kept with its size, so that
+// a read of up to that size neither allocates nor clears anything; at most a few are kept, each
+// of at most kMaxKeptReadBytes.
+constexpr size_t kKeptReadBuffers = 4;
+constexpr size_t kMaxKeptReadBytes = size_t{16} << 20;
+
+struct KeptReadBuffers {
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> kept;
+};
+
+KeptReadBuffers& ReadBuffers() {
+    static KeptReadBuffers* buffers = new KeptReadBuffers;  // lives for the process
+    return *buffers;
+}
+
+// A read buffer, taken from the kept ones for a read of a known size and given back to them when
+// it goes out of scope.
+class ReadBuffer {
+public:
+    ReadBuffer() = default;
+    // Takes the smallest kept buffer that holds size bytes (else the largest) when this one has
+    // none yet.
+    void Fit(size_t size) {
+        if (m_bytes.capacity() != 0) return;
+        KeptReadBuffers& b = ReadBuffers();
+        std::lock_guard<std::mutex> guard(b.lock);
+        auto best = b.kept.end();
+        for (auto it = b.kept.begin(); it != b.kept.end(); ++it) {
+            if (best == b.kept.end()) {
+                best = it;
+                continue;
+            }
+            const size_t have = it->capacity(), had = best->capacity();
+            const bool better = have >= size ? had < size || have < had : had < size && have > had;
+            if (better) best = it;
+        }
+        if (best == b.kept.end()) return;
+        m_bytes.swap(*best);
+        b.kept.erase(best);
+    }
+    ~ReadBuffer() {
+        if (m_bytes.capacity() == 0 || m_bytes.capacity() > kMaxKeptReadBytes) return;
+        KeptReadBuffers& b = ReadBuffers();
+        std::lock_guard<std::mutex> guard(b.lock);
+        if (b.kept.size() >= kKeptReadBuffers) return;
+        try {
+            b.kept.push_back(std::move(m_bytes));
+        } catch (...) {
+            // Not kept: freed as the buffer goes.
+        }
+    }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    std::vector<uint8_t>& bytes() { return m_bytes; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
 // A file read whole, refused when it is larger than limit bytes. Only a regular file is read:
-// anything else (a pipe, a device) is refused without waiting on it.
+// anything else (a pipe, a device) is refused without waiting on it. With kept (whose bytes out
+// names), a kept buffer that fits the file is read into.
 enum class FileRead { kOk, kCannotOpen, kTooLarge, kNoMemory, kShort };
-FileRead ReadWholeFile(const char* path, int64_t limit, std::vector<uint8_t>* out) {
+FileRead ReadWholeFile(const char* path, int64_t limit, std::vector<uint8_t>* out,
+                       ReadBuffer* kept = nullptr) {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return FileRead::kCannotOpen;
     struct CloseFd {
@@ -179,6 +243,7 @@ FileRead ReadWholeFile(const char* path, int64_t limit, std::vector<uint8_t>* ou
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FileRead::kCannotOpen;
     if (st.st_size > limit) return FileRead::kTooLarge;
+    if (kept) kept->Fit(static_cast<size_t>(st.st_size));
     try {
         out->resize(static_cast<size_t>(st.st_size));
     } catch (const std::bad_alloc&) {
@@ -941,7 +1006,7 @@ public:
     PictureSealCheck() = default;
     PictureSealCheck(const PictureSealCheck&) = delete;
     PictureSealCheck& operator=(const PictureSealCheck&) = delete;
-    ~PictureSealCheck() { m_sealing.Wait(); }
+    ~PictureSealCheck() { m_sealing.Wait(false); }
 
     void Start(const uint8_t* key, int id, int64_t edited, const uint8_t* bytes, size_t size,
                uint64_t stored) {
@@ -958,7 +1023,8 @@ public:
     }
     bool Matches() {
         if (!m_known) {
-            m_sealing.Wait();
+            // Without help: the layer's pull, which waits for this, ends the layer's load.
+            m_sealing.Wait(false);
             m_known = true;
         }
         return m_matches;
@@ -1074,10 +1140,11 @@ bool CanvasLayer::DecodeCache(const CacheReadFacts& facts, CanvasBitmap* bitmap,
 
     // The file is outside input: its two chunks must fill it exactly and stay within what a
     // picture of this size can need, before anything is decoded.
-    std::vector<uint8_t> bytes;
+    ReadBuffer buffer;
+    std::vector<uint8_t>& bytes = buffer.bytes();
     const FileRead read = ReadWholeFile(
         facts.name, 8 + kMaxHeaderChunk + MaxPictureChunk(w, h) + int64_t{kPictureSealBytes},
-        &bytes);
+        &bytes, &buffer);
     if (read == FileRead::kCannotOpen)
         return ORVI_FAIL_MESSAGE(kFail, E_FILE_CAN_NOT_OPEN, "%s: failed", logName);
     if (read == FileRead::kNoMemory)
