@@ -11,7 +11,9 @@
 //   cache); against cairo stroking the same polylines onto a page-size surface and scaling it
 //   to the same size (the goal: at most 1.5 times).
 // Reported per row: open_ms (setting the page), paint_ms (the window's paint after it),
-// total_ms, baseline_ms and ratio (total against the baseline).
+// total_ms, baseline_ms and ratio (total against the baseline); for the opens also the fastest
+// and the median open and paint of one iteration (total_min_ms, total_median_ms), which a busy
+// machine moves less than the mean.
 //
 // The benchmark links the shipped libraries, as the program does; the view and the capture load
 // the ink pen module from the build's lib/ folder beside bin/ (build OrviInkPen).
@@ -22,6 +24,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +32,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "orvi/Bitmap.h"
@@ -198,13 +202,17 @@ struct ShownView {
 };
 
 void ReportOpen(benchmark::State& state, Clock::duration open, Clock::duration paint,
-                Clock::duration baseline) {
+                Clock::duration baseline, std::vector<double> totals) {
     const double n = double(state.iterations());
     state.counters["open_ms"] = Ms(open) / n;
     state.counters["paint_ms"] = Ms(paint) / n;
     state.counters["total_ms"] = Ms(open + paint) / n;
     state.counters["baseline_ms"] = Ms(baseline) / n;
     state.counters["ratio"] = baseline.count() > 0 ? Ms(open + paint) / Ms(baseline) : 0;
+    if (totals.empty()) return;
+    std::sort(totals.begin(), totals.end());
+    state.counters["total_min_ms"] = totals.front();
+    state.counters["total_median_ms"] = totals[totals.size() / 2];
 }
 
 void PageOpen(benchmark::State& state, bool cached) {
@@ -226,6 +234,7 @@ void PageOpen(benchmark::State& state, bool cached) {
     PlainStrokes plain;
     std::vector<uint8_t> frameFrom(size_t(kWidth) * kHeight * 4, 0x5A), frameTo(frameFrom.size());
     Clock::duration open{}, paint{}, baseline{};
+    std::vector<double> totals;
     for (auto _ : state) {
         state.PauseTiming();
         // Binding the blank page waited for the store of the page's caches, if any.
@@ -248,11 +257,12 @@ void PageOpen(benchmark::State& state, bool cached) {
         open += t1 - t0;
         paint += t2 - t1;
         baseline += t3 - t2;
+        totals.push_back(Ms(t2 - t0));
         state.PauseTiming();
         shown.view.SetPageDoc(pages.blank, true);
         state.ResumeTiming();
     }
-    ReportOpen(state, open, paint, baseline);
+    ReportOpen(state, open, paint, baseline, std::move(totals));
 }
 
 void BM_PageOpenDrawn(benchmark::State& state) {
