@@ -82,11 +82,23 @@ constexpr uint64_t MultiplierFor(uint64_t base, size_t n) {
     return (base + 2 * n * 0xD6E8FEB86659FD93ull) | 1;
 }
 
-// The slot of a name from its key: from the first word alone, or when that tells the names of
-// a table apart too seldom (two names of one length sharing their first 8 bytes), from both.
-constexpr unsigned SlotOf(NameKey k, bool wide, uint64_t multiplier, unsigned bits) {
+// The 64-bit words of a table's slot, the first at the slot's number times kSlotWords.
+constexpr size_t kSlotWords = 4;
+enum SlotWord : size_t { kKeyLo, kKeyHi, kId, kSize };
+
+// The first word of a name's slot from its key, hashed from the key's first word alone, or when
+// that tells the names of a table apart too seldom (two names of one length sharing their first
+// 8 bytes), from both. The top bits of the product give the slot's number times kSlotWords with
+// no further shift, so it indexes the table's words as it is.
+[[gnu::always_inline]] constexpr size_t SlotWordOf(NameKey k, bool wide, uint64_t multiplier,
+                                                   unsigned bits) {
     const uint64_t h = wide ? k.lo ^ std::rotl(k.hi, 29) : k.lo;
-    return static_cast<unsigned>((h * multiplier) >> (64 - bits));
+    return static_cast<size_t>((h * multiplier) >> (64 - bits - 2)) & ~(kSlotWords - 1);
+}
+
+// The slot's number.
+constexpr unsigned SlotOf(NameKey k, bool wide, uint64_t multiplier, unsigned bits) {
+    return static_cast<unsigned>(SlotWordOf(k, wide, multiplier, bits) / kSlotWords);
 }
 
 // A perfect hash of a handler's names: every name has a slot of its own, found from its first
@@ -100,12 +112,10 @@ struct NameTable {
     static constexpr size_t kSlots = size_t(1) << kBits;
     bool wide = false;
     uint64_t multipliers[kLongestName + 1] = {};  // all 0: no multiplier fits the names
-    struct Slot {
-        NameKey key;
-        uint64_t id = 0;    // 0: no name
-        uint64_t size = 0;  // no name is empty
-    };
-    Slot slots[kSlots] = {};
+    // Slot s is words[kSlotWords * s + w] for each SlotWord w: the two words of its name's key,
+    // its id (0: no name) and its name's size (no name is empty). A slot is one aligned
+    // quarter of a cache line.
+    alignas(64) uint64_t words[kSlots * kSlotWords] = {};
 
     explicit constexpr NameTable(const std::array<std::string_view, N>& names) {
         // Two names of one length sharing their first word share a slot unless both words
@@ -136,8 +146,11 @@ struct NameTable {
             for (size_t n = 0; n <= kLongestName; ++n) multipliers[n] = MultiplierFor(m, n);
             for (size_t i = 0; i < N; ++i) {
                 const NameKey k = KeyOf(names[i]);
-                const unsigned s = slotOf(names[i]);
-                slots[s] = {k, i + 1, names[i].size()};
+                uint64_t* const slot = words + kSlotWords * slotOf(names[i]);
+                slot[kKeyLo] = k.lo;
+                slot[kKeyHi] = k.hi;
+                slot[kId] = i + 1;
+                slot[kSize] = names[i].size();
             }
             return true;
         }
@@ -159,7 +172,7 @@ constexpr bool TableHoldsEveryName(const std::array<std::string_view, N>& names)
     const NameTable<N> table(names);
     if (N > 0 && table.multipliers[1] == 0) return false;
     for (size_t i = 0; i < N; ++i)
-        if (table.slots[table.slotOf(names[i])].id != i + 1) return false;
+        if (table.words[kSlotWords * table.slotOf(names[i]) + kId] != i + 1) return false;
     return true;
 }
 
@@ -178,10 +191,10 @@ template <size_t N>
     }
     k.lo &= kKeyMasks.lo[n];
     k.hi &= kKeyMasks.hi[n];
-    const unsigned s = SlotOf(k, table.wide, table.multipliers[n], table.kBits);
-    const auto& slot = table.slots[s];
-    return ((slot.key.lo ^ k.lo) | (slot.key.hi ^ k.hi) | (slot.size ^ n)) == 0
-               ? static_cast<unsigned>(slot.id)
+    const uint64_t* const slot =
+        table.words + SlotWordOf(k, table.wide, table.multipliers[n], table.kBits);
+    return ((slot[kKeyLo] ^ k.lo) | (slot[kKeyHi] ^ k.hi) | (slot[kSize] ^ n)) == 0
+               ? static_cast<unsigned>(slot[kId])
                : 0;
 }
 
@@ -370,19 +383,20 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
             if (t[1] == '?') return;
             const bool endTag = t[1] == '/';
             const size_t from = o / kBlock;
+            const unsigned shift = o % kBlock;
+            // The closing '>' ends a name too, so each search for a name's end stops within
+            // the tag.
+            const unsigned nameStart = endTag ? 2 : 1;
             if (n <= kBlock) {
                 // At most two blocks, side by side from the one the tag starts in; each mask
                 // is taken from them only when it is needed.
                 const Masks* lo = masks + (from + 1 - first);
-                const unsigned shift = o % kBlock;
                 const bool across = shift + n > kBlock;
                 const auto bits = [lo, shift, across](uint64_t Masks::*field) {
                     uint64_t w = lo->*field >> shift;
                     if (across) w |= (lo + 1)->*field << (kBlock - shift);
                     return w;
                 };
-                // The closing '>' ends a name too, so the search stops within the tag.
-                const unsigned nameStart = endTag ? 2 : 1;
                 const unsigned nameEnd =
                     nameStart +
                     static_cast<unsigned>(std::countr_zero(bits(&Masks::nameEnd) >> nameStart));
