@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "ZbkTagScanner/ZbkBlocks_p.h"
@@ -11,7 +12,43 @@ namespace ZbkConvert::zbk_blocks {
 
 namespace {
 
-void MasksPlain(const char* p, size_t count, Masks* out) {
+// Where the masks of each block go: a Masks per block, or a word per block in each row. A mask
+// comes whole (put) or as its low and high 32 bits (putHalves, mask r of Masks' order).
+struct BlockOut {
+    Masks* out;
+    [[gnu::always_inline]] void put(size_t b, const Masks& m) const { out[b] = m; }
+    [[gnu::always_inline]] void putHalves(size_t b, Row r, uint32_t low, uint32_t high) const {
+        static constexpr uint64_t Masks::*kFields[kRows] = {
+            &Masks::lt, &Masks::gt, &Masks::eq, &Masks::quote, &Masks::space, &Masks::nameEnd};
+        out[b].*kFields[r] = uint64_t(low) | uint64_t(high) << 32;
+    }
+};
+struct RowOut {
+    uint64_t* rows;
+    size_t stride;
+    [[gnu::always_inline]] void put(size_t b, const Masks& m) const {
+        uint64_t* const w = rows + b;
+        w[kLtRow * stride] = m.lt;
+        w[kGtRow * stride] = m.gt;
+        w[kEqRow * stride] = m.eq;
+        w[kQuoteRow * stride] = m.quote;
+        w[kSpaceRow * stride] = m.space;
+        w[kNameEndRow * stride] = m.nameEnd;
+    }
+    // The halves stored as they are where the word's bytes hold its low half first.
+    [[gnu::always_inline]] void putHalves(size_t b, Row r, uint32_t low, uint32_t high) const {
+        uint64_t* const w = rows + r * stride + b;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(reinterpret_cast<char*>(w), &low, sizeof low);
+            std::memcpy(reinterpret_cast<char*>(w) + sizeof low, &high, sizeof high);
+        } else {
+            *w = uint64_t(low) | uint64_t(high) << 32;
+        }
+    }
+};
+
+template <class Out>
+void MasksPlain(const char* p, size_t count, Out out) {
     for (size_t b = 0; b < count; ++b, p += kBlock) {
         Masks m;
         for (size_t k = 0; k < kBlock; ++k) {
@@ -41,7 +78,7 @@ void MasksPlain(const char* p, size_t count, Masks* out) {
                     break;
             }
         }
-        out[b] = m;
+        out.put(b, m);
     }
 }
 
@@ -63,7 +100,8 @@ size_t FindCrOrNulPlain(const char* p, size_t n) {
 #endif
 
 // Four loads of 16 bytes per block, each mask joined from their four 16-bit compares.
-ZBK_SCALAR_JOIN void MasksSse2(const char* p, size_t count, Masks* out) {
+template <class Out>
+ZBK_SCALAR_JOIN void MasksSse2(const char* p, size_t count, Out out) {
     const __m128i lt = _mm_set1_epi8('<');
     const __m128i gt = _mm_set1_epi8('>');
     const __m128i eq = _mm_set1_epi8('=');
@@ -87,31 +125,33 @@ ZBK_SCALAR_JOIN void MasksSse2(const char* p, size_t count, Masks* out) {
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
         const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-        Masks& m = out[b];
+        Masks m;
         m.lt = ZBK_EACH(lt);
         m.gt = ZBK_EACH(gt);
         m.eq = ZBK_EACH(eq);
         m.quote = ZBK_EACH(quote);
         m.space = ZBK_EACH(space);
         m.nameEnd = ZBK_BITS4(ZBK_ENDS(v0), ZBK_ENDS(v1), ZBK_ENDS(v2), ZBK_ENDS(v3));
+        out.put(b, m);
     }
 #undef ZBK_ENDS
 #undef ZBK_EACH
 #undef ZBK_BITS4
 }
 
+template <class Out>
 __attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p, size_t count,
-                                                               Masks* out) {
+                                                               Out out) {
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i gt = _mm256_set1_epi8('>');
     const __m256i eq = _mm256_set1_epi8('=');
     const __m256i quote = _mm256_set1_epi8('"');
     const __m256i space = _mm256_set1_epi8(' ');
     const __m256i question = _mm256_set1_epi8('?');
-// The 64 bits of a block from the byte compares of its two halves.
-#define ZBK_BITS(low, high)                                       \
-    (uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(low))) | \
-     uint64_t(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32)
+// Each mask of a block from the byte compares of its two halves.
+#define ZBK_PUT(r, low, high)                                                \
+    out.putHalves(b, r, static_cast<uint32_t>(_mm256_movemask_epi8(low)), \
+                  static_cast<uint32_t>(_mm256_movemask_epi8(high)))
     for (size_t b = 0; b < count; ++b, p += kBlock) {
         const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
@@ -123,15 +163,14 @@ __attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p, si
             _mm256_or_si256(_mm256_or_si256(gt0, sp0), _mm256_cmpeq_epi8(v0, question));
         const __m256i end1 =
             _mm256_or_si256(_mm256_or_si256(gt1, sp1), _mm256_cmpeq_epi8(v1, question));
-        Masks& m = out[b];
-        m.lt = ZBK_BITS(_mm256_cmpeq_epi8(v0, lt), _mm256_cmpeq_epi8(v1, lt));
-        m.gt = ZBK_BITS(gt0, gt1);
-        m.eq = ZBK_BITS(_mm256_cmpeq_epi8(v0, eq), _mm256_cmpeq_epi8(v1, eq));
-        m.quote = ZBK_BITS(_mm256_cmpeq_epi8(v0, quote), _mm256_cmpeq_epi8(v1, quote));
-        m.space = ZBK_BITS(sp0, sp1);
-        m.nameEnd = ZBK_BITS(end0, end1);
+        ZBK_PUT(kLtRow, _mm256_cmpeq_epi8(v0, lt), _mm256_cmpeq_epi8(v1, lt));
+        ZBK_PUT(kGtRow, gt0, gt1);
+        ZBK_PUT(kEqRow, _mm256_cmpeq_epi8(v0, eq), _mm256_cmpeq_epi8(v1, eq));
+        ZBK_PUT(kQuoteRow, _mm256_cmpeq_epi8(v0, quote), _mm256_cmpeq_epi8(v1, quote));
+        ZBK_PUT(kSpaceRow, sp0, sp1);
+        ZBK_PUT(kNameEndRow, end0, end1);
     }
-#undef ZBK_BITS
+#undef ZBK_PUT
 }
 
 bool HasAvx2() {
@@ -197,7 +236,10 @@ bool Runs(Kind kind) {
     }
 }
 
-void ComputeMasksAs(Kind kind, const char* p, size_t count, Masks* out) {
+namespace {
+
+template <class Out>
+void MasksAs(Kind kind, const char* p, size_t count, Out out) {
     switch (kind) {
 #if defined(ZBK_BLOCKS_X86)
         case Kind::kSse2:
@@ -213,7 +255,8 @@ void ComputeMasksAs(Kind kind, const char* p, size_t count, Masks* out) {
     }
 }
 
-void ComputeMasks(const char* p, size_t count, Masks* out) {
+template <class Out>
+void MasksFastest(const char* p, size_t count, Out out) {
 #if defined(ZBK_BLOCKS_X86)
     if (HasAvx2())
         MasksAvx2(p, count, out);
@@ -222,6 +265,24 @@ void ComputeMasks(const char* p, size_t count, Masks* out) {
 #else
     MasksPlain(p, count, out);
 #endif
+}
+
+}  // namespace
+
+void ComputeMasksAs(Kind kind, const char* p, size_t count, Masks* out) {
+    MasksAs(kind, p, count, BlockOut{out});
+}
+
+void ComputeMaskRowsAs(Kind kind, const char* p, size_t count, uint64_t* rows, size_t stride) {
+    MasksAs(kind, p, count, RowOut{rows, stride});
+}
+
+void ComputeMasks(const char* p, size_t count, Masks* out) {
+    MasksFastest(p, count, BlockOut{out});
+}
+
+void ComputeMaskRows(const char* p, size_t count, uint64_t* rows, size_t stride) {
+    MasksFastest(p, count, RowOut{rows, stride});
 }
 
 size_t FindCrOrNulAs(Kind kind, const char* p, size_t n) {

@@ -28,12 +28,19 @@ static_assert(sizeof(Masks) == 64);
 // readable. The fastest form the processor runs is chosen on the first call.
 void ComputeMasks(const char* p, size_t count, Masks* out);
 
+// The same masks held row by row: mask r of block k is word k of row r, rows[r * stride + k],
+// so that the words of one mask over blocks side by side make one string of bits, and the
+// bits of any 64 bytes there are read with one or two loads.
+enum Row : size_t { kLtRow, kGtRow, kEqRow, kQuoteRow, kSpaceRow, kNameEndRow, kRows };
+void ComputeMaskRows(const char* p, size_t count, uint64_t* rows, size_t stride);
+
 // The forms, each giving the same masks.
 enum class Kind { kPlain, kSse2, kAvx2 };
 // Whether this build and processor run kind.
 bool Runs(Kind kind);
-// ComputeMasks in the given form, which must run.
+// ComputeMasks and ComputeMaskRows in the given form, which must run.
 void ComputeMasksAs(Kind kind, const char* p, size_t count, Masks* out);
+void ComputeMaskRowsAs(Kind kind, const char* p, size_t count, uint64_t* rows, size_t stride);
 
 // The offset of the first CR or NUL in p[0, n), or n; only p[0, n) is read. The fastest form
 // the processor runs is used.

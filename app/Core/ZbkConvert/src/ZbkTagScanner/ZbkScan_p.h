@@ -246,11 +246,86 @@ struct TagMasks {
     return true;
 }
 
-// The attributes of the tag d[o, e) (from '<' to '>' inclusive, longer than 64 bytes), split
-// on the masks of its blocks: masks[k] holds those of block first + k, and every block the tag
-// spans is there. False when they cannot be read.
-bool SplitTagInBlocks(const Masks* masks, size_t first, const char* d, size_t o, size_t e,
-                      ZbkElement& element);
+// ---- Reading the rows of masks ----------------------------------------------------------
+
+// The bits of a row from bit `at` on: 64 of them (RowBits), or at least kNearBits of them
+// (NearBits, one load; the bits above may be any). Words of the row past those read must be
+// there.
+constexpr size_t kNearBits = kBlock - 7;
+
+[[gnu::always_inline]] inline uint64_t NearBits(const uint64_t* row, size_t at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The row's bytes hold its bits in order: the 8 bytes from at's byte hold the 64 bits
+        // from it less the first at % 8.
+        uint64_t w;
+        std::memcpy(&w, reinterpret_cast<const char*>(row) + at / 8, sizeof w);
+        return w >> (at % 8);
+    } else {
+        const unsigned s = at % kBlock;
+        return row[at / kBlock] >> s | (row[at / kBlock + 1] << 1) << (kBlock - 1 - s);
+    }
+}
+
+[[gnu::always_inline]] inline uint64_t RowBits(const uint64_t* row, size_t at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const unsigned s = at % 8;
+        const unsigned char high = reinterpret_cast<const unsigned char*>(row)[at / 8 + 8];
+        return NearBits(row, at) | (uint64_t(high) << 1) << (kBlock - 1 - s);
+    } else {
+        return NearBits(row, at);
+    }
+}
+
+// What SplitWindow gives when the attributes cannot be read.
+constexpr size_t kUnreadable = SIZE_MAX;
+
+// The attributes of a longer tag found in a window of 64 of its bytes, p[0, 64), that starts
+// at the tag's first byte or just after a value; m holds the window's masks, bits past the
+// tag's end cleared (last: the tag ends within the window). They are written to out from
+// *count on, at most 16 of them (no more fit in 64 bytes). Returns the offset in the window of
+// the byte after the last value found, where the next window starts (0 when none was found),
+// or kUnreadable. An attribute that reaches past the window is left to the next one unless the
+// window is the last.
+[[gnu::always_inline]] inline size_t SplitWindow(const char* p, const TagMasks& m, uint64_t lim,
+                                                 bool last, ZbkAttribute* out, size_t* count) {
+    const uint64_t notSpaces = ~m.space & lim;
+    uint64_t eqs = m.eq;
+    uint64_t from = ~uint64_t(0);  // the bits at or after the end of the previous value
+    size_t next = 0;
+    size_t k = *count;
+    while (eqs) {
+        const unsigned eq = static_cast<unsigned>(std::countr_zero(eqs));
+        const uint64_t before = m.space & from & ((uint64_t(1) << eq) - 1);
+        if (!before) return kUnreadable;
+        const unsigned space = 63 - static_cast<unsigned>(std::countl_zero(before));
+        // eq may be 63, which leaves no bit after it.
+        const uint64_t after = notSpaces & (~uint64_t(1) << eq);
+        if (!after) break;
+        const unsigned open = static_cast<unsigned>(std::countr_zero(after));
+        if (p[open] != '"') return kUnreadable;
+        const uint64_t past = m.quote & (~uint64_t(1) << open);
+        if (!past) break;
+        const unsigned close = static_cast<unsigned>(std::countr_zero(past));
+        out[k].name = std::string_view(p + space + 1, eq - space - 1);
+        out[k].value = std::string_view(p + open + 1, close - open - 1);
+        ++k;
+        next = close + 1;
+        from = ~uint64_t(1) << close;
+        eqs &= from;
+    }
+    // An attribute left unfinished by the last window has no value.
+    if (last && eqs) return kUnreadable;
+    *count = k;
+    return next;
+}
+
+// The attributes of a tag ending at d[e - 1] (its '>', the tag longer than 64 bytes), from
+// d[from] on (the tag's '<' or the byte after a value), after the element.count attributes
+// found before it; split on the rows of masks of the blocks it spans: word k of each row
+// (rows + row * stride) holds block first + k, and every block the tag spans is there. False
+// when they cannot be read.
+bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const char* d,
+                        size_t from, size_t e, ZbkElement& element);
 // The same for a tag given alone, whose masks are computed here; nothing past it is read.
 bool SplitTagAlone(std::string_view tag, ZbkElement& element);
 
@@ -350,8 +425,12 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
         }
     };
 
+    // The most attributes 64 bytes hold (each has a space, a '=' and two '"'), and the scratch
+    // record's room: a tag of up to 64 bytes, or a few windows of a longer one.
     constexpr size_t kShortAttributes = kBlock / 4;
-    if (element.attributes.size() < kShortAttributes) element.attributes.resize(kShortAttributes);
+    constexpr size_t kScratchAttributes = 4 * kShortAttributes;
+    if (element.attributes.size() < kScratchAttributes)
+        element.attributes.resize(kScratchAttributes);
     ScanWindow window;
     size_t begin = 0;     // the first byte after the last tag
     size_t search = 0;    // where the search for the current '<' or '>' goes on
@@ -359,10 +438,14 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
     size_t total = 0;
     bool pendingCR = false;
     bool atEnd = false;
-    // masks[1 + k] holds block first + k of the batch walked and masks[0] the block before, so
-    // the blocks a tag spans lie side by side.
-    Masks masks[kBatch + 1];
-    Masks spill[kBatch];
+    // Word 1 + k of each row holds block first + k of the batch walked and word 0 the block
+    // before, so the blocks a tag spans lie side by side; the words after the batch's give
+    // room for the loads of any 64 bits from its blocks (bits past a tag's end are cleared).
+    constexpr size_t kRowWords = kBatch + 4;
+    alignas(64) uint64_t rows[zbk_blocks::kRows * kRowWords] = {};
+    const auto row = [&rows](zbk_blocks::Row r) -> const uint64_t* { return rows + r * kRowWords; };
+    // The rows of a longer tag that began before the blocks held.
+    uint64_t spill[zbk_blocks::kRows * kBatch];
     while (true) {
         const char* const d = window.data();
         const size_t size = window.size();
@@ -383,29 +466,27 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
             if (t[1] == '?') return;
             const bool endTag = t[1] == '/';
             const size_t from = o / kBlock;
-            const unsigned shift = o % kBlock;
             // The closing '>' ends a name too, so each search for a name's end stops within
             // the tag.
             const unsigned nameStart = endTag ? 2 : 1;
             if (n <= kBlock) {
-                // At most two blocks, side by side from the one the tag starts in; each mask
-                // is taken from them only when it is needed.
-                const Masks* lo = masks + (from + 1 - first);
-                const bool across = shift + n > kBlock;
-                const auto bits = [lo, shift, across](uint64_t Masks::*field) {
-                    uint64_t w = lo->*field >> shift;
-                    if (across) w |= (lo + 1)->*field << (kBlock - shift);
-                    return w;
+                // The bits of the tag's bytes from each row as it needs them: one load when
+                // the tag is short enough, else two.
+                const size_t at = o + kBlock - first * kBlock;  // bit of d[o] in the rows
+                const bool near = n <= kNearBits;
+                const auto bits = [&row, at, near](zbk_blocks::Row r) {
+                    return near ? NearBits(row(r), at) : RowBits(row(r), at);
                 };
                 const unsigned nameEnd =
-                    nameStart +
-                    static_cast<unsigned>(std::countr_zero(bits(&Masks::nameEnd) >> nameStart));
+                    nameStart + static_cast<unsigned>(std::countr_zero(
+                                    bits(zbk_blocks::kNameEndRow) >> nameStart));
                 const std::string_view name(t + nameStart, nameEnd - nameStart);
                 const unsigned id = classify(name.data(), name.size());
                 if (H::kSkipsOthers && id == 0) return;
-                const uint64_t eqs = bits(&Masks::eq) & (~uint64_t(0) >> (kBlock - n));
+                const uint64_t eqs = bits(zbk_blocks::kEqRow) & (~uint64_t(0) >> (kBlock - n));
                 if (eqs) {
-                    const TagMasks tm = {eqs, bits(&Masks::quote), bits(&Masks::space)};
+                    const TagMasks tm = {eqs, bits(zbk_blocks::kQuoteRow),
+                                         bits(zbk_blocks::kSpaceRow)};
                     if (!SplitShortTag(t, n, tm, element)) return;
                 } else {
                     element.count = 0;
@@ -416,16 +497,66 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                 Dispatch(handler, id, t, n, endTag, name, captured, element);
                 return;
             }
+            if (from + 1 >= first) {
+                // A longer tag whose blocks are all here: split on their masks, 64 bytes at a
+                // time from where the next attribute may start, while each attribute fits in
+                // its window; the rest is split further block by block.
+                const auto window = [&](size_t p, zbk_blocks::Row r) {
+                    return RowBits(row(r), p + kBlock - first * kBlock);
+                };
+                const uint64_t ends = window(o, zbk_blocks::kNameEndRow) >> nameStart;
+                const std::string_view name =
+                    ends ? std::string_view(t + nameStart, size_t(std::countr_zero(ends)))
+                         : LongTagName(t, n);
+                const unsigned id = classify(name.data(), name.size());
+                if (H::kSkipsOthers && id == 0) return;
+                ZbkAttribute* const out = element.attributes.data();
+                const size_t room = std::min(element.attributes.size(), ZbkElement::kMaxAttributes);
+                size_t pos = 0;  // where the window starts in the tag
+                size_t count = 0;
+                while (true) {
+                    const size_t left = n - pos;
+                    const bool last = left <= kBlock;
+                    const uint64_t lim = last ? ~uint64_t(0) >> (kBlock - left) : ~uint64_t(0);
+                    const size_t at = o + pos;
+                    bool more = count + kShortAttributes > room;
+                    if (!more) {
+                        const TagMasks w = {window(at, zbk_blocks::kEqRow) & lim,
+                                            window(at, zbk_blocks::kQuoteRow) & lim,
+                                            window(at, zbk_blocks::kSpaceRow) & lim};
+                        const size_t next = SplitWindow(t + pos, w, lim, last, out, &count);
+                        if (next == kUnreadable) return;
+                        if (last) break;
+                        pos += next;
+                        more = next == 0;
+                    }
+                    if (more) {
+                        // No attribute ended in a full window, or the record has no room for
+                        // a window's more: the rest block by block.
+                        element.count = count;
+                        if (!SplitTagInRowsFrom(rows, kRowWords, first - 1, d, at, close + 1,
+                                                element))
+                            return;
+                        count = element.count;
+                        break;
+                    }
+                }
+                element.count = count;
+                // No tag longer than 64 bytes is a text end.
+                Dispatch(handler, id, t, n, endTag, name, std::string_view(), element);
+                return;
+            }
             const std::string_view name = LongTagName(t, n);
             const unsigned id = classify(name.data(), name.size());
             if (H::kSkipsOthers && id == 0) return;
+            // The tag began before the blocks held: its masks are computed again, or it is
+            // split alone when it spans more blocks than a batch.
             bool split;
-            if (from + 1 >= first) {
-                // A longer tag is split on the masks of the blocks it spans.
-                split = SplitTagInBlocks(masks, first - 1, d, o, close + 1, element);
-            } else if (close / kBlock + 1 - from <= kBatch) {
-                zbk_blocks::ComputeMasks(d + from * kBlock, close / kBlock + 1 - from, spill);
-                split = SplitTagInBlocks(spill, from, d, o, close + 1, element);
+            if (close / kBlock + 1 - from <= kBatch) {
+                zbk_blocks::ComputeMaskRows(d + from * kBlock, close / kBlock + 1 - from, spill,
+                                            kBatch);
+                element.count = 0;
+                split = SplitTagInRowsFrom(spill, kBatch, from, d, o, close + 1, element);
             } else {
                 split = SplitTagAlone(std::string_view(t, n), element);
             }
@@ -435,16 +566,16 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
         };
         // A tag may start in the block before the walk's first.
         if (search >= kBlock && first < blocks)
-            zbk_blocks::ComputeMasks(d + (first - 1) * kBlock, 1, masks);
+            zbk_blocks::ComputeMaskRows(d + (first - 1) * kBlock, 1, rows, kRowWords);
         for (; first < blocks;) {
             const size_t count = std::min(kBatch, blocks - first);
-            zbk_blocks::ComputeMasks(d + first * kBlock, count, masks + 1);
+            zbk_blocks::ComputeMaskRows(d + first * kBlock, count, rows + 1, kRowWords);
             // Pair each block's '<' and '>' bits: a '<' opens a tag when none is open, the
             // first '>' after it closes it. Each tag is handled as soon as it is closed.
             for (size_t k = 0; k < count; ++k) {
                 const size_t base = (first + k) * kBlock;
-                uint64_t lt = masks[1 + k].lt;
-                uint64_t gt = masks[1 + k].gt;
+                uint64_t lt = row(zbk_blocks::kLtRow)[1 + k];
+                uint64_t gt = row(zbk_blocks::kGtRow)[1 + k];
                 if (search > base) {
                     // search lies in this first block.
                     lt &= ~uint64_t(0) << (search - base);
@@ -469,7 +600,8 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
             }
             search = (first + count) * kBlock;
             // The last block becomes the one before the next batch.
-            masks[0] = masks[count];
+            for (size_t r = 0; r < zbk_blocks::kRows; ++r)
+                rows[r * kRowWords] = rows[r * kRowWords + count];
             first += count;
         }
         search = size;

@@ -187,14 +187,27 @@ private:
     Masks masks_;
 };
 
-// The masks of blocks [first, first + count) held in an array.
-class ArraySource {
+// The masks of blocks held in rows (see zbk_blocks::ComputeMaskRows): word k of each row holds
+// block first + k.
+class RowSource {
 public:
-    ArraySource(const Masks* masks, size_t first) : masks_(masks), first_(first) {}
-    const Masks& block(size_t b) const { return masks_[b - first_]; }
+    RowSource(const uint64_t* rows, size_t stride, size_t first)
+        : rows_(rows), stride_(stride), first_(first) {}
+    Masks block(size_t b) const {
+        const uint64_t* const w = rows_ + (b - first_);
+        Masks m;
+        m.lt = w[zbk_blocks::kLtRow * stride_];
+        m.gt = w[zbk_blocks::kGtRow * stride_];
+        m.eq = w[zbk_blocks::kEqRow * stride_];
+        m.quote = w[zbk_blocks::kQuoteRow * stride_];
+        m.space = w[zbk_blocks::kSpaceRow * stride_];
+        m.nameEnd = w[zbk_blocks::kNameEndRow * stride_];
+        return m;
+    }
 
 private:
-    const Masks* masks_;
+    const uint64_t* rows_;
+    size_t stride_;
     size_t first_;
 };
 
@@ -220,11 +233,11 @@ template <class Source>
     return w;
 }
 
-// The attributes of the tag at t[o, e) (from '<' to '>' inclusive); positions are those of
-// source's bytes. False when they cannot be read.
+// The attributes of the tag ending at t[e - 1] (its '>'), from t[o] on: the tag's first byte,
+// or the byte after a value, the element.count attributes before it already found; positions
+// are those of source's bytes. False when they cannot be read.
 template <class Source>
 bool SplitAttributes(Source& source, const char* t, size_t o, size_t e, ZbkElement& element) {
-    element.count = 0;
     // At each '=', the name runs back to the last space since the previous value and the value
     // stands in double quotation marks after it (only spaces before it). Anything else leaves
     // the tag unread. The attributes are looked for in the masks of 64 bytes at a time, taken
@@ -407,14 +420,15 @@ std::string_view LongTagName(const char* t, size_t n) {
     return CutText(std::string_view(t + nameStart, length), ZbkElement::kNameSize - 1);
 }
 
-bool SplitTagInBlocks(const Masks* masks, size_t first, const char* d, size_t o, size_t e,
-                      ZbkElement& element) {
-    ArraySource source(masks, first);
-    return SplitAttributes(source, d, o, e, element);
+bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const char* d,
+                        size_t from, size_t e, ZbkElement& element) {
+    RowSource source(rows, stride, first);
+    return SplitAttributes(source, d, from, e, element);
 }
 
 bool SplitTagAlone(std::string_view tag, ZbkElement& element) {
     TagSource source(tag);
+    element.count = 0;
     return SplitAttributes(source, tag.data(), 0, tag.size(), element);
 }
 
