@@ -213,6 +213,111 @@ TEST(ZbkBlocks, LongTagsAcrossBatchEdgesAreSplitAsShortOnes) {
     }
 }
 
+// A start tag of exactly `size` bytes built from its attributes (the last value padded with
+// 'p' to the size), and the line its start call gives.
+struct SizedTag {
+    std::string bytes;
+    std::string line;
+};
+
+SizedTag TagOfSize(size_t size, const std::string& name,
+                   std::vector<std::pair<std::string, std::string>> attributes,
+                   const std::string& before = " ", const std::string& spaces = "") {
+    std::string bytes = "<" + name;
+    for (const auto& [k, v] : attributes) bytes += before + k + "=" + spaces + "\"" + v + "\"";
+    bytes += ">";
+    if (bytes.size() > size || attributes.empty()) return {};
+    attributes.back().second += std::string(size - bytes.size(), 'p');
+    SizedTag tag{"<" + name, "S " + name};
+    for (const auto& [k, v] : attributes) {
+        tag.bytes += before + k + "=" + spaces + "\"" + v + "\"";
+        tag.line += " " + k + "=" + v;
+    }
+    tag.bytes += ">";
+    return tag;
+}
+
+TEST(ZbkBlocks, TagsOfTheSizesAroundTheBitWindowsAreSplitWhole) {
+    // A short tag's bits are read with one load up to 57 bytes and two past it; a longer tag is
+    // split on windows of 64 bits from where its next attribute may start, an attribute longer
+    // than a window going on block by block. Tags of the sizes around those edges, each shape
+    // putting a value's closing mark, an '=' or a name's first byte on the last bits of a
+    // window, at every place in a block and in a byte of the rows.
+    struct Shape {
+        const char* what;
+        SizedTag (*make)(size_t size);
+        bool read;  // false: the tag's attributes cannot be read, it makes no call
+    };
+    const Shape shapes[] = {
+        {"one value",
+         [](size_t n) {
+             return TagOfSize(n, "e", {{"a", ""}});
+         },
+         true},
+        {"short attributes to the end",
+         [](size_t n) {
+             std::vector<std::pair<std::string, std::string>> a;
+             for (size_t i = 0; 6 * (i + 1) + 8 < n; ++i)
+                 a.push_back({"k", std::to_string(i % 10)});
+             a.push_back({"z", ""});
+             return TagOfSize(n, "e", a);
+         },
+         true},
+        {"a long name last",
+         [](size_t n) {
+             return TagOfSize(n, "e", {{"a", "1"}, {std::string(60, 'n'), ""}});
+         },
+         true},
+        {"spaces before each value",
+         [](size_t n) {
+             return TagOfSize(n, "e", {{"a", "1"}, {"b", "2"}, {"c", ""}}, " ", "   ");
+         },
+         true},
+        {"the name runs past the first window",
+         [](size_t n) {
+             return TagOfSize(n, std::string(70, 'm'), {{"a", ""}});
+         },
+         true},
+        {"many attributes",
+         [](size_t n) {
+             std::vector<std::pair<std::string, std::string>> a(n / 6, {"q", ""});
+             return TagOfSize(n, "e", a);
+         },
+         true},
+        {"a name glued to the value before it",
+         [](size_t n) {
+             return TagOfSize(n, "e a=\"1\"", {{"b", ""}}, "");
+         },
+         false},
+    };
+    const size_t sizes[] = {40,  56,  57,  58,  63,  64,  65,  66,  100, 121,
+                            122, 127, 128, 129, 130, 191, 192, 193, 300, 420};
+    for (const Shape& shape : shapes) {
+        for (const size_t size : sizes) {
+            const SizedTag tag = shape.make(size);
+            if (tag.bytes.empty()) continue;
+            ASSERT_EQ(tag.bytes.size(), size) << shape.what;
+            // The tag at every place in the first two blocks, each after an end tag of its own.
+            std::string bytes;
+            BlockLines expected;
+            for (size_t lead = 0; lead < 2 * zbk_blocks::kBlock; ++lead) {
+                bytes += std::string(lead, 'x') + tag.bytes + "</e>";
+                if (shape.read) expected.push_back(tag.line);
+                expected.push_back("E e []");
+                bytes.resize((bytes.size() + 255) / 256 * 256, 'y');
+            }
+            EXPECT_EQ(ScanBytes(bytes), expected) << shape.what << " " << size;
+            // Unread, the tag of the same size with its last value left open.
+            if (shape.read) {
+                std::string open = tag.bytes;
+                open[open.size() - 2] = 'p';
+                EXPECT_EQ(ScanBytes("xx" + open + "<z>"), BlockLines{"S z"})
+                    << shape.what << " " << size;
+            }
+        }
+    }
+}
+
 TEST(ZbkBlocks, LongTagsAcrossReadEdgesReadWhole) {
     // A long tag cut by the 64 KiB read edge at many places, after bytes that fill whole blocks
     // or, with a CR LF read as LF, leave the last block of the read short.

@@ -149,7 +149,7 @@ __attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p, si
     const __m256i space = _mm256_set1_epi8(' ');
     const __m256i question = _mm256_set1_epi8('?');
 // Each mask of a block from the byte compares of its two halves.
-#define ZBK_PUT(r, low, high)                                                \
+#define ZBK_PUT(r, low, high)                                             \
     out.putHalves(b, r, static_cast<uint32_t>(_mm256_movemask_epi8(low)), \
                   static_cast<uint32_t>(_mm256_movemask_epi8(high)))
     for (size_t b = 0; b < count; ++b, p += kBlock) {

@@ -478,8 +478,8 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                     return near ? NearBits(row(r), at) : RowBits(row(r), at);
                 };
                 const unsigned nameEnd =
-                    nameStart + static_cast<unsigned>(std::countr_zero(
-                                    bits(zbk_blocks::kNameEndRow) >> nameStart));
+                    nameStart + static_cast<unsigned>(
+                                    std::countr_zero(bits(zbk_blocks::kNameEndRow) >> nameStart));
                 const std::string_view name(t + nameStart, nameEnd - nameStart);
                 const unsigned id = classify(name.data(), name.size());
                 if (H::kSkipsOthers && id == 0) return;
