@@ -279,13 +279,13 @@ constexpr size_t kNearBits = kBlock - 7;
 // What SplitWindow gives when the attributes cannot be read.
 constexpr size_t kUnreadable = SIZE_MAX;
 
-// The attributes of a longer tag found in a window of 64 of its bytes, p[0, 64), that starts
-// at the tag's first byte or just after a value; m holds the window's masks, bits past the
-// tag's end cleared (last: the tag ends within the window). They are written to out from
-// *count on, at most 16 of them (no more fit in 64 bytes). Returns the offset in the window of
-// the byte after the last value found, where the next window starts (0 when none was found),
-// or kUnreadable. An attribute that reaches past the window is left to the next one unless the
-// window is the last.
+// The attributes of a longer tag found in a window of up to 64 of its bytes, those of lim's
+// bits from p[0] on, that starts at the tag's first byte or just after a value; m holds the
+// window's masks, its bits past the window cleared (last: the tag ends within the window).
+// They are written to out from *count on, at most 16 of them (no more fit in 64 bytes).
+// Returns the offset in the window of the byte after the last value found, where the next
+// window starts (0 when none was found), or kUnreadable. An attribute that reaches past the
+// window is left to the next one unless the window is the last.
 [[gnu::always_inline]] inline size_t SplitWindow(const char* p, const TagMasks& m, uint64_t lim,
                                                  bool last, ZbkAttribute* out, size_t* count) {
     const uint64_t notSpaces = ~m.space & lim;
@@ -326,6 +326,10 @@ constexpr size_t kUnreadable = SIZE_MAX;
 // when they cannot be read.
 bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const char* d,
                         size_t from, size_t e, ZbkElement& element);
+// The next attribute only, from d[from] on: added to element (cut to the fields' sizes, dropped
+// past the 384th). Returns the offset after its value, e when no '=' follows, or kUnreadable.
+size_t SplitNextAttributeInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
+                                size_t from, size_t e, ZbkElement& element);
 // The same for a tag given alone, whose masks are computed here; nothing past it is read.
 bool SplitTagAlone(std::string_view tag, ZbkElement& element);
 
@@ -498,11 +502,12 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                 return;
             }
             if (from + 1 >= first) {
-                // A longer tag whose blocks are all here: split on their masks, 64 bytes at a
-                // time from where the next attribute may start, while each attribute fits in
-                // its window; the rest is split further block by block.
+                // A longer tag whose blocks are all here: split on their masks, kNearBits bytes
+                // (one load) at a time from where the next attribute may start; an attribute
+                // that does not fit in a window is searched for block by block, and the
+                // windows go on after it.
                 const auto window = [&](size_t p, zbk_blocks::Row r) {
-                    return RowBits(row(r), p + kBlock - first * kBlock);
+                    return NearBits(row(r), p + kBlock - first * kBlock);
                 };
                 const uint64_t ends = window(o, zbk_blocks::kNameEndRow) >> nameStart;
                 const std::string_view name =
@@ -510,36 +515,48 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                          : LongTagName(t, n);
                 const unsigned id = classify(name.data(), name.size());
                 if (H::kSkipsOthers && id == 0) return;
-                ZbkAttribute* const out = element.attributes.data();
-                const size_t room = std::min(element.attributes.size(), ZbkElement::kMaxAttributes);
                 size_t pos = 0;  // where the window starts in the tag
                 size_t count = 0;
+                // Room for the attributes of windows: the most one holds less than the record's
+                // room.
+                size_t room = std::min(element.attributes.size(), ZbkElement::kMaxAttributes) -
+                              kShortAttributes;
                 while (true) {
                     const size_t left = n - pos;
-                    const bool last = left <= kBlock;
-                    const uint64_t lim = last ? ~uint64_t(0) >> (kBlock - left) : ~uint64_t(0);
+                    const bool last = left <= kNearBits;
                     const size_t at = o + pos;
-                    bool more = count + kShortAttributes > room;
-                    if (!more) {
+                    if (count <= room) {
+                        const uint64_t lim = ~uint64_t(0) >> (kBlock - (last ? left : kNearBits));
                         const TagMasks w = {window(at, zbk_blocks::kEqRow) & lim,
                                             window(at, zbk_blocks::kQuoteRow) & lim,
                                             window(at, zbk_blocks::kSpaceRow) & lim};
-                        const size_t next = SplitWindow(t + pos, w, lim, last, out, &count);
+                        const size_t next = SplitWindow(t + pos, w, lim, last,
+                                                        element.attributes.data(), &count);
                         if (next == kUnreadable) return;
                         if (last) break;
-                        pos += next;
-                        more = next == 0;
-                    }
-                    if (more) {
-                        // No attribute ended in a full window, or the record has no room for
-                        // a window's more: the rest block by block.
+                        if (next > 0) {
+                            pos += next;
+                            continue;
+                        }
+                        // No attribute ended in the window: the next one reaches past it.
                         element.count = count;
-                        if (!SplitTagInRowsFrom(rows, kRowWords, first - 1, d, at, close + 1,
-                                                element))
-                            return;
+                        const size_t after =
+                            SplitNextAttributeInRows(rows, kRowWords, first - 1, d, at, close + 1,
+                                                     element);
+                        if (after == kUnreadable) return;
                         count = element.count;
-                        break;
+                        if (after == close + 1) break;  // no '=' further on
+                        room = std::min(element.attributes.size(), ZbkElement::kMaxAttributes) -
+                               kShortAttributes;
+                        pos = after - o;
+                        continue;
                     }
+                    // The rest block by block, the record growing as it needs.
+                    element.count = count;
+                    if (!SplitTagInRowsFrom(rows, kRowWords, first - 1, d, at, close + 1, element))
+                        return;
+                    count = element.count;
+                    break;
                 }
                 element.count = count;
                 // No tag longer than 64 bytes is a text end.

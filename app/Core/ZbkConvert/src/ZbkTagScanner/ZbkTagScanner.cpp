@@ -236,6 +236,37 @@ template <class Source>
 // The attributes of the tag ending at t[e - 1] (its '>'), from t[o] on: the tag's first byte,
 // or the byte after a value, the element.count attributes before it already found; positions
 // are those of source's bytes. False when they cannot be read.
+// Adds the attribute whose name follows t[space] up to the '=' at t[eq] and whose value stands
+// between the quotation marks at t[open] and t[close], cut to the fields' sizes; past the
+// 384th it is dropped.
+void AddAttribute(ZbkElement& element, const char* t, size_t space, size_t eq, size_t open,
+                  size_t close) {
+    if (element.count >= ZbkElement::kMaxAttributes) return;
+    if (element.attributes.size() <= element.count) element.attributes.emplace_back();
+    ZbkAttribute& a = element.attributes[element.count++];
+    a.name = CutText(std::string_view(t + space + 1, eq - space - 1), ZbkElement::kNameSize - 1);
+    a.value =
+        CutText(std::string_view(t + open + 1, close - open - 1), ZbkElement::kValueSize - 1);
+}
+
+// The next attribute of the tag ending at t[e - 1] from t[from] on (the tag's first byte or
+// the byte after a value), searched block by block and added to element. Returns the offset
+// after its value, e when no '=' follows, or zbk_scan::kUnreadable.
+template <class Source>
+size_t SplitNextAttribute(Source& source, const char* t, size_t from, size_t e,
+                          ZbkElement& element) {
+    const size_t eq = Next<Bit::kEq>(source, from, e);
+    if (eq == e) return e;
+    const size_t space = LastSpace(source, from, eq);
+    if (space == std::string_view::npos) return zbk_scan::kUnreadable;
+    const size_t open = Next<Bit::kNotSpace>(source, eq + 1, e);
+    if (open >= e || t[open] != '"') return zbk_scan::kUnreadable;
+    const size_t close = Next<Bit::kQuote>(source, open + 1, e);
+    if (close == e) return zbk_scan::kUnreadable;
+    AddAttribute(element, t, space, eq, open, close);
+    return close + 1;
+}
+
 template <class Source>
 bool SplitAttributes(Source& source, const char* t, size_t o, size_t e, ZbkElement& element) {
     // At each '=', the name runs back to the last space since the previous value and the value
@@ -244,13 +275,7 @@ bool SplitAttributes(Source& source, const char* t, size_t o, size_t e, ZbkEleme
     // again from where the next one may start once one reaches past them; a part further on is
     // searched block by block.
     const auto add = [&element, t](size_t space, size_t eq, size_t open, size_t close) {
-        if (element.count >= ZbkElement::kMaxAttributes) return;
-        if (element.attributes.size() <= element.count) element.attributes.emplace_back();
-        ZbkAttribute& a = element.attributes[element.count++];
-        a.name =
-            CutText(std::string_view(t + space + 1, eq - space - 1), ZbkElement::kNameSize - 1);
-        a.value =
-            CutText(std::string_view(t + open + 1, close - open - 1), ZbkElement::kValueSize - 1);
+        AddAttribute(element, t, space, eq, open, close);
     };
     size_t pos = o;  // where the next attribute may start
     while (pos < e) {
@@ -424,6 +449,12 @@ bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const
                         size_t from, size_t e, ZbkElement& element) {
     RowSource source(rows, stride, first);
     return SplitAttributes(source, d, from, e, element);
+}
+
+size_t SplitNextAttributeInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
+                                size_t from, size_t e, ZbkElement& element) {
+    RowSource source(rows, stride, first);
+    return SplitNextAttribute(source, d, from, e, element);
 }
 
 bool SplitTagAlone(std::string_view tag, ZbkElement& element) {
