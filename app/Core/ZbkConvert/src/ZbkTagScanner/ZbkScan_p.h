@@ -326,10 +326,12 @@ constexpr size_t kUnreadable = SIZE_MAX;
 // when they cannot be read.
 bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const char* d,
                         size_t from, size_t e, ZbkElement& element);
-// The next attribute only, from d[from] on: added to element (cut to the fields' sizes, dropped
-// past the 384th). Returns the offset after its value, e when no '=' follows, or kUnreadable.
-size_t SplitNextAttributeInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
-                                size_t from, size_t e, ZbkElement& element);
+// The attributes of the tag d[o, e) (from '<' to '>' inclusive, longer than 64 bytes) split on
+// the rows of its blocks' masks as SplitTagInRowsFrom's: kNearBits bytes (one load) at a time
+// from where the next attribute may start; an attribute that does not fit in a window is
+// searched for block by block, and the windows go on after it.
+bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
+                        size_t o, size_t e, ZbkElement& element);
 // The same for a tag given alone, whose masks are computed here; nothing past it is read.
 bool SplitTagAlone(std::string_view tag, ZbkElement& element);
 
@@ -502,63 +504,18 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                 return;
             }
             if (from + 1 >= first) {
-                // A longer tag whose blocks are all here: split on their masks, kNearBits bytes
-                // (one load) at a time from where the next attribute may start; an attribute
-                // that does not fit in a window is searched for block by block, and the
-                // windows go on after it.
-                const auto window = [&](size_t p, zbk_blocks::Row r) {
-                    return NearBits(row(r), p + kBlock - first * kBlock);
-                };
-                const uint64_t ends = window(o, zbk_blocks::kNameEndRow) >> nameStart;
+                // A longer tag whose blocks are all here: named from its first bits and split
+                // on its blocks' rows.
+                const uint64_t ends =
+                    NearBits(row(zbk_blocks::kNameEndRow), o + kBlock - first * kBlock) >>
+                    nameStart;
                 const std::string_view name =
                     ends ? std::string_view(t + nameStart, size_t(std::countr_zero(ends)))
                          : LongTagName(t, n);
                 const unsigned id = classify(name.data(), name.size());
                 if (H::kSkipsOthers && id == 0) return;
-                size_t pos = 0;  // where the window starts in the tag
-                size_t count = 0;
-                // Room for the attributes of windows: the most one holds less than the record's
-                // room.
-                size_t room = std::min(element.attributes.size(), ZbkElement::kMaxAttributes) -
-                              kShortAttributes;
-                while (true) {
-                    const size_t left = n - pos;
-                    const bool last = left <= kNearBits;
-                    const size_t at = o + pos;
-                    if (count <= room) {
-                        const uint64_t lim = ~uint64_t(0) >> (kBlock - (last ? left : kNearBits));
-                        const TagMasks w = {window(at, zbk_blocks::kEqRow) & lim,
-                                            window(at, zbk_blocks::kQuoteRow) & lim,
-                                            window(at, zbk_blocks::kSpaceRow) & lim};
-                        const size_t next = SplitWindow(t + pos, w, lim, last,
-                                                        element.attributes.data(), &count);
-                        if (next == kUnreadable) return;
-                        if (last) break;
-                        if (next > 0) {
-                            pos += next;
-                            continue;
-                        }
-                        // No attribute ended in the window: the next one reaches past it.
-                        element.count = count;
-                        const size_t after =
-                            SplitNextAttributeInRows(rows, kRowWords, first - 1, d, at, close + 1,
-                                                     element);
-                        if (after == kUnreadable) return;
-                        count = element.count;
-                        if (after == close + 1) break;  // no '=' further on
-                        room = std::min(element.attributes.size(), ZbkElement::kMaxAttributes) -
-                               kShortAttributes;
-                        pos = after - o;
-                        continue;
-                    }
-                    // The rest block by block, the record growing as it needs.
-                    element.count = count;
-                    if (!SplitTagInRowsFrom(rows, kRowWords, first - 1, d, at, close + 1, element))
-                        return;
-                    count = element.count;
-                    break;
-                }
-                element.count = count;
+                if (!SplitLongTagInRows(rows, kRowWords, first - 1, d, o, close + 1, element))
+                    return;
                 // No tag longer than 64 bytes is a text end.
                 Dispatch(handler, id, t, n, endTag, name, std::string_view(), element);
                 return;

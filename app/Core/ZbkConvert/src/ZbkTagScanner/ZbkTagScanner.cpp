@@ -451,10 +451,50 @@ bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const
     return SplitAttributes(source, d, from, e, element);
 }
 
-size_t SplitNextAttributeInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
-                                size_t from, size_t e, ZbkElement& element) {
+bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
+                        size_t o, size_t e, ZbkElement& element) {
     RowSource source(rows, stride, first);
-    return SplitNextAttribute(source, d, from, e, element);
+    const auto window = [rows, stride, first](size_t p, zbk_blocks::Row r) {
+        return NearBits(rows + r * stride, p - first * kBlock);
+    };
+    // The most attributes a window holds (each has a space, a '=' and two '"').
+    constexpr size_t kWindowAttributes = kBlock / 4;
+    const auto roomOf = [&element] {
+        const size_t room = std::min(element.attributes.size(), ZbkElement::kMaxAttributes);
+        return room < kWindowAttributes ? 0 : room - kWindowAttributes + 1;
+    };
+    size_t room = roomOf();  // windows may start while fewer attributes are found
+    size_t pos = o;          // where the window starts
+    size_t count = 0;
+    while (count < room) {
+        const size_t left = e - pos;
+        const bool last = left <= kNearBits;
+        const uint64_t lim = ~uint64_t(0) >> (kBlock - (last ? left : kNearBits));
+        const TagMasks w = {window(pos, zbk_blocks::kEqRow) & lim,
+                            window(pos, zbk_blocks::kQuoteRow) & lim,
+                            window(pos, zbk_blocks::kSpaceRow) & lim};
+        const size_t next = SplitWindow(d + pos, w, lim, last, element.attributes.data(), &count);
+        if (next == kUnreadable) return false;
+        if (last) {
+            element.count = count;
+            return true;
+        }
+        if (next > 0) {
+            pos += next;
+            continue;
+        }
+        // No attribute ended in the window: the next one reaches past it.
+        element.count = count;
+        const size_t after = SplitNextAttribute(source, d, pos, e, element);
+        if (after == kUnreadable) return false;
+        if (after == e) return true;  // no '=' further on
+        count = element.count;
+        room = roomOf();
+        pos = after;
+    }
+    // The rest block by block, the record growing as it needs.
+    element.count = count;
+    return SplitAttributes(source, d, pos, e, element);
 }
 
 bool SplitTagAlone(std::string_view tag, ZbkElement& element) {
