@@ -248,9 +248,8 @@ struct TagMasks {
 
 // ---- Reading the rows of masks ----------------------------------------------------------
 
-// The bits of a row from bit `at` on: 64 of them (RowBits), or at least kNearBits of them
-// (NearBits, one load; the bits above may be any). Words of the row past those read must be
-// there.
+// The bits of a row from bit `at` on, at least kNearBits of them with one load (the bits above
+// may be any). The row's word past the one holding bit `at` must be there.
 constexpr size_t kNearBits = kBlock - 7;
 
 [[gnu::always_inline]] inline uint64_t NearBits(const uint64_t* row, size_t at) {
@@ -263,16 +262,6 @@ constexpr size_t kNearBits = kBlock - 7;
     } else {
         const unsigned s = at % kBlock;
         return row[at / kBlock] >> s | (row[at / kBlock + 1] << 1) << (kBlock - 1 - s);
-    }
-}
-
-[[gnu::always_inline]] inline uint64_t RowBits(const uint64_t* row, size_t at) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const unsigned s = at % 8;
-        const unsigned char high = reinterpret_cast<const unsigned char*>(row)[at / 8 + 8];
-        return NearBits(row, at) | (uint64_t(high) << 1) << (kBlock - 1 - s);
-    } else {
-        return NearBits(row, at);
     }
 }
 
@@ -319,14 +308,14 @@ constexpr size_t kUnreadable = SIZE_MAX;
     return next;
 }
 
-// The attributes of a tag ending at d[e - 1] (its '>', the tag longer than 64 bytes), from
+// The attributes of a tag ending at d[e - 1] (its '>', the tag longer than kNearBits), from
 // d[from] on (the tag's '<' or the byte after a value), after the element.count attributes
 // found before it; split on the rows of masks of the blocks it spans: word k of each row
 // (rows + row * stride) holds block first + k, and every block the tag spans is there. False
 // when they cannot be read.
 bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const char* d,
                         size_t from, size_t e, ZbkElement& element);
-// The attributes of the tag d[o, e) (from '<' to '>' inclusive, longer than 64 bytes) split on
+// The attributes of the tag d[o, e) (from '<' to '>' inclusive, longer than kNearBits) split on
 // the rows of its blocks' masks as SplitTagInRowsFrom's: kNearBits bytes (one load) at a time
 // from where the next attribute may start; an attribute that does not fit in a window is
 // searched for block by block, and the windows go on after it.
@@ -475,14 +464,10 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
             // The closing '>' ends a name too, so each search for a name's end stops within
             // the tag.
             const unsigned nameStart = endTag ? 2 : 1;
-            if (n <= kBlock) {
-                // The bits of the tag's bytes from each row as it needs them: one load when
-                // the tag is short enough, else two.
+            if (n <= kNearBits) {
+                // The bits of the tag's bytes from each row as it needs them, one load each.
                 const size_t at = o + kBlock - first * kBlock;  // bit of d[o] in the rows
-                const bool near = n <= kNearBits;
-                const auto bits = [&row, at, near](zbk_blocks::Row r) {
-                    return near ? NearBits(row(r), at) : RowBits(row(r), at);
-                };
+                const auto bits = [&row, at](zbk_blocks::Row r) { return NearBits(row(r), at); };
                 const unsigned nameEnd =
                     nameStart + static_cast<unsigned>(
                                     std::countr_zero(bits(zbk_blocks::kNameEndRow) >> nameStart));
@@ -505,7 +490,7 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
             }
             if (from + 1 >= first) {
                 // A longer tag whose blocks are all here: named from its first bits and split
-                // on its blocks' rows.
+                // on its blocks' rows. (No tag of more than kNearBits bytes is a text end.)
                 const uint64_t ends =
                     NearBits(row(zbk_blocks::kNameEndRow), o + kBlock - first * kBlock) >>
                     nameStart;
