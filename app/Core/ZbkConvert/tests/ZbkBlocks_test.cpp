@@ -238,11 +238,12 @@ SizedTag TagOfSize(size_t size, const std::string& name,
 }
 
 TEST(ZbkBlocks, TagsOfTheSizesAroundTheBitWindowsAreSplitWhole) {
-    // A short tag's bits are read with one load up to 57 bytes and two past it; a longer tag is
-    // split on windows of 64 bits from where its next attribute may start, an attribute longer
-    // than a window going on block by block. Tags of the sizes around those edges, each shape
-    // putting a value's closing mark, an '=' or a name's first byte on the last bits of a
-    // window, at every place in a block and in a byte of the rows.
+    // A tag's masks are read with one load of 57 bits or more; a tag of up to 57 bytes is split
+    // on them at once, a longer one on windows of 57 bits from where its next attribute may
+    // start, an attribute longer than a window searched for block by block with the windows
+    // going on after it. Tags of the sizes around those edges, each shape putting a value's
+    // closing mark, an '=' or a name's first byte on the last bits of a window, at every place
+    // in a block and in a byte of the rows.
     struct Shape {
         const char* what;
         SizedTag (*make)(size_t size);
@@ -261,6 +262,12 @@ TEST(ZbkBlocks, TagsOfTheSizesAroundTheBitWindowsAreSplitWhole) {
                  a.push_back({"k", std::to_string(i % 10)});
              a.push_back({"z", ""});
              return TagOfSize(n, "e", a);
+         },
+         true},
+        {"a long value between short ones",
+         [](size_t n) {
+             return TagOfSize(n, "e",
+                              {{"a", "1"}, {"b", std::string(70, 'v')}, {"c", "2"}, {"z", ""}});
          },
          true},
         {"a long name last",

@@ -319,8 +319,8 @@ bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const
 // the rows of its blocks' masks as SplitTagInRowsFrom's: kNearBits bytes (one load) at a time
 // from where the next attribute may start; an attribute that does not fit in a window is
 // searched for block by block, and the windows go on after it.
-bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
-                        size_t o, size_t e, ZbkElement& element);
+bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d, size_t o,
+                        size_t e, ZbkElement& element);
 // The same for a tag given alone, whose masks are computed here; nothing past it is read.
 bool SplitTagAlone(std::string_view tag, ZbkElement& element);
 

@@ -245,8 +245,7 @@ void AddAttribute(ZbkElement& element, const char* t, size_t space, size_t eq, s
     if (element.attributes.size() <= element.count) element.attributes.emplace_back();
     ZbkAttribute& a = element.attributes[element.count++];
     a.name = CutText(std::string_view(t + space + 1, eq - space - 1), ZbkElement::kNameSize - 1);
-    a.value =
-        CutText(std::string_view(t + open + 1, close - open - 1), ZbkElement::kValueSize - 1);
+    a.value = CutText(std::string_view(t + open + 1, close - open - 1), ZbkElement::kValueSize - 1);
 }
 
 // The next attribute of the tag ending at t[e - 1] from t[from] on (the tag's first byte or
@@ -451,8 +450,8 @@ bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const
     return SplitAttributes(source, d, from, e, element);
 }
 
-bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
-                        size_t o, size_t e, ZbkElement& element) {
+bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d, size_t o,
+                        size_t e, ZbkElement& element) {
     RowSource source(rows, stride, first);
     const auto window = [rows, stride, first](size_t p, zbk_blocks::Row r) {
         return NearBits(rows + r * stride, p - first * kBlock);
