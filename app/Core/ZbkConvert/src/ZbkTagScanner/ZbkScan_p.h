@@ -482,9 +482,11 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                 } else {
                     element.count = 0;
                 }
-                const std::string_view captured = !prefixes && IsTextEnd(std::string_view(t, n))
-                                                      ? std::string_view(d + text, o - text)
-                                                      : std::string_view();
+                // Only an end tag can end a text.
+                const std::string_view captured =
+                    endTag && !prefixes && IsTextEnd(std::string_view(t, n))
+                        ? std::string_view(d + text, o - text)
+                        : std::string_view();
                 Dispatch(handler, id, t, n, endTag, name, captured, element);
                 return;
             }
