@@ -314,6 +314,10 @@ TEST(ZbkBlocks, TagsOfTheSizesAroundTheBitWindowsAreSplitWhole) {
                 bytes.resize((bytes.size() + 255) / 256 * 256, 'y');
             }
             EXPECT_EQ(ScanBytes(bytes), expected) << shape.what << " " << size;
+            // Across the 64 KiB read edge, cut at its middle.
+            const BlockLines once(expected.end() - (shape.read ? 2 : 1), expected.end());
+            EXPECT_EQ(ScanBytes(std::string(65536 - size / 2, 'x') + tag.bytes + "</e>"), once)
+                << shape.what << " " << size << " across the read edge";
             // Unread, the tag of the same size with its last value left open.
             if (shape.read) {
                 std::string open = tag.bytes;
