@@ -469,8 +469,13 @@ bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const
         const size_t left = e - pos;
         const bool last = left <= kNearBits;
         const uint64_t lim = ~uint64_t(0) >> (kBlock - (last ? left : kNearBits));
-        const TagMasks w = {window(pos, zbk_blocks::kEqRow) & lim,
-                            window(pos, zbk_blocks::kQuoteRow) & lim,
+        const uint64_t eqs = window(pos, zbk_blocks::kEqRow) & lim;
+        if (last && !eqs) {
+            // The tag's end, most often just after a value.
+            element.count = count;
+            return true;
+        }
+        const TagMasks w = {eqs, window(pos, zbk_blocks::kQuoteRow) & lim,
                             window(pos, zbk_blocks::kSpaceRow) & lim};
         const size_t next = SplitWindow(d + pos, w, lim, last, element.attributes.data(), &count);
         if (next == kUnreadable) return false;
