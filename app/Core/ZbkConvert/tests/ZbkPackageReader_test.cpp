@@ -1,9 +1,12 @@
 #include "ZbkPackageReader/ZbkPackageReader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -12,6 +15,7 @@
 
 #include "ZbkExtract/ZbkExtract.h"
 #include "ZbkFixture.h"
+#include "ZbkSideParts/ZbkPartFile_p.h"
 
 namespace {
 
@@ -1089,4 +1093,112 @@ TEST(ZbkPackageReader, RunTextEntitiesAreFoundAtEveryPosition) {
         ASSERT_EQ(lines[i].runs.size(), 1u);
         EXPECT_EQ(TextOf(lines[i].runs[0]), cases[i].second);
     }
+}
+
+namespace {
+
+// Writes the minimal package's parts below folder.
+void WriteMinimalParts(const std::string& folder) {
+    for (const ZipEntry& e : MinimalPackage()) WriteFile(folder + e.name, e.data);
+}
+
+}  // namespace
+
+// A folder holds more entries than the walk reads from the system at once: they are all found,
+// and taken in name order (a later cover image replaces an earlier one, and a part met in two
+// folders is read twice, in order).
+TEST(ZbkPackageReader, AFolderOfManyEntriesIsWalkedWholeInNameOrder) {
+    ScratchDir dir;
+    WriteMinimalParts(dir.path());
+    const std::string big = dir.path() + "media/";
+    std::string last;
+    for (int i = 0; i < 3000; ++i) {
+        char name[96];
+        std::snprintf(name, sizeof name, "%04d_%s%s", (i * 7919) % 3000,
+                      std::string(48, 'n').c_str(), i % 10 == 3 ? "_coverimage_.png" : ".png");
+        WriteFile(big + name, "x");
+        if (i % 10 == 3 && big + name > last) last = big + name;
+    }
+    WriteFile(big + "A/kavel/font.xml", "<kv:font a=\"First\"></kv:font>");
+    WriteFile(big + "z/kavel/font.xml", "<kv:font a=\"Last\"></kv:font>");
+    ZbkPackageReader reader;
+    EXPECT_TRUE(openZbkPackage(reader, dir.path()));
+    EXPECT_EQ(reader.package->coverImagePath, last);
+    // "kavel/" sorts before "media/".
+    EXPECT_EQ(reader.package->fonts.names, (std::vector<std::string>{"Sans", "First", "Last"}));
+    closeZbkPackage(reader);
+}
+
+// Paths of at most 510 bytes are walked and read, whatever the depth; the walk's path comes back
+// whole from a deep folder, so the entries after it keep theirs.
+TEST(ZbkPackageReader, PartsAreReadDownToTheLongestPath) {
+    for (const size_t length : {size_t(509), size_t(510), size_t(511)}) {
+        SCOPED_TRACE(length);
+        ScratchDir dir;
+        WriteMinimalParts(dir.path());
+        fs::remove(dir.path() + "kavel/font.xml");
+        // Folders of one to 200 bytes each, down to a "kavel/" whose font part's path is length
+        // bytes long. The first sorts before the package's own folders and files.
+        const std::string tail = "kavel/font.xml";
+        std::string deep = dir.path();
+        ASSERT_GE(length, deep.size() + tail.size() + 2);
+        for (size_t room = length - tail.size() - deep.size(); room > 0;) {
+            // A folder of n bytes takes n + 1 with its '/'; never leave room for less than one.
+            size_t n = std::min<size_t>(200, room - 1);
+            if (room - (n + 1) == 1) --n;
+            deep += std::string(n, deep.size() == dir.path().size() ? 'a' : 'd') + "/";
+            room -= n + 1;
+        }
+        ASSERT_EQ((deep + tail).size(), length);
+        WriteFile(deep + tail, "<kv:font a=\"Deep\"></kv:font>");
+        WriteFile(dir.path() + "z_coverimage_.png", "x");
+        ZbkPackageReader reader;
+        EXPECT_EQ(openZbkPackage(reader, dir.path()), length <= 510);
+        EXPECT_EQ(reader.package->fonts.names,
+                  length <= 510 ? std::vector<std::string>{"Deep"} : std::vector<std::string>{});
+        EXPECT_EQ(reader.package->coverImagePath, dir.path() + "z_coverimage_.png");
+        closeZbkPackage(reader);
+    }
+}
+
+// A part is opened by its name in the folder the walk holds: only a regular file that is not
+// too large is open, a link is not followed, and a pipe is refused at once (no writer needed).
+TEST(ZbkPackageReader, APartFileIsARegularFileOfItsFolder) {
+    ScratchDir dir, outside;
+    WriteFile(dir.path() + "part.xml", "<a/>");
+    WriteFile(outside.path() + "target.xml", "<b/>");
+    fs::create_symlink(outside.path() + "target.xml", dir.path() + "link.xml");
+    ASSERT_EQ(::mkfifo((dir.path() + "pipe.xml").c_str(), 0600), 0);
+    fs::create_directories(dir.path() + "folder.xml");
+    {
+        std::ofstream(dir.path() + "large.xml", std::ios::binary);
+        std::ofstream(dir.path() + "largest.xml", std::ios::binary);
+    }
+    fs::resize_file(dir.path() + "large.xml", ZbkTagScanner::kMaxPartBytes + 1);
+    fs::resize_file(dir.path() + "largest.xml", ZbkTagScanner::kMaxPartBytes);
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const struct {
+        const char* name;
+        bool open;
+        size_t bytes;
+    } cases[] = {
+        {"part.xml", true, 4},     {"largest.xml", true, ZbkTagScanner::kMaxPartBytes},
+        {"large.xml", false, 0},   {"link.xml", false, 0},
+        {"pipe.xml", false, 0},    {"folder.xml", false, 0},
+        {"missing.xml", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZbkPartFile part(folder, c.name);
+        EXPECT_EQ(part.isOpen(), c.open);
+        EXPECT_EQ(part.bytes(), c.bytes);
+        // The same file by its path (a pipe opened so would wait for a writer).
+        if (std::string_view(c.name) != "pipe.xml") {
+            const ZbkPartFile byPath(dir.path() + c.name);
+            EXPECT_EQ(byPath.isOpen(), c.open);
+            EXPECT_EQ(byPath.bytes(), c.bytes);
+        }
+    }
+    ::close(folder);
 }

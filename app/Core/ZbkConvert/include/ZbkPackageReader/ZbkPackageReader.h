@@ -347,19 +347,20 @@ public:
 
     // Appends target, cut to its field.
     void push_back(std::string_view target) {
-        ZbkField<kFieldSize> field;
-        field = target;
-        bytes_.append(field.view());
+        bytes_.append(zbk_detail::CutText(target, kFieldSize - 1));
         ends_.push_back(bytes_.size());
     }
     void clear() {
         bytes_.clear();
         ends_.clear();
     }
+    // Room for at least targets entries and bytes bytes of them in all.
     void reserve(size_t targets, size_t bytes) {
         ends_.reserve(targets);
         bytes_.reserve(bytes);
     }
+    // The bytes of all targets.
+    size_t bytes() const { return bytes_.size(); }
 
     size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }

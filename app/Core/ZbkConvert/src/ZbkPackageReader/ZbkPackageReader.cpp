@@ -3,18 +3,24 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "ZbkSideParts/ZbkPartFile_p.h"
+#include "ZbkSideParts/ZbkSideParts_p.h"
 #include "ZbkTagScanner/ZbkBytes_p.h"
 #include "ZbkTagScanner/ZbkName_p.h"
 #include "ZbkTagScanner/ZbkScan_p.h"
@@ -29,6 +35,11 @@ constexpr size_t kMaxWalkPath = 510;
 // part (a page with its text takes more), at most kMaxReservedPages.
 constexpr size_t kPartBytesPerPage = 512;
 constexpr size_t kMaxReservedPages = 4096;
+// The targets reserved before a relationship part is read: one for every kPartBytesPerTarget
+// bytes of the part, with kReservedTargetBytes bytes each, for at most kMaxReservedTargets.
+constexpr size_t kPartBytesPerTarget = 48;
+constexpr size_t kReservedTargetBytes = 32;
+constexpr size_t kMaxReservedTargets = 4096;
 
 }  // namespace
 
@@ -995,6 +1006,12 @@ struct RelationsHandler {
     static constexpr bool kSkipsOthers = true;
     static constexpr bool readsEnd(unsigned) { return true; }
     ZbkRelationList& list;
+    // Room for the targets the part's size suggests, after those the list holds.
+    void sized(size_t bytes) {
+        const size_t more = std::min(bytes / kPartBytesPerTarget + 1, kMaxReservedTargets);
+        list.targets.reserve(list.targets.size() + more,
+                             list.targets.bytes() + more * kReservedTargetBytes);
+    }
     void start(unsigned, std::string_view, const ZbkElement& element) {
         list.currentTarget.clear();
         for (size_t i = 0; i < element.count; ++i)
@@ -1038,54 +1055,181 @@ constexpr PartPath kParts[] = {
     {"kavel/numbering.xml", Part::kNumbering},
 };
 
-void ScanZbkFolder(const std::string& folder, ZbkPackageReader& reader) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name(e->d_name);
-        if (zbkIs(name, ".") || zbkIs(name, "..")) continue;
+// A relationship part read from file (none when it is not open) into list.
+void ReadZbkRelations(const ZbkPartFile& file, ZbkRelationList& list) {
+    RelationsHandler handler{list};
+    ScanPart(file, handler);
+}
+
+// The main part read from file (none when it is not open), after its reset.
+int ReadZbkDocument(const ZbkPartFile& file, ZbkDocument& document);
+
+// The part a path names: the first of kParts whose part path it contains, or none.
+const PartPath* PartOf(std::string_view path) {
+    for (const PartPath& part : kParts)
+        if (path.find(part.path) != std::string_view::npos) return &part;
+    return nullptr;
+}
+
+// Reads file, met as part, into the reader's package: the part's reset, its read, and for a
+// mandatory part its flag, set whether or not the file could be opened.
+void ReadPart(Part part, const ZbkPartFile& file, ZbkPackageReader& reader) {
+    ZbkPackage& p = *reader.package;
+    switch (part) {
+        case Part::kDocument:
+            ReadZbkDocument(file, p.document);
+            reader.hasDocument = 1;
+            break;
+        case Part::kDocumentRelations:
+            ReadZbkRelations(file, p.documentRelations);
+            reader.hasDocumentRelations = 1;
+            break;
+        case Part::kMaster:
+            p.master.pages.clear();
+            p.master.pageCount = 0;
+            ReadZbkMaster(file, p.master);
+            break;
+        case Part::kMasterRelations:
+            ReadZbkRelations(file, p.masterRelations);
+            break;
+        case Part::kFonts:
+            ReadZbkFonts(file, p.fonts);
+            reader.hasFonts = 1;
+            break;
+        case Part::kFields:
+            ReadZbkFields(file, p.fields);
+            break;
+        case Part::kSettings:
+            ReadZbkSettings(file, p.settings);
+            reader.hasSettings = 1;
+            break;
+        case Part::kSettingsRelations:
+            ReadZbkRelations(file, p.settingsRelations);
+            break;
+        case Part::kStyles:
+            ReadZbkStyles(file, p.styles);
+            reader.hasStyles = 1;
+            break;
+        case Part::kNumbering:
+            ReadZbkNumbering(file, p.numbering);
+            break;
+    }
+}
+
+// What the walk of one package shares: the path of the entry at hand, and the buffer every
+// folder's entries are read into (a folder's entries are all read before any is opened).
+struct Walk {
+    static constexpr size_t kEntryBytes = size_t(32) << 10;
+    ZbkPackageReader& reader;
+    std::string path;
+    std::unique_ptr<char[]> entryBytes = std::make_unique<char[]>(kEntryBytes);
+};
+
+// Each entry of the folder open as fd, given to add(name, type) with the type the folder gives
+// (DT_UNKNOWN when the file system does not say), "." and ".." included. An error ends the
+// entries early. fd stays open.
+template <class Add>
+void ReadFolderEntries(int fd, Walk& walk, Add add) {
+#if defined(__linux__)
+    // The entries straight from the system, without a directory stream of their own: a stream
+    // would ask for the folder's status and its descriptor's flags, and allocate its own buffer.
+    char* const bytes = walk.entryBytes.get();
+    while (true) {
+        const ssize_t n = ::getdents64(fd, bytes, Walk::kEntryBytes);
+        if (n <= 0) return;
+        const size_t got = static_cast<size_t>(n);
+        for (size_t at = 0; at + offsetof(dirent64, d_name) < got;) {
+            const char* const entry = bytes + at;
+            unsigned short length;
+            std::memcpy(&length, entry + offsetof(dirent64, d_reclen), sizeof length);
+            if (length <= offsetof(dirent64, d_name) || length > got - at) return;
+            add(entry + offsetof(dirent64, d_name),
+                static_cast<unsigned char>(entry[offsetof(dirent64, d_type)]));
+            at += length;
+        }
+    }
+#else
+    (void)walk;
+    const int own = ::dup(fd);
+    DIR* const dir = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (!dir) {
+        if (own >= 0) ::close(own);
+        return;
+    }
+    while (const dirent* e = ::readdir(dir)) add(e->d_name, e->d_type);
+    ::closedir(dir);
+#endif
+}
+
+// An entry of a folder being walked: its name within the folder's name buffer.
+struct FolderEntry {
+    size_t at;
+    size_t size;
+    bool isFolder;
+};
+
+// Walks the folder open as fd (closed here), whose path walk.path holds; the path is given back
+// as it came. Entries go in name order; files and folders are opened relative to the folder,
+// and no link is walked or read.
+void ScanZbkFolder(int fd, Walk& walk) {
+    std::string names;  // the entries' names, each followed by a NUL
+    std::vector<FolderEntry> entries;
+    ReadFolderEntries(fd, walk, [&](const char* entryName, unsigned char type) {
+        const std::string_view name(entryName);
+        if (zbkIs(name, ".") || zbkIs(name, "..")) return;
         // Links are neither walked nor read. The entry's type comes with its name where the
         // file system gives it; otherwise it is asked for. (A part is checked again when it is
         // opened.)
-        unsigned char type = e->d_type;
         if (type == DT_UNKNOWN) {
             struct stat st;
-            if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(fd, entryName, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
         }
-        if (type == DT_DIR)
-            entries.emplace_back(std::string(name), true);
-        else if (type == DT_REG)
-            entries.emplace_back(std::string(name), false);
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end());
-    for (const auto& [name, isFolder] : entries) {
-        if (isFolder) {
-            const std::string sub = folder + name + "/";
-            if (sub.size() <= kMaxWalkPath) ScanZbkFolder(sub, reader);
+        if (type != DT_DIR && type != DT_REG) return;
+        entries.push_back({names.size(), name.size(), type == DT_DIR});
+        names.append(name);
+        names.push_back('\0');
+    });
+    const auto nameOf = [&names](const FolderEntry& e) {
+        return std::string_view(names.data() + e.at, e.size);
+    };
+    // A folder holds each name once.
+    std::sort(entries.begin(), entries.end(),
+              [&](const FolderEntry& a, const FolderEntry& b) { return nameOf(a) < nameOf(b); });
+    std::string& path = walk.path;
+    const size_t base = path.size();
+    for (const FolderEntry& entry : entries) {
+        const char* const name = names.c_str() + entry.at;
+        path.resize(base);
+        path.append(nameOf(entry));
+        if (entry.isFolder) {
+            path.push_back('/');
+            if (path.size() > kMaxWalkPath) continue;
+            const int sub =
+                ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (sub >= 0) ScanZbkFolder(sub, walk);
             continue;
         }
-        if (name.size() < 3) continue;
-        const std::string path = folder + name;
-        if (path.size() > kMaxWalkPath) continue;
+        if (entry.size < 3 || path.size() > kMaxWalkPath) continue;
         if (path.find("_coverimage_") != std::string::npos)
-            setZbkField(reader.package->coverImagePath, path, 512);
-        else
-            parseZbkPackage(path, reader);
+            setZbkField(walk.reader.package->coverImagePath, path, 512);
+        else if (const PartPath* part = PartOf(path))
+            ReadPart(part->part, ZbkPartFile(fd, name), walk.reader);
     }
+    path.resize(base);
+    ::close(fd);
 }
 
 }  // namespace
 
 int parseZbkRelations(const std::string& path, ZbkRelationList& list) {
-    RelationsHandler handler{list};
-    zbk_scan::ScanFile(path, handler);
+    ReadZbkRelations(ZbkPartFile(path), list);
     return 0;
 }
 
-int parseZbkDocument(const std::string& path, ZbkDocument& document) {
+namespace {
+
+int ReadZbkDocument(const ZbkPartFile& file, ZbkDocument& document) {
     // A part met twice is read afresh: the page count and the pages go back to none.
     if (!document.arena) document.arena = std::make_shared<ZbkArena>();
     document.pages.clear();
@@ -1095,58 +1239,21 @@ int parseZbkDocument(const std::string& path, ZbkDocument& document) {
     document.state = 0;
     DocumentParse parse{document, document.arena.get()};
     DocumentHandler handler{parse};
-    zbk_scan::ScanFile(path, handler);
+    ScanPart(file, handler);
     // An object the part does not end belongs to no page.
     parse.Finish();
     return 0;
 }
 
+}  // namespace
+
+int parseZbkDocument(const std::string& path, ZbkDocument& document) {
+    return ReadZbkDocument(ZbkPartFile(path), document);
+}
+
 void parseZbkPackage(const std::string& path, ZbkPackageReader& reader) {
     if (!reader.package) reader.package = std::make_unique<ZbkPackage>();
-    ZbkPackage& p = *reader.package;
-    for (const PartPath& part : kParts) {
-        if (path.find(part.path) == std::string::npos) continue;
-        switch (part.part) {
-            case Part::kDocument:
-                parseZbkDocument(path, p.document);
-                reader.hasDocument = 1;
-                break;
-            case Part::kDocumentRelations:
-                parseZbkRelations(path, p.documentRelations);
-                reader.hasDocumentRelations = 1;
-                break;
-            case Part::kMaster:
-                p.master.pages.clear();
-                p.master.pageCount = 0;
-                parseZbkMaster(path, p.master);
-                break;
-            case Part::kMasterRelations:
-                parseZbkRelations(path, p.masterRelations);
-                break;
-            case Part::kFonts:
-                parseZbkFonts(path, p.fonts);
-                reader.hasFonts = 1;
-                break;
-            case Part::kFields:
-                parseZbkFields(path, p.fields);
-                break;
-            case Part::kSettings:
-                parseZbkSettings(path, p.settings);
-                reader.hasSettings = 1;
-                break;
-            case Part::kSettingsRelations:
-                parseZbkRelations(path, p.settingsRelations);
-                break;
-            case Part::kStyles:
-                parseZbkStyles(path, p.styles);
-                reader.hasStyles = 1;
-                break;
-            case Part::kNumbering:
-                parseZbkNumbering(path, p.numbering);
-                break;
-        }
-        return;
-    }
+    if (const PartPath* part = PartOf(path)) ReadPart(part->part, ZbkPartFile(path), reader);
 }
 
 bool openZbkPackage(ZbkPackageReader& reader, const std::string& folder) {
@@ -1154,7 +1261,13 @@ bool openZbkPackage(ZbkPackageReader& reader, const std::string& folder) {
     reader.hasDocument = reader.hasDocumentRelations = reader.hasFonts = reader.hasSettings =
         reader.hasStyles = 0;
     setZbkField(reader.package->partFolder, folder + "kavel/", 512);
-    ScanZbkFolder(folder, reader);
+    // The extraction folder itself may be reached through a link; nothing below it is.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        Walk walk{reader, folder};
+        walk.path.reserve(kMaxWalkPath + 1);
+        ScanZbkFolder(fd, walk);
+    }
     return reader.hasDocument && reader.hasDocumentRelations && reader.hasFonts &&
            reader.hasSettings && reader.hasStyles;
 }

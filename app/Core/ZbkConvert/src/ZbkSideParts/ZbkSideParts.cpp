@@ -1,5 +1,8 @@
 #include "ZbkSideParts/ZbkSideParts.h"
 
+#include <array>
+
+#include "ZbkSideParts/ZbkSideParts_p.h"
 #include "ZbkTagScanner/ZbkName_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 #include "orvi/Log.h"
@@ -21,9 +24,29 @@ void ForEachAttribute(const ZbkElement& element, F f) {
           std::string_view(element.attributes[i].value));
 }
 
+// The side parts' handlers, called through their wrappers for every tag by its name: the parts
+// are small, so one scan serves them all.
+struct SidePartHandlers {
+    static constexpr std::array<std::string_view, 0> kNames{};
+    static constexpr bool kSkipsOthers = false;
+    static constexpr bool readsEnd(unsigned) { return true; }
+    const ZbkTagHandlers& handlers;
+    void start(unsigned, std::string_view name, const ZbkElement& element) {
+        handlers.onStart(name, element);
+    }
+    void end(unsigned, std::string_view name, std::string_view text) { handlers.onEnd(name, text); }
+};
+
+// Scans part with handlers (both set), filtered when prefixes are given.
+void ScanSidePart(const ZbkPartFile& part, const ZbkTagHandlers& handlers,
+                  const std::vector<std::string_view>* prefixes = nullptr) {
+    SidePartHandlers h{handlers};
+    ScanPart(part, h, prefixes);
+}
+
 }  // namespace
 
-int parseZbkMaster(const std::string& path, ZbkMaster& master) {
+void ReadZbkMaster(const ZbkPartFile& part, ZbkMaster& master) {
     ZbkTagHandlers h;
     h.onStart = [&master](std::string_view name, const ZbkElement& element) {
         if (zbkIs(name, "kv:page")) {
@@ -55,11 +78,10 @@ int parseZbkMaster(const std::string& path, ZbkMaster& master) {
                 master.pages.back().images.push_back(master.currentImage);
         }
     };
-    scanZbkFile(path, h, &kMasterPrefixes);
-    return 0;
+    ScanSidePart(part, h, &kMasterPrefixes);
 }
 
-int parseZbkFonts(const std::string& path, ZbkFontList& fonts) {
+void ReadZbkFonts(const ZbkPartFile& part, ZbkFontList& fonts) {
     ZbkTagHandlers h;
     h.onStart = [&fonts](std::string_view name, const ZbkElement& element) {
         if (!zbkIs(name, "kv:font")) return;
@@ -71,11 +93,10 @@ int parseZbkFonts(const std::string& path, ZbkFontList& fonts) {
     h.onEnd = [&fonts](std::string_view name, std::string_view) {
         if (zbkIs(name, "kv:font")) fonts.names.push_back(fonts.currentName);
     };
-    scanZbkFile(path, h, &kFontPrefixes);
-    return 0;
+    ScanSidePart(part, h, &kFontPrefixes);
 }
 
-int parseZbkFields(const std::string& path, ZbkFieldList& fields) {
+void ReadZbkFields(const ZbkPartFile& part, ZbkFieldList& fields) {
     ZbkTagHandlers h;
     h.onStart = [&fields](std::string_view name, const ZbkElement& element) {
         if (zbkIs(name, "kv:field")) {
@@ -89,11 +110,10 @@ int parseZbkFields(const std::string& path, ZbkFieldList& fields) {
     h.onEnd = [&fields](std::string_view name, std::string_view) {
         if (zbkIs(name, "kv:field")) fields.linkTargets.push_back(fields.currentLinkTarget);
     };
-    scanZbkFile(path, h);
-    return 0;
+    ScanSidePart(part, h);
 }
 
-int parseZbkSettings(const std::string& path, ZbkSettings& s) {
+void ReadZbkSettings(const ZbkPartFile& part, ZbkSettings& s) {
     ZbkTagHandlers h;
     h.onStart = [&s](std::string_view name, const ZbkElement& element) {
         if (zbkIs(name, "kv:kavelRecord")) s.currentRecordId.clear();
@@ -137,8 +157,7 @@ int parseZbkSettings(const std::string& path, ZbkSettings& s) {
     h.onEnd = [&s](std::string_view name, std::string_view) {
         if (zbkIs(name, "kv:kavelRecord")) s.recordIds.push_back(s.currentRecordId);
     };
-    scanZbkFile(path, h);
-    return 0;
+    ScanSidePart(part, h);
 }
 
 void MakeDCTStylesXml(ZbkStyles& styles, std::string_view value, std::string_view attribute,
@@ -173,7 +192,7 @@ void MakeDCTStylesXml(ZbkStyles& styles, std::string_view value, std::string_vie
     }
 }
 
-int parseZbkStyles(const std::string& path, ZbkStyles& styles) {
+void ReadZbkStyles(const ZbkPartFile& part, ZbkStyles& styles) {
     ZbkTagHandlers h;
     h.onStart = [&styles](std::string_view name, const ZbkElement& element) {
         if (zbkIs(name, "kv:pPr"))
@@ -197,11 +216,10 @@ int parseZbkStyles(const std::string& path, ZbkStyles& styles) {
         else if (zbkIs(name, "kv:rPr"))
             styles.runStyles.push_back(styles.currentRunStyle);
     };
-    scanZbkFile(path, h);
-    return 0;
+    ScanSidePart(part, h);
 }
 
-int parseZbkNumbering(const std::string& path, ZbkNumbering& numbering) {
+void ReadZbkNumbering(const ZbkPartFile& part, ZbkNumbering& numbering) {
     ZbkTagHandlers h;
     h.onStart = [&numbering](std::string_view name, const ZbkElement& element) {
         if (!zbkIs(name, "kv:bulletOrgType")) return;
@@ -214,7 +232,36 @@ int parseZbkNumbering(const std::string& path, ZbkNumbering& numbering) {
         if (zbkIs(name, "kv:bulletOrgType"))
             numbering.bulletTypes.push_back(numbering.currentBulletType);
     };
-    scanZbkFile(path, h, &kNumberingPrefixes);
+    ScanSidePart(part, h, &kNumberingPrefixes);
+}
+
+int parseZbkMaster(const std::string& path, ZbkMaster& master) {
+    ReadZbkMaster(ZbkPartFile(path), master);
+    return 0;
+}
+
+int parseZbkFonts(const std::string& path, ZbkFontList& fonts) {
+    ReadZbkFonts(ZbkPartFile(path), fonts);
+    return 0;
+}
+
+int parseZbkFields(const std::string& path, ZbkFieldList& fields) {
+    ReadZbkFields(ZbkPartFile(path), fields);
+    return 0;
+}
+
+int parseZbkSettings(const std::string& path, ZbkSettings& settings) {
+    ReadZbkSettings(ZbkPartFile(path), settings);
+    return 0;
+}
+
+int parseZbkStyles(const std::string& path, ZbkStyles& styles) {
+    ReadZbkStyles(ZbkPartFile(path), styles);
+    return 0;
+}
+
+int parseZbkNumbering(const std::string& path, ZbkNumbering& numbering) {
+    ReadZbkNumbering(ZbkPartFile(path), numbering);
     return 0;
 }
 
@@ -256,7 +303,7 @@ int parseStrokeHistory(const std::string& path, ZbkStrokeHistory& history) {
     h.onEnd = [&history](std::string_view name, std::string_view) {
         if (zbkIs(name, "stroke")) history.strokes.push_back(history.currentStroke);
     };
-    scanZbkFile(path, h);
+    ScanSidePart(ZbkPartFile(path), h);
     return 0;
 }
 
