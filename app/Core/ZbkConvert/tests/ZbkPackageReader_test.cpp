@@ -1161,6 +1161,25 @@ TEST(ZbkPackageReader, PartsAreReadDownToTheLongestPath) {
     }
 }
 
+// Every folder on the way down stays open while the walk is below it: a tree as deep as the
+// longest path allows is walked to its bottom, and the folders after it are still walked.
+TEST(ZbkPackageReader, ATreeAsDeepAsPathsAllowIsWalkedToItsBottom) {
+    ScratchDir dir;
+    WriteMinimalParts(dir.path());
+    fs::remove(dir.path() + "kavel/font.xml");
+    const std::string tail = "kavel/font.xml";
+    ASSERT_LT(dir.path().size() + tail.size() + 2, size_t(510));
+    const size_t levels = (510 - dir.path().size() - tail.size()) / 2;
+    std::string deep = dir.path();
+    for (size_t i = 0; i < levels; ++i) deep += "d/";
+    WriteFile(deep + tail, "<kv:font a=\"Deep\"></kv:font>");
+    WriteFile(dir.path() + "z/kavel/font.xml", "<kv:font a=\"After\"></kv:font>");
+    ZbkPackageReader reader;
+    EXPECT_TRUE(openZbkPackage(reader, dir.path()));
+    EXPECT_EQ(reader.package->fonts.names, (std::vector<std::string>{"Deep", "After"}));
+    closeZbkPackage(reader);
+}
+
 // A part is opened by its name in the folder the walk holds: only a regular file that is not
 // too large is open, a link is not followed, and a pipe is refused at once (no writer needed).
 TEST(ZbkPackageReader, APartFileIsARegularFileOfItsFolder) {
