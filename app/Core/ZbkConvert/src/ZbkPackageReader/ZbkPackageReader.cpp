@@ -1122,7 +1122,7 @@ struct Walk {
     static constexpr size_t kEntryBytes = size_t(32) << 10;
     ZbkPackageReader& reader;
     std::string path;
-    std::unique_ptr<char[]> entryBytes = std::make_unique<char[]>(kEntryBytes);
+    std::unique_ptr<char[]> entryBytes = std::make_unique_for_overwrite<char[]>(kEntryBytes);
 };
 
 // Each entry of the folder open as fd, given to add(name, type) with the type the folder gives
