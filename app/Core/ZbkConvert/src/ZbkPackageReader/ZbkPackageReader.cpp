@@ -1116,26 +1116,26 @@ void ReadPart(Part part, const ZbkPartFile& file, ZbkPackageReader& reader) {
     }
 }
 
-// What the walk of one package shares: the path of the entry at hand, and the buffer every
-// folder's entries are read into (a folder's entries are all read before any is opened).
+// What the walk of one package shares: the path of the entry at hand.
 struct Walk {
-    static constexpr size_t kEntryBytes = size_t(32) << 10;
     ZbkPackageReader& reader;
     std::string path;
-    std::unique_ptr<char[]> entryBytes = std::make_unique_for_overwrite<char[]>(kEntryBytes);
 };
 
 // Each entry of the folder open as fd, given to add(name, type) with the type the folder gives
 // (DT_UNKNOWN when the file system does not say), "." and ".." included. An error ends the
-// entries early. fd stays open.
+// entries early. fd stays open. The buffer is given back before the entries are opened, so
+// at most one is held however deep the walk goes.
 template <class Add>
-void ReadFolderEntries(int fd, Walk& walk, Add add) {
+void ReadFolderEntries(int fd, Add add) {
 #if defined(__linux__)
     // The entries straight from the system, without a directory stream of their own: a stream
     // would ask for the folder's status and its descriptor's flags, and allocate its own buffer.
-    char* const bytes = walk.entryBytes.get();
+    constexpr size_t kEntryBytes = size_t(32) << 10;
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kEntryBytes);
+    char* const bytes = buffer.get();
     while (true) {
-        const ssize_t n = ::getdents64(fd, bytes, Walk::kEntryBytes);
+        const ssize_t n = ::getdents64(fd, bytes, kEntryBytes);
         if (n <= 0) return;
         const size_t got = static_cast<size_t>(n);
         for (size_t at = 0; at + offsetof(dirent64, d_name) < got;) {
@@ -1149,7 +1149,6 @@ void ReadFolderEntries(int fd, Walk& walk, Add add) {
         }
     }
 #else
-    (void)walk;
     const int own = ::dup(fd);
     DIR* const dir = own >= 0 ? ::fdopendir(own) : nullptr;
     if (!dir) {
@@ -1174,7 +1173,7 @@ struct FolderEntry {
 void ScanZbkFolder(int fd, Walk& walk) {
     std::string names;  // the entries' names, each followed by a NUL
     std::vector<FolderEntry> entries;
-    ReadFolderEntries(fd, walk, [&](const char* entryName, unsigned char type) {
+    ReadFolderEntries(fd, [&](const char* entryName, unsigned char type) {
         const std::string_view name(entryName);
         if (zbkIs(name, ".") || zbkIs(name, "..")) return;
         // Links are neither walked nor read. The entry's type comes with its name where the
