@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "ZbkPackageReader/ZbkPackageReader.h"
@@ -24,6 +26,15 @@ struct Package {
     std::string folder;
     std::vector<std::string> parts;  // the bytes of every part file
     size_t bytes = 0;
+    Package() = default;
+    Package(Package&& o) noexcept
+        : folder(std::exchange(o.folder, {})), parts(std::move(o.parts)), bytes(o.bytes) {}
+    Package& operator=(Package&&) = delete;
+    ~Package() {
+        // The package's folder goes with the run.
+        std::error_code error;
+        if (!folder.empty()) fs::remove_all(folder, error);
+    }
 };
 
 void Write(const std::string& path, const std::string& bytes, Package& p) {
