@@ -85,3 +85,78 @@ TEST(PixelOver, ClearAreaSeesADotWithinTwoPixelsOfTheRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// QPainter's source-over of one pixel, channel by channel (alpha too): s + d x (255 - sa) / 255
+// with the product rounded (t + t / 256 + 128) / 256, the sum kept to 8 bits.
+uint32_t QtOver(uint32_t s, uint32_t d) {
+    const uint32_t ia = 255 - (s >> 24);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t t = ((d >> shift) & 0xFF) * ia;
+        out |= ((((s >> shift) & 0xFF) + ((t + (t >> 8) + 128) >> 8)) & 0xFF) << shift;
+    }
+    return out;
+}
+
+// A layer of width x height pixels (rows `stride` pixels apart): a clear band of rows (an upper
+// layer's row with nothing drawn is left out), and rows of clear, opaque and translucent runs
+// (the vector rows' groups of four and eight whole, and across them).
+std::vector<uint32_t> Layer(int width, int height, int stride, int clearRows,
+                            std::mt19937& random) {
+    std::vector<uint32_t> out(size_t(stride) * height, 0);
+    for (int y = clearRows; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t kind = (uint32_t(x + y) / 3 + random() % 2) % 4;
+            const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : random() & 0xFF;
+            auto channel = [&] { return a ? random() % (a + 1) : 0; };
+            out[size_t(y) * stride + x] = a << 24 | channel() << 16 | channel() << 8 | channel();
+        }
+    return out;
+}
+
+// Stacks of one layer (a copy), two, three and more than one row pass takes (17), over every
+// width around the vector groups: the vector rows and the plain ones give the first layer laid
+// under the others with QPainter's source-over, one after the other, and nothing outside the area.
+TEST(PixelOver, ComposedLayersAreQPainterSourceOverOneAfterTheOther) {
+    std::mt19937 random(5);
+    using Compose = void (*)(uint8_t*, size_t, const Orvi::LayerRows*, size_t, int, int);
+    const struct {
+        const char* name;
+        Compose compose;
+    } kinds[] = {{"best", Orvi::ComposeLayers},
+                 {"four at a time", Orvi::ComposeLayersSse2},
+                 {"plain", Orvi::ComposeLayersPlain}};
+    for (size_t count : {size_t(1), size_t(2), size_t(3), size_t(18), size_t(20)})
+        for (int width : {1, 3, 4, 7, 8, 9, 15, 17, 33, 101}) {
+            const int height = 9, stride = width + 5, dstStride = width + 2;
+            std::vector<std::vector<uint32_t>> layers;
+            std::vector<Orvi::LayerRows> rows;
+            for (size_t k = 0; k < count; ++k)
+                layers.push_back(Layer(width, height, stride, int(k % 4) * 2, random));
+            for (const auto& layer : layers)
+                rows.push_back(
+                    {reinterpret_cast<const uint8_t*>(layer.data()), size_t(stride) * 4});
+            std::vector<uint32_t> expected(size_t(dstStride) * height, 0xDEADBEEFu);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    uint32_t v = layers[0][size_t(y) * stride + x];
+                    for (size_t k = 1; k < count; ++k)
+                        v = QtOver(layers[k][size_t(y) * stride + x], v);
+                    expected[size_t(y) * dstStride + x] = v;
+                }
+            for (const auto& kind : kinds) {
+                SCOPED_TRACE(testing::Message()
+                             << kind.name << ", " << count << " layers, width " << width);
+                std::vector<uint32_t> ours(expected.size(), 0xDEADBEEFu);
+                kind.compose(reinterpret_cast<uint8_t*>(ours.data()), size_t(dstStride) * 4,
+                             rows.data(), rows.size(), width, height);
+                for (size_t i = 0; i < ours.size(); ++i)
+                    ASSERT_EQ(ours[i], expected[i])
+                        << "pixel " << i % dstStride << ", " << i / dstStride;
+            }
+        }
+}
+
+}  // namespace

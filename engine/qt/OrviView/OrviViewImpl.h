@@ -37,6 +37,7 @@ class QTouchEvent;
 
 namespace Orvi {
 
+class BandedRedraw;
 class OrviCanvasViewScroll;
 class OrviCommandEvent;
 
@@ -93,6 +94,7 @@ struct OrviViewCounters {
     int paints = 0;             // paint events of the window
     int recompositions = 0;     // paint events that recomposed a stale back buffer
     int directPaints = 0;       // paint events that drew the layers straight into the window
+    int composedInto = 0;       // compositions written in one pass into their device's pixels
 };
 
 // The body of OrviView: the canvas, the page bitmaps it draws into, the layout of the page in
@@ -412,6 +414,17 @@ private:
     // Draws the layers' part under the rectangle into the painter's device, as a composition
     // of them would show it.
     void PaintLayers(QPainter* painter, const QRect& within);
+    // PaintLayers straight into the pixels of the painter's device (ComposeInto).
+    bool ComposeLayersInto(QPainter* painter, const QRect& part, const QRect& pageRect);
+    // The pictures (premultiplied, `origin` their top-left in the painter's coordinates) composed
+    // into the painter's device within part, bottom first, when the device is a 32-bit raster
+    // image painted unscaled at whole pixels with no clip but its own: in one pass written
+    // straight into its pixels (in bands on kept threads for a large part), with the pixels the
+    // painter's copy of the first picture and its source-over of the others would give. False,
+    // and nothing drawn, when the painter or the pictures are not of that kind or do not cover
+    // the part.
+    bool ComposeInto(QPainter* painter, const QRect& part, const std::vector<QImage>& images,
+                     const QPoint& origin);
     void ReplaceFrameBuffer(int width, int height);
     void BindRequestedPage(PageDoc* page, int handle);
     void CheckControlAfterHistory();
@@ -460,6 +473,9 @@ private:
     ViewLayout mLayout;
     std::unique_ptr<Bitmap> mCanvasBitmap;
     std::vector<std::unique_ptr<Bitmap>> mLayerBitmaps;
+    // The threads a large composition of the layers is shared among, started with the first one
+    // and kept, asleep between paints.
+    std::unique_ptr<BandedRedraw> mComposeThreads;
     // A layer bitmap of the page size, kept from a page of more layers than the one shown.
     std::unique_ptr<Bitmap> mSpareLayerBitmap;
     std::unique_ptr<Bitmap> mScreenFB;

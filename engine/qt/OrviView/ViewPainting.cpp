@@ -1,9 +1,12 @@
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "BitmapImage/BitmapImage.h"
+#include "Canvas/Drawing/BandedRedraw.h"
 #include "Canvas/PixelOver/PixelOver.h"
 #include "Glue/OrviCanvasGlue.h"
 #include "OrviCanvasViewScroll/OrviCanvasViewScroll.h"
@@ -16,8 +19,11 @@
 // event copies the buffer, recomposing it first only when it is stale (a new size, an expose
 // after Update). A whole update whose frame is the layers alone (the unscaled page filling the
 // screen, nothing over it) composes nothing: the paint draws the layers into the window, and
-// the back buffer is composed from them only when something else needs it. The canvas's
-// bitmaps are read under its frame lock.
+// the back buffer is composed from them only when something else needs it. Where the device is
+// a 32-bit image painted unscaled (a window's backing store, the back buffer), the layers, the
+// canvas's zoomed frame buffer or the back buffer are written straight into its pixels in one
+// pass, in bands on kept threads for a large frame. The canvas's bitmaps are read under its
+// frame lock.
 
 namespace Orvi {
 namespace {
@@ -26,6 +32,10 @@ namespace {
 constexpr int kControlMargin = 70;
 // Rows of an upper layer looked at together for pixels to lay over the frame.
 constexpr int kLayerBand = 64;
+// A composition of the layers from this many pixels on is shared among threads, in bands of
+// at least kComposeBand rows.
+constexpr qint64 kThreadedComposePixels = 256 * 1024;
+constexpr int kComposeBand = 32;
 
 QRectF ToQRectF(const RectF& r) {
     return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -233,6 +243,15 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
         return !area;
     }
 
+    const QImage frameBuffer = WrapBitmap(mScreenFB.get());
+    const bool fromFrameBuffer = flag && mLayout.ratio != 1.0f && !frameBuffer.isNull();
+    // The canvas's frame buffer covering the destination is copied there in one pass.
+    if (fromFrameBuffer &&
+        ComposeInto(painter, ToQRect(dest), {frameBuffer},
+                    QPoint(int(mLayout.frameStartX), int(mLayout.frameStartY)))) {
+        RefreshMarginsOfUpdate(area);
+        return !area;
+    }
     painter->save();
     // Only the destination is drawn: a partial update touches no pixel outside it, and those
     // inside come out as a whole redraw would make them.
@@ -240,8 +259,7 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->fillRect(ToQRect(dest), Qt::transparent);
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QImage frameBuffer = WrapBitmap(mScreenFB.get());
-    if (flag && mLayout.ratio != 1.0f && !frameBuffer.isNull()) {
+    if (fromFrameBuffer) {
         // The canvas rendered the visible area at screen resolution: copied unscaled.
         const QRect target = ToQRect(dest);
         painter->drawImage(target, frameBuffer,
@@ -308,6 +326,7 @@ void OrviViewImpl::PaintLayers(QPainter* painter, const QRect& within) {
     QRect pageRect;
     if (!UnscaledPage(mLayout.PageOnScreen(), &pageRect)) return;
     const QRect part = within.intersected(pageRect);
+    if (part == within && ComposeLayersInto(painter, part, pageRect)) return;
     painter->save();
     bool first = true;
     if (!part.isEmpty()) {
@@ -340,6 +359,96 @@ void OrviViewImpl::PaintLayers(QPainter* painter, const QRect& within) {
         painter->fillRect(within, Qt::transparent);
     }
     painter->restore();
+}
+
+bool OrviViewImpl::ComposeLayersInto(QPainter* painter, const QRect& part, const QRect& pageRect) {
+    std::vector<QImage> images;
+    for (const auto& layer : mLayerBitmaps) {
+        QImage image = WrapBitmap(layer.get());
+        if (!image.isNull()) images.push_back(std::move(image));
+    }
+    return ComposeInto(painter, part, images, pageRect.topLeft());
+}
+
+bool OrviViewImpl::ComposeInto(QPainter* painter, const QRect& part,
+                               const std::vector<QImage>& images, const QPoint& origin) {
+    if (part.isEmpty() || images.empty()) return false;
+    // The device: a 32-bit image the painter writes straight into, unscaled and at whole
+    // pixels, fully opaque and clipped by its system clip alone (a window's backing store, the
+    // back buffer). QPainter copies a premultiplied pixel into either format as it is.
+    QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice() ||
+        engine->paintDevice()->devType() != QInternal::Image)
+        return false;
+    const QImage* device = static_cast<const QImage*>(engine->paintDevice());
+    if (device->format() != QImage::Format_RGB32 &&
+        device->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform transform = painter->deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || painter->opacity() != 1.0 ||
+        painter->hasClipping() || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()) || std::fabs(transform.dx()) > 1e6 ||
+        std::fabs(transform.dy()) > 1e6)
+        return false;
+    const QPoint offset(int(transform.dx()), int(transform.dy()));
+    // Every picture holds the part under the rectangle (else the painter would draw less).
+    const QRect source = part.translated(-origin);
+    for (const QImage& image : images)
+        if (image.format() != QImage::Format_ARGB32_Premultiplied || !image.rect().contains(source))
+            return false;
+    QRegion region(part.translated(offset));
+    const QRegion clip = engine->systemClip();
+    if (!clip.isEmpty()) region &= clip;
+    region &= device->rect();
+    ++mCounters.composedInto;
+    // Written where the painter itself writes: the device's own pixels (constBits, so that
+    // nothing is detached from under the painter).
+    uint8_t* bits = const_cast<uint8_t*>(device->constBits());
+    const size_t stride = static_cast<size_t>(device->bytesPerLine());
+    struct Band {
+        QRect target;  // device pixels
+        QPoint from;   // its top-left in layer pixels
+    };
+    std::vector<Band> bands;
+    qint64 pixels = 0;
+    for (const QRect& r : region) pixels += qint64(r.width()) * r.height();
+    const bool threaded = pixels >= kThreadedComposePixels;
+    if (threaded && !mComposeThreads) mComposeThreads.reset(new (std::nothrow) BandedRedraw());
+    const int threads = threaded && mComposeThreads ? mComposeThreads->GetThreadCount() : 1;
+    for (const QRect& r : region) {
+        const QPoint from = r.topLeft() - offset - origin;
+        // About two bands a thread, so that one held up does not hold up the paint.
+        const int rows =
+            threads > 1 ? std::max(kComposeBand, r.height() / (threads * 2) + 1) : r.height();
+        for (int top = 0; top < r.height(); top += rows) {
+            const int h = std::min(rows, r.height() - top);
+            bands.push_back({QRect(r.left(), r.top() + top, r.width(), h), from + QPoint(0, top)});
+        }
+    }
+    // Each band's rows of every layer, laid out on this thread: the bands only compose.
+    const size_t count = images.size();
+    std::vector<LayerRows> rows(bands.size() * count);
+    for (size_t b = 0; b < bands.size(); ++b)
+        for (size_t k = 0; k < count; ++k) {
+            const size_t layerStride = static_cast<size_t>(images[k].bytesPerLine());
+            rows[b * count + k] = {images[k].constBits() + size_t(bands[b].from.y()) * layerStride +
+                                       size_t(bands[b].from.x()) * 4,
+                                   layerStride};
+        }
+    auto compose = [&](size_t b) {
+        const QRect& target = bands[b].target;
+        ComposeLayers(bits + size_t(target.top()) * stride + size_t(target.left()) * 4, stride,
+                      rows.data() + b * count, count, target.width(), target.height());
+    };
+    if (bands.size() > 1 && threads > 1) {
+        std::vector<std::function<void()>> jobs;
+        jobs.reserve(bands.size());
+        for (size_t b = 0; b < bands.size(); ++b) jobs.push_back([&compose, b] { compose(b); });
+        mComposeThreads->RunSideBySide(jobs);
+    } else {
+        for (size_t b = 0; b < bands.size(); ++b) compose(b);
+    }
+    return true;
 }
 
 bool OrviViewImpl::UnscaledPage(const RectF& page, QRect* out) const {
@@ -551,6 +660,7 @@ void OrviViewImpl::PaintEvent(QPainter* windowPainter, const QRect& exposed) {
         windowPainter->fillRect(exposed, blank);
         return;
     }
+    if (ComposeInto(windowPainter, exposed, {mBackBuffer}, QPoint(0, 0))) return;
     windowPainter->setCompositionMode(QPainter::CompositionMode_Source);
     windowPainter->drawImage(exposed, mBackBuffer, exposed);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <QTest>
 #include <QThread>
 #include <cmath>
@@ -640,6 +642,134 @@ TEST(OrviViewTest, AnUpdateAfterAFrameLeftToTheLayersComposesTheWholeFrame) {
     EXPECT_NE(frame, layers);
     EXPECT_EQ(frame.copy(0, 0, 400, 80), layers.copy(0, 0, 400, 80));
     rig.body().SetEraserCircle(-100, -100, -100);
+}
+
+// Layers with translucent, opaque and clear areas: the two-layer scene, a translucent corner of
+// the first layer, and on the second an opaque bar and a strip of every alpha.
+void PaintMixedScene(ViewRig& rig) {
+    rig.PaintScene();
+    rig.Paint(0, 0, 0, 60, 40, 0x60203040);
+    rig.Paint(1, 20, 220, 380, 240, 0xFF00A000);
+    for (uint32_t a = 0; a < 256; ++a)
+        rig.Paint(1, 40 + int(a), 250, 41 + int(a), 270, a << 24 | (a / 2) << 16 | (a / 3));
+}
+
+// The frame of a view drawn into a device of its own (a window's backing store at an offset
+// in its window, or the back buffer), the layers composed in one pass straight into its pixels
+// where the device allows it, gives the pixels the painter gave before: at zoom 1 the layers
+// drawn into the device by the painter (the first copied, the other laid over it), zoomed the
+// back buffer copied there; and the back buffer of a zoomed page is the canvas's frame buffer.
+// The exposed rectangle and the device's clip are kept to; a device that is not a 32-bit image
+// (a pixmap), a painter that scales or sits between pixels is painted as before. A large frame is
+// composed in bands on several threads.
+TEST(OrviViewTest, AFrameComposedStraightIntoTheDeviceHasThePixelsThePainterGave) {
+    const QImage::Format rgb = QImage::Format_RGB32, argb = QImage::Format_ARGB32_Premultiplied;
+    struct Case {
+        const char* name;
+        QSize page;  // and window
+        float zoom;
+        QImage::Format format;
+        QPointF offset;  // of the view in the device
+        QRect exposed;   // in the view; empty: all of it
+        QRegion clip;    // the device's, in its pixels; empty: none
+        qreal scale;     // of the painter
+        // Compositions the paint writes straight into pixels: zoomed, it recomposes the back
+        // buffer from the canvas's frame buffer, then copies it.
+        int composedInto;
+    } cases[] = {
+        // clang-format off
+        {"the window's pixels", {400, 300}, 1, rgb, {0, 0}, {}, {}, 1, 1},
+        {"a translucent device", {400, 300}, 1, argb, {0, 0}, {}, {}, 1, 1},
+        {"at an offset in its window", {400, 300}, 1, rgb, {17, 9}, {}, {}, 1, 1},
+        {"an exposed part", {400, 300}, 1, rgb, {3, 5}, {35, 95, 250, 180}, {}, 1, 1},
+        {"a clipped device", {400, 300}, 1, rgb, {10, 0}, {},
+         QRegion(0, 0, 130, 120) + QRegion(200, 150, 150, 200), 1, 1},
+        {"a large frame, in bands", {720, 560}, 1, rgb, {0, 4}, {}, {}, 1, 1},
+        {"between pixels", {400, 300}, 1, rgb, {0.5, 0}, {}, {}, 1, 0},
+        {"a scaling painter", {400, 300}, 1, rgb, {0, 0}, {}, {}, 2, 0},
+        {"zoomed", {400, 300}, 2, rgb, {6, 2}, {}, {}, 1, 2},
+        {"zoomed, an exposed part of a clipped device", {400, 300}, 2, argb, {0, 0},
+         {12, 40, 300, 200}, QRegion(0, 0, 220, 300), 1, 2},
+        {"zoomed, a large frame", {720, 560}, 2, rgb, {0, 0}, {}, {}, 1, 2},
+        // clang-format on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewRig rig(QRect(QPoint(0, 0), c.page), true, c.page);
+        ASSERT_TRUE(rig.view.SetPageDoc(rig.TwoLayerPage(0), true));
+        PaintMixedScene(rig);
+        if (c.zoom != 1) {
+            rig.view.SetZoomable(true);
+            rig.view.SetZoom(0, 0, c.zoom);
+            ASSERT_FLOAT_EQ(rig.body().layout().ratio, c.zoom);
+        }
+        rig.view.UpdateScreenFrameBuffer();
+        rig.body().ScreenUpdate(nullptr, true);
+        const QRect view(QPoint(0, 0), c.page);
+        const QRect exposed = c.exposed.isEmpty() ? view : c.exposed;
+        if (c.zoom != 1) {
+            // The back buffer holds what the canvas composed at that zoom.
+            const QImage frame = rig.body().backBuffer().copy();
+            const Orvi::Bitmap* fb = rig.body().screenFrameBuffer();
+            ASSERT_TRUE(fb);
+            const QImage canvas(fb->GetBuffer(), fb->GetWidth(), fb->GetHeight(), fb->GetRowBytes(),
+                                argb);
+            EXPECT_EQ(frame, canvas.copy(view));
+        }
+        // What the painter drew before: the layers (or the back buffer) one over the other.
+        std::vector<QImage> pictures;
+        if (c.zoom == 1) {
+            Orvi::Canvas::FrameLock lock(*rig.body().canvas());
+            for (const auto& layer : rig.body().layerBitmaps())
+                pictures.push_back(QImage(layer->GetBuffer(), layer->GetWidth(), layer->GetHeight(),
+                                          layer->GetRowBytes(), argb)
+                                       .copy());
+        } else {
+            pictures.push_back(rig.body().backBuffer().copy());
+        }
+        const QSize size(c.page.width() + 30, c.page.height() + 20);
+        QImage expected(size, c.format);
+        expected.fill(0xFF5A6B7C);
+        {
+            QPainter painter(&expected);
+            if (!c.clip.isEmpty()) painter.setClipRegion(c.clip);
+            painter.translate(c.offset);
+            painter.scale(c.scale, c.scale);
+            bool first = true;
+            for (const QImage& picture : pictures) {
+                painter.setCompositionMode(first ? QPainter::CompositionMode_Source
+                                                 : QPainter::CompositionMode_SourceOver);
+                first = false;
+                painter.drawImage(exposed, picture, exposed);
+            }
+        }
+        QImage shown(size, c.format);
+        shown.fill(0xFF5A6B7C);
+        if (!c.clip.isEmpty()) shown.paintEngine()->setSystemClip(c.clip);
+        const int before = rig.body().counters().composedInto;
+        {
+            QPainter painter(&shown);
+            painter.translate(c.offset);
+            painter.scale(c.scale, c.scale);
+            rig.body().PaintEvent(&painter, exposed);
+        }
+        EXPECT_EQ(rig.body().counters().composedInto, before + c.composedInto);
+        EXPECT_EQ(shown, expected);
+        // And the window itself, through its backing store and a pixmap.
+        const QImage grabbed = rig.view.grab().toImage().convertToFormat(rgb);
+        QImage whole(c.page, rgb);
+        {
+            QPainter painter(&whole);
+            bool first = true;
+            for (const QImage& picture : pictures) {
+                painter.setCompositionMode(first ? QPainter::CompositionMode_Source
+                                                 : QPainter::CompositionMode_SourceOver);
+                first = false;
+                painter.drawImage(view, picture, view);
+            }
+        }
+        EXPECT_EQ(grabbed, whole.convertToFormat(rgb));
+    }
 }
 
 // ---- Tools, zoom and pan

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -23,13 +24,16 @@
 
 namespace engine_test {
 
-// A note of 400 x 300 pages in a scratch cache and a view of 400 x 300 made for it.
+// A note of 400 x 300 pages (or of the size given) in a scratch cache and a view of 400 x 300
+// made for it.
 struct ViewRig {
     engine_test::ScratchPens pens;
-    engine_test::CanvasNotePages note{2, 400, 300};
+    engine_test::CanvasNotePages note;
     QWidget parent;
     Orvi::OrviView view;
-    explicit ViewRig(QRect rect = QRect(0, 0, 400, 300), bool create = true) {
+    explicit ViewRig(QRect rect = QRect(0, 0, 400, 300), bool create = true,
+                     QSize page = QSize(400, 300))
+        : note(2, page.width(), page.height()) {
         parent.resize(std::max(rect.right() + 1, 1), std::max(rect.bottom() + 1, 1));
         EXPECT_TRUE(view.Construct());
         if (create) {

@@ -78,6 +78,166 @@ __attribute__((target("avx2"))) void OverRowAvx2(uint32_t* d, const uint32_t* s,
     OverRowSse2(d + x, s + x, width - x);
 }
 
+// QPainter's source-over of one pixel: every channel s + d x (255 - sa) / 255, the product rounded
+// (t + t / 256 + 128) / 256 for t = d x (255 - sa), the sum kept to 8 bits.
+uint32_t OverPixelAsQt(uint32_t s, uint32_t d) {
+    const uint32_t ia = 255 - (s >> 24);
+    auto mul = [ia](uint32_t x) {  // x = two channels at bits 0-7 and 16-23
+        const uint32_t t = x * ia;
+        return ((t + ((t >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
+    };
+    const uint32_t rb = ((s & 0x00FF00FFu) + mul(d & 0x00FF00FFu)) & 0x00FF00FFu;
+    const uint32_t ag = (((s >> 8) & 0x00FF00FFu) + mul((d >> 8) & 0x00FF00FFu)) & 0x00FF00FFu;
+    return rb | ag << 8;
+}
+
+// The most layers one row pass takes; a taller stack is composed in passes over the target.
+constexpr size_t kRowLayers = 16;
+
+// The upper layers of a row: their pixels in it.
+struct UpperRows {
+    const uint32_t* rows[kRowLayers];
+    size_t count = 0;
+};
+
+bool RowClear(const uint32_t* row, int width) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row);
+    const size_t size = static_cast<size_t>(width) * 4;
+    size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+        uint64_t any = 0;
+        for (size_t k = 0; k < 64; k += 8) {
+            uint64_t v;
+            std::memcpy(&v, bytes + i + k, 8);
+            any |= v;
+        }
+        if (any) return false;
+    }
+    for (; i < size; ++i)
+        if (bytes[i]) return false;
+    return true;
+}
+
+void ComposeRowPlain(uint32_t* d, const uint32_t* base, const UpperRows& upper, int width) {
+    for (int x = 0; x < width; ++x) {
+        uint32_t v = base[x];
+        for (size_t k = 0; k < upper.count; ++k) v = OverPixelAsQt(upper.rows[k][x], v);
+        d[x] = v;
+    }
+}
+
+// Eight pixels at a time (the unpacks and the pack work within each 128-bit half, so the pixels
+// keep their order); a clear group of an upper layer is left out, an opaque one replaces.
+__attribute__((target("avx2"))) void ComposeRowAvx2(uint32_t* d, const uint32_t* base,
+                                                    const UpperRows& upper, int width) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(0x0080);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + x));
+        for (size_t k = 0; k < upper.count; ++k) {
+            const __m256i sv =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper.rows[k] + x));
+            if (_mm256_testz_si256(sv, sv)) continue;
+            if (_mm256_testc_si256(sv, alpha)) {
+                dv = sv;
+                continue;
+            }
+            __m256i ia = _mm256_xor_si256(_mm256_srli_epi32(sv, 24), _mm256_set1_epi32(0xFF));
+            ia = _mm256_or_si256(ia, _mm256_slli_epi32(ia, 16));
+            __m256i lo =
+                _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi32(ia, ia));
+            __m256i hi =
+                _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi32(ia, ia));
+            lo = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(lo, _mm256_srli_epi16(lo, 8)), half), 8);
+            hi = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_srli_epi16(hi, 8)), half), 8);
+            dv = _mm256_add_epi8(sv, _mm256_packus_epi16(lo, hi));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), dv);
+    }
+    UpperRows rest;
+    rest.count = upper.count;
+    for (size_t k = 0; k < upper.count; ++k) rest.rows[k] = upper.rows[k] + x;
+    ComposeRowPlain(d + x, base + x, rest, width - x);
+}
+
+// The same four pixels at a time.
+void ComposeRowSse2(uint32_t* d, const uint32_t* base, const UpperRows& upper, int width) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x0080);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + x));
+        for (size_t k = 0; k < upper.count; ++k) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper.rows[k] + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF) continue;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, alpha), alpha)) == 0xFFFF) {
+                dv = sv;
+                continue;
+            }
+            __m128i ia = _mm_xor_si128(_mm_srli_epi32(sv, 24), _mm_set1_epi32(0xFF));
+            ia = _mm_or_si128(ia, _mm_slli_epi32(ia, 16));
+            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi32(ia, ia));
+            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi32(ia, ia));
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+            dv = _mm_add_epi8(sv, _mm_packus_epi16(lo, hi));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), dv);
+    }
+    UpperRows rest;
+    rest.count = upper.count;
+    for (size_t k = 0; k < upper.count; ++k) rest.rows[k] = upper.rows[k] + x;
+    ComposeRowPlain(d + x, base + x, rest, width - x);
+}
+
+using ComposeRow = void (*)(uint32_t*, const uint32_t*, const UpperRows&, int);
+
+void Compose(ComposeRow composeRow, uint8_t* dst, size_t dstStride, const LayerRows* layers,
+             size_t count, int width, int height) {
+    if (!dst || !layers || count == 0 || width <= 0 || height <= 0) return;
+    // A stack taller than one pass takes: its first layers composed, the rest laid over them.
+    const size_t first = std::min(count, kRowLayers + 1);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+        const uint32_t* base =
+            reinterpret_cast<const uint32_t*>(layers[0].pixels + y * layers[0].stride);
+        UpperRows upper;
+        for (size_t k = 1; k < first; ++k) {
+            const uint32_t* row =
+                reinterpret_cast<const uint32_t*>(layers[k].pixels + y * layers[k].stride);
+            if (!RowClear(row, width)) upper.rows[upper.count++] = row;
+        }
+        if (upper.count == 0) {
+            if (d != base) std::memmove(d, base, static_cast<size_t>(width) * 4);
+        } else {
+            composeRow(d, base, upper, width);
+        }
+    }
+    for (size_t from = first; from < count; from += kRowLayers) {
+        const size_t to = std::min(count, from + kRowLayers);
+        for (int y = 0; y < height; ++y) {
+            uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+            UpperRows upper;
+            for (size_t k = from; k < to; ++k) {
+                const uint32_t* row =
+                    reinterpret_cast<const uint32_t*>(layers[k].pixels + y * layers[k].stride);
+                if (!RowClear(row, width)) upper.rows[upper.count++] = row;
+            }
+            if (upper.count) composeRow(d, d, upper, width);
+        }
+    }
+}
+
+ComposeRow PickComposeRow() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? ComposeRowAvx2 : ComposeRowSse2;
+}
+
 using OverRow = void (*)(uint32_t*, const uint32_t*, int);
 
 OverRow PickOverRow() {
@@ -95,6 +255,22 @@ void BlendOver(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStr
         const uint32_t* s = reinterpret_cast<const uint32_t*>(src + y * srcStride);
         overRow(d, s, width);
     }
+}
+
+void ComposeLayers(uint8_t* dst, size_t dstStride, const LayerRows* layers, size_t count, int width,
+                   int height) {
+    static const ComposeRow composeRow = PickComposeRow();
+    Compose(composeRow, dst, dstStride, layers, count, width, height);
+}
+
+void ComposeLayersSse2(uint8_t* dst, size_t dstStride, const LayerRows* layers, size_t count,
+                       int width, int height) {
+    Compose(ComposeRowSse2, dst, dstStride, layers, count, width, height);
+}
+
+void ComposeLayersPlain(uint8_t* dst, size_t dstStride, const LayerRows* layers, size_t count,
+                        int width, int height) {
+    Compose(ComposeRowPlain, dst, dstStride, layers, count, width, height);
 }
 
 bool IsClearArea(const uint8_t* pixels, size_t stride, int width, int height, double left,
