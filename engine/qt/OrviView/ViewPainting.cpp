@@ -219,6 +219,10 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
         if (!area) mUpdateRect = Intersect(WholePixels(pageOnScreen), ScreenRect(mLayout));
         const QRect target = ToQRect(dest);
         const QRect part = target.intersected(pageRect);
+        if (part == target && ComposeLayersInto(painter, part, pageRect)) {
+            RefreshMarginsOfUpdate(area);
+            return !area;
+        }
         painter->save();
         if (part != target) {
             painter->setCompositionMode(QPainter::CompositionMode_Source);

@@ -755,11 +755,11 @@ TEST(OrviViewTest, AFrameComposedStraightIntoTheDeviceHasThePixelsThePainterGave
         }
         EXPECT_EQ(rig.body().counters().composedInto, before + c.composedInto);
         EXPECT_EQ(shown, expected);
-        // And the window itself, through its backing store and a pixmap.
-        const QImage grabbed = rig.view.grab().toImage().convertToFormat(rgb);
-        QImage whole(c.page, rgb);
-        {
-            QPainter painter(&whole);
+        // The whole frame as the painter composes it: the window shows it (through its backing
+        // store and a pixmap), and at zoom 1 the back buffer composed from the layers holds it.
+        auto whole = [&](QImage::Format format) {
+            QImage frame(c.page, format);
+            QPainter painter(&frame);
             bool first = true;
             for (const QImage& picture : pictures) {
                 painter.setCompositionMode(first ? QPainter::CompositionMode_Source
@@ -767,8 +767,13 @@ TEST(OrviViewTest, AFrameComposedStraightIntoTheDeviceHasThePixelsThePainterGave
                 first = false;
                 painter.drawImage(view, picture, view);
             }
+            painter.end();
+            return frame;
+        };
+        EXPECT_EQ(rig.view.grab().toImage().convertToFormat(rgb), whole(rgb));
+        if (c.zoom == 1) {
+            EXPECT_EQ(rig.body().backBuffer(), whole(argb));
         }
-        EXPECT_EQ(grabbed, whole.convertToFormat(rgb));
     }
 }
 
