@@ -94,6 +94,7 @@ struct OrviViewCounters {
     int paints = 0;             // paint events of the window
     int recompositions = 0;     // paint events that recomposed a stale back buffer
     int directPaints = 0;       // paint events that drew the layers straight into the window
+    int frameBufferPaints = 0;  // paint events that drew the zoomed frame buffer straight there
     int composedInto = 0;       // compositions written in one pass into their device's pixels
 };
 
@@ -405,9 +406,12 @@ private:
     void Recompose();
     bool EnsureBackBuffer();
     // True when the page's layers alone make the whole frame: the unscaled page covers the
-    // screen, and nothing is drawn over it or beside it (no pen tail, overlay, margin, zoom
-    // pad, listener drawing, control or scroll bar).
-    bool LayersMakeScreen();
+    // screen, or zoomed the canvas's frame buffer (valid as frameBufferValid tells) covers it,
+    // and nothing is drawn over it or beside it (no pen tail, overlay, margin, zoom pad,
+    // listener drawing, control or scroll bar).
+    bool LayersMakeScreen(bool frameBufferValid);
+    // Zoomed, the canvas's frame buffer, valid, makes the visible page and covers the screen.
+    bool FrameBufferMakesScreen(bool frameBufferValid) const;
     // Composes the whole frame into the back buffer when the last whole update left it to the
     // layers.
     void CatchUpBackBuffer();
@@ -486,8 +490,8 @@ private:
 
     QImage mBackBuffer;
     bool mBufferStale = true;
-    // The last whole update left the frame to the layers: the window paints them itself, and
-    // the back buffer lags until CatchUpBackBuffer.
+    // The last whole update left the frame to the layers (zoomed, to the canvas's frame
+    // buffer): the window paints them itself, and the back buffer lags until CatchUpBackBuffer.
     bool mFrameInLayers = false;
     bool mInPaint = false;
     Rect mUpdateRect;

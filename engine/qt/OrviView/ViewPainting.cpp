@@ -111,9 +111,9 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
     const bool wholePage =
         !area || (area->left == 0 && area->top == 0 && area->right == float(mLayout.pageWidth) &&
                   area->bottom == float(mLayout.pageHeight));
-    if (wholePage && replayState != 2 && LayersMakeScreen()) {
-        // Nothing but the layers in this frame: the window paints them itself, and composing
-        // them here first is left until the back buffer is needed.
+    if (wholePage && replayState != 2 && LayersMakeScreen(flag)) {
+        // Nothing but the layers (or the zoomed frame buffer) in this frame: the window paints
+        // them itself, and composing them here first is left until the back buffer is needed.
         mFrameInLayers = true;
         ++mCounters.fullScreenUpdates;
         mUpdateRect = ScreenRect(mLayout);
@@ -294,12 +294,23 @@ bool OrviViewImpl::updateCanvasLayer(QPainter* painter, const RectF* rect, bool 
     return !area;
 }
 
-bool OrviViewImpl::LayersMakeScreen() {
-    QRect pageRect;
-    if (mLayout.frameStartX != 0 || mLayout.frameStartY != 0 ||
-        !UnscaledPage(mLayout.PageOnScreen(), &pageRect) ||
-        !pageRect.contains(ToQRect(ScreenRect(mLayout))))
+bool OrviViewImpl::FrameBufferMakesScreen(bool frameBufferValid) const {
+    if (!frameBufferValid || mLayout.ratio == 1.0f || mLayout.frameStartX != 0 ||
+        mLayout.frameStartY != 0 || !mScreenFB || !mScreenFB->GetBuffer())
         return false;
+    const Rect visible = WholePixels(mLayout.VisibleOnScreen());
+    const Rect screen = ScreenRect(mLayout);
+    return visible.left == screen.left && visible.top == screen.top &&
+           visible.right == screen.right && visible.bottom == screen.bottom &&
+           mScreenFB->GetWidth() >= screen.right && mScreenFB->GetHeight() >= screen.bottom;
+}
+
+bool OrviViewImpl::LayersMakeScreen(bool frameBufferValid) {
+    QRect pageRect;
+    const bool layers = mLayout.frameStartX == 0 && mLayout.frameStartY == 0 &&
+                        UnscaledPage(mLayout.PageOnScreen(), &pageRect) &&
+                        pageRect.contains(ToQRect(ScreenRect(mLayout)));
+    if (!layers && !FrameBufferMakesScreen(frameBufferValid)) return false;
     const bool overlays = mPenTail.Points().size() > 1 ||
                           (mHighlightList && mHighlightList->GetCount() > 0) ||
                           mIsDottedLineEnabled || mEraserRadius > 0 || mRemoverRadius > 0;
@@ -325,6 +336,17 @@ const QImage& OrviViewImpl::backBuffer() {
 }
 
 void OrviViewImpl::PaintLayers(QPainter* painter, const QRect& within) {
+    if (mLayout.ratio != 1.0f) {
+        // Zoomed, the canvas's frame buffer (covering the screen) is the frame: copied.
+        const QImage frameBuffer = WrapBitmap(mScreenFB.get());
+        if (frameBuffer.isNull() || ComposeInto(painter, within, {frameBuffer}, QPoint(0, 0)))
+            return;
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->drawImage(within, frameBuffer, within);
+        painter->restore();
+        return;
+    }
     // As the unscaled composition: the first layer replaces what is there, the others are laid
     // over it; without a layer the frame is clear.
     QRect pageRect;
@@ -650,8 +672,11 @@ void OrviViewImpl::PaintEvent(QPainter* windowPainter, const QRect& exposed) {
     const bool sized = mBackBuffer.width() == int(mLayout.screenWidth) &&
                        mBackBuffer.height() == int(mLayout.screenHeight);
     if (mFrameInLayers && !mBufferStale && sized && mBackBuffer.rect().contains(exposed) &&
-        LayersMakeScreen()) {
-        ++mCounters.directPaints;
+        LayersMakeScreen(mUseScreenFB)) {
+        if (mLayout.ratio != 1.0f)
+            ++mCounters.frameBufferPaints;
+        else
+            ++mCounters.directPaints;
         ViewFrameLock lock(m_NativeCanvas);
         PaintLayers(windowPainter, exposed);
         return;

@@ -777,6 +777,40 @@ TEST(OrviViewTest, AFrameComposedStraightIntoTheDeviceHasThePixelsThePainterGave
     }
 }
 
+// Zoomed, a whole update whose frame is the canvas's frame buffer alone (valid, covering the
+// window, nothing over it) is painted straight from it, as its copy into the back buffer would
+// show it; the back buffer gets it when needed. An overlay forbids it.
+TEST(OrviViewTest, AZoomedFrameOfTheFrameBufferAloneIsPaintedStraightFromIt) {
+    ViewRig rig;
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.TwoLayerPage(0), true));
+    PaintMixedScene(rig);
+    rig.view.SetZoomable(true);
+    rig.view.SetZoom(0, 0, 2);
+    ASSERT_FLOAT_EQ(rig.body().layout().ratio, 2);
+    rig.view.grab();  // the zoom shown once
+    rig.view.UpdateScreenFrameBuffer();
+    rig.body().onUpdateCanvas(nullptr, true);
+    EXPECT_TRUE(rig.body().frameInLayers());
+    const int direct = rig.body().counters().frameBufferPaints;
+    const QImage shown = rig.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(rig.body().counters().frameBufferPaints, direct + 1);
+    const Orvi::Bitmap* fb = rig.body().screenFrameBuffer();
+    ASSERT_TRUE(fb);
+    const QImage canvas = QImage(fb->GetBuffer(), fb->GetWidth(), fb->GetHeight(),
+                                 fb->GetRowBytes(), QImage::Format_ARGB32_Premultiplied)
+                              .copy(0, 0, 400, 300);
+    EXPECT_EQ(shown, OnOpaqueWindow(canvas));
+    EXPECT_EQ(rig.body().backBuffer(), canvas);
+    // The eraser circle over the frame: composed in the back buffer, which the window shows.
+    rig.body().SetEraserCircle(200, 150, 60);
+    rig.body().onUpdateCanvas(nullptr, true);
+    const QImage circled = rig.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(rig.body().counters().frameBufferPaints, direct + 1);
+    EXPECT_NE(circled, shown);
+    EXPECT_EQ(circled, OnOpaqueWindow(rig.body().backBuffer()));
+    rig.body().SetEraserCircle(-100, -100, -100);
+}
+
 // ---- Tools, zoom and pan
 
 TEST(OrviViewTest, ToolActionsReachTheControlTheDetectorAndTheCanvas) {
