@@ -629,6 +629,14 @@ void OrviViewImpl::Recompose() {
     // composes.
     if (m_NativeCanvas && !ZoomPadDragging())
         native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
+    // Zoomed, a frame buffer that makes the frame alone is left to the window's paint, as a
+    // whole update leaves it.
+    if (mLayout.ratio != 1.0f && LayersMakeScreen(mUseScreenFB)) {
+        mFrameInLayers = true;
+        mBufferStale = false;
+        mInPaint = false;
+        return;
+    }
     {
         QPainter painter(&mBackBuffer);
         {
@@ -669,10 +677,17 @@ void OrviViewImpl::PaintEvent(QPainter* windowPainter, const QRect& exposed) {
         windowPainter->fillRect(exposed, blank);
         return;
     }
-    const bool sized = mBackBuffer.width() == int(mLayout.screenWidth) &&
-                       mBackBuffer.height() == int(mLayout.screenHeight);
-    if (mFrameInLayers && !mBufferStale && sized && mBackBuffer.rect().contains(exposed) &&
-        LayersMakeScreen(mUseScreenFB)) {
+    auto sized = [this] {
+        return mBackBuffer.width() == int(mLayout.screenWidth) &&
+               mBackBuffer.height() == int(mLayout.screenHeight);
+    };
+    auto direct = [&] {
+        return mFrameInLayers && !mBufferStale && sized() && mBackBuffer.rect().contains(exposed) &&
+               LayersMakeScreen(mUseScreenFB);
+    };
+    // A stale frame is recomposed first, which may leave it to the zoomed frame buffer.
+    if (!direct() && (mBufferStale || !sized())) Recompose();
+    if (direct()) {
         if (mLayout.ratio != 1.0f)
             ++mCounters.frameBufferPaints;
         else
@@ -681,10 +696,7 @@ void OrviViewImpl::PaintEvent(QPainter* windowPainter, const QRect& exposed) {
         PaintLayers(windowPainter, exposed);
         return;
     }
-    if (mBufferStale || !sized)
-        Recompose();
-    else
-        CatchUpBackBuffer();
+    CatchUpBackBuffer();
     if (mBackBuffer.isNull()) {
         windowPainter->fillRect(exposed, blank);
         return;

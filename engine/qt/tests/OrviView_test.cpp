@@ -673,8 +673,8 @@ TEST(OrviViewTest, AFrameComposedStraightIntoTheDeviceHasThePixelsThePainterGave
         QRect exposed;   // in the view; empty: all of it
         QRegion clip;    // the device's, in its pixels; empty: none
         qreal scale;     // of the painter
-        // Compositions the paint writes straight into pixels: zoomed, it recomposes the back
-        // buffer from the canvas's frame buffer, then copies it.
+        // Compositions the paint writes straight into pixels (zoomed, the canvas's frame
+        // buffer is copied into the device without going through the back buffer).
         int composedInto;
     } cases[] = {
         // clang-format off
@@ -687,10 +687,10 @@ TEST(OrviViewTest, AFrameComposedStraightIntoTheDeviceHasThePixelsThePainterGave
         {"a large frame, in bands", {720, 560}, 1, rgb, {0, 4}, {}, {}, 1, 1},
         {"between pixels", {400, 300}, 1, rgb, {0.5, 0}, {}, {}, 1, 0},
         {"a scaling painter", {400, 300}, 1, rgb, {0, 0}, {}, {}, 2, 0},
-        {"zoomed", {400, 300}, 2, rgb, {6, 2}, {}, {}, 1, 2},
+        {"zoomed", {400, 300}, 2, rgb, {6, 2}, {}, {}, 1, 1},
         {"zoomed, an exposed part of a clipped device", {400, 300}, 2, argb, {0, 0},
-         {12, 40, 300, 200}, QRegion(0, 0, 220, 300), 1, 2},
-        {"zoomed, a large frame", {720, 560}, 2, rgb, {0, 0}, {}, {}, 1, 2},
+         {12, 40, 300, 200}, QRegion(0, 0, 220, 300), 1, 1},
+        {"zoomed, a large frame", {720, 560}, 2, rgb, {0, 0}, {}, {}, 1, 1},
         // clang-format on
     };
     for (const Case& c : cases) {
@@ -777,9 +777,9 @@ TEST(OrviViewTest, AFrameComposedStraightIntoTheDeviceHasThePixelsThePainterGave
     }
 }
 
-// Zoomed, a whole update whose frame is the canvas's frame buffer alone (valid, covering the
-// window, nothing over it) is painted straight from it, as its copy into the back buffer would
-// show it; the back buffer gets it when needed. An overlay forbids it.
+// Zoomed, a whole update or a recomposition whose frame is the canvas's frame buffer alone
+// (valid, covering the window, nothing over it) is painted straight from it, as its copy into
+// the back buffer would show it; the back buffer gets it when needed. An overlay forbids it.
 TEST(OrviViewTest, AZoomedFrameOfTheFrameBufferAloneIsPaintedStraightFromIt) {
     ViewRig rig;
     ASSERT_TRUE(rig.view.SetPageDoc(rig.TwoLayerPage(0), true));
@@ -787,7 +787,12 @@ TEST(OrviViewTest, AZoomedFrameOfTheFrameBufferAloneIsPaintedStraightFromIt) {
     rig.view.SetZoomable(true);
     rig.view.SetZoom(0, 0, 2);
     ASSERT_FLOAT_EQ(rig.body().layout().ratio, 2);
-    rig.view.grab();  // the zoom shown once
+    // The zoom shown once: the stale frame recomposed, which leaves it to the frame buffer too.
+    const int recompositions = rig.body().counters().recompositions;
+    const int first = rig.body().counters().frameBufferPaints;
+    rig.view.grab();
+    EXPECT_EQ(rig.body().counters().recompositions, recompositions + 1);
+    EXPECT_EQ(rig.body().counters().frameBufferPaints, first + 1);
     rig.view.UpdateScreenFrameBuffer();
     rig.body().onUpdateCanvas(nullptr, true);
     EXPECT_TRUE(rig.body().frameInLayers());
