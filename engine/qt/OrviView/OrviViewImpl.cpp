@@ -14,7 +14,6 @@
 #include <new>
 
 #include "BitmapImage/BitmapImage.h"
-#include "Canvas/Drawing/BandedRedraw.h"
 #include "Glue/OrviCanvasGlue.h"
 #include "OrviCanvasViewScroll/OrviCanvasViewScroll.h"
 #include "orvi/Canvas.h"

@@ -37,7 +37,6 @@ class QTouchEvent;
 
 namespace Orvi {
 
-class BandedRedraw;
 class OrviCanvasViewScroll;
 class OrviCommandEvent;
 
@@ -423,10 +422,10 @@ private:
     // The pictures (premultiplied, `origin` their top-left in the painter's coordinates) composed
     // into the painter's device within part, bottom first, when the device is a 32-bit raster
     // image painted unscaled at whole pixels with no clip but its own: in one pass written
-    // straight into its pixels (in bands on kept threads for a large part), with the pixels the
-    // painter's copy of the first picture and its source-over of the others would give. False,
-    // and nothing drawn, when the painter or the pictures are not of that kind or do not cover
-    // the part.
+    // straight into its pixels (in bands on threads kept for the process, for a large part), with
+    // the pixels the painter's copy of the first picture and its source-over of the others would
+    // give. False, and nothing drawn, when the painter or the pictures are not of that kind or do
+    // not cover the part.
     bool ComposeInto(QPainter* painter, const QRect& part, const std::vector<QImage>& images,
                      const QPoint& origin);
     void ReplaceFrameBuffer(int width, int height);
@@ -477,9 +476,6 @@ private:
     ViewLayout mLayout;
     std::unique_ptr<Bitmap> mCanvasBitmap;
     std::vector<std::unique_ptr<Bitmap>> mLayerBitmaps;
-    // The threads a large composition of the layers is shared among, started with the first one
-    // and kept, asleep between paints.
-    std::unique_ptr<BandedRedraw> mComposeThreads;
     // A layer bitmap of the page size, kept from a page of more layers than the one shown.
     std::unique_ptr<Bitmap> mSpareLayerBitmap;
     std::unique_ptr<Bitmap> mScreenFB;

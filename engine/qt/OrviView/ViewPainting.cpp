@@ -3,6 +3,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 #include "BitmapImage/BitmapImage.h"
@@ -36,6 +37,19 @@ constexpr int kLayerBand = 64;
 // at least kComposeBand rows.
 constexpr qint64 kThreadedComposePixels = 256 * 1024;
 constexpr int kComposeBand = 32;
+
+// The threads large compositions of every view are shared among: started with the first one and
+// kept, asleep between paints, for the process. One composition uses them at a time; another
+// that finds them busy composes on its own thread.
+struct ComposeThreads {
+    std::mutex busy;
+    BandedRedraw threads;
+};
+
+ComposeThreads& SharedComposeThreads() {
+    static ComposeThreads shared;
+    return shared;
+}
 
 QRectF ToQRectF(const RectF& r) {
     return QRectF(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -439,8 +453,9 @@ bool OrviViewImpl::ComposeInto(QPainter* painter, const QRect& part,
     qint64 pixels = 0;
     for (const QRect& r : region) pixels += qint64(r.width()) * r.height();
     const bool threaded = pixels >= kThreadedComposePixels;
-    if (threaded && !mComposeThreads) mComposeThreads.reset(new (std::nothrow) BandedRedraw());
-    const int threads = threaded && mComposeThreads ? mComposeThreads->GetThreadCount() : 1;
+    ComposeThreads& shared = SharedComposeThreads();
+    std::unique_lock<std::mutex> sharing(shared.busy, std::defer_lock);
+    const int threads = threaded && sharing.try_lock() ? shared.threads.GetThreadCount() : 1;
     for (const QRect& r : region) {
         const QPoint from = r.topLeft() - offset - origin;
         // About two bands a thread, so that one held up does not hold up the paint.
@@ -470,7 +485,7 @@ bool OrviViewImpl::ComposeInto(QPainter* painter, const QRect& part,
         std::vector<std::function<void()>> jobs;
         jobs.reserve(bands.size());
         for (size_t b = 0; b < bands.size(); ++b) jobs.push_back([&compose, b] { compose(b); });
-        mComposeThreads->RunSideBySide(jobs);
+        shared.threads.RunSideBySide(jobs);
     } else {
         for (size_t b = 0; b < bands.size(); ++b) compose(b);
     }
