@@ -107,11 +107,25 @@ struct Pages {
     Orvi::PageDoc* blank = nullptr;
 };
 
+// The run's folder (the note and the SDK's cache), removed when the process ends.
+struct RunFolder {
+    std::string path = "/tmp/PageOpen_bench-XXXXXX";
+    bool made = mkdtemp(path.data()) != nullptr;
+    RunFolder() = default;
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    ~RunFolder() {
+        std::error_code error;
+        if (made) fs::remove_all(path, error);
+    }
+};
+
 const Pages& RunPages() {
+    static const RunFolder folder;
     static const Pages pages = [] {
         Pages p;
-        std::string dir = "/tmp/PageOpen_bench-XXXXXX";
-        if (!mkdtemp(dir.data())) return p;
+        if (!folder.made) return p;
+        const std::string& dir = folder.path;
         Orvi::System::SetSDKCacheDirectoryPath(dir.c_str());
         const std::string app = dir + "/app";
         Orvi::String path;
