@@ -456,9 +456,13 @@ constexpr std::array<std::string_view, kElementCount> ElementNames() {
     return names;
 }
 
-// The element of a name id from the scanner (0 for a name not in kElements).
-constexpr El ElementOf(unsigned id) {
-    return id <= kElementCount ? static_cast<El>(id) : El::kOther;
+// The handler tables have a slot for every id below kIdSlots, those past the last element
+// holding the handlers of other names: an id is taken as its low bits, with no compare (the
+// scanner's ids are at most kElementCount).
+constexpr size_t kIdSlots = 64;
+static_assert(kElementCount < kIdSlots && (kIdSlots & (kIdSlots - 1)) == 0);
+constexpr unsigned SlotOf(unsigned id) {
+    return id & unsigned(kIdSlots - 1);
 }
 
 // The attributes of one tag, in order.
@@ -842,8 +846,8 @@ void StartShapeType(DocumentParse& parse, const ZbkElement& element) {
 using StartHandler = void (*)(DocumentParse&, const ZbkElement&);
 
 // The start handler of each element, by its value.
-constexpr std::array<StartHandler, kElementCount + 1> StartHandlers() {
-    std::array<StartHandler, kElementCount + 1> h{};
+constexpr std::array<StartHandler, kIdSlots> StartHandlers() {
+    std::array<StartHandler, kIdSlots> h{};
     for (StartHandler& f : h) f = StartOther;
     h[unsigned(El::kPage)] = StartPage;
     h[unsigned(El::kKavelObj)] = StartKavelObj;
@@ -870,7 +874,7 @@ constexpr std::array<StartHandler, kElementCount + 1> StartHandlers() {
     h[unsigned(El::kShapeType)] = StartShapeType;
     return h;
 }
-constexpr std::array<StartHandler, kElementCount + 1> kStartHandlers = StartHandlers();
+constexpr std::array<StartHandler, kIdSlots> kStartHandlers = StartHandlers();
 
 // ---- End handlers -------------------------------------------------------------------------
 
@@ -955,8 +959,8 @@ void EndBulletText(DocumentParse& parse, std::string_view text) {
 using EndHandler = void (*)(DocumentParse&, std::string_view);
 
 // The end handler of each element whose end is read, by its value.
-constexpr std::array<EndHandler, kElementCount + 1> EndHandlers() {
-    std::array<EndHandler, kElementCount + 1> h{};
+constexpr std::array<EndHandler, kIdSlots> EndHandlers() {
+    std::array<EndHandler, kIdSlots> h{};
     for (EndHandler& f : h) f = EndOther;
     h[unsigned(El::kPage)] = EndPage;
     h[unsigned(El::kKavelObj)] = EndKavelObj;
@@ -966,13 +970,13 @@ constexpr std::array<EndHandler, kElementCount + 1> EndHandlers() {
     h[unsigned(El::kBulletText)] = EndBulletText;
     return h;
 }
-constexpr std::array<EndHandler, kElementCount + 1> kEndHandlers = EndHandlers();
+constexpr std::array<EndHandler, kIdSlots> kEndHandlers = EndHandlers();
 
-// One bit per element whose end is read, at its value.
+// One bit per slot whose end is read.
 constexpr uint64_t EndsRead() {
-    static_assert(kElementCount < 64);
+    static_assert(kIdSlots == 64);
     uint64_t ends = 0;
-    for (unsigned id = 0; id <= kElementCount; ++id)
+    for (unsigned id = 0; id < kIdSlots; ++id)
         if (kEndHandlers[id] != EndOther) ends |= uint64_t(1) << id;
     return ends;
 }
@@ -985,7 +989,7 @@ struct DocumentHandler {
     static constexpr bool kSkipsOthers = true;  // no other element is read
     // The elements whose end is read.
     static constexpr uint64_t kEnds = EndsRead();
-    static constexpr bool readsEnd(unsigned id) { return id < 64 && (kEnds >> id & 1) != 0; }
+    static constexpr bool readsEnd(unsigned id) { return (kEnds >> SlotOf(id) & 1) != 0; }
     DocumentParse& parse;
     // Room for the pages the part's size suggests, so that the array seldom regrows (a regrowth
     // moves every page).
@@ -994,10 +998,10 @@ struct DocumentHandler {
             parse.d.pages.reserve(std::min(bytes / kPartBytesPerPage + 1, kMaxReservedPages));
     }
     void start(unsigned id, std::string_view, const ZbkElement& element) {
-        kStartHandlers[unsigned(ElementOf(id))](parse, element);
+        kStartHandlers[SlotOf(id)](parse, element);
     }
     void end(unsigned id, std::string_view, std::string_view text) {
-        kEndHandlers[unsigned(ElementOf(id))](parse, text);
+        kEndHandlers[SlotOf(id)](parse, text);
     }
 };
 
