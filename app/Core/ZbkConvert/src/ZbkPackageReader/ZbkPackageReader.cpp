@@ -933,17 +933,22 @@ void EndLine(DocumentParse& parse, std::string_view) {
     if (d.state != 2) d.state = 0;
 }
 
-void EndRun(DocumentParse& parse, std::string_view) {
+// The end of a run that was not built in its line (its line was cleared or moved within it):
+// the work run goes to the work line. Out of line, so that the common end saves no registers.
+[[gnu::noinline]] void EndWorkRun(DocumentParse& parse) {
     ZbkDocument& d = parse.d;
-    if (parse.runOpen) {
-        parse.runOpen = false;  // already in its line
-        return;
-    }
     if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
     d.currentLine.runs.push_back(std::move(d.currentRun));
     parse.workLineClear = false;
     Clear(d.currentRun, parse.arena);
     parse.workRunUsed = false;
+}
+
+void EndRun(DocumentParse& parse, std::string_view) {
+    if (parse.runOpen)
+        parse.runOpen = false;  // already in its line
+    else
+        EndWorkRun(parse);
 }
 
 // The captured text, as an attribute of the element's own name would be routed: read in an
