@@ -935,7 +935,7 @@ void EndLine(DocumentParse& parse, std::string_view) {
 
 // The end of a run that was not built in its line (its line was cleared or moved within it):
 // the work run goes to the work line. Out of line, so that the common end saves no registers.
-[[gnu::noinline]] void EndWorkRun(DocumentParse& parse) {
+[[gnu::noinline, gnu::cold]] void EndWorkRun(DocumentParse& parse) {
     ZbkDocument& d = parse.d;
     if (d.currentLine.runs.empty()) d.currentLine.runs.reserve(4);
     d.currentLine.runs.push_back(std::move(d.currentRun));
