@@ -995,7 +995,9 @@ struct DocumentHandler {
     // The elements whose end is read.
     static constexpr uint64_t kEnds = EndsRead();
     static constexpr bool readsEnd(unsigned id) { return (kEnds >> SlotOf(id) & 1) != 0; }
-    DocumentParse& parse;
+    // Held in place: the scan reaches it through the handler's own address, with no second load
+    // per tag.
+    DocumentParse parse;
     // Room for the pages the part's size suggests, so that the array seldom regrows (a regrowth
     // moves every page).
     void sized(size_t bytes) {
@@ -1245,11 +1247,10 @@ int ReadZbkDocument(const ZbkPartFile& file, ZbkDocument& document) {
         Bind(document.pages, document.arena.get());
     document.pageCount = 0;
     document.state = 0;
-    DocumentParse parse{document, document.arena.get()};
-    DocumentHandler handler{parse};
+    DocumentHandler handler{{document, document.arena.get()}};
     ScanPart(file, handler);
     // An object the part does not end belongs to no page.
-    parse.Finish();
+    handler.parse.Finish();
     return 0;
 }
 
