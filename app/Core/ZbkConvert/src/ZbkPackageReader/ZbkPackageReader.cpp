@@ -30,6 +30,11 @@ namespace ZbkConvert {
 
 namespace {
 
+// The handlers that every page of a part meets, and what they call, are kept together in the
+// hot text section: the scan's speed then no longer moves with where the linker happens to put
+// them, and the rarer handlers stay out of the way.
+#define ZBK_HOT [[gnu::hot]]
+
 constexpr size_t kMaxWalkPath = 510;
 // The pages reserved before the main part is read: one for every kPartBytesPerPage bytes of the
 // part (a page with its text takes more), at most kMaxReservedPages.
@@ -252,7 +257,7 @@ inline size_t NextIn(const char* p, size_t size, size_t from, char c) {
 // The properties of a shape's style. Parsing starts at the first ';': each segment runs from a
 // ';' to the next or to the end of the value, and is told apart by its beginning. Kept out of the
 // shape's handler, whose attribute loop runs faster without it.
-[[gnu::noinline]] void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
+[[gnu::noinline]] ZBK_HOT void ApplyShapeStyle(ZbkObject& o, std::string_view value) {
     const char* const p = value.data();
     const size_t size = value.size();
     size_t pos = NextIn(p, size, 0, ';');
@@ -561,7 +566,7 @@ struct DocumentParse {
 
 void StartOther(DocumentParse&, const ZbkElement&) {}
 
-void StartPage(DocumentParse& parse, const ZbkElement&) {
+ZBK_HOT void StartPage(DocumentParse& parse, const ZbkElement&) {
     // The work page is written only in state 1, which only this start enters: after the end of
     // a page it is still as cleared there. A page's own attributes are not read.
     if (!parse.workPageClear) Clear(parse.d.currentPage, parse.arena);
@@ -569,7 +574,7 @@ void StartPage(DocumentParse& parse, const ZbkElement&) {
     parse.d.state = 1;
 }
 
-void StartKavelObj(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartKavelObj(DocumentParse& parse, const ZbkElement& element) {
     ZbkDocument& d = parse.d;
     parse.DropObject();
     if (d.pages.empty() || parse.workObjectUsed) Clear(d.currentObject, parse.arena);
@@ -603,7 +608,7 @@ void StartKavelObj(DocumentParse& parse, const ZbkElement& element) {
     }
 }
 
-void StartLine(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartLine(DocumentParse& parse, const ZbkElement& element) {
     ZbkDocument& d = parse.d;
     parse.RunToWork();
     if (!parse.workLineClear) Clear(d.currentLine, parse.arena);
@@ -621,7 +626,7 @@ void StartLine(DocumentParse& parse, const ZbkElement& element) {
     }
 }
 
-void StartRun(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartRun(DocumentParse& parse, const ZbkElement& element) {
     ZbkDocument& d = parse.d;
     // A second start clears the run: the open one is dropped.
     if (parse.runOpen) d.currentLine.runs.pop_back();
@@ -638,7 +643,7 @@ void StartRun(DocumentParse& parse, const ZbkElement& element) {
         if (zbkIs(name, "kv:rStyle")) run.rStyle = Number(value);
 }
 
-void StartParaEnd(DocumentParse& parse, const ZbkElement&) {
+ZBK_HOT void StartParaEnd(DocumentParse& parse, const ZbkElement&) {
     // In any state; no attribute of it is read.
     ZbkRun& run = parse.Run();
     run.textLength = -1;
@@ -647,7 +652,7 @@ void StartParaEnd(DocumentParse& parse, const ZbkElement&) {
 
 // The end of "kv:t" in an object or a page-level line: the run's text, decoded straight into
 // the arena (never longer than the text in the file), and its length in the file.
-void SetRunText(ZbkRun& run, std::string_view text, ZbkArena* arena) {
+ZBK_HOT void SetRunText(ZbkRun& run, std::string_view text, ZbkArena* arena) {
     run.textLength = static_cast<int>(std::min<size_t>(text.size(), INT32_MAX));
     char* const out = arena->AllocateText(text.size() + 1);
     const size_t n = DecodeTextInto(text, out);
@@ -656,13 +661,13 @@ void SetRunText(ZbkRun& run, std::string_view text, ZbkArena* arena) {
 }
 
 // An attribute named as the element is read as its text would be.
-void StartText(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartText(DocumentParse& parse, const ZbkElement& element) {
     if (element.count == 0 || !parse.InText()) return;
     for (const auto& [name, value] : Attributes(element))
         if (zbkIs(name, "kv:t")) SetRunText(parse.Run(), value, parse.arena);
 }
 
-void StartBulletText(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartBulletText(DocumentParse& parse, const ZbkElement& element) {
     if (element.count == 0 || !parse.InText()) return;
     for (const auto& [name, value] : Attributes(element)) parse.Run().bulletText.assign(value);
 }
@@ -675,7 +680,7 @@ void StartBreak(DocumentParse& parse, const ZbkElement& element) {
 
 // The page's elements, read in state 1.
 
-void StartPagePr(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartPagePr(DocumentParse& parse, const ZbkElement& element) {
     if (!parse.InPage()) return;
     ZbkPage& p = parse.d.currentPage;
     for (const auto& [name, value] : Attributes(element)) {
@@ -686,7 +691,7 @@ void StartPagePr(DocumentParse& parse, const ZbkElement& element) {
     }
 }
 
-void StartPgSz(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartPgSz(DocumentParse& parse, const ZbkElement& element) {
     if (!parse.InPage()) return;
     ZbkPage& p = parse.d.currentPage;
     for (const auto& [name, value] : Attributes(element)) {
@@ -697,7 +702,7 @@ void StartPgSz(DocumentParse& parse, const ZbkElement& element) {
     }
 }
 
-void StartPgMar(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartPgMar(DocumentParse& parse, const ZbkElement& element) {
     if (!parse.InPage()) return;
     ZbkPage& p = parse.d.currentPage;
     for (const auto& [name, value] : Attributes(element)) {
@@ -754,7 +759,7 @@ void StartDrawHistory(DocumentParse& parse, const ZbkElement& element) {
 // The object's elements, read in state 2.
 
 // "v:shape", "v:roundrect" and "v:oval" alike.
-void StartShape(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartShape(DocumentParse& parse, const ZbkElement& element) {
     if (element.count == 0 || !parse.InObject()) return;
     ZbkObject& o = parse.Object();
     for (const auto& [name, value] : Attributes(element)) {
@@ -789,7 +794,7 @@ void StartShape(DocumentParse& parse, const ZbkElement& element) {
     }
 }
 
-void StartStroke(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartStroke(DocumentParse& parse, const ZbkElement& element) {
     if (element.count == 0 || !parse.InObject()) return;
     ZbkObject& o = parse.Object();
     for (const auto& [name, value] : Attributes(element)) {
@@ -814,7 +819,7 @@ void StartFill(DocumentParse& parse, const ZbkElement& element) {
         if (zbkIs(name, "opacity")) parse.Object().opacity.assign(value);
 }
 
-void StartTextbox(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartTextbox(DocumentParse& parse, const ZbkElement& element) {
     if (element.count == 0 || !parse.InObject()) return;
     ZbkObject& o = parse.Object();
     for (const auto& [name, value] : Attributes(element)) {
@@ -837,7 +842,7 @@ void StartTextbox(DocumentParse& parse, const ZbkElement& element) {
     }
 }
 
-void StartShapeType(DocumentParse& parse, const ZbkElement& element) {
+ZBK_HOT void StartShapeType(DocumentParse& parse, const ZbkElement& element) {
     if (element.count == 0 || !parse.InObject()) return;
     for (const auto& [name, value] : Attributes(element))
         if (zbkIs(name, "id")) parse.Object().shapeTypeId.assign(value);
@@ -880,7 +885,7 @@ constexpr std::array<StartHandler, kIdSlots> kStartHandlers = StartHandlers();
 
 void EndOther(DocumentParse&, std::string_view) {}
 
-void EndPage(DocumentParse& parse, std::string_view) {
+ZBK_HOT void EndPage(DocumentParse& parse, std::string_view) {
     ZbkDocument& d = parse.d;
     d.pages.push_back(std::move(d.currentPage));
     // Back to its defaults: the arrays moved away left it empty ones, still on the arena, and
@@ -896,7 +901,7 @@ void EndPage(DocumentParse& parse, std::string_view) {
     d.state = 0;
 }
 
-void EndKavelObj(DocumentParse& parse, std::string_view) {
+ZBK_HOT void EndKavelObj(DocumentParse& parse, std::string_view) {
     ZbkDocument& d = parse.d;
     if (parse.objectPage == DocumentParse::kNone) {
         if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
@@ -912,7 +917,7 @@ void EndKavelObj(DocumentParse& parse, std::string_view) {
     d.state = 0;
 }
 
-void EndLine(DocumentParse& parse, std::string_view) {
+ZBK_HOT void EndLine(DocumentParse& parse, std::string_view) {
     ZbkDocument& d = parse.d;
     parse.RunToWork();
     ZbkArray<ZbkLine>* to = nullptr;
@@ -944,7 +949,7 @@ void EndLine(DocumentParse& parse, std::string_view) {
     parse.workRunUsed = false;
 }
 
-void EndRun(DocumentParse& parse, std::string_view) {
+ZBK_HOT void EndRun(DocumentParse& parse, std::string_view) {
     if (parse.runOpen)
         parse.runOpen = false;  // already in its line
     else
@@ -953,11 +958,11 @@ void EndRun(DocumentParse& parse, std::string_view) {
 
 // The captured text, as an attribute of the element's own name would be routed: read in an
 // object or a page-level line only.
-void EndText(DocumentParse& parse, std::string_view text) {
+ZBK_HOT void EndText(DocumentParse& parse, std::string_view text) {
     if (parse.InText()) SetRunText(parse.Run(), text, parse.arena);
 }
 
-void EndBulletText(DocumentParse& parse, std::string_view text) {
+ZBK_HOT void EndBulletText(DocumentParse& parse, std::string_view text) {
     if (parse.InText()) parse.Run().bulletText.assign(text);
 }
 
