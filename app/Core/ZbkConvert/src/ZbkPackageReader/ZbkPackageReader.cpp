@@ -218,8 +218,9 @@ template <size_t N>
 void SetColour(ZbkField<N>& field, std::string_view value) {
     if (value.size() < 7 && !value.empty() && value[0] == '#') {
         char padded[7] = {'#', '0', '0', '0', '0', '0', '0'};
-        // The characters after the '#' end the seven; a lone '#' copies none.
-        std::memcpy(padded + (8 - value.size()), value.data() + 1, value.size() - 1);
+        // The characters after the '#' (at most five: a loop, not a library call) end the
+        // seven; a lone '#' copies none.
+        for (size_t i = 1; i < value.size(); ++i) padded[7 - value.size() + i] = value[i];
         field.assign(std::string_view(padded, 7));
     } else {
         field.assign(value);
