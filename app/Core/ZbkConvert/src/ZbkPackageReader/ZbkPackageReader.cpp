@@ -31,8 +31,7 @@ namespace ZbkConvert {
 namespace {
 
 // The handlers that every page of a part meets, and what they call, are kept together in the
-// hot text section: the scan's speed then no longer moves with where the linker happens to put
-// them, and the rarer handlers stay out of the way.
+// hot text section, apart from the rarer handlers.
 #define ZBK_HOT [[gnu::hot]]
 
 constexpr size_t kMaxWalkPath = 510;
