@@ -209,6 +209,106 @@ TEST(ZbkScan, ACompiledHandlerGetsTheCallsOfTheGenericOneWithTheNamesIds) {
     for (const unsigned id : some.ids) EXPECT_NE(id, 0u);
 }
 
+// A recorder over any names, reading every start and end; with SkipsBareText the starts of
+// "kv:t" without attributes are said to do nothing.
+template <const auto& Names, bool SkipsBareText = false>
+struct NamedRecorder {
+    static constexpr auto kNames = Names;
+    static constexpr bool kSkipsOthers = false;
+    static constexpr unsigned kTextId = zbk_scan::IdAmong(Names, "kv:t");
+    static constexpr bool readsEnd(unsigned) { return true; }
+    static constexpr bool readsBareStart(unsigned id) { return !SkipsBareText || id != kTextId; }
+    std::vector<std::string> lines;
+    void start(unsigned, std::string_view name, const ZbkElement& e) {
+        std::string line = "S " + std::string(name);
+        for (size_t i = 0; i < e.count; ++i)
+            line +=
+                " " + std::string(e.attributes[i].name) + "=" + std::string(e.attributes[i].value);
+        lines.push_back(line);
+    }
+    void end(unsigned, std::string_view name, std::string_view text) {
+        lines.push_back("E " + std::string(name) + " [" + std::string(text) + "]");
+    }
+};
+
+constexpr std::array<std::string_view, 3> kBothTexts = {"kv:r", "kv:bulletText", "kv:t"};
+constexpr std::array<std::string_view, 2> kPlainTextOnly = {"kv:t", "kv:r"};
+constexpr std::array<std::string_view, 1> kBulletTextOnly = {"kv:bulletText"};
+constexpr std::array<std::string_view, 2> kNoText = {"kv:r", "kv:tt"};
+
+// Tags near the text ends and the text elements' empty tags: which end a text, which end their
+// element, in long and short parts.
+std::string TextEdgePart(size_t padding) {
+    const std::string pad(padding, ' ');
+    std::string s = "<kv:r>";
+    const char* const tags[] = {
+        "<kv:t>a</kv:t>",           "<kv:t>b</kv:t >",       "<kv:t>c</kv:t?>",
+        "<kv:t>d</kv:T>",           "<kv:t>e</kv:tt>",       "<kv:t>f</kv:t/>",
+        "<kv:t/>",                  "<kv:t />",              "<kv:t x=\"1\"/>",
+        "<kv:bulletText>g</kv:bulletText>", "<kv:bulletText>h</kv:bulletText >",
+        "<kv:bulletText/>",         "<kv:bulletText x=\"2\"/>", "<kv:tt/>",
+        "<kv:r/>",                  "<kv:t x=\"3\">i</kv:t>", "<kv:bulletTexts/>",
+        "</kv:t>",                  "</kv:bulletText>"};
+    for (const char* t : tags) s += pad + t;
+    return s + "</kv:r>";
+}
+
+template <const auto& Names>
+void ExpectGenericCallsFor(const std::string& path, const std::vector<std::string>& generic) {
+    NamedRecorder<Names> r;
+    EXPECT_EQ(zbk_scan::ScanFile(path, r), ZbkTagScanner::kEnd);
+    EXPECT_EQ(r.lines, generic);
+}
+
+TEST(ZbkScan, TextEndsAndEmptyTextElementsAreTheGenericOnesWhicheverNamesAreKnown) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "part.xml";
+    for (const size_t padding : {size_t(0), size_t(1), size_t(40), size_t(70)}) {
+        SCOPED_TRACE(testing::Message() << "padding " << padding);
+        WriteFile(path, TextEdgePart(padding));
+        ZbkTest::TagCalls generic;
+        ASSERT_EQ(scanZbkFile(path, generic.handlers()), ZbkTagScanner::kEnd);
+        // The texts found: a, g and i after their elements' starts, and what came before the
+        // two lone end tags.
+        size_t texts = 0;
+        for (const std::string& line : generic.lines)
+            if (line == "E kv:t [a]" || line == "E kv:bulletText [g]" || line == "E kv:t [i]")
+                ++texts;
+        EXPECT_EQ(texts, 3u);
+        ExpectGenericCallsFor<kBothTexts>(path, generic.lines);
+        ExpectGenericCallsFor<kPlainTextOnly>(path, generic.lines);
+        ExpectGenericCallsFor<kBulletTextOnly>(path, generic.lines);
+        ExpectGenericCallsFor<kNoText>(path, generic.lines);
+        ExpectGenericCallsFor<kKnown>(path, generic.lines);
+    }
+}
+
+TEST(ZbkScan, StartsAHandlerDoesNotReadBareAreLeftOutAndNoOtherCall) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "part.xml";
+    WriteFile(path, SamplePart() + TextEdgePart(3));
+    NamedRecorder<kKnown> all;
+    ASSERT_EQ(zbk_scan::ScanFile(path, all), ZbkTagScanner::kEnd);
+    NamedRecorder<kKnown, true> some;
+    ASSERT_EQ(zbk_scan::ScanFile(path, some), ZbkTagScanner::kEnd);
+    std::vector<std::string> expected;
+    size_t left = 0;
+    size_t withAttributes = 0;
+    for (const std::string& line : all.lines) {
+        if (line == "S kv:t") {
+            ++left;
+            continue;
+        }
+        if (line.starts_with("S kv:t ")) ++withAttributes;
+        expected.push_back(line);
+    }
+    // The sample's texts, then the edge part's six texts and "<kv:t />" ("<kv:t/>" is named
+    // "kv:t/").
+    EXPECT_EQ(left, 300u + 7u);
+    EXPECT_EQ(withAttributes, 2u);
+    EXPECT_EQ(some.lines, expected);
+}
+
 TEST(ZbkScan, AFileThatCannotBeReadGivesNoCalls) {
     ScratchDir dir;
     Recorder<false> r;

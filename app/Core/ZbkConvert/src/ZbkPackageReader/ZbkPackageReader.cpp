@@ -1000,6 +1000,13 @@ struct DocumentHandler {
     // The elements whose end is read.
     static constexpr uint64_t kEnds = EndsRead();
     static constexpr bool readsEnd(unsigned id) { return (kEnds >> SlotOf(id) & 1) != 0; }
+    // The elements whose start acts on a tag without attributes; every other start handler only
+    // reads attributes, so the scanner leaves out its calls for bare tags ("<kv:t>").
+    static constexpr bool readsBareStart(unsigned id) {
+        const El e = static_cast<El>(SlotOf(id));
+        return e == El::kPage || e == El::kKavelObj || e == El::kLine || e == El::kRun ||
+               e == El::kParaEnd;
+    }
     // Held in place: the scan reaches it through the handler's own address, with no second load
     // per tag.
     DocumentParse parse;

@@ -10,9 +10,12 @@
 //   static constexpr bool readsEnd(unsigned id);  // false: end does nothing for id
 //   void start(unsigned id, std::string_view name, const ZbkElement& element);
 //   void end(unsigned id, std::string_view name, std::string_view text);
+// and may give
+//   static constexpr bool readsBareStart(unsigned id);  // false: start does nothing for id
+//                                                       // when the tag has no attributes
 // id is 1 + the name's index in kNames, or 0 for any other name (and always 0 when kNames is
 // empty). The calls are those of the plain scan: start for a start tag, end for an end tag or
-// after start for an empty-element tag, an end that does nothing left out.
+// after start for an empty-element tag, a start or an end that does nothing left out.
 
 #include <unistd.h>
 
@@ -327,16 +330,70 @@ bool SplitTagAlone(std::string_view tag, ZbkElement& element);
 // The element name of a tag t[0, n) longer than 64 bytes, cut to the longest name kept.
 std::string_view LongTagName(const char* t, size_t n);
 
-// An empty-element tag also ends its element, except for the two text-bearing elements, whose
-// end comes with their text.
-[[gnu::always_inline]] inline bool EndsElement(const char* t, size_t n, bool endTag,
-                                               std::string_view name) {
-    return !endTag && n >= 3 && t[n - 2] == '/' && !zbkIs(name, "kv:t") &&
-           !zbkIs(name, "kv:bulletText");
+// The id names have among names (1 + their index), or 0.
+template <size_t N>
+constexpr unsigned IdAmong(const std::array<std::string_view, N>& names, std::string_view name) {
+    for (size_t i = 0; i < N; ++i)
+        if (names[i] == name) return static_cast<unsigned>(i + 1);
+    return 0;
 }
 
-[[gnu::always_inline]] inline bool IsTextEnd(std::string_view tag) {
-    return zbkIs(tag, "</kv:t>") || zbkIs(tag, "</kv:bulletText>");
+// The ids of the two text-bearing elements among a handler's names (0: not among them).
+template <class H>
+struct TextIds {
+    static constexpr unsigned kText = IdAmong(H::kNames, "kv:t");
+    static constexpr unsigned kBulletText = IdAmong(H::kNames, "kv:bulletText");
+    static constexpr bool kBoth = kText != 0 && kBulletText != 0;
+};
+
+// Whether the element of a tag is one of the two text-bearing ones, whose end comes with the
+// text before it. A name with an id is told by its id; one without (any name when the handler
+// does not know both) by its bytes.
+template <class H>
+[[gnu::always_inline]] inline bool IsTextElement(unsigned id, std::string_view name) {
+    using T = TextIds<H>;
+    if constexpr (T::kBoth) {
+        (void)name;
+        return id == T::kText || id == T::kBulletText;
+    } else {
+        if (id != 0)
+            return (T::kText != 0 && id == T::kText) ||
+                   (T::kBulletText != 0 && id == T::kBulletText);
+        return zbkIs(name, "kv:t") || zbkIs(name, "kv:bulletText");
+    }
+}
+
+// Whether the tag t[0, n) is "</kv:t>" or "</kv:bulletText>", which end a text. With both names
+// known their ids tell: a tag of the name's id and of exactly that size has nothing after it.
+template <class H>
+[[gnu::always_inline]] inline bool IsTextEnd(unsigned id, const char* t, size_t n) {
+    using T = TextIds<H>;
+    if constexpr (T::kBoth) {
+        (void)t;
+        return (id == T::kText && n == sizeof("</kv:t>") - 1) ||
+               (id == T::kBulletText && n == sizeof("</kv:bulletText>") - 1);
+    } else {
+        (void)id;
+        const std::string_view tag(t, n);
+        return zbkIs(tag, "</kv:t>") || zbkIs(tag, "</kv:bulletText>");
+    }
+}
+
+// An empty-element tag also ends its element, except for the two text-bearing elements, whose
+// end comes with their text.
+template <class H>
+[[gnu::always_inline]] inline bool EndsElement(unsigned id, const char* t, size_t n, bool endTag,
+                                               std::string_view name) {
+    return !endTag && n >= 3 && t[n - 2] == '/' && !IsTextElement<H>(id, name);
+}
+
+// Whether a start handler must be called for a tag of id with the attributes it holds.
+template <class H>
+[[gnu::always_inline]] inline bool StartIsRead(unsigned id, const ZbkElement& element) {
+    if constexpr (requires { H::readsBareStart(id); })
+        return element.count != 0 || H::readsBareStart(id);
+    else
+        return true;
 }
 
 // ---- The window --------------------------------------------------------------------------
@@ -397,8 +454,8 @@ template <class H>
 [[gnu::always_inline]] inline void Dispatch(H& handler, unsigned id, const char* t, size_t n,
                                             bool endTag, std::string_view name,
                                             std::string_view text, const ZbkElement& element) {
-    if (!endTag) handler.start(id, name, element);
-    if (H::readsEnd(id) && (endTag || EndsElement(t, n, endTag, name)))
+    if (!endTag && StartIsRead<H>(id, element)) handler.start(id, name, element);
+    if (H::readsEnd(id) && (endTag || EndsElement<H>(id, t, n, endTag, name)))
         handler.end(id, name, endTag ? text : std::string_view(""));
 }
 
@@ -460,7 +517,6 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
             // A processing instruction makes no call.
             if (t[1] == '?') return;
             const bool endTag = t[1] == '/';
-            const size_t from = o / kBlock;
             // The closing '>' ends a name too, so each search for a name's end stops within
             // the tag.
             const unsigned nameStart = endTag ? 2 : 1;
@@ -484,12 +540,13 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                 }
                 // Only an end tag can end a text.
                 const std::string_view captured =
-                    endTag && !prefixes && IsTextEnd(std::string_view(t, n))
+                    endTag && !prefixes && IsTextEnd<H>(id, t, n)
                         ? std::string_view(d + text, o - text)
                         : std::string_view();
                 Dispatch(handler, id, t, n, endTag, name, captured, element);
                 return;
             }
+            const size_t from = o / kBlock;
             if (from + 1 >= first) {
                 // A longer tag whose blocks are all here: named from its first bits and split
                 // on its blocks' rows. (No tag of more than kNearBits bytes is a text end.)
