@@ -459,11 +459,12 @@ template <class H>
         handler.end(id, name, endTag ? text : std::string_view(""));
 }
 
-// Scans file to its end (see ZbkTagScanner), every tag, or with prefixes only the tags that
-// begin with one of them (no text captured then). element is the scan's scratch record.
-template <class H, class Reader>
-int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixes,
-         ZbkElement& element) {
+// Scan's loop, with prefixes (Filtered) or without (prefixes is not read): a scan of every
+// tag keeps no test of the prefixes in its loop.
+template <bool Filtered, class H, class Reader>
+int ScanTags(Reader reader, H& handler, const std::vector<std::string_view>* filter,
+             ZbkElement& element) {
+    const std::vector<std::string_view>* const prefixes = Filtered ? filter : nullptr;
     constexpr size_t kNameCount = std::tuple_size_v<decltype(H::kNames)>;
     static_assert(TableHoldsEveryName(H::kNames), "names must be distinct, of 1 to 16 bytes");
     static constexpr NameTable<kNameCount> kTable(H::kNames);
@@ -509,7 +510,7 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
             const char* const t = d + o;
             const size_t text = begin;
             begin = close + 1;
-            if (prefixes && std::none_of(prefixes->begin(), prefixes->end(),
+            if (Filtered && std::none_of(prefixes->begin(), prefixes->end(),
                                          [tag = std::string_view(t, n)](std::string_view p) {
                                              return tag.starts_with(p);
                                          }))
@@ -540,7 +541,7 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
                 }
                 // Only an end tag can end a text.
                 const std::string_view captured =
-                    endTag && !prefixes && IsTextEnd<H>(id, t, n)
+                    endTag && !Filtered && IsTextEnd<H>(id, t, n)
                         ? std::string_view(d + text, o - text)
                         : std::string_view();
                 Dispatch(handler, id, t, n, endTag, name, captured, element);
@@ -648,6 +649,15 @@ int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixe
         if (total > ZbkTagScanner::kMaxPartBytes) return ZbkTagScanner::kTooLarge;
         window.commit(FilterInPlace(at, held + n, pendingCR));
     }
+}
+
+// Scans file to its end (see ZbkTagScanner), every tag, or with prefixes only the tags that
+// begin with one of them (no text captured then). element is the scan's scratch record.
+template <class H, class Reader>
+int Scan(Reader reader, H& handler, const std::vector<std::string_view>* prefixes,
+         ZbkElement& element) {
+    if (prefixes) return ScanTags<true>(reader, handler, prefixes, element);
+    return ScanTags<false>(reader, handler, nullptr, element);
 }
 
 // scanZbkFile with a compiled-in handler. A handler with sized(bytes) is told the part's size
