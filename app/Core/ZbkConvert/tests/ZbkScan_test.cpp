@@ -241,14 +241,25 @@ constexpr std::array<std::string_view, 2> kNoText = {"kv:r", "kv:tt"};
 std::string TextEdgePart(size_t padding) {
     const std::string pad(padding, ' ');
     std::string s = "<kv:r>";
-    const char* const tags[] = {
-        "<kv:t>a</kv:t>",           "<kv:t>b</kv:t >",       "<kv:t>c</kv:t?>",
-        "<kv:t>d</kv:T>",           "<kv:t>e</kv:tt>",       "<kv:t>f</kv:t/>",
-        "<kv:t/>",                  "<kv:t />",              "<kv:t x=\"1\"/>",
-        "<kv:bulletText>g</kv:bulletText>", "<kv:bulletText>h</kv:bulletText >",
-        "<kv:bulletText/>",         "<kv:bulletText x=\"2\"/>", "<kv:tt/>",
-        "<kv:r/>",                  "<kv:t x=\"3\">i</kv:t>", "<kv:bulletTexts/>",
-        "</kv:t>",                  "</kv:bulletText>"};
+    const char* const tags[] = {"<kv:t>a</kv:t>",
+                                "<kv:t>b</kv:t >",
+                                "<kv:t>c</kv:t?>",
+                                "<kv:t>d</kv:T>",
+                                "<kv:t>e</kv:tt>",
+                                "<kv:t>f</kv:t/>",
+                                "<kv:t/>",
+                                "<kv:t />",
+                                "<kv:t x=\"1\"/>",
+                                "<kv:bulletText>g</kv:bulletText>",
+                                "<kv:bulletText>h</kv:bulletText >",
+                                "<kv:bulletText/>",
+                                "<kv:bulletText x=\"2\"/>",
+                                "<kv:tt/>",
+                                "<kv:r/>",
+                                "<kv:t x=\"3\">i</kv:t>",
+                                "<kv:bulletTexts/>",
+                                "</kv:t>",
+                                "</kv:bulletText>"};
     for (const char* t : tags) s += pad + t;
     return s + "</kv:r>";
 }

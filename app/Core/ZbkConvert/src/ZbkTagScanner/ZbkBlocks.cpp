@@ -141,7 +141,7 @@ ZBK_SCALAR_JOIN void MasksSse2(const char* p, size_t count, Out out) {
 
 template <class Out>
 ZBK_HOT __attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p, size_t count,
-                                                               Out out) {
+                                                                       Out out) {
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i gt = _mm256_set1_epi8('>');
     const __m256i eq = _mm256_set1_epi8('=');

@@ -35,6 +35,11 @@
 #include "ZbkTagScanner/ZbkName_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define ZBK_SCAN_SSE2 1
+#endif
+
 namespace ZbkConvert::zbk_scan {
 
 using zbk_blocks::kBlock;
@@ -78,6 +83,17 @@ constexpr KeyMasks MakeKeyMasks() {
     return m;
 }
 inline constexpr KeyMasks kKeyMasks = MakeKeyMasks();
+
+// The same masks side by side, the 16 bytes of a name's key kept by one vector 'and'.
+struct alignas(16) KeyMask16 {
+    uint64_t lo, hi;
+};
+constexpr std::array<KeyMask16, kLongestName + 1> MakeKeyMasks16() {
+    std::array<KeyMask16, kLongestName + 1> m{};
+    for (size_t n = 0; n <= kLongestName; ++n) m[n] = {kKeyMasks.lo[n], kKeyMasks.hi[n]};
+    return m;
+}
+inline constexpr std::array<KeyMask16, kLongestName + 1> kKeyMasks16 = MakeKeyMasks16();
 
 // The multiplier a table uses for names of n bytes: odd, and different for each length, so
 // that names sharing their first 8 bytes but not their length are told apart by the slot alone.
@@ -185,6 +201,24 @@ template <size_t N>
 [[gnu::always_inline]] inline unsigned Classify(const NameTable<N>& table, const char* p,
                                                 size_t n) {
     if (n - 1 >= kLongestName) return 0;  // empty or longer than any name
+#if defined(ZBK_SCAN_SSE2)
+    // The key's 16 bytes in one register, compared with the slot's in one step (a slot's key
+    // is 16-byte aligned: slots are a quarter of an aligned cache line).
+    static_assert(kSlotWords * sizeof(uint64_t) % 16 == 0 && kKeyLo == 0 && kKeyHi == 1);
+    const __m128i bytes =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(&kKeyMasks16[n])));
+    NameKey k;
+    k.lo = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+    if (table.wide)
+        k.hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+    const uint64_t* const slot =
+        table.words + SlotWordOf(k, table.wide, table.multipliers[n], table.kBits);
+    const __m128i key = _mm_load_si128(reinterpret_cast<const __m128i*>(slot));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key)) == 0xFFFF && slot[kSize] == n
+               ? static_cast<unsigned>(slot[kId])
+               : 0;
+#else
     NameKey k;
     std::memcpy(&k.lo, p, 8);
     std::memcpy(&k.hi, p + 8, 8);
@@ -199,6 +233,7 @@ template <size_t N>
     return ((slot[kKeyLo] ^ k.lo) | (slot[kKeyHi] ^ k.hi) | (slot[kSize] ^ n)) == 0
                ? static_cast<unsigned>(slot[kId])
                : 0;
+#endif
 }
 
 // ---- Splitting a tag ---------------------------------------------------------------------
@@ -463,7 +498,7 @@ template <class H>
 // tag keeps no test of the prefixes in its loop.
 template <bool Filtered, class H, class Reader>
 ZBK_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::string_view>* filter,
-             ZbkElement& element) {
+                     ZbkElement& element) {
     const std::vector<std::string_view>* const prefixes = Filtered ? filter : nullptr;
     constexpr size_t kNameCount = std::tuple_size_v<decltype(H::kNames)>;
     static_assert(TableHoldsEveryName(H::kNames), "names must be distinct, of 1 to 16 bytes");
@@ -540,10 +575,9 @@ ZBK_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::string_vi
                     element.count = 0;
                 }
                 // Only an end tag can end a text.
-                const std::string_view captured =
-                    endTag && !Filtered && IsTextEnd<H>(id, t, n)
-                        ? std::string_view(d + text, o - text)
-                        : std::string_view();
+                const std::string_view captured = endTag && !Filtered && IsTextEnd<H>(id, t, n)
+                                                      ? std::string_view(d + text, o - text)
+                                                      : std::string_view();
                 Dispatch(handler, id, t, n, endTag, name, captured, element);
                 return;
             }
