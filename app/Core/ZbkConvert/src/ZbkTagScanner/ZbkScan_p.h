@@ -623,17 +623,19 @@ ZBK_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::string_vi
         for (; first < blocks;) {
             const size_t count = std::min(kBatch, blocks - first);
             zbk_blocks::ComputeMaskRows(d + first * kBlock, count, rows + 1, kRowWords);
+            if (search > first * kBlock) {
+                // search lies in the batch's first block: the '<' and '>' before it were
+                // paired already. (Only the pairing reads these two rows.)
+                const uint64_t from = ~uint64_t(0) << (search - first * kBlock);
+                rows[zbk_blocks::kLtRow * kRowWords + 1] &= from;
+                rows[zbk_blocks::kGtRow * kRowWords + 1] &= from;
+            }
             // Pair each block's '<' and '>' bits: a '<' opens a tag when none is open, the
             // first '>' after it closes it. Each tag is handled as soon as it is closed.
             for (size_t k = 0; k < count; ++k) {
                 const size_t base = (first + k) * kBlock;
                 uint64_t lt = row(zbk_blocks::kLtRow)[1 + k];
                 uint64_t gt = row(zbk_blocks::kGtRow)[1 + k];
-                if (search > base) {
-                    // search lies in this first block.
-                    lt &= ~uint64_t(0) << (search - base);
-                    gt &= ~uint64_t(0) << (search - base);
-                }
                 while (true) {
                     if (open == kNone) {
                         if (!lt) break;
