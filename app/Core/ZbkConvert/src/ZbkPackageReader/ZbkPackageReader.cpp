@@ -1003,9 +1003,9 @@ struct DocumentHandler {
     // The elements whose start acts on a tag without attributes; every other start handler only
     // reads attributes, so the scanner leaves out its calls for bare tags ("<kv:t>").
     static constexpr bool readsBareStart(unsigned id) {
-        const El e = static_cast<El>(SlotOf(id));
-        return e == El::kPage || e == El::kKavelObj || e == El::kLine || e == El::kRun ||
-               e == El::kParaEnd;
+        return id == unsigned(El::kPage) || id == unsigned(El::kKavelObj) ||
+               id == unsigned(El::kLine) || id == unsigned(El::kRun) ||
+               id == unsigned(El::kParaEnd);
     }
     // Held in place: the scan reaches it through the handler's own address, with no second load
     // per tag.
