@@ -140,8 +140,8 @@ ZBK_SCALAR_JOIN void MasksSse2(const char* p, size_t count, Out out) {
 }
 
 template <class Out>
-ZBK_HOT __attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p, size_t count,
-                                                                       Out out) {
+ZBK_SCAN_HOT __attribute__((target("avx2"))) ZBK_SCALAR_JOIN void MasksAvx2(const char* p,
+                                                                            size_t count, Out out) {
     const __m256i lt = _mm256_set1_epi8('<');
     const __m256i gt = _mm256_set1_epi8('>');
     const __m256i eq = _mm256_set1_epi8('=');
@@ -199,7 +199,7 @@ size_t FindCrOrNulSse2(const char* p, size_t n) {
 }
 
 // The same with 32 bytes to a load: two loads per step of 64.
-ZBK_HOT __attribute__((target("avx2"))) size_t FindCrOrNulAvx2(const char* p, size_t n) {
+ZBK_SCAN_HOT __attribute__((target("avx2"))) size_t FindCrOrNulAvx2(const char* p, size_t n) {
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i nul = _mm256_setzero_si256();
     const auto hit = [&](const char* at) __attribute__((target("avx2"))) {

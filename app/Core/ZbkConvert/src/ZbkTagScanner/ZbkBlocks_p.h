@@ -12,9 +12,9 @@
 // The scan's few hot functions: kept together, each at the start of a cache line, so that a
 // read's speed does not move with where the rest of the code lands.
 #if defined(__GNUC__)
-#define ZBK_HOT __attribute__((hot, aligned(64)))
+#define ZBK_SCAN_HOT __attribute__((hot, aligned(64)))
 #else
-#define ZBK_HOT
+#define ZBK_SCAN_HOT
 #endif
 
 namespace ZbkConvert::zbk_blocks {

@@ -497,8 +497,8 @@ template <class H>
 // Scan's loop, with prefixes (Filtered) or without (prefixes is not read): a scan of every
 // tag keeps no test of the prefixes in its loop.
 template <bool Filtered, class H, class Reader>
-ZBK_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::string_view>* filter,
-                     ZbkElement& element) {
+ZBK_SCAN_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::string_view>* filter,
+                          ZbkElement& element) {
     const std::vector<std::string_view>* const prefixes = Filtered ? filter : nullptr;
     constexpr size_t kNameCount = std::tuple_size_v<decltype(H::kNames)>;
     static_assert(TableHoldsEveryName(H::kNames), "names must be distinct, of 1 to 16 bytes");

@@ -387,7 +387,7 @@ void ScanWindow::dropFront(size_t n) {
     std::memset(buf_.get() + size_, 0, kBlock);
 }
 
-ZBK_HOT size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
+ZBK_SCAN_HOT size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
     size_t r = zbk_blocks::FindCrOrNul(p, n);
     size_t w = r;
     while (r < n) {
@@ -450,8 +450,8 @@ bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const
     return SplitAttributes(source, d, from, e, element);
 }
 
-ZBK_HOT bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d,
-                                size_t o, size_t e, ZbkElement& element) {
+ZBK_SCAN_HOT bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first,
+                                     const char* d, size_t o, size_t e, ZbkElement& element) {
     RowSource source(rows, stride, first);
     const auto window = [rows, stride, first](size_t p, zbk_blocks::Row r) {
         return NearBits(rows + r * stride, p - first * kBlock);
