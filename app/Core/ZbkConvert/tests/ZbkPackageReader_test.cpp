@@ -641,6 +641,8 @@ TEST(ZbkPackageReader, RunsLandInTheLineOpenAtTheirEnd) {
         {"a second start clears the run; the second end adds an empty one",
          page + l + r(1) + t("a") + r(2) + t("b") + re + re + le, "2:b,0:(none)#-"},
         {"an end without a start adds an empty run", page + l + re + le, "0:(none)#-"},
+        {"a start without attributes clears the run too",
+         page + l + r(2) + t("a") + "<kv:r>" + t("b") + re + le, "0:b#-"},
         {"a text outside any run goes to the next run's end", page + l + t("x") + re + le, "0:x#-"},
         {"a line ended within a run leaves the run to the next line",
          page + l + r(3) + t("a") + le + l + t("b") + re + le, ";3:b#-"},
