@@ -6,12 +6,14 @@ namespace Orvi {
 
 namespace {
 
-// The table the jobs' worker slots come from. Its thread count (the calling thread and one
-// beside it) only tells the codec's threads how many processors the hand-out wants.
+// The table the jobs' worker slots come from: the work may wait for anything (a layer decode
+// waits for the binding's decision), so no thread waiting for a codec job runs it meanwhile. Its
+// thread count (the calling thread and one beside it) only tells the codec's threads how many
+// processors the hand-out wants.
 const tovric::TovricThreadOps& JobOps() {
     static const tovric::TovricThreadOps ops = [] {
         tovric::TovricThreadOps o{};
-        tovric::tovric_thread_ops_init(&o, 2);
+        tovric::tovric_long_job_ops_init(&o, 2);
         return o;
     }();
     return ops;

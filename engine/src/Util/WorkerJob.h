@@ -7,7 +7,7 @@
 //
 // Whoever needs the result asks for it: Wait runs the work on the calling thread when no worker
 // has begun it yet (a loaded machine may hold a woken worker back for milliseconds), and while a
-// begun one runs, the waiting thread works queued jobs of the codec's instances meanwhile. Revoke
+// begun one runs, the waiting thread works queued slice jobs of the codec meanwhile. Revoke
 // takes back work no worker has begun, which then never runs.
 
 #include <functional>

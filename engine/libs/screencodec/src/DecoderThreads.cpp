@@ -59,6 +59,11 @@ struct Placement {
 struct TovricThreadCtx {
     enum class State { kIdle, kQueued, kRunning };
     int thread_count = 0;  // of its instance: the calling thread and the workers
+    // Whether a thread waiting for another job may run it meanwhile: the slices and bands of a
+    // picture, which wait for nothing but their own threads. A job that may wait for anything
+    // else (a whole decode that waits for its owner's decision) runs on a thread of the set only,
+    // since a waiter may hold what that job waits for.
+    bool helpable = true;
     TovricJobFn fn = nullptr;
     void* arg = nullptr;
     int result = 0;
@@ -163,12 +168,23 @@ void place(PoolThread* t, const Placement& p) {
 }
 
 // Wakes a thread asleep for the job just queued, or adds one while the set has room; with
-// every thread busy the job waits for the first to end its own. Called under the set's lock.
-void wake_for_job(WorkerSet* set, const Placement& placement) {
-    if (!set->idle.empty()) {
-        Sleeper* s = set->idle.back();
-        set->idle.pop_back();
-        if (s->of_set) place(s->of_set, placement);
+// every thread busy the job waits for the first to end its own. A thread of the set is woken
+// before a waiter, and for a job no waiter may run, only a thread of the set. Called under the
+// set's lock.
+void wake_for_job(WorkerSet* set, const TovricThreadCtx* job) {
+    auto chosen = set->idle.end();
+    for (auto it = set->idle.end(); it != set->idle.begin();) {
+        --it;
+        if ((*it)->of_set) {
+            chosen = it;
+            break;
+        }
+        if (job->helpable && chosen == set->idle.end()) chosen = it;
+    }
+    if (chosen != set->idle.end()) {
+        Sleeper* s = *chosen;
+        set->idle.erase(chosen);
+        if (s->of_set) place(s->of_set, job->placement);
         s->woken = true;
         s->wakeup->notify_all();
         return;
@@ -193,6 +209,12 @@ void* tovric_thread_create(TovricThreadOps* ops, int) {
     auto* ctx = new (std::nothrow) TovricThreadCtx;
     if (!ctx) return nullptr;
     ctx->thread_count = ops ? ops->worker_count : 0;
+    return ctx;
+}
+
+void* tovric_long_thread_create(TovricThreadOps* ops, int index) {
+    auto* ctx = static_cast<TovricThreadCtx*>(tovric_thread_create(ops, index));
+    if (ctx) ctx->helpable = false;
     return ctx;
 }
 
@@ -224,14 +246,15 @@ int tovric_thread_run(void* handle, TovricJobFn fn, void* arg) {
     ctx->arg = arg;
     ctx->state = TovricThreadCtx::State::kQueued;
     ctx->placement = placement;
-    wake_for_job(&set, placement);
+    wake_for_job(&set, ctx);
     return 0;
 }
 
-// Waits for the job's end, meanwhile running the jobs of other workers that no thread has begun
-// (the waiting thread has its processor now, a thread woken for them may not get one soon):
-// the job waited for is left to the thread woken for it. Each job run here is one a thread of
-// the set could have run, so its waits too are only for begun jobs, which end.
+// Waits for the job's end, meanwhile running the slice jobs of other workers that no thread has
+// begun (the waiting thread has its processor now, a thread woken for them may not get one
+// soon): the job waited for is left to the thread woken for it. Only jobs that wait for nothing
+// but begun jobs, which end, are run here: the waiting thread may hold a lock that another job
+// waits for.
 int tovric_thread_wait(void* handle, int* result) {
     auto* ctx = static_cast<TovricThreadCtx*>(handle);
     if (!ctx) return -1;
@@ -243,7 +266,9 @@ int tovric_thread_wait(void* handle, int* result) {
     bool owed = false;  // woken for a job not run yet
     while (!ended()) {
         const auto other = std::find_if(set.queue.begin(), set.queue.end(),
-                                        [ctx](const TovricThreadCtx* q) { return q != ctx; });
+                                        [ctx](const TovricThreadCtx* q) {
+                                            return q != ctx && q->helpable;
+                                        });
         if (other != set.queue.end()) {
             TovricThreadCtx* job = *other;
             set.queue.erase(other);
@@ -267,7 +292,7 @@ int tovric_thread_wait(void* handle, int* result) {
         }
     }
     // Woken for a job it leaves now: another thread is woken for it.
-    if (owed && !set.queue.empty()) wake_for_job(&set, set.queue.front()->placement);
+    if (owed && !set.queue.empty()) wake_for_job(&set, set.queue.front());
     if (result) *result = ctx->result;
     return 0;
 }
@@ -335,6 +360,12 @@ int tovric_thread_ops_init(TovricThreadOps* ops, int worker_count) {
     ops->destroy = tovric_thread_destroy;
     ops->worker_count = worker_count;
     ops->revoke = tovric_thread_revoke;
+    return 0;
+}
+
+int tovric_long_job_ops_init(TovricThreadOps* ops, int worker_count) {
+    if (tovric_thread_ops_init(ops, worker_count) != 0) return -1;
+    ops->create = tovric_long_thread_create;
     return 0;
 }
 

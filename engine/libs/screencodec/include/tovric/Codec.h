@@ -65,6 +65,10 @@ bool tovric_in_use();
 // threads kept for the process; a thread waiting for a job meanwhile runs other workers' queued
 // jobs); returns 0.
 int tovric_thread_ops_init(TovricThreadOps* ops, int worker_count);
+// The same layer for jobs that may wait for anything (a whole decode that waits for its owner's
+// decision): a thread waiting for another job never runs them meanwhile, and only a thread of
+// the set is woken for them; returns 0.
+int tovric_long_job_ops_init(TovricThreadOps* ops, int worker_count);
 // Zeroes the table.
 void tovric_thread_ops_clear(TovricThreadOps* ops);
 // The portable layer's wait without running other jobs meanwhile, for a job known to end within
