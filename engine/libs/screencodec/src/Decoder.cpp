@@ -335,13 +335,11 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
     const auto own_begin = PaceClock::now();
     results[0] = dec_slice_worker(&jobs[0]);
     const auto own_end = PaceClock::now();
-    // Every slice is taken once worker 0 returns: a worker that has not begun is not waited for.
+    // Every slice is taken once worker 0 returns: a worker that has not begun is not waited for,
+    // and one whose hand-out was refused took no slice.
     bool begun[TOVRIC_MAX_WORKERS] = {};
     for (int w = 1; w < workers; ++w) {
-        if (!started[w]) {
-            results[w] = TOVRIC_E_WORKER;
-            continue;
-        }
+        if (!started[w]) continue;
         begun[w] = !(dec->threads.revoke && dec->threads.revoke(dec->workers[w]) == 1);
     }
     if (workers > 1) {

@@ -13,11 +13,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
-#include <vector>
 
 #include "tovric/Codec.h"
 #include "tovric/Decoder.h"
@@ -34,6 +32,9 @@ struct Sleeper {
     std::condition_variable* wakeup = nullptr;
     bool woken = false;
     PoolThread* of_set = nullptr;  // a thread of the set: its processors follow the handing one
+    Sleeper* prev = nullptr;       // in the set's list of sleepers
+    Sleeper* next = nullptr;
+    bool listed = false;
 };
 
 // One thread of the set.
@@ -70,17 +71,61 @@ struct TovricThreadCtx {
     State state = State::kIdle;
     Placement placement;           // worked out by the thread that handed the job over
     std::condition_variable done;  // the job ended
+    TovricThreadCtx* prev = nullptr;  // in the queue, while queued
+    TovricThreadCtx* next = nullptr;
+};
+
+// A list linked through its items' prev and next (the queue, the sleepers), so that a hand-out
+// or a sleep allocates nothing and an item leaves it at once from anywhere.
+template <class T>
+struct Chain {
+    T* first = nullptr;
+    T* last = nullptr;
+
+    bool empty() const { return first == nullptr; }
+    void push_back(T* item) {
+        item->prev = last;
+        item->next = nullptr;
+        if (last)
+            last->next = item;
+        else
+            first = item;
+        last = item;
+    }
+    void erase(T* item) {
+        if (item->prev)
+            item->prev->next = item->next;
+        else
+            first = item->next;
+        if (item->next)
+            item->next->prev = item->prev;
+        else
+            last = item->prev;
+        item->prev = item->next = nullptr;
+    }
 };
 
 // The threads and the queue of jobs handed over and not begun, oldest first. The set lives for
 // the process (never freed): instances kept in other statics may end after any static of ours.
 struct WorkerSet {
     std::mutex lock;
-    std::deque<TovricThreadCtx*> queue;
-    std::vector<PoolThread*> threads;
-    std::vector<Sleeper*> idle;  // asleep, the last to fall asleep last
+    Chain<TovricThreadCtx> queue;
+    Chain<Sleeper> idle;  // asleep, the last to fall asleep last
+    size_t threads = 0;   // of the set, each kept for the process
     size_t limit = 0;
 };
+
+void list_sleeper(WorkerSet* set, Sleeper* s) {
+    s->woken = false;
+    s->listed = true;
+    set->idle.push_back(s);
+}
+
+void unlist_sleeper(WorkerSet* set, Sleeper* s) {
+    if (!s->listed) return;
+    set->idle.erase(s);
+    s->listed = false;
+}
 
 WorkerSet& worker_set() {
     static WorkerSet* set = [] {
@@ -118,13 +163,12 @@ void pool_thread_main(WorkerSet* set, PoolThread* self) {
     std::unique_lock<std::mutex> guard(set->lock);
     for (;;) {
         while (!set->queue.empty()) {
-            TovricThreadCtx* ctx = set->queue.front();
-            set->queue.pop_front();
+            TovricThreadCtx* ctx = set->queue.first;
+            set->queue.erase(ctx);
             run_job(ctx, guard, self);
         }
         Sleeper& sleeper = self->sleeper;
-        sleeper.woken = false;
-        set->idle.push_back(&sleeper);
+        list_sleeper(set, &sleeper);
         self->wakeup.wait(guard, [&sleeper] { return sleeper.woken; });
     }
 }
@@ -172,37 +216,33 @@ void place(PoolThread* t, const Placement& p) {
 // before a waiter, and for a job no waiter may run, only a thread of the set. Called under the
 // set's lock.
 void wake_for_job(WorkerSet* set, const TovricThreadCtx* job) {
-    auto chosen = set->idle.end();
-    for (auto it = set->idle.end(); it != set->idle.begin();) {
-        --it;
-        if ((*it)->of_set) {
-            chosen = it;
+    Sleeper* chosen = nullptr;
+    for (Sleeper* s = set->idle.last; s; s = s->prev) {
+        if (s->of_set) {
+            chosen = s;
             break;
         }
-        if (job->helpable && chosen == set->idle.end()) chosen = it;
+        if (job->helpable && !chosen) chosen = s;
     }
-    if (chosen != set->idle.end()) {
-        Sleeper* s = *chosen;
-        set->idle.erase(chosen);
-        if (s->of_set) place(s->of_set, job->placement);
-        s->woken = true;
-        s->wakeup->notify_all();
+    if (chosen) {
+        unlist_sleeper(set, chosen);
+        if (chosen->of_set) place(chosen->of_set, job->placement);
+        chosen->woken = true;
+        chosen->wakeup->notify_all();
         return;
     }
-    if (set->threads.size() >= set->limit) return;
+    if (set->threads >= set->limit) return;
     auto* fresh = new (std::nothrow) PoolThread;
     if (!fresh) return;
     fresh->sleeper.wakeup = &fresh->wakeup;
     fresh->sleeper.of_set = fresh;
     try {
-        set->threads.reserve(set->limit);
-        set->idle.reserve(2 * set->limit);
         fresh->thread = std::thread(pool_thread_main, set, fresh);
     } catch (...) {
         delete fresh;
         return;
     }
-    set->threads.push_back(fresh);
+    ++set->threads;
 }
 
 void* tovric_thread_create(TovricThreadOps* ops, int) {
@@ -221,8 +261,7 @@ void* tovric_long_thread_create(TovricThreadOps* ops, int index) {
 // Takes a queued job out of the queue; false when it is not queued. Under the set's lock.
 bool unqueue(WorkerSet* set, TovricThreadCtx* ctx) {
     if (ctx->state != TovricThreadCtx::State::kQueued) return false;
-    const auto it = std::find(set->queue.begin(), set->queue.end(), ctx);
-    if (it != set->queue.end()) set->queue.erase(it);
+    set->queue.erase(ctx);
     ctx->fn = nullptr;
     ctx->arg = nullptr;
     ctx->state = TovricThreadCtx::State::kIdle;
@@ -236,11 +275,7 @@ int tovric_thread_run(void* handle, TovricJobFn fn, void* arg) {
     WorkerSet& set = worker_set();
     std::lock_guard<std::mutex> guard(set.lock);
     if (ctx->state != TovricThreadCtx::State::kIdle) return -1;  // its last job has not ended
-    try {
-        set.queue.push_back(ctx);
-    } catch (...) {
-        return -1;
-    }
+    set.queue.push_back(ctx);
     ctx->result = 0;
     ctx->fn = fn;
     ctx->arg = arg;
@@ -265,34 +300,22 @@ int tovric_thread_wait(void* handle, int* result) {
     const auto ended = [ctx] { return ctx->state == TovricThreadCtx::State::kIdle; };
     bool owed = false;  // woken for a job not run yet
     while (!ended()) {
-        const auto other = std::find_if(set.queue.begin(), set.queue.end(),
-                                        [ctx](const TovricThreadCtx* q) {
-                                            return q != ctx && q->helpable;
-                                        });
-        if (other != set.queue.end()) {
-            TovricThreadCtx* job = *other;
+        TovricThreadCtx* other = set.queue.first;
+        while (other && (other == ctx || !other->helpable)) other = other->next;
+        if (other) {
             set.queue.erase(other);
             owed = false;
-            run_job(job, guard, nullptr);
+            run_job(other, guard, nullptr);
             continue;
         }
-        bool listed = true;
-        try {
-            set.idle.push_back(&waiting);
-        } catch (...) {
-            listed = false;
-        }
-        waiting.woken = false;
+        list_sleeper(&set, &waiting);
         ctx->done.wait(guard, [&] { return ended() || waiting.woken; });
         owed = waiting.woken;
-        if (listed && !waiting.woken) {
-            // Woken by the job's end while still listed: no job may wake it any more.
-            const auto it = std::find(set.idle.begin(), set.idle.end(), &waiting);
-            if (it != set.idle.end()) set.idle.erase(it);
-        }
+        // Woken by the job's end while still listed: no job may wake it any more.
+        unlist_sleeper(&set, &waiting);
     }
     // Woken for a job it leaves now: another thread is woken for it.
-    if (owed && !set.queue.empty()) wake_for_job(&set, set.queue.front());
+    if (owed && !set.queue.empty()) wake_for_job(&set, set.queue.first);
     if (result) *result = ctx->result;
     return 0;
 }

@@ -607,13 +607,9 @@ int code_slices(TovricEncoder* enc) {
     const int helpers = std::min(n, jobs.count) - 1;
     int failed = TOVRIC_OK;
     int started = 0;
-    for (; started < helpers; ++started) {
-        const int r = enc->threads.run(enc->workers[started + 1], picture_jobs_run, &jobs);
-        if (r < 0) {
-            failed = r;
-            break;
-        }
-    }
+    // A refused hand-out only leaves more of the jobs to the calling thread.
+    for (; started < helpers; ++started)
+        if (enc->threads.run(enc->workers[started + 1], picture_jobs_run, &jobs) < 0) break;
     picture_jobs_run(&jobs);
     // Every job is taken once the calling thread's run returns: a helper that has not begun is
     // not waited for.

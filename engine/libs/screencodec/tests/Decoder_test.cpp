@@ -19,6 +19,7 @@
 #include "KernelTable.h"
 #include "StreamBuilder.h"
 #include "Transform.h"
+#include "kavel_test/AllocationFailure.h"
 #include "tovric/TovricFile.h"
 
 namespace tovric {
@@ -1194,6 +1195,37 @@ TEST(DecoderTest, WorkersThatNeverBeginAreTakenBack) {
     }
 }
 
+// Workers whose hand-outs are all refused (a worker layer out of threads or memory): the
+// calling thread decodes every slice, and the picture is whole.
+TEST(DecoderTest, RefusedHandOutsLeaveEverySliceToTheCallingThread) {
+    static int refused = 0;
+    TovricThreadOps ops = NeverRunOps::ops();
+    ops.run = [](void*, TovricJobFn, void*) {
+        ++refused;
+        return -1;
+    };
+    const Bytes stream = bulky_stream();
+    Dec one;
+    TovricDecodeStat stat{};
+    ASSERT_EQ(one.decode(stream, &stat), 0);
+    const int pictures = stat.picture_number;
+    const DecodedPicture expected = one.pull();
+    refused = 0;
+    NeverRunOps::waited = 0;
+    TovricDecParams params{1, &ops};
+    int err = 0;
+    TovricDecoder* dec = tovric_dec_create(&params, &err);
+    ASSERT_NE(dec, nullptr) << err;
+    Bytes b = stream;
+    TovricBufferDesc in{b.data(), static_cast<int32_t>(b.size())};
+    EXPECT_EQ(tovric_dec_decode(dec, &in, &stat), 0);
+    EXPECT_EQ(stat.picture_number, pictures);
+    EXPECT_TRUE(pull_planes(dec, expected.w, expected.h) == expected);
+    tovric_dec_delete(dec);
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(NeverRunOps::waited, 0);
+}
+
 // A decoder whose workers did not begin before its calling thread had decoded every slice does
 // not wake them for the next picture, and tries them again after that: every picture decodes
 // the same either way.
@@ -1429,6 +1461,42 @@ TEST(DecoderTest, PortableWorkersLeaveTheJobWaitedForAndNeverRunOneTakenBack) {
     EXPECT_FALSE(taken.ran);
     EXPECT_FALSE(destroyed.ran);
     ops.destroy(a);
+    tovric_thread_ops_clear(&ops);
+}
+
+// Handing a job over and waiting for it allocate nothing, however many jobs went before (a
+// hand-out refused for want of memory would leave the calling thread every slice).
+TEST(DecoderTest, PortableWorkersHandOutsAllocateNothing) {
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 2);
+    void* worker = ops.create(&ops, 1);
+    ASSERT_NE(worker, nullptr);
+    std::atomic<int> runs{0};
+    const TovricJobFn count = [](void* arg) {
+        static_cast<std::atomic<int>*>(arg)->fetch_add(1);
+        return 3;
+    };
+    // The set's threads are made before memory runs out.
+    int result = -1;
+    ASSERT_EQ(ops.run(worker, count, &runs), 0);
+    ASSERT_EQ(ops.wait(worker, &result), 0);
+    constexpr int kJobs = 300;
+    int refused = 0, failed = 0;
+    {
+        kavel_test::FailAllocations failing;
+        for (int i = 0; i < kJobs; ++i) {
+            if (ops.run(worker, count, &runs) != 0) {
+                ++refused;
+                continue;
+            }
+            result = -1;
+            if (ops.wait(worker, &result) != 0 || result != 3) ++failed;
+        }
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(runs.load(), kJobs + 1);
+    ops.destroy(worker);
     tovric_thread_ops_clear(&ops);
 }
 

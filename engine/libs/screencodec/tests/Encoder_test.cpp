@@ -810,6 +810,56 @@ TEST(EncoderDpcm, RoughResidualBitsCountEveryNonZeroValue) {
     }
 }
 
+// An encoder whose hand-outs to its workers are all refused codes every slice on the calling
+// thread: the same picture as with workers that run.
+TEST(EncoderSlicing, RefusedHandOutsLeaveEverySliceToTheCallingThread) {
+    static int refused = 0;
+    TovricThreadOps refusing{};
+    refusing.create = [](TovricThreadOps*, int index) -> void* {
+        return reinterpret_cast<void*>(static_cast<intptr_t>(index));
+    };
+    refusing.run = [](void*, TovricJobFn, void*) {
+        ++refused;
+        return -1;
+    };
+    refusing.wait = [](void*, int*) { return -1; };
+    refusing.destroy = [](void*) {};
+    refusing.revoke = [](void*) { return 0; };
+    refusing.worker_count = 4;
+    const int w = 1080, h = 1920;
+    Image img(w, h);
+    img.px = screen_corpus::make(screen_corpus::Kind::kHighlighter, w, h, 5).px;
+    TovricImageDesc src = packed_desc(img);
+    const auto code = [&](TovricThreadOps* ops, TovricEncStat* st) {
+        TovricEncParams p{1, w, h, 1, 1, 0, 0, 0, TOVRIC_CS_BGRA, ops};
+        int err = 0;
+        std::unique_ptr<TovricEncoder, void (*)(TovricEncoder*)> enc(tovric_enc_create(&p, &err),
+                                                                     tovric_enc_delete);
+        Bytes out(static_cast<size_t>(tovric_enc_max_picture_bytes(w, h, 4)));
+        EXPECT_NE(enc, nullptr) << err;
+        if (!enc) return Bytes{};
+        Bytes header(64);
+        TovricBufferDesc hd{header.data(), 64};
+        EXPECT_GE(tovric_enc_encode_header(enc.get(), &hd, st), 0);
+        EXPECT_EQ(tovric_enc_push(enc.get(), &src), 0);
+        TovricBufferDesc o{out.data(), static_cast<int32_t>(out.size())};
+        EXPECT_EQ(tovric_enc_encode_picture(enc.get(), &o, st), 0);
+        out.resize(static_cast<size_t>(std::max(0, st->bytes)));
+        return out;
+    };
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 4);
+    TovricEncStat with_workers{}, refused_st{};
+    const Bytes want = code(&ops, &with_workers);
+    EXPECT_GT(with_workers.slice_count, 1);
+    const Bytes got = code(&refusing, &refused_st);
+    EXPECT_EQ(refused_st.slice_count, with_workers.slice_count);
+    EXPECT_GT(refused, 0);
+    EXPECT_FALSE(want.empty());
+    EXPECT_TRUE(got == want);
+    tovric_thread_ops_clear(&ops);
+}
+
 // A full light page (1080 x 1920, 8,160 macroblocks) is four slices with 4 workers however
 // little its detail, and a 4-worker reader hands three of them to workers; half the page keeps
 // one slice and its reader hands nothing over. Workers that never begin are taken back, so
