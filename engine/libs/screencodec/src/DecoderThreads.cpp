@@ -107,6 +107,7 @@ struct Chain {
 
 // The threads and the queue of jobs handed over and not begun, oldest first. The set lives for
 // the process (never freed): instances kept in other statics may end after any static of ours.
+// Nothing in it allocates: a hand-out, a wait and the set's making never fail for memory.
 struct WorkerSet {
     std::mutex lock;
     Chain<TovricThreadCtx> queue;
@@ -128,8 +129,9 @@ void unlist_sleeper(WorkerSet* set, Sleeper* s) {
 }
 
 WorkerSet& worker_set() {
+    alignas(WorkerSet) static unsigned char storage[sizeof(WorkerSet)];
     static WorkerSet* set = [] {
-        auto* s = new WorkerSet;
+        auto* s = new (storage) WorkerSet;
         // A thread for each processor but the calling thread's, and at least the workers of
         // one instance, so that one instance's jobs all run at once as with threads of its own.
         const unsigned cpus = std::thread::hardware_concurrency();

@@ -1500,6 +1500,42 @@ TEST(DecoderTest, PortableWorkersHandOutsAllocateNothing) {
     tovric_thread_ops_clear(&ops);
 }
 
+// The first hand-out makes the set of threads: without memory it is still taken (and queued
+// until a thread can be made), never an exception out of the codec. Run in a fresh process, whose
+// set is not made yet.
+TEST(DecoderTest, PortableWorkersFirstHandOutWithoutMemoryIsTaken) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TovricThreadOps ops{};
+            tovric_thread_ops_init(&ops, 2);
+            void* worker = ops.create(&ops, 1);
+            if (!worker) std::_Exit(2);
+            std::atomic<int> runs{0};
+            const TovricJobFn count = [](void* arg) {
+                static_cast<std::atomic<int>*>(arg)->fetch_add(1);
+                return 0;
+            };
+            int handed = -1;
+            try {
+                kavel_test::FailAllocations failing;
+                handed = ops.run(worker, count, &runs);
+            } catch (...) {
+                std::_Exit(3);
+            }
+            if (handed != 0) std::_Exit(4);
+            // No thread could be made for it: taken back, and handed out again with memory.
+            if (ops.revoke(worker) != 1) std::_Exit(5);
+            int result = -1;
+            if (ops.run(worker, count, &runs) != 0 || ops.wait(worker, &result) != 0 ||
+                runs.load() != 1)
+                std::_Exit(6);
+            ops.destroy(worker);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Several instances handing out, taking back and waiting for jobs at once on the shared threads:
 // every job handed out runs exactly once unless it was taken back, and then never.
 TEST(DecoderTest, PortableWorkersOfManyInstancesRunEachJobOnce) {
