@@ -128,6 +128,33 @@ void unlist_sleeper(WorkerSet* set, Sleeper* s) {
     s->listed = false;
 }
 
+WorkerSet* g_set = nullptr;
+
+// A process forked from one using the set has none of its threads: the child starts with an
+// empty set. The jobs queued at the fork are those of the parent's other threads, which the
+// child has not either; they are dropped as if taken back.
+void before_fork() {
+    g_set->lock.lock();
+}
+
+void after_fork_in_parent() {
+    g_set->lock.unlock();
+}
+
+void after_fork_in_child() {
+    WorkerSet* set = g_set;
+    while (!set->queue.empty()) {
+        TovricThreadCtx* ctx = set->queue.first;
+        set->queue.erase(ctx);
+        ctx->fn = nullptr;
+        ctx->arg = nullptr;
+        ctx->state = TovricThreadCtx::State::kIdle;
+    }
+    set->idle = Chain<Sleeper>{};
+    set->threads = 0;
+    set->lock.unlock();
+}
+
 WorkerSet& worker_set() {
     alignas(WorkerSet) static unsigned char storage[sizeof(WorkerSet)];
     static WorkerSet* set = [] {
@@ -136,6 +163,8 @@ WorkerSet& worker_set() {
         // one instance, so that one instance's jobs all run at once as with threads of its own.
         const unsigned cpus = std::thread::hardware_concurrency();
         s->limit = std::max<size_t>(cpus > 1 ? cpus - 1 : 1, TOVRIC_MAX_WORKERS - 1);
+        g_set = s;
+        pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
         return s;
     }();
     return *set;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1534,6 +1536,55 @@ TEST(DecoderTest, PortableWorkersFirstHandOutWithoutMemoryIsTaken) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A child forked while the set has threads starts with none: its hand-outs make threads of its
+// own rather than wake the parent's, which the child does not have.
+TEST(DecoderTest, PortableWorkersOfAForkedChildAreItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer ends a child of a threaded process that makes threads";
+#else
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 2);
+    std::vector<void*> workers;
+    for (int i = 0; i < 4; ++i) workers.push_back(ops.create(&ops, 1));
+    for (void* w : workers) ASSERT_NE(w, nullptr);
+    // Threads of the set asleep, waiting for jobs.
+    std::atomic<int> runs{0};
+    const TovricJobFn count = [](void* arg) {
+        static_cast<std::atomic<int>*>(arg)->fetch_add(1);
+        return 7;
+    };
+    for (void* w : workers) ASSERT_EQ(ops.run(w, count, &runs), 0);
+    for (void* w : workers) {
+        int result = -1;
+        ASSERT_EQ(ops.wait(w, &result), 0);
+    }
+    ASSERT_EQ(runs.load(), 4);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(20);  // a hand-out that wakes no thread would leave the child waiting forever
+        int code = 0;
+        for (int round = 0; round < 3 && code == 0; ++round) {
+            for (void* w : workers)
+                if (ops.run(w, count, &runs) != 0) code = 1;
+            for (void* w : workers) {
+                int result = -1;
+                if (ops.wait(w, &result) != 0 || result != 7) code = 2;
+            }
+        }
+        ::_exit(code);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    for (void* w : workers) ops.destroy(w);
+    tovric_thread_ops_clear(&ops);
+#endif
 }
 
 // Several instances handing out, taking back and waiting for jobs at once on the shared threads:
