@@ -339,6 +339,10 @@ int tovric_thread_wait(void* handle, int* result) {
             run_job(other, guard, nullptr);
             continue;
         }
+        // Woken for a job it may not run (its own, or one a waiter never runs): the wake goes
+        // to another thread, else that job could stay queued while the threads sleep.
+        if (owed && !set.queue.empty()) wake_for_job(&set, set.queue.first);
+        owed = false;
         list_sleeper(&set, &waiting);
         ctx->done.wait(guard, [&] { return ended() || waiting.woken; });
         owed = waiting.woken;
