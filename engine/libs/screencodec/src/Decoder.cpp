@@ -13,6 +13,7 @@
 
 #include "CheckedSize.h"
 #include "DecoderInternal.h"
+#include "DecoderThreads.h"
 #include "Recon.h"
 #include "RowBands.h"
 #include "tovric/TovricFile.h"
@@ -352,6 +353,8 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
                 _mm_pause();
     }
     int64_t taken_ns = 0;
+    // Other instances' jobs the waits run meanwhile are not this call's waiting.
+    const int64_t helped_before = tovric_thread_helped_ns();
     for (int w = 1; w < workers; ++w) {
         if (!begun[w]) continue;
         if (dec->threads.wait(dec->workers[w], &results[w]) != 0)
@@ -360,9 +363,11 @@ int dec_decode_slices_mt(TovricDecoder* dec, TovricDecSlice*) {
             taken_ns += jobs[w].cpu_ns;
     }
     const auto end = PaceClock::now();
+    const int64_t helped = tovric_thread_helped_ns() - helped_before;
     if (workers > 1)
-        dec->slice_pace.record(ns_between(hand_begin, own_begin) + ns_between(own_end, end),
-                               taken_ns, ns_between(hand_begin, end), mbs);
+        dec->slice_pace.record(
+            ns_between(hand_begin, own_begin) + ns_between(own_end, end) - helped, taken_ns,
+            ns_between(hand_begin, end) - helped, mbs);
     else if (kept_alone)
         dec->slice_pace.record_alone(ns_between(own_begin, own_end), mbs);
     int negative = 0;

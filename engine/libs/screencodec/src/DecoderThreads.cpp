@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -276,6 +277,8 @@ void wake_for_job(WorkerSet* set, const TovricThreadCtx* job) {
     ++set->threads;
 }
 
+thread_local int64_t t_helped_ns = 0;  // see tovric_thread_helped_ns
+
 void* tovric_thread_create(TovricThreadOps* ops, int) {
     auto* ctx = new (std::nothrow) TovricThreadCtx;
     if (!ctx) return nullptr;
@@ -336,7 +339,11 @@ int tovric_thread_wait(void* handle, int* result) {
         if (other) {
             set.queue.erase(other);
             owed = false;
+            const auto begin = std::chrono::steady_clock::now();
             run_job(other, guard, nullptr);
+            t_helped_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now() - begin)
+                               .count();
             continue;
         }
         // Woken for a job it may not run (its own, or one a waiter never runs): the wake goes
@@ -395,6 +402,10 @@ std::atomic<bool> g_in_use{false};
 
 size_t tovric_worker_thread_limit() {
     return worker_set().limit;
+}
+
+int64_t tovric_thread_helped_ns() {
+    return t_helped_ns;
 }
 
 int tovric_init() {

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "DecoderThreads.h"
+
 namespace tovric {
 
 namespace {
@@ -92,6 +94,8 @@ int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_c
     while (bands.ended.load(std::memory_order_acquire) < begun && PaceClock::now() < spin_end)
         _mm_pause();
     int result = bands.result.load();
+    // Other instances' jobs the waits run meanwhile are not this call's waiting.
+    const int64_t helped_before = tovric_thread_helped_ns();
     for (int i = 1; i < n; ++i) {
         if (!started[i]) continue;
         int r = 0;
@@ -103,8 +107,9 @@ int run_row_bands(const TovricThreadOps& ops, void* const* workers, int worker_c
     // processor).
     if (pace) {
         const auto end = PaceClock::now();
-        pace->record(ns_between(hand_begin, own_begin) + ns_between(own_end, end),
-                     bands.cpu_ns.load(), ns_between(hand_begin, end), rows);
+        const int64_t helped = tovric_thread_helped_ns() - helped_before;
+        pace->record(ns_between(hand_begin, own_begin) + ns_between(own_end, end) - helped,
+                     bands.cpu_ns.load(), ns_between(hand_begin, end) - helped, rows);
     }
     const int late = bands.result.load();
     return result < 0 ? result : late;

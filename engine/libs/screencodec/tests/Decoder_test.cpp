@@ -1399,6 +1399,50 @@ TEST(DecoderTest, PortableWorkersWaitingRunAnotherInstancesQueuedJob) {
     tovric_thread_ops_clear(&ops);
 }
 
+// A wait counts the time it spends on other instances' jobs, which a decoder leaves out of its
+// own waiting; a wait that runs none counts nothing.
+TEST(DecoderTest, PortableWorkersCountTheTimeAWaitSpendsOnOtherJobs) {
+    TovricThreadOps ops{};
+    tovric_thread_ops_init(&ops, 2);
+    void* worker = ops.create(&ops, 1);
+    ASSERT_NE(worker, nullptr);
+    const TovricJobFn slow = [](void* arg) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        static_cast<std::atomic<bool>*>(arg)->store(true);
+        return 0;
+    };
+    std::atomic<bool> ran{false};
+    int64_t helped = 0;
+    {
+        BusyWorkerThreads busy;
+        ASSERT_TRUE(busy.all_busy());
+        ASSERT_EQ(ops.run(worker, slow, &ran), 0);
+        // The held threads are opened once the slow job has run, which only this thread can do.
+        std::thread opener([&] {
+            while (!ran) std::this_thread::yield();
+            busy.open();
+        });
+        TovricThreadOps held_ops{};
+        tovric_thread_ops_init(&held_ops, 2);
+        const int64_t before = tovric_thread_helped_ns();
+        int result = -1;
+        EXPECT_EQ(held_ops.wait(busy.held(), &result), 0);
+        helped = tovric_thread_helped_ns() - before;
+        opener.join();
+    }
+    int result = -1;
+    ASSERT_EQ(ops.wait(worker, &result), 0);
+    EXPECT_GE(helped, 30'000'000);
+    ran = false;
+    const int64_t before = tovric_thread_helped_ns();
+    ASSERT_EQ(ops.run(worker, slow, &ran), 0);
+    ASSERT_EQ(ops.wait(worker, &result), 0);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(tovric_thread_helped_ns() - before, 0);
+    ops.destroy(worker);
+    tovric_thread_ops_clear(&ops);
+}
+
 // The wait alone runs nothing but waits: another instance's queued job stays for the threads of
 // the set.
 TEST(DecoderTest, PortableWorkersWaitingAloneRunNoQueuedJob) {
