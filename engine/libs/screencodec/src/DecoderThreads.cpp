@@ -132,8 +132,10 @@ void unlist_sleeper(WorkerSet* set, Sleeper* s) {
 WorkerSet* g_set = nullptr;
 
 // A process forked from one using the set has none of its threads: the child starts with an
-// empty set. The jobs queued at the fork are those of the parent's other threads, which the
-// child has not either; they are dropped as if taken back.
+// empty set and makes no threads (a child of a threaded process is about to exec or end, and
+// ThreadSanitizer ends one that makes threads), so its instances work alone. The jobs queued
+// at the fork are those of the parent's other threads, which the child has not either; they
+// are dropped as if taken back.
 void before_fork() {
     g_set->lock.lock();
 }
@@ -153,6 +155,7 @@ void after_fork_in_child() {
     }
     set->idle = Chain<Sleeper>{};
     set->threads = 0;
+    set->limit = 0;
     set->lock.unlock();
 }
 
@@ -344,6 +347,12 @@ int tovric_thread_wait(void* handle, int* result) {
             t_helped_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::steady_clock::now() - begin)
                                .count();
+            continue;
+        }
+        // No thread of the set may ever take the job (none could be made): it runs here.
+        if (set.threads == 0 && ctx->state == TovricThreadCtx::State::kQueued) {
+            set.queue.erase(ctx);
+            run_job(ctx, guard, nullptr);
             continue;
         }
         // Woken for a job it may not run (its own, or one a waiter never runs): the wake goes

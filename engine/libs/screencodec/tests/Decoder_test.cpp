@@ -1582,12 +1582,10 @@ TEST(DecoderTest, PortableWorkersFirstHandOutWithoutMemoryIsTaken) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// A child forked while the set has threads starts with none: its hand-outs make threads of its
-// own rather than wake the parent's, which the child does not have.
+// A child forked while the set has threads starts with none: its hand-outs never wake the
+// parent's threads, which the child does not have, and a job waited for runs on the waiting
+// thread.
 TEST(DecoderTest, PortableWorkersOfAForkedChildAreItsOwn) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "ThreadSanitizer ends a child of a threaded process that makes threads";
-#else
     TovricThreadOps ops{};
     tovric_thread_ops_init(&ops, 2);
     std::vector<void*> workers;
@@ -1628,7 +1626,6 @@ TEST(DecoderTest, PortableWorkersOfAForkedChildAreItsOwn) {
     }
     for (void* w : workers) ops.destroy(w);
     tovric_thread_ops_clear(&ops);
-#endif
 }
 
 // Several instances handing out, taking back and waiting for jobs at once on the shared threads:
