@@ -48,15 +48,21 @@ void intra_predict_block(const Table* k, const T* top, const T* left, int n, int
 
 // Rebuilds a lossless intra block (row bytes n) into out (row bytes stride): the residual
 // integrated back along the vertical and horizontal modes, then added to the prediction, or the
-// prediction alone when the block coded nothing (cls 0).
+// prediction alone when the block coded nothing (cls 0). bits (16-bit planes, when above 0):
+// the sums are clamped to the plane's sample range, as a valid stream never leaves it; a damaged
+// one then cannot store samples that the vector predictors (signed 16-bit lanes) and the plain
+// ones would read differently.
 template <typename Table, typename T>
 void intra_rebuild_lossless(const Table* k, int16_t* res, const T* pred, int n, int mode, int cls,
-                            T* out, int stride) {
+                            T* out, int stride, int bits = 0) {
     if (mode == kIntraVertical || mode == kIntraHorizontal)
         k->dpcm_reconstruct_sse2(res, n, 0, n, mode);
-    if constexpr (sizeof(T) == 2)
-        k->recon_s16_or_copy(res, n, pred, n, cls ? 1 : 0, n, stride, out);
-    else
+    if constexpr (sizeof(T) == 2) {
+        if (bits > 0)
+            k->recon_s16(res, n, pred, n, cls ? 7 : 0, n, stride, out, bits);
+        else
+            k->recon_s16_or_copy(res, n, pred, n, cls ? 1 : 0, n, stride, out);
+    } else
         k->recon_u8_or_copy(res, n, pred, n, cls ? 1 : 0, n, stride, out);
 }
 

@@ -638,7 +638,7 @@ template <typename Ops>
                                                int stride, int bits) {
     intra_predict_block(k, top, left, n, mode, pred);
     if (lossless) {
-        intra_rebuild_lossless(k, c, pred, n, mode, cls, out, stride);
+        intra_rebuild_lossless(k, c, pred, n, mode, cls, out, stride, bits);
         return;
     }
     if (cls) dequant_inverse(k, c, n, qp, cls);

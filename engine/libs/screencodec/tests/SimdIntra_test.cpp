@@ -543,5 +543,50 @@ TEST(SimdIntraTest, DecoderGivesThePlainPictureWithTheVectorSet) {
     }
 }
 
+// A damaged lossless stream of the colour transform: a residual that takes a 16-bit sample far
+// below 0, read by the predictions of the next blocks (coded modes 2 and 17), decodes to the
+// same picture with every kernel set the processor has. The rebuilt sample is kept to the
+// plane's range, so the vector predictors (signed 16-bit lanes) see what the plain ones see.
+TEST(SimdIntraTest, ADamagedLosslessSampleDecodesAlikeWithEveryKernelSet) {
+    IntraCapGuard guard;
+    constexpr int kW = 16, kH = 16;
+    std::vector<TovricKernelCap> caps{TovricKernelCap::kPlainOnly};
+    if (have_vector_set())
+        caps.insert(caps.end(), {TovricKernelCap::kFirstVectorSet, TovricKernelCap::kAll});
+    const int kModes[] = {2, 17};  // modes whose vector predictors differed on such samples
+    for (int mode : kModes) {
+        test::HeaderFields f;
+        f.width = kW;
+        f.height = kH;
+        f.colour_space_index = 3;  // packed RGB: 16-bit planes at QP 0
+        f.planar = 0;
+        test::SliceFields s;
+        s.qp = s.qp2 = 0;
+        const Bytes stream =
+            test::concat({test::header_unit(f), test::slice_unit(s, [&](test::Bits& w) {
+                              w.mb_type(3).bit(0);
+                              for (int p = 0; p < 3; ++p) {
+                                  // Quadrant 0 in 4x4 blocks: block 0 (DC) codes a level of
+                                  // -200 at its last sample, the corner the others read.
+                                  w.bit(1).bit(1);
+                                  w.luma_mode(2, 2, 2);
+                                  w.luma_mode(mode, 2, 2).luma_mode(mode, 2, 2);
+                                  w.luma_mode(mode, mode, mode);
+                                  w.ue(31);  // block 0 only
+                                  w.ue(0).pair_code(127 + ((199 << 4) | 15), 1);
+                                  for (int q = 1; q < 4; ++q) w.bit(0).luma_mode(2, 2, 2).cbp3(0);
+                              }
+                          })});
+        const std::vector<Bytes> plain = decode_with(stream, caps[0], kW, kH);
+        ASSERT_EQ(plain.size(), 4u) << "mode " << mode;
+        for (size_t c = 1; c < caps.size(); ++c) {
+            const std::vector<Bytes> other = decode_with(stream, caps[c], kW, kH);
+            ASSERT_EQ(other.size(), 4u);
+            for (size_t p = 0; p < 3; ++p)
+                EXPECT_EQ(other[p], plain[p]) << "mode " << mode << " cap " << c << " plane " << p;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tovric
