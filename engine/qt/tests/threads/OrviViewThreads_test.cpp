@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QThread>
 #include <memory>
@@ -192,6 +194,48 @@ TEST(OrviViewThreadsTest, OnlyTheLatestRequestsPageIsBound) {
     ASSERT_TRUE(rig.view.RequestPageDoc(rig.note.pages[1], true));
     QTest::qWait(300);
     EXPECT_EQ(rig.body().pageDoc(), rig.note.pages[0]);
+}
+
+// The layers of the view's page as the painter composes them (the first copied, the other laid
+// over it), on this thread alone.
+QImage PainterComposition(ViewRig& rig, QSize size) {
+    QImage frame(size, QImage::Format_RGB32);
+    QPainter painter(&frame);
+    Orvi::Canvas::FrameLock lock(*rig.body().canvas());
+    bool first = true;
+    for (const auto& layer : rig.body().layerBitmaps()) {
+        const QImage picture(layer->GetBuffer(), layer->GetWidth(), layer->GetHeight(),
+                             layer->GetRowBytes(), QImage::Format_ARGB32_Premultiplied);
+        painter.setCompositionMode(first ? QPainter::CompositionMode_Source
+                                         : QPainter::CompositionMode_SourceOver);
+        first = false;
+        painter.drawImage(QRect(QPoint(0, 0), size), picture, QRect(QPoint(0, 0), size));
+    }
+    return frame;
+}
+
+// A frame large enough to be composed in bands on the shared threads, straight into the
+// device's pixels, gives the pixels of the painter's composition on one thread.
+TEST(OrviViewThreadsTest, ALargeFrameComposedInBandsOnThreadsHasThePaintersPixels) {
+    const QSize page(900, 700);
+    ViewRig rig(QRect(QPoint(0, 0), page), true, page);
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.TwoLayerPage(0), true));
+    rig.PaintScene();
+    rig.Paint(0, 0, 0, 60, 40, 0x60203040);
+    for (uint32_t a = 0; a < 256; ++a)
+        rig.Paint(1, 40 + int(a), 250, 41 + int(a), 690, a << 24 | (a / 2) << 16 | (a / 3));
+    rig.view.UpdateScreenFrameBuffer();
+    rig.body().ScreenUpdate(nullptr, true);
+    const QImage expected = PainterComposition(rig, page);
+    QImage shown(page, QImage::Format_RGB32);
+    shown.fill(0xFF5A6B7C);
+    const int before = rig.body().counters().composedInto;
+    {
+        QPainter painter(&shown);
+        rig.body().PaintEvent(&painter, QRect(QPoint(0, 0), page));
+    }
+    EXPECT_EQ(rig.body().counters().composedInto, before + 1);
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace
