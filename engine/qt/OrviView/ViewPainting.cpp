@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "BitmapImage/BitmapImage.h"
@@ -440,7 +441,6 @@ bool OrviViewImpl::ComposeInto(QPainter* painter, const QRect& part,
     const QRegion clip = engine->systemClip();
     if (!clip.isEmpty()) region &= clip;
     region &= device->rect();
-    ++mCounters.composedInto;
     // Written where the painter itself writes: the device's own pixels (constBits, so that
     // nothing is detached from under the painter).
     uint8_t* bits = const_cast<uint8_t*>(device->constBits());
@@ -456,19 +456,38 @@ bool OrviViewImpl::ComposeInto(QPainter* painter, const QRect& part,
     ComposeThreads& shared = SharedComposeThreads();
     std::unique_lock<std::mutex> sharing(shared.busy, std::defer_lock);
     const int threads = threaded && sharing.try_lock() ? shared.threads.GetThreadCount() : 1;
-    for (const QRect& r : region) {
-        const QPoint from = r.topLeft() - offset - origin;
-        // About two bands a thread, so that one held up does not hold up the paint.
-        const int rows =
-            threads > 1 ? std::max(kComposeBand, r.height() / (threads * 2) + 1) : r.height();
-        for (int top = 0; top < r.height(); top += rows) {
-            const int h = std::min(rows, r.height() - top);
-            bands.push_back({QRect(r.left(), r.top() + top, r.width(), h), from + QPoint(0, top)});
-        }
-    }
-    // Each band's rows of every layer, laid out on this thread: the bands only compose.
     const size_t count = images.size();
-    std::vector<LayerRows> rows(bands.size() * count);
+    std::vector<LayerRows> rows;
+    auto compose = [&](size_t b) {
+        const QRect& target = bands[b].target;
+        ComposeLayers(bits + size_t(target.top()) * stride + size_t(target.left()) * 4, stride,
+                      rows.data() + b * count, count, target.width(), target.height());
+    };
+    std::vector<std::function<void()>> jobs;
+    // Everything the compose allocates, before any pixel is written: out of memory, the caller
+    // paints through the painter instead (a throw would leave the paint event).
+    try {
+        for (const QRect& r : region) {
+            const QPoint from = r.topLeft() - offset - origin;
+            // About two bands a thread, so that one held up does not hold up the paint.
+            const int height =
+                threads > 1 ? std::max(kComposeBand, r.height() / (threads * 2) + 1) : r.height();
+            for (int top = 0; top < r.height(); top += height) {
+                const int h = std::min(height, r.height() - top);
+                bands.push_back(
+                    {QRect(r.left(), r.top() + top, r.width(), h), from + QPoint(0, top)});
+            }
+        }
+        // Each band's rows of every layer, laid out on this thread: the bands only compose.
+        rows.resize(bands.size() * count);
+        if (bands.size() > 1 && threads > 1) {
+            jobs.reserve(bands.size());
+            for (size_t b = 0; b < bands.size(); ++b) jobs.push_back([&compose, b] { compose(b); });
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    ++mCounters.composedInto;
     for (size_t b = 0; b < bands.size(); ++b)
         for (size_t k = 0; k < count; ++k) {
             const size_t layerStride = static_cast<size_t>(images[k].bytesPerLine());
@@ -476,15 +495,7 @@ bool OrviViewImpl::ComposeInto(QPainter* painter, const QRect& part,
                                        size_t(bands[b].from.x()) * 4,
                                    layerStride};
         }
-    auto compose = [&](size_t b) {
-        const QRect& target = bands[b].target;
-        ComposeLayers(bits + size_t(target.top()) * stride + size_t(target.left()) * 4, stride,
-                      rows.data() + b * count, count, target.width(), target.height());
-    };
-    if (bands.size() > 1 && threads > 1) {
-        std::vector<std::function<void()>> jobs;
-        jobs.reserve(bands.size());
-        for (size_t b = 0; b < bands.size(); ++b) jobs.push_back([&compose, b] { compose(b); });
+    if (!jobs.empty()) {
         shared.threads.RunSideBySide(jobs);
     } else {
         for (size_t b = 0; b < bands.size(); ++b) compose(b);
