@@ -1,5 +1,7 @@
 // Work run on the codec's kept worker threads beside the codec's own jobs.
 
+#include "Util/WorkerJob.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "HeldWorkers.h"
-#include "Util/WorkerJob.h"
 #include "tovric/Codec.h"
 
 namespace {

@@ -70,8 +70,8 @@ struct TovricThreadCtx {
     void* arg = nullptr;
     int result = 0;
     State state = State::kIdle;
-    Placement placement;           // worked out by the thread that handed the job over
-    std::condition_variable done;  // the job ended
+    Placement placement;              // worked out by the thread that handed the job over
+    std::condition_variable done;     // the job ended
     TovricThreadCtx* prev = nullptr;  // in the queue, while queued
     TovricThreadCtx* next = nullptr;
 };
