@@ -5,12 +5,9 @@
 // relative to its folder, so the system looks up one name rather than the whole path, and no
 // folder on the way can be swapped for a link between the walk and the read.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,16 +29,9 @@ public:
     }
     // The entry name of the folder open as folderFd.
     ZbkPartFile(int folderFd, const char* name) {
-        const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return;
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-            static_cast<uint64_t>(st.st_size) > ZbkTagScanner::kMaxPartBytes) {
-            ::close(fd);
-            return;
-        }
-        fd_ = fd;
-        bytes_ = static_cast<size_t>(st.st_size);
+        size_t bytes = 0;
+        fd_ = zbk_scan::OpenPartAt(folderFd, name, &bytes);
+        if (fd_ >= 0) bytes_ = bytes;
     }
     ZbkPartFile(const ZbkPartFile&) = delete;
     ZbkPartFile& operator=(const ZbkPartFile&) = delete;

@@ -456,8 +456,11 @@ private:
 // CR ending the bytes is not kept: pendingCR tells the caller it waits for the next bytes.
 size_t FilterInPlace(char* p, size_t n, bool& pendingCR);
 
-// The part at path opened for reading (regular files only, no link followed, at most
+// The part named name in the folder open as folderFd (AT_FDCWD: a path) opened for reading
+// (regular files only, no link followed, a pipe refused without waiting for a writer, at most
 // kMaxPartBytes), or -1. *bytes is its size when it was opened.
+int OpenPartAt(int folderFd, const char* name, size_t* bytes);
+// The same for a path.
 int OpenPart(const std::string& path, size_t* bytes);
 
 // Where a scan reads its bytes: read(p, n) gives up to n bytes at p and returns how many, 0 at

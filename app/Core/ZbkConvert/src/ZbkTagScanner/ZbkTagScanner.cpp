@@ -409,7 +409,11 @@ ZBK_SCAN_HOT size_t FilterInPlace(char* p, size_t n, bool& pendingCR) {
 }
 
 int OpenPart(const std::string& path, size_t* bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    return OpenPartAt(AT_FDCWD, path.c_str(), bytes);
+}
+
+int OpenPartAt(int folderFd, const char* name, size_t* bytes) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
