@@ -553,7 +553,10 @@ TEST(ObjectImagePicture, AdoptImageTakesOnlyWhatItCanShow) {
         ASSERT_TRUE(image->AdoptImage(Str(picture.path).get(), other.decoded));
         const Bitmap* shown = image->GetImage();
         ASSERT_NE(shown, nullptr);
-        EXPECT_NE(shown, other.decoded);
+        // The dropped bitmap is freed, so the decoded one may reuse its address: tell them apart
+        // by size, never by pointer.
+        EXPECT_EQ(shown->GetWidth(), 6);
+        EXPECT_EQ(shown->GetHeight(), 4);
         EXPECT_TRUE(SamePixels(shown, picture.decoded));
         image->ReleaseImage();
         BitmapFactory::DestroyBitmap(picture.decoded);
