@@ -23,6 +23,7 @@
 #include "ZbkSideParts/ZbkSideParts_p.h"
 #include "ZbkTagScanner/ZbkBytes_p.h"
 #include "ZbkTagScanner/ZbkName_p.h"
+#include "ZbkTagScanner/ZbkPartBytes_p.h"
 #include "ZbkTagScanner/ZbkScan_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 
@@ -1046,6 +1047,184 @@ struct RelationsHandler {
     }
 };
 
+// The first '"' or '>' in [p, end), or null; 64 readable bytes follow end.
+inline const char* FindQuoteOrGt(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i gt = _mm_set1_epi8('>');
+    for (; p < end; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, gt))));
+        if (m) {
+            const char* const hit = p + std::countr_zero(m);
+            return hit < end ? hit : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    for (; p < end; ++p)
+        if (*p == '"' || *p == '>') return p;
+    return nullptr;
+#endif
+}
+
+// The first '=', ' ', '"', '>' or NUL byte from p, where an attribute's name ends; one comes
+// within the 64 readable bytes past the bytes searched.
+inline const char* FindNameEnd(const char* p) {
+#if defined(__SSE2__)
+    const __m128i eq = _mm_set1_epi8('=');
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i zero = _mm_setzero_si128();
+    while (true) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i ends =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, space)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, gt)),
+                                      _mm_cmpeq_epi8(v, zero)));
+        if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(ends)))
+            return p + std::countr_zero(m);
+        p += 16;
+    }
+#else
+    while (*p != '=' && *p != ' ' && *p != '"' && *p != '>' && *p != '\0') ++p;
+    return p;
+#endif
+}
+
+// A relationship part's tags found and read in place of the generic scan's, with the same calls
+// of RelationsHandler. A tag of the common form, "<Relationship" then attributes each after one
+// or more spaces, of a name and a value in double quotation marks with no space around the '=',
+// then spaces and "/>" or ">", is read directly: its last "Target" value is what the generic
+// split would give. Any other tag is split by the generic split, exactly as the scan splits it.
+class RelationTags {
+public:
+    explicit RelationTags(ZbkRelationList& list) : handler_{list} {}
+
+    RelationTags(const RelationTags&) = delete;
+    RelationTags& operator=(const RelationTags&) = delete;
+    ~RelationTags() { settle(); }
+
+    // The part's size, for the targets reserved.
+    void sized(size_t bytes) { handler_.sized(bytes); }
+
+    // The tags of d[from, size) (64 zero bytes after it, no NUL byte in it); returns the '<' of
+    // a tag not closed within it, or size.
+    size_t consume(const char* d, size_t size, size_t from) {
+        const char* p = d + from;
+        const char* const end = d + size;
+        while (p < end) {
+            if (*p != '<') {
+                p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+                if (!p) return size;
+            }
+            const char* const next = tag(p, end);
+            if (!next) return static_cast<size_t>(p - d);
+            p = next;
+        }
+        return size;
+    }
+
+private:
+    // The current target as the handler's calls left it.
+    void settle() {
+        if (!currentIsLast_) return;
+        ZbkRelationList& list = handler_.list;
+        list.currentTarget.assign(list.targets[list.targets.size() - 1]);
+        currentIsLast_ = false;
+    }
+
+    // Reads the tag at s (its '<') and returns the byte after its '>', or null when no '>'
+    // comes before end.
+    const char* tag(const char* s, const char* end) {
+        // The comparisons may read past end: the zero bytes there match nothing.
+        if (std::memcmp(s + 1, "Relationship ", 13) == 0) return startTag(s, end);
+        if (std::memcmp(s + 1, "/Relationship>", 14) == 0 && s + 15 <= end) {
+            settle();
+            handler_.end(0, {}, {});
+            return s + 15;
+        }
+        return other(s, s + 1, end);
+    }
+
+    // A start tag "<Relationship " read in its common form, or from where it departs from it,
+    // by the generic split.
+    const char* startTag(const char* s, const char* end) {
+        const char* p = s + 13;  // a space
+        const char* target = nullptr;
+        size_t targetSize = 0;
+        size_t count = 0;
+        while (true) {
+            do ++p;
+            while (*p == ' ');
+            if (*p == '>') return started(target, targetSize, false, p + 1);
+            if (*p == '/') {
+                if (p[1] == '>') return started(target, targetSize, true, p + 2);
+                return other(s, p, end);
+            }
+            const char* const name = p;
+            p = FindNameEnd(p);
+            const size_t nameSize = static_cast<size_t>(p - name);
+            // A name the split would cut, or past the attributes it keeps, goes to it.
+            if (*p != '=' || p[1] != '"' || nameSize == 0 || nameSize >= ZbkElement::kNameSize ||
+                ++count > ZbkElement::kMaxAttributes)
+                return other(s, p, end);
+            const char* const value = p + 2;
+            const char* const close = FindQuoteOrGt(value, end);
+            if (!close || *close != '"') return other(s, value, end);
+            if (zbkIs(std::string_view(name, nameSize), "Target")) {
+                target = value;
+                targetSize = static_cast<size_t>(close - value);
+            }
+            p = close + 1;
+            if (*p == ' ') continue;
+            if (*p == '>') return started(target, targetSize, false, p + 1);
+            if (*p == '/' && p[1] == '>') return started(target, targetSize, true, p + 2);
+            return other(s, p, end);
+        }
+    }
+
+    // The calls of a start tag of the common form whose last "Target" value (null: none) is
+    // target; an empty-element tag also ends its element.
+    // The current target of an empty-element tag is the target it appended, both cut alike: it
+    // is copied only when it is read, or when the part ends.
+    const char* started(const char* target, size_t targetSize, bool empty, const char* after) {
+        ZbkRelationList& list = handler_.list;
+        const std::string_view value = target ? std::string_view(target, targetSize) : "";
+        if (empty) {
+            list.targets.push_back(value);
+            currentIsLast_ = true;
+        } else {
+            list.currentTarget.assign(value);
+            currentIsLast_ = false;
+        }
+        return after;
+    }
+
+    // The tag at s whose '>' is not before at, handed over as the scan hands it: named, split
+    // and dispatched by the generic code. Null when no '>' comes before end.
+    const char* other(const char* s, const char* at, const char* end) {
+        const char* const gt = static_cast<const char*>(
+            at < end ? std::memchr(at, '>', static_cast<size_t>(end - at)) : nullptr);
+        if (!gt) return nullptr;
+        const size_t n = static_cast<size_t>(gt + 1 - s);
+        if (s[1] == '?') return gt + 1;  // a processing instruction makes no call
+        const bool endTag = s[1] == '/';
+        const std::string_view name = zbk_scan::LongTagName(s, n);
+        if (!zbkIs(name, "Relationship")) return gt + 1;
+        if (!zbk_scan::SplitTagAlone(std::string_view(s, n), element_)) return gt + 1;
+        settle();
+        zbk_scan::Dispatch(handler_, 1, s, n, endTag, name, std::string_view(), element_);
+        return gt + 1;
+    }
+
+    RelationsHandler handler_;
+    ZbkElement element_;
+    bool currentIsLast_ = false;  // the current target is still to be copied from the last one
+};
+
 // The part paths in the order they are tested.
 enum class Part {
     kDocument,
@@ -1079,9 +1258,14 @@ constexpr PartPath kParts[] = {
 };
 
 // A relationship part read from file (none when it is not open) into list.
-void ReadZbkRelations(const ZbkPartFile& file, ZbkRelationList& list) {
-    RelationsHandler handler{list};
-    ScanPart(file, handler);
+// (Kept out of line, so that its cost is told apart from the other parts'.)
+[[gnu::noinline]] void ReadZbkRelations(const ZbkPartFile& file, ZbkRelationList& list) {
+    if (!file.isOpen()) return;
+    RelationTags tags(list);
+    tags.sized(file.bytes());
+    zbk_scan::ReadPartBytes(
+        zbk_scan::DescriptorReader{file.fd(), file.bytes()},
+        [&tags](const char* d, size_t size, size_t from) { return tags.consume(d, size, from); });
 }
 
 // The main part read from file (none when it is not open), after its reset.
