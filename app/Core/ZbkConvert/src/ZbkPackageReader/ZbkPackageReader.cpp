@@ -1094,6 +1094,32 @@ inline const char* FindNameEnd(const char* p) {
 #endif
 }
 
+// The bytes of the 16 from p that end an attribute's name ('=', ' ', '"', '>' or NUL) and those
+// that end its value ('"' or '>'), bit k for p[k]; 64 readable bytes follow the bytes searched.
+struct AttributeEnds {
+    unsigned name, value;
+};
+inline AttributeEnds AttributeEndsAt(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i value =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+    const __m128i name = _mm_or_si128(
+        _mm_or_si128(value, _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('=')), _mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    return {static_cast<unsigned>(_mm_movemask_epi8(name)),
+            static_cast<unsigned>(_mm_movemask_epi8(value))};
+#else
+    AttributeEnds ends = {0, 0};
+    for (unsigned k = 0; k < 16; ++k) {
+        const char c = p[k];
+        if (c == '"' || c == '>') ends.value |= 1u << k;
+        if (c == '"' || c == '>' || c == '=' || c == ' ' || c == '\0') ends.name |= 1u << k;
+    }
+    return ends;
+#endif
+}
+
 // A relationship part's tags found and read in place of the generic scan's, with the same calls
 // of RelationsHandler. A tag of the common form, "<Relationship" then attributes each after one
 // or more spaces, of a name and a value in double quotation marks with no space around the '=',
@@ -1159,20 +1185,25 @@ private:
         while (true) {
             do ++p;
             while (*p == ' ');
-            if (*p == '>') return started(target, targetSize, false, p + 1);
-            if (*p == '/') {
-                if (p[1] == '>') return started(target, targetSize, true, p + 2);
+            // The name's end and most often its value's end in the 16 bytes from the name.
+            const char* const name = p;
+            const AttributeEnds ends = AttributeEndsAt(name);
+            p = ends.name ? name + std::countr_zero(ends.name) : FindNameEnd(name + 16);
+            const size_t nameSize = static_cast<size_t>(p - name);
+            // No attribute: the tag's end after spaces, or what the generic split reads. A name
+            // the split would cut, or past the attributes it keeps, goes to it too.
+            if (std::memcmp(p, "=\"", 2) != 0 || nameSize - 1 >= ZbkElement::kNameSize - 1 ||
+                ++count > ZbkElement::kMaxAttributes) {
+                if (*name == '>') return started(target, targetSize, false, name + 1);
+                if (std::memcmp(name, "/>", 2) == 0)
+                    return started(target, targetSize, true, name + 2);
                 return other(s, p, end);
             }
-            const char* const name = p;
-            p = FindNameEnd(p);
-            const size_t nameSize = static_cast<size_t>(p - name);
-            // A name the split would cut, or past the attributes it keeps, goes to it.
-            if (*p != '=' || p[1] != '"' || nameSize == 0 || nameSize >= ZbkElement::kNameSize ||
-                ++count > ZbkElement::kMaxAttributes)
-                return other(s, p, end);
             const char* const value = p + 2;
-            const char* const close = FindQuoteOrGt(value, end);
+            const size_t at = nameSize + 2;  // the value's offset from the name
+            const unsigned rest = at < 16 ? ends.value >> at : 0;
+            const char* const close = rest ? value + std::countr_zero(rest)
+                                           : FindQuoteOrGt(name + std::max<size_t>(16, at), end);
             if (!close || *close != '"') return other(s, value, end);
             if (zbkIs(std::string_view(name, nameSize), "Target")) {
                 target = value;
