@@ -140,3 +140,34 @@ void BM_ScanOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+namespace {
+// The relationship part alone (500 "<Relationship .../>" tags), against one memchr pass for '<'
+// over its bytes in memory.
+void BM_ReadRelations(benchmark::State& state) {
+    const Package& p = Shared();
+    const std::string path = p.folder + "kavel/_rels/kavel.xml.rels";
+    for (auto _ : state) {
+        ZbkConvert::ZbkRelationList list;
+        ZbkConvert::parseZbkRelations(path, list);
+        if (list.targets.size() != 500) state.SkipWithError("not read");
+        benchmark::DoNotOptimize(list.targets.bytes());
+    }
+}
+BENCHMARK(BM_ReadRelations)->Unit(benchmark::kMicrosecond);
+
+void BM_MemchrRelations(benchmark::State& state) {
+    const std::string& part = Shared().parts[1];
+    for (auto _ : state) {
+        size_t tags = 0;
+        const char* at = part.data();
+        const char* const end = part.data() + part.size();
+        while ((at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at))))) {
+            ++tags;
+            ++at;
+        }
+        benchmark::DoNotOptimize(tags);
+    }
+}
+BENCHMARK(BM_MemchrRelations)->Unit(benchmark::kMicrosecond);
+}  // namespace
