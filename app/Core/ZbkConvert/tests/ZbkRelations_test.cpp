@@ -200,7 +200,12 @@ TEST(ZbkRelations, TagsAcrossReadsAsTheGenericScan) {
         value.insert(kRead - back + tag.find("page7"), "\r\n");
         ExpectSameAsGeneric(path, value);
     }
-    // A tag longer than a read, and one split by many NUL bytes.
+    // A tag longer than a read, one left open to the part's end, one whose '>' comes in a
+    // read after it began, and one split by many NUL bytes.
+    ExpectSameAsGeneric(
+        path, Rel(" Target=\"a\"") + "<Relationship Target=\"" + std::string(3 * kRead, 'v'));
+    ExpectSameAsGeneric(path, Rel(" Target=\"a\"") + "<Relationship Target=\"b\" x" +
+                                  std::string(2 * kRead, ' ') + "/>" + Rel(" Target=\"c\""));
     ExpectSameAsGeneric(path, Rel(" Target=\"" + std::string(3 * kRead, 'v') + "\" Id=\"x\"") +
                                   Rel(" Target=\"after\""));
     ExpectSameAsGeneric(path, "<Relationship Tar" + std::string(2 * kRead, '\0') + "get=\"a\"/>" +

@@ -1137,17 +1137,29 @@ public:
     void sized(size_t bytes) { handler_.sized(bytes); }
 
     // The tags of d[from, size) (64 zero bytes after it, no NUL byte in it); returns the '<' of
-    // a tag not closed within it, or size.
+    // a tag not closed within it, or size. A tag left open is read once its '>' has come, the
+    // bytes after it searched for the '>' only once each.
     size_t consume(const char* d, size_t size, size_t from) {
         const char* p = d + from;
         const char* const end = d + size;
+        if (openSearched_ != 0) {
+            const char* const at = p + openSearched_;
+            if (!std::memchr(at, '>', static_cast<size_t>(end - at))) {
+                openSearched_ = size - from;
+                return from;
+            }
+            openSearched_ = 0;
+        }
         while (p < end) {
             if (*p != '<') {
                 p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
                 if (!p) return size;
             }
             const char* const next = tag(p, end);
-            if (!next) return static_cast<size_t>(p - d);
+            if (!next) {
+                openSearched_ = static_cast<size_t>(end - p);  // no '>' among them
+                return static_cast<size_t>(p - d);
+            }
             p = next;
         }
         return size;
@@ -1254,6 +1266,7 @@ private:
     RelationsHandler handler_;
     ZbkElement element_;
     bool currentIsLast_ = false;  // the current target is still to be copied from the last one
+    size_t openSearched_ = 0;     // the bytes of a tag left open, from its '<', with no '>'
 };
 
 // The part paths in the order they are tested.
