@@ -1230,9 +1230,9 @@ private:
     }
 
     // The calls of a start tag of the common form whose last "Target" value (null: none) is
-    // target; an empty-element tag also ends its element.
-    // The current target of an empty-element tag is the target it appended, both cut alike: it
-    // is copied only when it is read, or when the part ends.
+    // target; an empty-element tag also ends its element. Its current target would be the
+    // target it appends, both cut alike: it is copied only when it is read, or when the part
+    // ends.
     const char* started(const char* target, size_t targetSize, bool empty, const char* after) {
         ZbkRelationList& list = handler_.list;
         const std::string_view value = target ? std::string_view(target, targetSize) : "";
