@@ -26,7 +26,6 @@ using ZbkTest::WriteFile;
 // last "Target" value (empty without one), an end appends the current target.
 struct Expected {
     ZbkRelationList list;
-    int result = 0;
 };
 
 Expected GenericScan(const std::string& path) {
@@ -43,7 +42,7 @@ Expected GenericScan(const std::string& path) {
     h.onEnd = [&e](std::string_view name, std::string_view) {
         if (name == "Relationship") e.list.targets.push_back(e.list.currentTarget.view());
     };
-    e.result = scanZbkFile(path, h);
+    scanZbkFile(path, h);
     return e;
 }
 
