@@ -16,6 +16,7 @@
 #include "ZbkExtract/ZbkExtract.h"
 #include "ZbkFixture.h"
 #include "ZbkSideParts/ZbkPartFile_p.h"
+#include "ZbkTagScanner/ZbkTagScanner.h"
 
 namespace {
 
@@ -311,6 +312,133 @@ TEST(ZbkPackageReader, MainPartEdgeCases) {
     EXPECT_EQ(page.lines[0].bulletId, 5);
     ASSERT_EQ(page.lines[0].runs.size(), 1u);
     EXPECT_EQ(page.lines[0].runs[0].bulletText, "1.");
+}
+
+// The numbers of the model are the decimal conversion of their values, whatever their length
+// and first bytes: values of one, two and nine bytes (read inline), ten and more (saturated),
+// signs, white space, letters after the digits and none at all.
+TEST(ZbkPackageReader, NumbersAreTheDecimalConversionOfTheirValues) {
+    const std::vector<std::string> values = {
+        "",
+        "0",
+        "7",
+        "x",
+        "-",
+        "12",
+        "1x",
+        "x1",
+        "00",
+        "99",
+        "-5",
+        "+5",
+        " 5",
+        "\t7",
+        "123",
+        "1.5",
+        "12345678",
+        "123456789",
+        "987654321x",
+        "1234567890",
+        "2147483647",
+        "2147483648",
+        "99999999999",
+        "-2147483648",
+        "-2147483649",
+        "123456789012345",
+        "000000000000042",
+        "4\xC3\xBC",
+        "\xC3\xBC"
+        "4",
+        "9 9",
+        "0x10",
+    };
+    std::string body;
+    for (const std::string& v : values)
+        body += "<kv:page><kv:pgSz kv:w=\"" + v + "\" kv:h=\"" + v + "\"/><kv:pgMar kv:top=\"" + v +
+                "\" kv:left=\"" + v + "\"/></kv:page>";
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(body));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    ASSERT_EQ(d.pages.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(values[i]);
+        const int n = zbkNumber(values[i]);
+        const ZbkPage& p = d.pages[i];
+        EXPECT_EQ((std::array<int, 4>{p.width, p.height, p.marginTop, p.marginLeft}),
+                  (std::array<int, 4>{n, n, n, n}));
+    }
+    // The conversion itself, on a few of them.
+    EXPECT_EQ(zbkNumber("12"), 12);
+    EXPECT_EQ(zbkNumber("1x"), 1);
+    EXPECT_EQ(zbkNumber(" 5"), 5);
+    EXPECT_EQ(zbkNumber("123456789"), 123456789);
+    EXPECT_EQ(zbkNumber("99999999999"), INT32_MAX);
+    EXPECT_EQ(zbkNumber("-2147483649"), INT32_MIN);
+    EXPECT_EQ(zbkNumber("x1"), 0);
+}
+
+// The four numbers of a text box's inset: the value's leading number, then the number after
+// each of the next three ',' (0 for a missing one), each by the decimal conversion of the rest
+// of the value. Numbers of one to nine digits end right before their ',', or not; longer ones,
+// signed ones and those after white space take the conversion's longer way, and a ',' is looked
+// for from where each number starts.
+TEST(ZbkPackageReader, TextboxInsetsReadFourNumbers) {
+    const auto expected = [](const std::string& v) {
+        std::array<int, 4> inset{zbkNumber(v), 0, 0, 0};
+        size_t pos = 0;
+        for (size_t i = 1; i < 4; ++i) {
+            pos = v.find(',', pos);
+            if (pos == std::string::npos) break;
+            inset[i] = zbkNumber(std::string_view(v).substr(++pos));
+        }
+        return inset;
+    };
+    const std::vector<std::string> insets = {
+        "1,2,3,4",
+        "1,2",
+        "7",
+        "",
+        ",",
+        ",,,",
+        ",,,,5",
+        "1,,3",
+        "1,2,3,4,5,6",
+        "123456789,987654321,5,6",
+        "1234567890,2,3,4",
+        "99999999999,-99999999999,3,4",
+        " 1, 2,\t3,\n4",
+        "-1,+2,-0,+",
+        "1a,2b,3.5,4pt",
+        "a1,b2,c3,d4",
+        "12,34",
+        "1,2,3,",
+        "+12345678,-12345678,123456789012345,4",
+        "1\xC3\xBC,2",
+        "00000000001,002,3,4",
+    };
+    std::string body = "<kv:page></kv:page>";
+    for (const std::string& inset : insets)
+        body += "<kv:KavelObj><v:textbox inset=\"" + inset + "\"/></kv:KavelObj>";
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(body));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].objects.size(), insets.size());
+    for (size_t i = 0; i < insets.size(); ++i) {
+        SCOPED_TRACE(insets[i]);
+        EXPECT_TRUE(d.pages[0].objects[i].hasInset);
+        EXPECT_EQ(d.pages[0].objects[i].inset, expected(insets[i]));
+    }
+    // Spot checks of the reading itself.
+    EXPECT_EQ(expected("1,2"), (std::array<int, 4>{1, 2, 0, 0}));
+    EXPECT_EQ(expected(" 1, 2,\t3,\n4"), (std::array<int, 4>{1, 2, 3, 4}));
+    EXPECT_EQ(expected("1234567890,2,3,4"), (std::array<int, 4>{1234567890, 2, 3, 4}));
+    EXPECT_EQ(expected("99999999999,-99999999999,3,4"),
+              (std::array<int, 4>{INT32_MAX, INT32_MIN, 3, 4}));
 }
 
 TEST(ZbkPackageReader, LongValuesAreCutToTheirFields) {

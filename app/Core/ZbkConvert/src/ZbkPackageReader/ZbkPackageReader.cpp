@@ -188,7 +188,12 @@ void Clear(Record& record, ZbkArena* arena) {
     if (size - 1 < 9) {
         unsigned n = static_cast<unsigned char>(p[0]) - unsigned('0');
         if (n <= 9) {
-            for (size_t i = 1; i < size; ++i) {
+            // Most values have one or two digits: the second is read before the loop.
+            if (size == 1) return static_cast<int>(n);
+            const unsigned second = static_cast<unsigned char>(p[1]) - unsigned('0');
+            if (second > 9) return static_cast<int>(n);
+            n = n * 10 + second;
+            for (size_t i = 2; i < size; ++i) {
                 const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned('0');
                 if (digit > 9) break;
                 n = n * 10 + digit;
@@ -197,6 +202,27 @@ void Clear(Record& record, ZbkArena* arena) {
         }
     }
     return zbkNumber(value);
+}
+
+// The decimal conversion of p[pos, size), as Number; pos is moved past the digits read in the
+// common case (no ',' is among them), and stays otherwise.
+[[gnu::always_inline]] inline int NumberFrom(const char* p, size_t size, size_t& pos) {
+    const size_t n = size - pos;
+    const char* const q = p + pos;
+    if (n - 1 < 9) {
+        unsigned number = static_cast<unsigned char>(q[0]) - unsigned('0');
+        if (number <= 9) {
+            size_t i = 1;
+            for (; i < n; ++i) {
+                const unsigned digit = static_cast<unsigned char>(q[i]) - unsigned('0');
+                if (digit > 9) break;
+                number = number * 10 + digit;
+            }
+            pos += i;
+            return static_cast<int>(number);
+        }
+    }
+    return zbkNumber(std::string_view(q, n));
 }
 
 // The leading number of the value after its first `skip` characters, 0 when nothing follows.
@@ -831,13 +857,13 @@ ZBK_HOT void StartTextbox(DocumentParse& parse, const ZbkElement& element) {
             if (colon < size) o.textboxStyle.assign(value.substr(colon + 1));
         } else if (zbkIs(name, "inset")) {
             o.hasInset = true;
-            o.inset = {Number(value), 0, 0, 0};
             size_t pos = 0;
+            o.inset = {NumberFrom(p, size, pos), 0, 0, 0};
             for (size_t i = 1; i < 4; ++i) {
                 pos += FindShort(p + pos, size - pos, ',');
                 if (pos >= size) break;
                 ++pos;
-                o.inset[i] = Number(value.substr(pos));
+                o.inset[i] = NumberFrom(p, size, pos);
             }
         }
     }
