@@ -1101,6 +1101,28 @@ TEST(ZbkPackageReader, FieldsKeepWholeCharactersUpToTheirSize) {
     check(ZbkField<128>(), 128);
 }
 
+// The short copy behind every field and run text moves exactly n bytes, each to its place, for
+// every n up to 64 (the edges of its size classes at 3/4, 7/8, 15/16 and 31/32 among them) and
+// writes nothing around them.
+TEST(ZbkPackageReader, ShortCopiesMoveExactlyTheirBytes) {
+    std::array<char, 64> from{};
+    for (size_t i = 0; i < from.size(); ++i) from[i] = static_cast<char>('A' + i);
+    for (size_t n = 0; n <= from.size(); ++n) {
+        SCOPED_TRACE(n);
+        for (const bool viaBytes : {false, true}) {
+            std::array<char, 64 + 16> to;
+            to.fill('.');
+            if (viaBytes)
+                zbk_detail::CopyBytes(to.data() + 8, from.data(), n);
+            else
+                zbk_detail::CopyShort(to.data() + 8, from.data(), n);
+            const std::string expected =
+                std::string(8, '.') + std::string(from.data(), n) + std::string(64 + 8 - n, '.');
+            EXPECT_EQ(std::string(to.data(), to.size()), expected);
+        }
+    }
+}
+
 TEST(ZbkPackageReader, RelationTargetsAreViewsOfOneList) {
     ZbkTargets targets{"a", "", "media/img3.png"};
     targets.push_back(std::string(200, 't'));

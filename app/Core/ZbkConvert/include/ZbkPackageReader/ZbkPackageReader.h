@@ -125,18 +125,21 @@ namespace zbk_detail {
         std::memcpy(to, head, w);
         std::memcpy(to + n - w, tail, w);
     };
-    if (n >= 32)
-        copy(std::integral_constant<size_t, 32>());
-    else if (n >= 16)
-        copy(std::integral_constant<size_t, 16>());
-    else if (n >= 8)
-        copy(std::integral_constant<size_t, 8>());
-    else if (n >= 4)
+    // The shortest first: most values are a few bytes.
+    if (n < 4) {
+        if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    } else if (n < 8) {
         copy(std::integral_constant<size_t, 4>());
-    else if (n > 0) {
-        to[0] = from[0];
-        to[n / 2] = from[n / 2];
-        to[n - 1] = from[n - 1];
+    } else if (n < 16) {
+        copy(std::integral_constant<size_t, 8>());
+    } else if (n < 32) {
+        copy(std::integral_constant<size_t, 16>());
+    } else {
+        copy(std::integral_constant<size_t, 32>());
     }
 }
 
