@@ -627,6 +627,32 @@ TEST(ZbkPackageReader, ManyRecordsAndLongTextsStayWholeAndCopiesOutliveThePackag
     EXPECT_EQ(copy.objects[0].lines.size(), 1u);
 }
 
+// Pages far more than the room reserved from the part's size (a few bytes each) grow the array
+// past it again and again; every page keeps its own fields and objects, in file order.
+TEST(ZbkPackageReader, PagesBeyondTheReservedRoomKeepTheirFields) {
+    for (const int pages : {1, 4, 5, 3000}) {
+        SCOPED_TRACE(pages);
+        std::string body;
+        for (int i = 0; i < pages; ++i)
+            body += "<kv:page><kv:pgSz kv:w=\"" + std::to_string(i) +
+                    "\"/></kv:page><kv:KavelObj kv:type=\"" + std::to_string(i) +
+                    "\"></kv:KavelObj>";
+        ScratchDir dir;
+        const std::string path = dir.path() + "kavel.xml";
+        WriteFile(path, Doc(body));
+        ZbkDocument d;
+        parseZbkDocument(path, d);
+        ASSERT_EQ(d.pageCount, pages);
+        ASSERT_EQ(d.pages.size(), size_t(pages));
+        for (int i = 0; i < pages; ++i) {
+            const ZbkPage& page = d.pages[size_t(i)];
+            ASSERT_EQ(page.width, i);
+            ASSERT_EQ(page.objects.size(), 1u) << i;
+            ASSERT_EQ(page.objects[0].objectType, i);
+        }
+    }
+}
+
 TEST(ZbkPackageReader, AMainPartMetTwiceIsReadAfresh) {
     auto entries = Without(MinimalPackage(), "kavel/kavel.xml");
     entries.push_back(

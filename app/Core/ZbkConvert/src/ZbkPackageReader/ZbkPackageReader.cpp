@@ -912,8 +912,18 @@ constexpr std::array<StartHandler, kIdSlots> kStartHandlers = StartHandlers();
 
 void EndOther(DocumentParse&, std::string_view) {}
 
+// Room for more pages than the array has, the array's own growth. Out of line: the pages are
+// reserved from the part's size, so the end of a page seldom needs it.
+[[gnu::noinline, gnu::cold]] void GrowPages(ZbkArray<ZbkPage>& pages) {
+    pages.reserve(pages.capacity() < 4 ? 4 : pages.capacity() * 2);
+}
+
 ZBK_HOT void EndPage(DocumentParse& parse, std::string_view) {
     ZbkDocument& d = parse.d;
+    if (d.pages.size() == d.pages.capacity()) GrowPages(d.pages);
+    // Now within the room the array has: the append moves the page in place, and the common end
+    // keeps no growth of its own.
+    if (d.pages.size() == d.pages.capacity()) __builtin_unreachable();
     d.pages.push_back(std::move(d.currentPage));
     // Back to its defaults: the arrays moved away left it empty ones, still on the arena, and
     // no texts; the rest is set field by field.
