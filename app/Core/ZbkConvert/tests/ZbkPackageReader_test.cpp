@@ -248,6 +248,127 @@ TEST(ZbkPackageReader, ShapeStyleSegmentsAreFoundAtEveryPosition) {
     }
 }
 
+// A shape's style against a plain reading of its rule, for segments of every length class
+// (within the first sixteen bytes after their ';', across them and past them), numbers of one
+// to more than fifteen digits, signs and white space, units of none to two bytes, and each
+// segment at every offset of the value, its last one running to the value's end.
+TEST(ZbkPackageReader, ShapeStylesReadAsTheirRuleSays) {
+    struct Style {
+        int left = 0, marginLeft = 0, marginTop = 0, width = 0, height = 0, rotation = 0;
+        bool flipX = false, flipY = false;
+        bool operator==(const Style&) const = default;
+    };
+    const auto reference = [](const std::string& v) {
+        Style r;
+        size_t pos = v.find(';');
+        while (pos != std::string::npos) {
+            const size_t next = v.find(';', pos + 1);
+            const std::string seg = v.substr(pos, next == std::string::npos ? v.npos : next - pos);
+            pos = next;
+            const auto starts = [&seg](const std::string& name) { return seg.rfind(name, 0) == 0; };
+            const auto number = [&seg](size_t nameSize, bool dropUnit) {
+                std::string rest = seg.substr(nameSize);
+                if (dropUnit) {
+                    if (rest.size() <= 2) return 0;
+                    rest.resize(rest.size() - 2);
+                }
+                return zbkNumber(rest.substr(0, 15));
+            };
+            if (starts(";left"))
+                r.left = seg.size() > 6 ? zbkNumber(seg.substr(6, 15)) : 0;
+            else if (starts(";margin-left:"))
+                r.marginLeft = number(13, true);
+            else if (starts(";margin-top:"))
+                r.marginTop = number(12, true);
+            else if (starts(";width:"))
+                r.width = number(7, true);
+            else if (starts(";height:"))
+                r.height = number(8, true);
+            else if (starts(";flipX"))
+                r.flipX = true;
+            else if (starts(";flipY"))
+                r.flipY = true;
+            else if (starts(";rotation:"))
+                r.rotation = number(10, false);
+        }
+        return r;
+    };
+    const std::vector<std::string> segments = {
+        "left:12pt",
+        "left:",
+        "left",
+        "leftX7",
+        "left:123456789012345678",
+        "margin-left:3.5pt",
+        "margin-left:1234567pt",
+        "margin-left:12345678901234567pt",
+        "margin-left:-7pt",
+        "margin-left: 9pt",
+        "margin-left:pt",
+        "margin-left:5",
+        "margin-left:55",
+        "margin-left:555",
+        "margin-top:40pt",
+        "margin-top:4",
+        "margin-top:999999999999pt",
+        "width:300pt",
+        "width:5",
+        "width:12345",
+        "width:123456789pt",
+        "width:1234567890pt",
+        "width:+8px",
+        "height:120pt",
+        "height:1p",
+        "height:2147483648pt",
+        "height:",
+        "rotation:0",
+        "rotation:-30",
+        "rotation:123456789012345",
+        "rotation:",
+        "rotation:7x",
+        "flipX",
+        "flipY",
+        "flip",
+        "position:absolute",
+        "",
+        "mso-position-horizontal:center",
+    };
+    std::vector<std::string> styles;
+    for (size_t i = 0; i < segments.size(); ++i)
+        for (size_t before = 0; before <= 20; before += 4)
+            for (size_t j = 0; j < 3; ++j) {
+                std::string v = std::string(before, 'a') + ";" + segments[i];
+                if (j > 0) v += ";" + segments[(i * 7 + j * 5) % segments.size()];
+                if (j > 1) v += ";width:" + std::to_string(i) + "pt;";
+                styles.push_back(v);
+            }
+    std::string body = "<kv:page></kv:page>";
+    for (const std::string& style : styles)
+        body += "<kv:KavelObj><v:shape style=\"" + style + "\"/></kv:KavelObj>";
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(body));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].objects.size(), styles.size());
+    for (size_t i = 0; i < styles.size(); ++i) {
+        SCOPED_TRACE(styles[i]);
+        const ZbkObject& o = d.pages[0].objects[i];
+        const Style read{o.left,   o.marginLeft, o.marginTop, o.width,
+                         o.height, o.rotation,   o.flipX,     o.flipY};
+        EXPECT_TRUE(read == reference(styles[i]));
+    }
+    // The reading itself, on a few of them.
+    EXPECT_EQ(reference(";margin-left:3.5pt").marginLeft, 3);
+    EXPECT_EQ(reference(";width:12345").width, 123);
+    EXPECT_EQ(reference(";left:123456789012345678").left, INT32_MAX);
+    EXPECT_EQ(reference("a;rotation:-30;flipY").rotation, -30);
+    EXPECT_TRUE(reference("a;rotation:-30;flipY").flipY);
+    EXPECT_EQ(reference("width:5;height:9pt").height, 9);
+    EXPECT_EQ(reference("width:5;height:9pt").width, 0);
+}
+
 TEST(ZbkPackageReader, MainPartEdgeCases) {
     const std::string doc =
         Doc("<kv:KavelObj kv:type=\"9\"></kv:KavelObj>"  // before any page ended: dropped

@@ -258,9 +258,15 @@ void SetColour(ZbkField<N>& field, std::string_view value) {
 // than sixteen bytes one by one: no library call for the short distances of a style.
 inline size_t NextIn(const char* p, size_t size, size_t from, char c) {
 #if defined(__SSE2__)
+    // The first sixteen bytes apart: most style segments end within them.
+    if (from + 16 <= size) {
+        if (const unsigned m = zbk_bytes::Mask16(p + from, c))
+            return from + static_cast<unsigned>(std::countr_zero(m));
+        from += 16;
+    }
     for (; from + 16 <= size; from += 16)
         if (const unsigned m = zbk_bytes::Mask16(p + from, c))
-            return from + size_t(std::countr_zero(m));
+            return from + static_cast<unsigned>(std::countr_zero(m));
     if (size >= 16) {
         const unsigned m = zbk_bytes::Mask16(p + size - 16, c) >> (16 - (size - from));
         return m ? from + size_t(std::countr_zero(m)) : size;
