@@ -659,12 +659,18 @@ ZBK_HOT void StartLine(DocumentParse& parse, const ZbkElement& element) {
     }
 }
 
-ZBK_HOT void StartRun(DocumentParse& parse, const ZbkElement& element) {
+// Before a run starts where one is open (a second start drops it) or the work run holds a
+// run's fields: both go. Out of line: a run seldom starts so.
+[[gnu::noinline, gnu::cold]] void DropRunsBefore(DocumentParse& parse) {
     ZbkDocument& d = parse.d;
-    // A second start clears the run: the open one is dropped.
     if (parse.runOpen) d.currentLine.runs.pop_back();
     if (parse.workRunUsed) Clear(d.currentRun, parse.arena);
     parse.workRunUsed = false;
+}
+
+ZBK_HOT void StartRun(DocumentParse& parse, const ZbkElement& element) {
+    ZbkDocument& d = parse.d;
+    if (parse.runOpen || parse.workRunUsed) DropRunsBefore(parse);
     // A line has a few runs: room for four at once spares the first regrowths.
     ZbkArray<ZbkRun>& runs = d.currentLine.runs;
     if (runs.empty()) runs.reserve(4);
