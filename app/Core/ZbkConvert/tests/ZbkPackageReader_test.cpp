@@ -845,6 +845,56 @@ TEST(ZbkPackageReader, ObjectsLandOnTheLastPageEndedBeforeTheirEnd) {
     }
 }
 
+// An object built while many pages end within it (the pages array grows past its room again
+// and again) keeps every field set before those ends and lands on the last page; what follows
+// the first of them is read in no object's state, so it is ignored. One still open at the end
+// of the part is left in the work record with its fields.
+TEST(ZbkPackageReader, AnObjectKeepsItsFieldsWhilePagesEndWithinIt) {
+    std::string pages;
+    for (int i = 0; i < 3000; ++i)
+        pages += "<kv:page><kv:pgSz kv:w=\"" + std::to_string(i) + "\"/></kv:page>";
+    const std::string object =
+        "<kv:KavelObj kv:type=\"7\"><v:shape id=\"s1\" style=\";width:30pt\"/>"
+        "<v:textbox inset=\"1,2,3,4\"/><v:stroke linestyle=\"thin\"/><v:shapetype id=\"t2\"/>"
+        "<kv:l kv:sStyle=\"style5\"><kv:r><kv:t>in the object</kv:t></kv:r></kv:l>" +
+        pages + "<v:fill opacity=\"0.5\"/><kv:l><kv:r><kv:t>after</kv:t></kv:r></kv:l>";
+    const auto check = [](const ZbkObject& o) {
+        EXPECT_EQ(o.objectType, 7);
+        EXPECT_EQ(o.shapeId, "s1");
+        EXPECT_EQ(o.width, 30);
+        EXPECT_EQ(o.inset, (std::array<int, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(o.lineStyle, "thin");
+        EXPECT_EQ(o.shapeTypeId, "t2");
+        EXPECT_TRUE(o.opacity.empty());
+        ASSERT_EQ(o.lines.size(), 1u);
+        EXPECT_EQ(o.lines[0].sStyle, 5);
+        ASSERT_EQ(o.lines[0].runs.size(), 1u);
+        EXPECT_EQ(o.lines[0].runs[0].text, "in the object");
+    };
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    {
+        SCOPED_TRACE("ended");
+        WriteFile(path, Doc("<kv:page></kv:page>" + object + "</kv:KavelObj>"));
+        ZbkDocument d;
+        parseZbkDocument(path, d);
+        ASSERT_EQ(d.pages.size(), 3001u);
+        for (size_t i = 0; i + 1 < d.pages.size(); ++i) ASSERT_TRUE(d.pages[i].objects.empty());
+        EXPECT_EQ(d.pages.back().width, 2999);
+        ASSERT_EQ(d.pages.back().objects.size(), 1u);
+        check(d.pages.back().objects[0]);
+    }
+    {
+        SCOPED_TRACE("open at the end of the part");
+        WriteFile(path, Doc("<kv:page></kv:page>" + object));
+        ZbkDocument d;
+        parseZbkDocument(path, d);
+        ASSERT_EQ(d.pages.size(), 3001u);
+        for (const ZbkPage& page : d.pages) ASSERT_TRUE(page.objects.empty());
+        check(d.currentObject);
+    }
+}
+
 TEST(ZbkPackageReader, RunTextsAreDecodedInOnePass) {
     const std::string longPlain(300, 'x');
     const struct {

@@ -540,17 +540,24 @@ struct DocumentParse {
     ZbkDocument& d;
     ZbkArena* arena = nullptr;  // the document's
     size_t objectPage = kNone;  // the page whose last object is being built, or kNone
+    // The object being built: the last object of that page, or the work record. The page's
+    // objects do not move while it is built there (only that page's array holds them, and it
+    // grows only at an object's start), whatever the pages array does.
+    ZbkObject* object = &d.currentObject;
     // Whether the work record may hold an object's fields (it is cleared before the next use).
     bool workObjectUsed = true;
 
-    ZbkObject& Object() {
-        return objectPage == kNone ? d.currentObject : d.pages[objectPage].objects.back();
+    ZbkObject& Object() { return *object; }
+    // The object is no longer built where it ends up: the work record serves the next one.
+    void ObjectToWork() {
+        objectPage = kNone;
+        object = &d.currentObject;
     }
     // The object being built where it ends up is dropped.
     void DropObject() {
         if (objectPage == kNone) return;
         d.pages[objectPage].objects.pop_back();
-        objectPage = kNone;
+        ObjectToWork();
     }
     // Whether the work page is as cleared (the document's may hold an earlier parse's fields).
     bool workPageClear = false;
@@ -614,8 +621,11 @@ ZBK_HOT void StartKavelObj(DocumentParse& parse, const ZbkElement& element) {
     if (d.pages.empty()) {
         parse.workObjectUsed = true;
     } else {
-        BindArrays(d.pages.back().objects.emplace_back(), parse.arena);
-        parse.objectPage = d.pages.size() - 1;
+        ZbkObject& built = d.pages.back().objects.emplace_back();
+        BindArrays(built, parse.arena);
+        // The page count is the pages' number (each end of a page sets it), without a division.
+        parse.objectPage = size_t(d.pageCount) - 1;
+        parse.object = &built;
         parse.workObjectUsed = false;
     }
     d.state = 2;
@@ -956,13 +966,13 @@ ZBK_HOT void EndKavelObj(DocumentParse& parse, std::string_view) {
         if (ZbkPage* page = LastPage(d)) page->objects.push_back(std::move(d.currentObject));
         Clear(d.currentObject, parse.arena);
         parse.workObjectUsed = false;
-    } else if (parse.objectPage + 1 != d.pages.size()) {
+    } else if (parse.objectPage + 1 != size_t(d.pageCount)) {
         // Pages ended within the object: it belongs to the last of them.
         ZbkArray<ZbkObject>& from = d.pages[parse.objectPage].objects;
         d.pages.back().objects.push_back(std::move(from.back()));
         from.pop_back();
     }
-    parse.objectPage = DocumentParse::kNone;
+    parse.ObjectToWork();
     d.state = 0;
 }
 
