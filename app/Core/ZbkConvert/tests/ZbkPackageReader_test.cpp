@@ -435,6 +435,41 @@ TEST(ZbkPackageReader, MainPartEdgeCases) {
     EXPECT_EQ(page.lines[0].runs[0].bulletText, "1.");
 }
 
+// A text box's style keeps what follows its first ':' (cut to its field), wherever that ':'
+// lies in values of every length (within the first word, across words, in the last few bytes),
+// and nothing when it has none.
+TEST(ZbkPackageReader, TextboxStylesKeepWhatFollowsTheirFirstColon) {
+    std::vector<std::string> styles;
+    for (size_t size = 0; size <= 40; ++size) {
+        std::string filler;
+        for (size_t i = 0; i < size; ++i) filler += static_cast<char>('a' + i % 26);
+        styles.push_back(filler);  // no ':'
+        for (size_t at = 0; at < size; ++at) {
+            std::string v = filler;
+            v[at] = ':';
+            if (at + 2 < size) v[at + 2] = ':';  // a second one is kept as text
+            styles.push_back(v);
+        }
+    }
+    std::string body = "<kv:page></kv:page>";
+    for (const std::string& style : styles)
+        body += "<kv:KavelObj><v:textbox style=\"" + style + "\"/></kv:KavelObj>";
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(body));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(d.pages[0].objects.size(), styles.size());
+    for (size_t i = 0; i < styles.size(); ++i) {
+        SCOPED_TRACE(styles[i]);
+        const size_t colon = styles[i].find(':');
+        const std::string expected =
+            colon == std::string::npos ? "" : styles[i].substr(colon + 1).substr(0, 15);
+        EXPECT_EQ(d.pages[0].objects[i].textboxStyle.view(), expected);
+    }
+}
+
 // The numbers of the model are the decimal conversion of their values, whatever their length
 // and first bytes: values of one, two and nine bytes (read inline), ten and more (saturated),
 // signs, white space, letters after the digits and none at all.

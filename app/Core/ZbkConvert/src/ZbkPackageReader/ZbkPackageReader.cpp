@@ -239,6 +239,22 @@ int NumberAfter(std::string_view value, size_t skip, size_t copy) {
     return i;
 }
 
+// The offset of the first c in p[0, n), or n: eight bytes at a time in a word while they lie
+// within the bytes, the last few within their last eight; a plain loop for fewer than eight.
+// For values a few words long, where the character may lie anywhere.
+[[gnu::always_inline]] inline size_t FindInWords(const char* p, size_t n, char c) {
+    if (!zbk_bytes::kWords || n < 8) return FindShort(p, n, c);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (const uint64_t m = zbk_bytes::Equal(zbk_bytes::Load(p + i), c))
+            return i + static_cast<unsigned>(std::countr_zero(m)) / 8;
+    if (i < n)
+        if (const uint64_t m =
+                zbk_bytes::Equal(zbk_bytes::Load(p + n - 8), c) >> (8 * (8 - (n - i))))
+            return i + static_cast<unsigned>(std::countr_zero(m)) / 8;
+    return n;
+}
+
 // The colour rule: a short "#" value is padded with '0' after the '#' to seven characters.
 template <size_t N>
 void SetColour(ZbkField<N>& field, std::string_view value) {
@@ -875,7 +891,7 @@ ZBK_HOT void StartTextbox(DocumentParse& parse, const ZbkElement& element) {
         const char* const p = value.data();
         const size_t size = value.size();
         if (zbkIs(name, "style")) {
-            const size_t colon = FindShort(p, size, ':');
+            const size_t colon = FindInWords(p, size, ':');
             if (colon < size) o.textboxStyle.assign(value.substr(colon + 1));
         } else if (zbkIs(name, "inset")) {
             o.hasInset = true;
