@@ -784,15 +784,18 @@ TEST(ZbkPackageReader, ManyRecordsAndLongTextsStayWholeAndCopiesOutliveThePackag
 }
 
 // Pages far more than the room reserved from the part's size (a few bytes each) grow the array
-// past it again and again; every page keeps its own fields and objects, in file order.
+// past it again and again; every page keeps its own fields and objects, in file order, however
+// many objects a page has.
 TEST(ZbkPackageReader, PagesBeyondTheReservedRoomKeepTheirFields) {
     for (const int pages : {1, 4, 5, 3000}) {
         SCOPED_TRACE(pages);
         std::string body;
-        for (int i = 0; i < pages; ++i)
-            body += "<kv:page><kv:pgSz kv:w=\"" + std::to_string(i) +
-                    "\"/></kv:page><kv:KavelObj kv:type=\"" + std::to_string(i) +
-                    "\"></kv:KavelObj>";
+        for (int i = 0; i < pages; ++i) {
+            body += "<kv:page><kv:pgSz kv:w=\"" + std::to_string(i) + "\"/></kv:page>";
+            for (int k = 0; k <= i % 10; ++k)
+                body += "<kv:KavelObj kv:type=\"" + std::to_string(i) + "\" kv:videoID=\"" +
+                        std::to_string(k) + "\"></kv:KavelObj>";
+        }
         ScratchDir dir;
         const std::string path = dir.path() + "kavel.xml";
         WriteFile(path, Doc(body));
@@ -803,8 +806,11 @@ TEST(ZbkPackageReader, PagesBeyondTheReservedRoomKeepTheirFields) {
         for (int i = 0; i < pages; ++i) {
             const ZbkPage& page = d.pages[size_t(i)];
             ASSERT_EQ(page.width, i);
-            ASSERT_EQ(page.objects.size(), 1u) << i;
-            ASSERT_EQ(page.objects[0].objectType, i);
+            ASSERT_EQ(page.objects.size(), size_t(i % 10 + 1)) << i;
+            for (int k = 0; k <= i % 10; ++k) {
+                ASSERT_EQ(page.objects[size_t(k)].objectType, i);
+                ASSERT_EQ(page.objects[size_t(k)].videoId, k);
+            }
         }
     }
 }

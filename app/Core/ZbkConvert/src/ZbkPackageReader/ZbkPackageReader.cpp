@@ -637,7 +637,11 @@ ZBK_HOT void StartKavelObj(DocumentParse& parse, const ZbkElement& element) {
     if (d.pages.empty()) {
         parse.workObjectUsed = true;
     } else {
-        ZbkObject& built = d.pages.back().objects.emplace_back();
+        // The first object of a page gets its room before it is built: cheaper than the
+        // array's growth from none, which builds it while moving the others.
+        ZbkArray<ZbkObject>& objects = d.pages.back().objects;
+        if (objects.capacity() == 0) objects.reserve(1);
+        ZbkObject& built = objects.emplace_back();
         BindArrays(built, parse.arena);
         // The page count is the pages' number (each end of a page sets it), without a division.
         parse.objectPage = size_t(d.pageCount) - 1;
