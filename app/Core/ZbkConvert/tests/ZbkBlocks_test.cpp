@@ -8,6 +8,7 @@
 #include "ZbkFixture.h"
 #include "ZbkTagCalls.h"
 #include "ZbkTagScanner/ZbkBlocks_p.h"
+#include "ZbkTagScanner/ZbkScan_p.h"
 #include "ZbkTagScanner/ZbkTagScanner.h"
 
 namespace {
@@ -106,6 +107,9 @@ TEST(ZbkBlocks, FindsTheFirstCarriageReturnOrNulAtEveryLengthAndPlace) {
 }
 
 using BlockLines = std::vector<std::string>;
+
+// Where reads of a part end: the stream's reads, and the first read of a part larger than one.
+constexpr size_t kReadEdges[] = {zbk_scan::kReadSize, zbk_scan::kMaxReadSize};
 
 BlockLines ScanBytes(const std::string& bytes) {
     ScratchDir dir;
@@ -314,10 +318,12 @@ TEST(ZbkBlocks, TagsOfTheSizesAroundTheBitWindowsAreSplitWhole) {
                 bytes.resize((bytes.size() + 255) / 256 * 256, 'y');
             }
             EXPECT_EQ(ScanBytes(bytes), expected) << shape.what << " " << size;
-            // Across the 64 KiB read edge, cut at its middle.
+            // Across a read edge, cut at its middle: that of a stream's reads, and that of a
+            // part larger than one read.
             const BlockLines once(expected.end() - (shape.read ? 2 : 1), expected.end());
-            EXPECT_EQ(ScanBytes(std::string(65536 - size / 2, 'x') + tag.bytes + "</e>"), once)
-                << shape.what << " " << size << " across the read edge";
+            for (const size_t edge : kReadEdges)
+                EXPECT_EQ(ScanBytes(std::string(edge - size / 2, 'x') + tag.bytes + "</e>"), once)
+                    << shape.what << " " << size << " across the read edge " << edge;
             // Unread, the tag of the same size with its last value left open.
             if (shape.read) {
                 std::string open = tag.bytes;
@@ -330,29 +336,35 @@ TEST(ZbkBlocks, TagsOfTheSizesAroundTheBitWindowsAreSplitWhole) {
 }
 
 TEST(ZbkBlocks, LongTagsAcrossReadEdgesReadWhole) {
-    // A long tag cut by the 64 KiB read edge at many places, after bytes that fill whole blocks
+    // A long tag cut by each read edge at many places, after bytes that fill whole blocks
     // or, with a CR LF read as LF, leave the last block of the read short.
-    for (const std::string head : {"", "\r\n"}) {
-        for (size_t n : {60, 100, 200, 1000}) {
-            const std::string value(n, 'v');
-            const std::string tag = "<e a=\"" + value + "\"  b=\"w\">";
-            for (size_t before = 65536 - tag.size() - 2; before <= 65536 + 2; ++before) {
-                if (before > 65536 - tag.size() + 70 && before < 65536 - 70 && before % 13 != 0)
-                    continue;
-                EXPECT_EQ(ScanBytes(head + std::string(before, 'x') + tag + "<f />"),
-                          (BlockLines{"S e a=" + value + " b=w", "S f", "E f []"}))
-                    << head.size() << " " << n << " " << before;
+    for (const size_t edge : kReadEdges) {
+        for (const std::string head : {"", "\r\n"}) {
+            for (size_t n : {60, 100, 200, 1000}) {
+                const std::string value(n, 'v');
+                const std::string tag = "<e a=\"" + value + "\"  b=\"w\">";
+                for (size_t before = edge - tag.size() - 2; before <= edge + 2; ++before) {
+                    if (before > edge - tag.size() + 70 && before < edge - 70 && before % 13 != 0)
+                        continue;
+                    EXPECT_EQ(ScanBytes(head + std::string(before, 'x') + tag + "<f />"),
+                              (BlockLines{"S e a=" + value + " b=w", "S f", "E f []"}))
+                        << edge << " " << head.size() << " " << n << " " << before;
+                }
             }
         }
     }
 }
 
 TEST(ZbkBlocks, TagsAndCarriageReturnsAcrossReadEdgesReadWhole) {
-    // A tag, a CR LF and a lone CR on either side of the 64 KiB read edge at every place near it.
-    for (size_t before = 65536 - 70; before <= 65536 + 70; ++before) {
-        const std::string bytes = std::string(before, 'x') + "<kv:t>a\r\nb\rc</kv:t><p q=\"1\"/>";
-        EXPECT_EQ(ScanBytes(bytes), (BlockLines{"S kv:t", "E kv:t [a\nb\rc]", "S p q=1", "E p []"}))
-            << before;
+    // A tag, a CR LF and a lone CR on either side of each read edge at every place near it.
+    for (const size_t edge : kReadEdges) {
+        for (size_t before = edge - 70; before <= edge + 70; ++before) {
+            const std::string bytes =
+                std::string(before, 'x') + "<kv:t>a\r\nb\rc</kv:t><p q=\"1\"/>";
+            EXPECT_EQ(ScanBytes(bytes),
+                      (BlockLines{"S kv:t", "E kv:t [a\nb\rc]", "S p q=1", "E p []"}))
+                << edge << " " << before;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ namespace {
 using namespace ZbkConvert;
 using ZbkTest::ScratchDir;
 using ZbkTest::WriteFile;
+namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 12> kKnown = {
     "kv:t",       "kv:r",          "kv:l",           "kv:page",        "kv:pgSz",      "v:shape",
@@ -423,6 +425,120 @@ TEST(ZbkScan, AReadThatEndsWithThePartsBytesCallsReadNoMore) {
     ::close(zero);
     EXPECT_EQ(reader.read(buf, sizeof buf), 0u);
     ::close(fd);
+}
+
+// How a part changes once it is open.
+enum class Change { kNone, kGrown, kShrunk };
+// What a part that grows gains: a tag and a byte of text.
+constexpr std::string_view kGrowth = "<b >y";
+constexpr size_t kChangeBytes = kGrowth.size();
+
+void ChangePart(const std::string& path, Change change) {
+    if (change == Change::kGrown) std::ofstream(path, std::ios::binary | std::ios::app) << kGrowth;
+    if (change == Change::kShrunk) fs::resize_file(path, fs::file_size(path) - kChangeBytes);
+}
+
+TEST(ZbkScan, ReadsOfTheRoomThePartLeavesTakeItWholeWithTheFewestCalls) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "p.xml";
+    constexpr size_t M = zbk_scan::kMaxReadSize;
+    struct Case {
+        size_t size;
+        Change change;
+        int calls;  // reads that reach the system, the one that ends the part included
+    };
+    const Case cases[] = {
+        {0, Change::kNone, 1},
+        {1, Change::kNone, 1},
+        {M - 1, Change::kNone, 1},
+        {M, Change::kNone, 2},
+        {M + 1, Change::kNone, 2},
+        {2 * M + 3, Change::kNone, 3},
+        {0, Change::kGrown, 2},
+        {1, Change::kGrown, 3},
+        {M - 1, Change::kGrown, 3},
+        {M, Change::kGrown, 3},
+        {M + 1, Change::kGrown, 4},
+        {2 * M + 3, Change::kGrown, 5},
+        {kChangeBytes, Change::kShrunk, 1},
+        {M - 1, Change::kShrunk, 2},
+        {M, Change::kShrunk, 2},
+        {M + 1, Change::kShrunk, 2},
+        {2 * M + 3, Change::kShrunk, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " change " << int(c.change));
+        std::string part(c.size, 'x');
+        for (size_t i = 0; i < part.size(); i += 997) part[i] = char('a' + i % 26);
+        WriteFile(path, part);
+        size_t bytes = 0;
+        const int fd = zbk_scan::OpenPart(path, &bytes);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(bytes, c.size);
+        ChangePart(path, c.change);
+        if (c.change == Change::kGrown) part += kGrowth;
+        if (c.change == Change::kShrunk) part.resize(part.size() - kChangeBytes);
+        zbk_scan::DescriptorReader reader{fd, bytes};
+        std::string out;
+        int calls = 0;
+        while (true) {
+            const size_t room = reader.room();
+            ASSERT_GE(room, 1u);
+            ASSERT_LE(room, M);
+            if (!reader.done) ++calls;
+            std::string buf(room, '\0');
+            const size_t n = reader.read(buf.data(), room);
+            ASSERT_LE(n, room);
+            if (n == 0) break;
+            out.append(buf.data(), n);
+        }
+        ::close(fd);
+        EXPECT_EQ(out, part);
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+// A handler that changes its part once it is told the part's size, after the part is open and
+// before its first read.
+struct ChangingRecorder : NamedRecorder<kKnown> {
+    std::string path;
+    Change change = Change::kNone;
+    void sized(size_t) { ChangePart(path, change); }
+};
+
+TEST(ZbkScan, APartThatChangesOnceOpenIsScannedAsItIsRead) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "p.xml";
+    constexpr size_t M = zbk_scan::kMaxReadSize;
+    const std::string tag = "<a x=\"1\"/>";
+    constexpr size_t kTags = 8;
+    for (const size_t size : {size_t(200), M - 1, M, M + 1, 2 * M + 1}) {
+        for (const Change change : {Change::kNone, Change::kGrown, Change::kShrunk}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " change " << int(change));
+            // Text, then tags up to the part's last byte: a tag lies across every read edge
+            // near the end.
+            std::string part = std::string(size - kTags * tag.size(), 't');
+            for (size_t i = 0; i < kTags; ++i) part += tag;
+            ASSERT_EQ(part.size(), size);
+            WriteFile(path, part);
+            if (change == Change::kGrown) part += kGrowth;
+            if (change == Change::kShrunk) part.resize(part.size() - kChangeBytes);
+            ChangingRecorder r;
+            r.path = path;
+            r.change = change;
+            EXPECT_EQ(zbk_scan::ScanFile(path, r), ZbkTagScanner::kEnd);
+            // The same bytes written at once and scanned without a change.
+            WriteFile(path, part);
+            NamedRecorder<kKnown> plain;
+            EXPECT_EQ(zbk_scan::ScanFile(path, plain), ZbkTagScanner::kEnd);
+            EXPECT_EQ(r.lines, plain.lines);
+            // A grown part gains a start; a shrunk one loses its last tag, cut before its '>'.
+            const size_t lines = change == Change::kGrown    ? 2 * kTags + 1
+                                 : change == Change::kShrunk ? 2 * kTags - 2
+                                                             : 2 * kTags;
+            EXPECT_EQ(plain.lines.size(), lines);
+        }
+    }
 }
 
 }  // namespace

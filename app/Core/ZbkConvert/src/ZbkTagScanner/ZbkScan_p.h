@@ -469,6 +469,10 @@ struct StreamReader {
     std::FILE* file;
     size_t read(char* p, size_t n) { return std::fread(p, 1, n, file); }
 };
+constexpr size_t kReadSize = 64 * 1024;
+// The most one read of a part whose size is known asks for.
+constexpr size_t kMaxReadSize = 256 * 1024;
+
 // A file descriptor read directly, without a stream's buffer. A read that stops short of its
 // room with exactly the bytes the part held when it was opened is taken as its end, which saves
 // the read that would give 0; a part that grew since is read on until a read gives 0.
@@ -478,9 +482,22 @@ struct DescriptorReader {
     size_t got = 0;   // the bytes read so far
     bool done = false;
     size_t read(char* p, size_t n);
+    // The room the next read asks for: the rest of the part and one byte more, so that the read
+    // that takes its last bytes stops short and ends it (at most kMaxReadSize); kReadSize once
+    // the part's size is reached.
+    size_t room() const {
+        return got < expected ? std::min(expected - got, kMaxReadSize - 1) + 1 : kReadSize;
+    }
 };
 
-constexpr size_t kReadSize = 64 * 1024;
+// The room of the next read of reader: its own when it knows it, else kReadSize.
+template <class Reader>
+size_t ReadRoom(const Reader& reader) {
+    if constexpr (requires { reader.room(); })
+        return reader.room();
+    else
+        return kReadSize;
+}
 constexpr size_t kNone = SIZE_MAX;
 // Blocks whose masks are computed at once, walking forward.
 constexpr size_t kBatch = 16;
@@ -674,11 +691,12 @@ ZBK_SCAN_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::stri
             if (open != kNone) open -= drop;
         }
         // A CR held back from the last read goes before the new bytes, to be filtered with them.
-        char* at = window.reserveTail(kReadSize + 1);
+        const size_t room = ReadRoom(reader);
+        char* at = window.reserveTail(room + 1);
         const size_t held = pendingCR ? 1 : 0;
         if (pendingCR) at[0] = '\r';
         pendingCR = false;
-        const size_t n = reader.read(at + held, kReadSize);
+        const size_t n = reader.read(at + held, room);
         if (n == 0) {
             window.commit(held);
             atEnd = true;
