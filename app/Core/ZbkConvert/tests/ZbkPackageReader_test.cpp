@@ -1431,6 +1431,57 @@ TEST(ZbkPackageReader, ACopiedDocumentOutlivesThePackageAndTheNextRead) {
     }
 }
 
+// Whatever a package's pages were given from the heap after the read, or when the read failed,
+// goes back when the package is closed: the heap holdings return to their count before it.
+TEST(ZbkPackageReader, AClosedPackageGivesBackWhatItsPagesHoldOnTheHeap) {
+    const std::string page =
+        "<kv:page><kv:kavelTag kv:num=\"1\" kv:val=\"tag\"/></kv:page>"
+        "<kv:KavelObj><v:shape id=\"s\"/><kv:l><kv:r><kv:t>object</kv:t></kv:r></kv:l>"
+        "</kv:KavelObj><kv:l><kv:r><kv:t>line</kv:t></kv:r></kv:l>";
+    const auto heapLine = [] {
+        ZbkLine line;  // built elsewhere: its runs are on the heap
+        line.runs.emplace_back().text = std::string_view("heap run");
+        return line;
+    };
+    const struct {
+        const char* what;
+        std::string main;  // the main part's bytes
+        bool complete;
+        std::function<void(ZbkDocument&)> change;
+        size_t holdings;  // held on the heap once changed
+    } cases[] = {
+        {"as read", Doc(page + page), true, [](ZbkDocument&) {}, 0},
+        {"a run's text set", Doc(page + page), true,
+         [](ZbkDocument& d) { d.pages[1].lines[0].runs[0].text = std::string_view("set"); }, 1},
+        {"a tag text set", Doc(page), true,
+         [](ZbkDocument& d) { d.pages[0].tagText = std::string_view("other"); }, 1},
+        {"a line built elsewhere moved in", Doc(page), true,
+         [&](ZbkDocument& d) { d.pages[0].objects[0].lines.push_back(heapLine()); }, 2},
+        // Five arrays (objects, two of lines, two of runs) and three texts.
+        {"a page copied in", Doc(page), true,
+         [](ZbkDocument& d) { d.pages.push_back(ZbkPage(d.pages[0])); }, 8},
+        {"a main part cut inside a tag", Doc(page) + "<kv:page><kv:l kv:x=\"", true,
+         [](ZbkDocument& d) { d.pages[0].lines[0].runs[0].text = std::string_view("set"); }, 1},
+        {"no styles", Doc(page), false,
+         [](ZbkDocument& d) { d.pages[0].tagText = std::string_view("other"); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = zbk_detail::heapHoldings.load();
+        {
+            std::vector<ZipEntry> entries = With(MinimalPackage(), "kavel/kavel.xml", c.main);
+            if (!c.complete) entries = Without(entries, "kavel/styles.xml");
+            OpenedPackage pkg(entries);
+            EXPECT_EQ(pkg.complete, c.complete);
+            ASSERT_FALSE(pkg.p().document.pages.empty());
+            EXPECT_EQ(zbk_detail::heapHoldings.load(), before);
+            c.change(pkg.p().document);
+            EXPECT_EQ(zbk_detail::heapHoldings.load(), before + c.holdings);
+        }
+        EXPECT_EQ(zbk_detail::heapHoldings.load(), before);
+    }
+}
+
 TEST(ZbkPackageReader, LongTextsAreNoneOrOwnedWhenSetOrCopied) {
     ZbkLongText none;
     EXPECT_FALSE(none.has_value());

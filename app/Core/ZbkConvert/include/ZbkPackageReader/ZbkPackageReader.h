@@ -12,6 +12,7 @@
 // must not outlive the document; copies may.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -70,6 +71,22 @@ private:
     char* end_ = nullptr;
 };
 
+namespace zbk_detail {
+
+// The model's arrays and texts held on the heap, in every document of the process. While there
+// are none, a document's pages give nothing back to the heap: their memory goes with the arena,
+// and they go without their destructors being run.
+inline std::atomic<size_t> heapHoldings{0};
+
+inline void HeapHoldingMade() {
+    heapHoldings.fetch_add(1, std::memory_order_relaxed);
+}
+inline void HeapHoldingGone() {
+    heapHoldings.fetch_sub(1, std::memory_order_relaxed);
+}
+
+}  // namespace zbk_detail
+
 // The allocator of the model's arrays: from an arena, or from the heap when it has none (a
 // record built elsewhere, and every copy).
 template <class T>
@@ -89,12 +106,19 @@ public:
     ZbkAllocator(const ZbkAllocator<U>& other) noexcept : arena_(other.arena()) {}
 
     T* allocate(size_t n) {
-        if (!arena_) return std::allocator<T>().allocate(n);
+        if (!arena_) {
+            T* const p = std::allocator<T>().allocate(n);
+            zbk_detail::HeapHoldingMade();
+            return p;
+        }
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
         return static_cast<T*>(arena_->allocate(n * sizeof(T), alignof(T)));
     }
     void deallocate(T* p, size_t n) noexcept {
-        if (!arena_) std::allocator<T>().deallocate(p, n);
+        if (!arena_) {
+            std::allocator<T>().deallocate(p, n);
+            zbk_detail::HeapHoldingGone();
+        }
     }
     ZbkAllocator select_on_container_copy_construction() const { return ZbkAllocator(); }
 
@@ -287,6 +311,7 @@ public:
 private:
     void CopyOf(std::string_view text) {
         char* const bytes = new char[text.size() + 1];
+        zbk_detail::HeapHoldingMade();
         if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
         bytes[text.size()] = '\0';
         data_ = bytes;
@@ -294,7 +319,10 @@ private:
         owned_ = true;
     }
     void Release() {
-        if (owned_) delete[] data_;
+        if (owned_) {
+            delete[] data_;
+            zbk_detail::HeapHoldingGone();
+        }
     }
     void Forget() {
         data_ = nullptr;
@@ -467,6 +495,16 @@ struct ZbkDocument {
     // A copy holds its arrays and texts on the heap; a moved document takes the arena along.
     ZbkDocument(const ZbkDocument&) = default;
     ZbkDocument(ZbkDocument&&) = default;
+    ~ZbkDocument() {
+        if (zbk_detail::heapHoldings.load(std::memory_order_relaxed) != 0) return;
+        // Nothing the pages hold is on the heap: their array is moved into storage that is
+        // never destroyed, so no page's destructor runs, and the arena takes their memory.
+        union Dropped {
+            ZbkArray<ZbkPage> pages;
+            ~Dropped() {}
+        } dropped{std::move(pages)};
+        (void)dropped;
+    }
     // Not assignable: the arrays of the document assigned to would outlive their arena.
     ZbkDocument& operator=(const ZbkDocument&) = delete;
     ZbkDocument& operator=(ZbkDocument&&) = delete;
