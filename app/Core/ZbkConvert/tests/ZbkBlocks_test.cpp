@@ -106,6 +106,29 @@ TEST(ZbkBlocks, FindsTheFirstCarriageReturnOrNulAtEveryLengthAndPlace) {
     }
 }
 
+TEST(ZbkBlocks, FindsNoOtherByteValueForACarriageReturnOrNul) {
+    // Every other byte value, those sharing the low or high four bits of a CR or a NUL and
+    // those with the top bit set among them, filling whole steps of every search and their tails.
+    constexpr size_t n = 300;
+    std::unique_ptr<char[]> bytes(new char[n]);
+    for (int value = 0; value < 256; ++value) {
+        if (value == '\r' || value == 0) continue;
+        std::fill_n(bytes.get(), n, static_cast<char>(value));
+        for (const size_t at : {n, size_t(0), size_t(31), size_t(131), size_t(257), n - 1}) {
+            for (const char c : {'\r', '\0'}) {
+                if (at < n) bytes[at] = c;
+                EXPECT_EQ(zbk_blocks::FindCrOrNul(bytes.get(), n), at) << value << " " << at;
+                for (const Kind kind : kKinds) {
+                    if (!zbk_blocks::Runs(kind)) continue;
+                    EXPECT_EQ(zbk_blocks::FindCrOrNulAs(kind, bytes.get(), n), at)
+                        << int(kind) << " " << value << " " << at;
+                }
+                if (at < n) bytes[at] = static_cast<char>(value);
+            }
+        }
+    }
+}
+
 using BlockLines = std::vector<std::string>;
 
 // Where reads of a part end: the stream's reads, and the first read of a part larger than one.

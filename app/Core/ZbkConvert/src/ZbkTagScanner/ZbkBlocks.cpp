@@ -198,17 +198,21 @@ size_t FindCrOrNulSse2(const char* p, size_t n) {
     return i + FindCrOrNulPlain(p + i, n - i);
 }
 
-// The same with 32 bytes to a load: two loads per step of 64.
+// The same with 32 bytes to a load and four loads per step. A byte is a CR or a NUL when it
+// equals the entry its low four bits pick from a table holding 0 at 0, 13 at 13 and 0xFF
+// elsewhere: one shuffle and one compare per load. (A byte with its top bit set picks 0.)
 ZBK_SCAN_HOT __attribute__((target("avx2"))) size_t FindCrOrNulAvx2(const char* p, size_t n) {
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i nul = _mm256_setzero_si256();
+    const __m256i table =
+        _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\r', -1, -1, 0, -1, -1,
+                         -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\r', -1, -1);
     const auto hit = [&](const char* at) __attribute__((target("avx2"))) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-        return _mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, nul));
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
     };
     size_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        const __m256i any = _mm256_or_si256(hit(p + i), hit(p + i + 32));
+    for (; i + 128 <= n; i += 128) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(hit(p + i), hit(p + i + 32)),
+                                            _mm256_or_si256(hit(p + i + 64), hit(p + i + 96)));
         if (!_mm256_testz_si256(any, any)) break;
     }
     for (; i + 32 <= n; i += 32)
