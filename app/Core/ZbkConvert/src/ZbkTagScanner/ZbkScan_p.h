@@ -469,6 +469,7 @@ struct StreamReader {
     std::FILE* file;
     size_t read(char* p, size_t n) { return std::fread(p, 1, n, file); }
 };
+// The room of a read when the part's size is not known, or once a part grew past it.
 constexpr size_t kReadSize = 64 * 1024;
 // The most one read of a part whose size is known asks for.
 constexpr size_t kMaxReadSize = 256 * 1024;
