@@ -358,6 +358,39 @@ TEST(ZbkBlocks, TagsOfTheSizesAroundTheBitWindowsAreSplitWhole) {
     }
 }
 
+TEST(ZbkBlocks, AValueOpenedNearAWindowsEndIsClosedWhereverItsMarkFalls) {
+    // A long tag's value whose opening mark falls before, on and after the last bit of the
+    // first window, of lengths that put its closing mark on either side of the following
+    // window edges; then one more attribute, an empty-element end or nothing, and the same tag
+    // with its value left open, which is not read.
+    const size_t lengths[] = {0,  1,  2,   15,  16,  17,  50,  55,  56,  57,  58,  63,
+                              64, 65, 100, 112, 113, 114, 121, 122, 128, 129, 200, 1600};
+    for (size_t openAt = 40; openAt <= 72; ++openAt) {
+        const std::string name = "e" + std::string(openAt - 5, 'n');
+        std::string bytes;
+        BlockLines expected;
+        size_t place = 0;
+        for (const size_t length : lengths) {
+            const std::string value(length, 'v');
+            const std::string kept = value.substr(0, ZbkElement::kValueSize - 1);
+            for (const std::string tail : {"", " b=\"2\"", "/", "  c=  \"\" /"}) {
+                const std::string tag = "<" + name + " a=\"" + value + "\"" + tail + ">";
+                ASSERT_EQ(tag.find('"'), openAt);
+                bytes += std::string(place++ % 67, 'x') + tag;
+                std::string line = "S " + name + " a=" + kept;
+                if (tail == " b=\"2\"") line += " b=2";
+                if (tail.size() > 1 && tail.ends_with('/')) line += " c=";
+                expected.push_back(line);
+                if (tail.ends_with('/')) expected.push_back("E " + name + " []");
+            }
+            bytes += "<" + name + " a=\"" + value + "><f />";
+            expected.push_back("S f");
+            expected.push_back("E f []");
+        }
+        EXPECT_EQ(ScanBytes(bytes), expected) << openAt;
+    }
+}
+
 TEST(ZbkBlocks, LongTagsAcrossReadEdgesReadWhole) {
     // A long tag cut by each read edge at many places, after bytes that fill whole blocks
     // or, with a CR LF read as LF, leave the last block of the read short.

@@ -312,9 +312,15 @@ constexpr size_t kUnreadable = SIZE_MAX;
 // They are written to out from *count on, at most 16 of them (no more fit in 64 bytes).
 // Returns the offset in the window of the byte after the last value found, where the next
 // window starts (0 when none was found), or kUnreadable. An attribute that reaches past the
-// window is left to the next one unless the window is the last.
+// window is left to the next one unless the window is the last; when that attribute's value
+// opens within the window, *opened tells where its name, '=' and opening mark lie, so that only
+// its closing mark is left to find.
+struct OpenValue {
+    unsigned space = 0, eq = 0, open = 0;  // open 0: none
+};
 [[gnu::always_inline]] inline size_t SplitWindow(const char* p, const TagMasks& m, uint64_t lim,
-                                                 bool last, ZbkAttribute* out, size_t* count) {
+                                                 bool last, ZbkAttribute* out, size_t* count,
+                                                 OpenValue* opened) {
     const uint64_t notSpaces = ~m.space & lim;
     uint64_t eqs = m.eq;
     uint64_t from = ~uint64_t(0);  // the bits at or after the end of the previous value
@@ -331,7 +337,10 @@ constexpr size_t kUnreadable = SIZE_MAX;
         const unsigned open = static_cast<unsigned>(std::countr_zero(after));
         if (p[open] != '"') return kUnreadable;
         const uint64_t past = m.quote & (~uint64_t(1) << open);
-        if (!past) break;
+        if (!past) {
+            *opened = {space, eq, open};
+            break;
+        }
         const unsigned close = static_cast<unsigned>(std::countr_zero(past));
         out[k].name = std::string_view(p + space + 1, eq - space - 1);
         out[k].value = std::string_view(p + open + 1, close - open - 1);

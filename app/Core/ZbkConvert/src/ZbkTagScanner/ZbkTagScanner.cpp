@@ -481,11 +481,37 @@ ZBK_SCAN_HOT bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t
         }
         const TagMasks w = {eqs, window(pos, zbk_blocks::kQuoteRow) & lim,
                             window(pos, zbk_blocks::kSpaceRow) & lim};
-        const size_t next = SplitWindow(d + pos, w, lim, last, element.attributes.data(), &count);
+        OpenValue opened;
+        const size_t next =
+            SplitWindow(d + pos, w, lim, last, element.attributes.data(), &count, &opened);
         if (next == kUnreadable) return false;
         if (last) {
             element.count = count;
             return true;
+        }
+        if (opened.open != 0) {
+            // A value opened in the window closes past it: its closing mark is searched for on
+            // the row, a window at a time, and the next window starts after it.
+            const size_t open = pos + opened.open;
+            size_t close = e;
+            for (size_t at = open + 1; at < e; at += kNearBits) {
+                const size_t span = std::min(e - at, kNearBits);
+                const uint64_t quotes =
+                    window(at, zbk_blocks::kQuoteRow) & (~uint64_t(0) >> (kBlock - span));
+                if (quotes) {
+                    close = at + static_cast<size_t>(std::countr_zero(quotes));
+                    break;
+                }
+            }
+            if (close == e) return false;
+            // The record has room (count < room); the name lies within the window, only the
+            // value may need cutting.
+            ZbkAttribute& a = element.attributes[count++];
+            a.name = std::string_view(d + pos + opened.space + 1, opened.eq - opened.space - 1);
+            a.value = CutText(std::string_view(d + open + 1, close - open - 1),
+                              ZbkElement::kValueSize - 1);
+            pos = close + 1;
+            continue;
         }
         if (next > 0) {
             pos += next;
