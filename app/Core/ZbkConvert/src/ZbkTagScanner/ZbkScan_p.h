@@ -355,17 +355,13 @@ struct OpenValue {
     return next;
 }
 
-// The attributes of a tag ending at d[e - 1] (its '>', the tag longer than kNearBits), from
-// d[from] on (the tag's '<' or the byte after a value), after the element.count attributes
-// found before it; split on the rows of masks of the blocks it spans: word k of each row
-// (rows + row * stride) holds block first + k, and every block the tag spans is there. False
-// when they cannot be read.
-bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const char* d,
-                        size_t from, size_t e, ZbkElement& element);
 // The attributes of the tag d[o, e) (from '<' to '>' inclusive, longer than kNearBits) split on
-// the rows of its blocks' masks as SplitTagInRowsFrom's: kNearBits bytes (one load) at a time
-// from where the next attribute may start; an attribute that does not fit in a window is
-// searched for block by block, and the windows go on after it.
+// the rows of masks of the blocks it spans: word k of each row (rows + row * stride) holds
+// block first + k, every block the tag spans is there and a word after its last. kNearBits
+// bytes (one load) are looked at a time from where the next attribute may start; a value
+// opened in a window is closed on the row past it, an attribute that does not fit in a window
+// otherwise is searched for block by block, and the windows go on after it. False when they
+// cannot be read.
 bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first, const char* d, size_t o,
                         size_t e, ZbkElement& element);
 // The same for a tag given alone, whose masks are computed here; nothing past it is read.
@@ -562,8 +558,10 @@ ZBK_SCAN_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::stri
     constexpr size_t kRowWords = kBatch + 4;
     alignas(64) uint64_t rows[zbk_blocks::kRows * kRowWords] = {};
     const auto row = [&rows](zbk_blocks::Row r) -> const uint64_t* { return rows + r * kRowWords; };
-    // The rows of a longer tag that began before the blocks held.
-    uint64_t spill[zbk_blocks::kRows * kBatch];
+    // The rows of a longer tag that began before the blocks held, with a word after its blocks
+    // for the loads of 64 bits from its last one.
+    constexpr size_t kSpillWords = kBatch + 1;
+    uint64_t spill[zbk_blocks::kRows * kSpillWords];
     while (true) {
         const char* const d = window.data();
         const size_t size = window.size();
@@ -635,11 +633,11 @@ ZBK_SCAN_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::stri
             // The tag began before the blocks held: its masks are computed again, or it is
             // split alone when it spans more blocks than a batch.
             bool split;
-            if (close / kBlock + 1 - from <= kBatch) {
-                zbk_blocks::ComputeMaskRows(d + from * kBlock, close / kBlock + 1 - from, spill,
-                                            kBatch);
-                element.count = 0;
-                split = SplitTagInRowsFrom(spill, kBatch, from, d, o, close + 1, element);
+            const size_t spans = close / kBlock + 1 - from;
+            if (spans <= kBatch) {
+                zbk_blocks::ComputeMaskRows(d + from * kBlock, spans, spill, kSpillWords);
+                for (size_t r = 0; r < zbk_blocks::kRows; ++r) spill[r * kSpillWords + spans] = 0;
+                split = SplitLongTagInRows(spill, kSpillWords, from, d, o, close + 1, element);
             } else {
                 split = SplitTagAlone(std::string_view(t, n), element);
             }

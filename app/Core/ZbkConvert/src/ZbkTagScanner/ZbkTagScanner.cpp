@@ -448,12 +448,6 @@ std::string_view LongTagName(const char* t, size_t n) {
     return CutText(std::string_view(t + nameStart, length), ZbkElement::kNameSize - 1);
 }
 
-bool SplitTagInRowsFrom(const uint64_t* rows, size_t stride, size_t first, const char* d,
-                        size_t from, size_t e, ZbkElement& element) {
-    RowSource source(rows, stride, first);
-    return SplitAttributes(source, d, from, e, element);
-}
-
 ZBK_SCAN_HOT bool SplitLongTagInRows(const uint64_t* rows, size_t stride, size_t first,
                                      const char* d, size_t o, size_t e, ZbkElement& element) {
     RowSource source(rows, stride, first);
