@@ -160,6 +160,29 @@ TEST(ZbkBlocks, TagsOfEveryLengthAtEveryPlaceAroundBlockEdges) {
     }
 }
 
+TEST(ZbkBlocks, NamesFillingTheirTagsEndAtTheClosingMarkAtEveryPlace) {
+    // Start, end and empty-element tags made of their name alone, of every size around the
+    // longest split at once, at every place in a block and in a byte of the rows.
+    for (size_t size = 3; size <= 66; ++size) {
+        std::string bytes;
+        BlockLines expected;
+        for (size_t lead = 0; lead < 2 * zbk_blocks::kBlock; ++lead) {
+            const std::string start(size - 2, 'a' + char(lead % 26));
+            const std::string end(size - 3, 'A' + char(lead % 26));
+            const std::string empty(size > 3 ? size - 3 : 1, 'n');
+            bytes += std::string(lead, 'x') + "<" + start + ">" + "</" + end + ">";
+            expected.push_back("S " + start);
+            expected.push_back("E " + end + " []");
+            if (size > 3) {
+                bytes += "<" + empty + "/>";
+                expected.push_back("S " + empty + "/");
+                expected.push_back("E " + empty + "/ []");
+            }
+        }
+        EXPECT_EQ(ScanBytes(bytes), expected) << size;
+    }
+}
+
 TEST(ZbkBlocks, ATagGivenOnItsOwnIsReadWithinItsBytes) {
     for (size_t n = 1; n <= 130; ++n) {
         const std::string value(n, 'v');

@@ -215,9 +215,11 @@ template <size_t N>
     const uint64_t* const slot =
         table.words + SlotWordOf(k, table.wide, table.multipliers[n], table.kBits);
     const __m128i key = _mm_load_si128(reinterpret_cast<const __m128i*>(slot));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key)) == 0xFFFF && slot[kSize] == n
-               ? static_cast<unsigned>(slot[kId])
-               : 0;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key)) != 0xFFFF || slot[kSize] != n) return 0;
+    // A slot of the name's size holds a name: its id is not 0.
+    const unsigned id = static_cast<unsigned>(slot[kId]);
+    if (id == 0) __builtin_unreachable();
+    return id;
 #else
     NameKey k;
     std::memcpy(&k.lo, p, 8);
@@ -300,6 +302,18 @@ constexpr size_t kNearBits = kBlock - 7;
     } else {
         const unsigned s = at % kBlock;
         return row[at / kBlock] >> s | (row[at / kBlock + 1] << 1) << (kBlock - 1 - s);
+    }
+}
+
+// NearBits(row, at) >> skip, skip at most 2, with one shift where the row's bytes hold its bits
+// in order: the bits from bit at + skip to bit at + kNearBits - 1 at least.
+[[gnu::always_inline]] inline uint64_t NearBitsPast(const uint64_t* row, size_t at, unsigned skip) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t w;
+        std::memcpy(&w, reinterpret_cast<const char*>(row) + at / 8, sizeof w);
+        return w >> (at % 8 + skip);
+    } else {
+        return NearBits(row, at) >> skip;
     }
 }
 
@@ -589,8 +603,8 @@ ZBK_SCAN_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::stri
                 const size_t at = o + kBlock - first * kBlock;  // bit of d[o] in the rows
                 const auto bits = [&row, at](zbk_blocks::Row r) { return NearBits(row(r), at); };
                 const unsigned nameEnd =
-                    nameStart + static_cast<unsigned>(
-                                    std::countr_zero(bits(zbk_blocks::kNameEndRow) >> nameStart));
+                    nameStart + static_cast<unsigned>(std::countr_zero(
+                                    NearBitsPast(row(zbk_blocks::kNameEndRow), at, nameStart)));
                 const std::string_view name(t + nameStart, nameEnd - nameStart);
                 const unsigned id = classify(name.data(), name.size());
                 if (H::kSkipsOthers && id == 0) return;
