@@ -256,8 +256,10 @@ struct TagMasks {
     uint64_t eqs = m.eq & inTag;
     element.count = 0;
     if (!eqs) return true;
-    const uint64_t spaces = m.space & inTag;
-    const uint64_t notSpaces = ~m.space & inTag;
+    // The spaces are looked for before a '=' and the first byte that is not one after it, which
+    // the closing '>' bounds: only the quotation marks need the bits past the tag cleared.
+    const uint64_t spaces = m.space;
+    const uint64_t notSpaces = ~m.space;
     // No '=' or '"' can be the closing '>', so each position below is at most n - 2 and the
     // shifts by one past it stay under 64.
     const uint64_t quotes = m.quote & inTag;
