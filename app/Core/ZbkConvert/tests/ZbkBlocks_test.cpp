@@ -183,6 +183,53 @@ TEST(ZbkBlocks, NamesFillingTheirTagsEndAtTheClosingMarkAtEveryPlace) {
     }
 }
 
+// The calls of the bytes' tags found one byte at a time, each read on its own: a '<' opens a
+// tag when none is open, the first '>' after it closes it.
+BlockLines TagByTag(const std::string& bytes) {
+    ZbkTest::TagCalls calls;
+    const ZbkTagHandlers h = calls.handlers();
+    ZbkElement element;
+    size_t open = std::string::npos;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (open == std::string::npos) {
+            if (bytes[i] == '<') open = i;
+        } else if (bytes[i] == '>') {
+            parseZbkTag("", std::string_view(bytes).substr(open, i + 1 - open), &h, element);
+            open = std::string::npos;
+        }
+    }
+    return calls.lines;
+}
+
+TEST(ZbkBlocks, MarksInAnyOrderPairAsTheyDoByteByByte) {
+    // Parts of marks, names and attributes in random order: '<' within tags, '>' in texts,
+    // tags running across blocks and batches, unreadable attributes.
+    const std::string pieces[] = {"<",
+                                  ">",
+                                  "<a>",
+                                  "</a>",
+                                  "<g h=\"1\"/>",
+                                  " i=\"2\"",
+                                  "<j",
+                                  "/>",
+                                  "x",
+                                  "=",
+                                  "\"",
+                                  "?",
+                                  " ",
+                                  "<k l=\"" + std::string(70, 'q'),
+                                  std::string(40, 'p'),
+                                  std::string(20, ' ')};
+    std::mt19937 random(141);
+    for (int part = 0; part < 40; ++part) {
+        std::string bytes;
+        while (bytes.size() < 6000) bytes += pieces[random() % std::size(pieces)];
+        const BlockLines expected = TagByTag(bytes);
+        ASSERT_GT(expected.size(), 100u);
+        EXPECT_EQ(ScanBytes(bytes), expected) << part;
+    }
+}
+
 TEST(ZbkBlocks, ATagGivenOnItsOwnIsReadWithinItsBytes) {
     for (size_t n = 1; n <= 130; ++n) {
         const std::string value(n, 'v');

@@ -675,26 +675,31 @@ ZBK_SCAN_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::stri
                 rows[zbk_blocks::kGtRow * kRowWords + 1] &= from;
             }
             // Pair each block's '<' and '>' bits: a '<' opens a tag when none is open, the
-            // first '>' after it closes it. Each tag is handled as soon as it is closed.
+            // first '>' after it closes it. Each tag is handled as soon as it is closed; only
+            // the '<' bits after it are kept, the '>' bits are searched from each '<'.
             for (size_t k = 0; k < count; ++k) {
                 const size_t base = (first + k) * kBlock;
                 uint64_t lt = row(zbk_blocks::kLtRow)[1 + k];
-                uint64_t gt = row(zbk_blocks::kGtRow)[1 + k];
-                while (true) {
-                    if (open == kNone) {
-                        if (!lt) break;
-                        const unsigned at = static_cast<unsigned>(std::countr_zero(lt));
-                        open = base + at;
-                        gt &= ~uint64_t(0) << at;
-                    }
-                    if (!gt) break;
+                const uint64_t gt = row(zbk_blocks::kGtRow)[1 + k];
+                if (open != kNone) {
+                    // A tag opened in an earlier block closes at this block's first '>'.
+                    if (!gt) continue;
                     const unsigned at = static_cast<unsigned>(std::countr_zero(gt));
                     const size_t o = open;
                     open = kNone;
-                    const uint64_t rest = (~uint64_t(0) << at) << 1;
-                    lt &= rest;
-                    gt &= rest;
+                    lt &= (~uint64_t(0) << at) << 1;
                     tag(o, base + at);
+                }
+                while (lt) {
+                    const unsigned at = static_cast<unsigned>(std::countr_zero(lt));
+                    const uint64_t after = gt & (~uint64_t(0) << at);
+                    if (!after) {
+                        open = base + at;
+                        break;
+                    }
+                    const unsigned close = static_cast<unsigned>(std::countr_zero(after));
+                    lt &= (~uint64_t(0) << close) << 1;
+                    tag(base + at, base + close);
                 }
             }
             search = (first + count) * kBlock;
