@@ -129,12 +129,14 @@ template <size_t N>
 struct NameTable {
     static constexpr unsigned kBits = N <= 24 ? 6 : N <= 48 ? 7 : 9;
     static constexpr size_t kSlots = size_t(1) << kBits;
-    bool wide = false;
-    uint64_t multipliers[kLongestName + 1] = {};  // all 0: no multiplier fits the names
     // Slot s is words[kSlotWords * s + w] for each SlotWord w: the two words of its name's key,
     // its id (0: no name) and its name's size (no name is empty). A slot is one aligned
-    // quarter of a cache line.
+    // quarter of a cache line. The words come first and the key masks after them, so that the
+    // table's one address reaches both.
     alignas(64) uint64_t words[kSlots * kSlotWords] = {};
+    std::array<KeyMask16, kLongestName + 1> keyMasks = kKeyMasks16;
+    uint64_t multipliers[kLongestName + 1] = {};  // all 0: no multiplier fits the names
+    bool wide = false;
 
     explicit constexpr NameTable(const std::array<std::string_view, N>& names) {
         // Two names of one length sharing their first word share a slot unless both words
@@ -207,7 +209,7 @@ template <size_t N>
     static_assert(kSlotWords * sizeof(uint64_t) % 16 == 0 && kKeyLo == 0 && kKeyHi == 1);
     const __m128i bytes =
         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                      _mm_load_si128(reinterpret_cast<const __m128i*>(&kKeyMasks16[n])));
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(&table.keyMasks[n])));
     NameKey k;
     k.lo = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
     if (table.wide)
