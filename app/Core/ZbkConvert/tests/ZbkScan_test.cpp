@@ -91,6 +91,17 @@ TEST(ZbkScan, NamesCloseToKnownOnesHaveNoId) {
         EXPECT_EQ(IdOf(name, '\0'), 0u) << name;
         EXPECT_EQ(IdOf(name, 'x'), 0u) << name;
     }
+    // Known names with bytes after them up to lengths whose low bits are the known name's length
+    // or another's, and the lengths around them.
+    for (const std::string_view known : kKnown) {
+        for (const size_t length : {size_t(17), size_t(64), size_t(127), size_t(128),
+                                    known.size() + 64, known.size() + 128, known.size() + 256}) {
+            if (length <= known.size()) continue;
+            const std::string name = std::string(known) + std::string(length - known.size(), 'z');
+            EXPECT_EQ(IdOf(name, '\0'), 0u) << name.size() << " " << known;
+            EXPECT_EQ(IdOf(name, ' '), 0u) << name.size() << " " << known;
+        }
+    }
 }
 
 // Names sharing their first 8 bytes: told apart by their lengths alone, or, of one length, by

@@ -95,6 +95,16 @@ constexpr std::array<KeyMask16, kLongestName + 1> MakeKeyMasks16() {
 }
 inline constexpr std::array<KeyMask16, kLongestName + 1> kKeyMasks16 = MakeKeyMasks16();
 
+// The lengths a table's key masks and multipliers cover, a power of two: a name of any length is
+// looked up at its length's low bits (a length past the longest name finds no slot of its size).
+constexpr size_t kLengthSlots = 128;
+constexpr std::array<KeyMask16, kLengthSlots> MakeTableKeyMasks() {
+    std::array<KeyMask16, kLengthSlots> m{};
+    for (size_t n = 0; n < kLengthSlots; ++n)
+        m[n] = n <= kLongestName ? kKeyMasks16[n] : KeyMask16{~uint64_t(0), ~uint64_t(0)};
+    return m;
+}
+
 // The multiplier a table uses for names of n bytes: odd, and different for each length, so
 // that names sharing their first 8 bytes but not their length are told apart by the slot alone.
 constexpr uint64_t MultiplierFor(uint64_t base, size_t n) {
@@ -130,15 +140,17 @@ struct NameTable {
     static constexpr unsigned kBits = N <= 24 ? 6 : N <= 48 ? 7 : 9;
     static constexpr size_t kSlots = size_t(1) << kBits;
     // Slot s is words[kSlotWords * s + w] for each SlotWord w: the two words of its name's key,
-    // its id (0: no name) and its name's size (no name is empty). A slot is one aligned
-    // quarter of a cache line. The words come first and the key masks after them, so that the
-    // table's one address reaches both.
+    // its id (0: no name) and its name's size (kNoSize: no name; no name is empty). A slot is
+    // one aligned quarter of a cache line. The words come first and the key masks after them,
+    // so that the table's one address reaches both.
+    static constexpr uint64_t kNoSize = ~uint64_t(0);
     alignas(64) uint64_t words[kSlots * kSlotWords] = {};
-    std::array<KeyMask16, kLongestName + 1> keyMasks = kKeyMasks16;
-    uint64_t multipliers[kLongestName + 1] = {};  // all 0: no multiplier fits the names
+    std::array<KeyMask16, kLengthSlots> keyMasks = MakeTableKeyMasks();
+    uint64_t multipliers[kLengthSlots] = {};  // all 0: no multiplier fits the names
     bool wide = false;
 
     explicit constexpr NameTable(const std::array<std::string_view, N>& names) {
+        for (size_t s = 0; s < kSlots; ++s) words[kSlotWords * s + kSize] = kNoSize;
         // Two names of one length sharing their first word share a slot unless both words
         // are hashed.
         bool narrow = true;
@@ -164,7 +176,7 @@ struct NameTable {
             }
             if (!fits) continue;
             wide = w;
-            for (size_t n = 0; n <= kLongestName; ++n) multipliers[n] = MultiplierFor(m, n);
+            for (size_t n = 0; n < kLengthSlots; ++n) multipliers[n] = MultiplierFor(m, n);
             for (size_t i = 0; i < N; ++i) {
                 const NameKey k = KeyOf(names[i]);
                 uint64_t* const slot = words + kSlotWords * slotOf(names[i]);
@@ -202,20 +214,21 @@ constexpr bool TableHoldsEveryName(const std::array<std::string_view, N>& names)
 template <size_t N>
 [[gnu::always_inline]] inline unsigned Classify(const NameTable<N>& table, const char* p,
                                                 size_t n) {
-    if (n - 1 >= kLongestName) return 0;  // empty or longer than any name
 #if defined(ZBK_SCAN_SSE2)
     // The key's 16 bytes in one register, compared with the slot's in one step (a slot's key
     // is 16-byte aligned: slots are a quarter of an aligned cache line).
     static_assert(kSlotWords * sizeof(uint64_t) % 16 == 0 && kKeyLo == 0 && kKeyHi == 1);
+    // Any length is looked up, at its low bits: no slot holds a name of 0 or more than 16 bytes.
+    const size_t length = n & (kLengthSlots - 1);
     const __m128i bytes =
         _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                      _mm_load_si128(reinterpret_cast<const __m128i*>(&table.keyMasks[n])));
+                      _mm_load_si128(reinterpret_cast<const __m128i*>(&table.keyMasks[length])));
     NameKey k;
     k.lo = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
     if (table.wide)
         k.hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
     const uint64_t* const slot =
-        table.words + SlotWordOf(k, table.wide, table.multipliers[n], table.kBits);
+        table.words + SlotWordOf(k, table.wide, table.multipliers[length], table.kBits);
     const __m128i key = _mm_load_si128(reinterpret_cast<const __m128i*>(slot));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, key)) != 0xFFFF || slot[kSize] != n) return 0;
     // A slot of the name's size holds a name: its id is not 0.
@@ -223,6 +236,7 @@ template <size_t N>
     if (id == 0) __builtin_unreachable();
     return id;
 #else
+    if (n - 1 >= kLongestName) return 0;  // empty or longer than any name
     NameKey k;
     std::memcpy(&k.lo, p, 8);
     std::memcpy(&k.hi, p + 8, 8);
