@@ -552,4 +552,27 @@ TEST(ZbkScan, APartThatChangesOnceOpenIsScannedAsItIsRead) {
     }
 }
 
+// A handler whose part grows past the size limit once it is open: a part opened small.
+struct OutgrowingRecorder : NamedRecorder<kKnown> {
+    std::string path;
+    std::string growth;
+    void sized(size_t) { std::ofstream(path, std::ios::binary | std::ios::app) << growth; }
+};
+
+TEST(ZbkScan, APartThatGrowsPastTheLimitOnceOpenIsScannedUpToTheLimit) {
+    ScratchDir dir;
+    const std::string path = dir.path() + "p.xml";
+    constexpr size_t kLimit = ZbkTagScanner::kMaxPartBytes;
+    // A 1,000-byte part grows to the limit and 1,000 bytes more, with an end tag closing 3 bytes
+    // before the limit: the reads of the part's known size must not have stopped short of it.
+    const std::string end = "</a>";
+    WriteFile(path, std::string(1000, 'p'));
+    OutgrowingRecorder r;
+    r.path = path;
+    r.growth = std::string(kLimit - 1000 - 3 - end.size(), 'p') + end + std::string(1003, 'p');
+    EXPECT_EQ(zbk_scan::ScanFile(path, r), ZbkTagScanner::kTooLarge);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(r.lines[0].substr(0, 4), "E a ");
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
-// A part's bytes read exactly as the tag scan reads them, for a reader that finds and splits its
-// tags itself: the same reads, CR LF read as LF and NUL bytes dropped, the same size limit, and a
-// tag whose '>' has not come yet kept for the next read.
+// A part's bytes read as the tag scan reads them, for a reader that finds and splits its tags
+// itself: reads of kReadSize (the scan's reads of a part of unknown size), CR LF read as LF and
+// NUL bytes dropped, the same size limit, and a tag whose '>' has not come yet kept for the next
+// read.
 
 #include <cstddef>
 

@@ -522,9 +522,15 @@ struct DescriptorReader {
     size_t read(char* p, size_t n);
     // The room the next read asks for: the rest of the part and one byte more, so that the read
     // that takes its last bytes stops short and ends it (at most kMaxReadSize); kReadSize once
-    // the part's size is reached.
+    // the part's size is reached; one byte once the end is known (that read gives 0 unread). No
+    // read crosses the part size limit, so a part that grew past it while read is scanned up to
+    // the limit whatever its size was when it was opened.
     size_t room() const {
-        return got < expected ? std::min(expected - got, kMaxReadSize - 1) + 1 : kReadSize;
+        if (done) return 1;
+        const size_t r =
+            got < expected ? std::min(expected - got, kMaxReadSize - 1) + 1 : kReadSize;
+        constexpr size_t kLimit = ZbkTagScanner::kMaxPartBytes;
+        return got < kLimit ? std::min(r, kLimit - got) : r;
     }
 };
 
