@@ -34,20 +34,9 @@ int ReadPartBytes(Reader reader, Consume&& consume) {
             window.dropFront(drop);
             from -= drop;
         }
-        // A CR held back from the last read goes before the new bytes, to be filtered with them.
-        char* at = window.reserveTail(kReadSize + 1);
-        const size_t held = pendingCR ? 1 : 0;
-        if (pendingCR) at[0] = '\r';
-        pendingCR = false;
-        const size_t n = reader.read(at + held, kReadSize);
-        if (n == 0) {
-            window.commit(held);
-            atEnd = true;
-            continue;
-        }
-        total += n;
-        if (total > ZbkTagScanner::kMaxPartBytes) return ZbkTagScanner::kTooLarge;
-        window.commit(FilterInPlace(at, held + n, pendingCR));
+        const ReadStep step = ReadInto(reader, kReadSize, window, total, pendingCR);
+        if (step == ReadStep::kTooLarge) return ZbkTagScanner::kTooLarge;
+        atEnd = step == ReadStep::kEnd;
     }
 }
 

@@ -542,6 +542,29 @@ size_t ReadRoom(const Reader& reader) {
     else
         return kReadSize;
 }
+
+// What a read into the window brought.
+enum class ReadStep { kBytes, kEnd, kTooLarge };
+
+// Reads up to room more bytes of the part from reader after the window's held ones, filtered
+// (see FilterInPlace), a CR held back from the last read going first to be filtered with them;
+// total counts the bytes read.
+template <class Reader>
+ReadStep ReadInto(Reader& reader, size_t room, ScanWindow& window, size_t& total, bool& pendingCR) {
+    char* const at = window.reserveTail(room + 1);
+    const size_t held = pendingCR ? 1 : 0;
+    if (pendingCR) at[0] = '\r';
+    pendingCR = false;
+    const size_t n = reader.read(at + held, room);
+    if (n == 0) {
+        window.commit(held);
+        return ReadStep::kEnd;
+    }
+    total += n;
+    if (total > ZbkTagScanner::kMaxPartBytes) return ReadStep::kTooLarge;
+    window.commit(FilterInPlace(at, held + n, pendingCR));
+    return ReadStep::kBytes;
+}
 constexpr size_t kNone = SIZE_MAX;
 // Blocks whose masks are computed at once, walking forward.
 constexpr size_t kBatch = 16;
@@ -741,21 +764,9 @@ ZBK_SCAN_HOT int ScanTags(Reader reader, H& handler, const std::vector<std::stri
             search -= drop;
             if (open != kNone) open -= drop;
         }
-        // A CR held back from the last read goes before the new bytes, to be filtered with them.
-        const size_t room = ReadRoom(reader);
-        char* at = window.reserveTail(room + 1);
-        const size_t held = pendingCR ? 1 : 0;
-        if (pendingCR) at[0] = '\r';
-        pendingCR = false;
-        const size_t n = reader.read(at + held, room);
-        if (n == 0) {
-            window.commit(held);
-            atEnd = true;
-            continue;
-        }
-        total += n;
-        if (total > ZbkTagScanner::kMaxPartBytes) return ZbkTagScanner::kTooLarge;
-        window.commit(FilterInPlace(at, held + n, pendingCR));
+        const ReadStep step = ReadInto(reader, ReadRoom(reader), window, total, pendingCR);
+        if (step == ReadStep::kTooLarge) return ZbkTagScanner::kTooLarge;
+        atEnd = step == ReadStep::kEnd;
     }
 }
 
