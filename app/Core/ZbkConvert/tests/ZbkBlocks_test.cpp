@@ -81,7 +81,8 @@ TEST(ZbkBlocks, EveryFormGivesThePlainMasks) {
 }
 
 TEST(ZbkBlocks, FindsTheFirstCarriageReturnOrNulAtEveryLengthAndPlace) {
-    for (size_t n = 1; n <= 130; ++n) {
+    // Past the first 64 bytes searched alone, one step of 128 and the tail after it.
+    for (size_t n = 1; n <= 260; ++n) {
         // An exact-sized buffer: a read past the end shows under the address sanitizer.
         std::unique_ptr<char[]> bytes(new char[n]);
         std::fill_n(bytes.get(), n, 'x');
@@ -114,7 +115,8 @@ TEST(ZbkBlocks, FindsNoOtherByteValueForACarriageReturnOrNul) {
     for (int value = 0; value < 256; ++value) {
         if (value == '\r' || value == 0) continue;
         std::fill_n(bytes.get(), n, static_cast<char>(value));
-        for (const size_t at : {n, size_t(0), size_t(31), size_t(131), size_t(257), n - 1}) {
+        for (const size_t at : {n, size_t(0), size_t(31), size_t(63), size_t(64), size_t(131),
+                                size_t(191), size_t(192), size_t(257), n - 1}) {
             for (const char c : {'\r', '\0'}) {
                 if (at < n) bytes[at] = c;
                 EXPECT_EQ(zbk_blocks::FindCrOrNul(bytes.get(), n), at) << value << " " << at;

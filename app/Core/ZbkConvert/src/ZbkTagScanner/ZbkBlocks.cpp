@@ -209,7 +209,12 @@ ZBK_SCAN_HOT __attribute__((target("avx2"))) size_t FindCrOrNulAvx2(const char* 
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
     };
+    // After a CR LF the next one is most often a line away: the first 64 bytes are searched 32
+    // at a time before the steps of 128, which would look at the same bytes twice.
     size_t i = 0;
+    for (; i < 64 && i + 32 <= n; i += 32)
+        if (const unsigned m = static_cast<unsigned>(_mm256_movemask_epi8(hit(p + i))))
+            return i + static_cast<size_t>(__builtin_ctz(m));
     for (; i + 128 <= n; i += 128) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(hit(p + i), hit(p + i + 32)),
                                             _mm256_or_si256(hit(p + i + 64), hit(p + i + 96)));
