@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -96,36 +98,84 @@ const Package& Shared() {
     return package;
 }
 
+// One read of the package, as the program makes it; false if it did not read all its pages.
+bool ReadOnce(const Package& p) {
+    ZbkPackageReader reader;
+    const bool ok = openZbkPackage(reader, p.folder) && reader.package->document.pageCount == 500;
+    benchmark::DoNotOptimize(reader.package.get());
+    closeZbkPackage(reader);
+    return ok;
+}
+
 void BM_ReadPackage(benchmark::State& state) {
     const Package& p = Shared();
-    for (auto _ : state) {
-        ZbkPackageReader reader;
-        const bool ok = openZbkPackage(reader, p.folder);
-        if (!ok || reader.package->document.pageCount != 500) state.SkipWithError("not read");
-        benchmark::DoNotOptimize(reader.package.get());
-        closeZbkPackage(reader);
-    }
+    for (auto _ : state)
+        if (!ReadOnce(p)) state.SkipWithError("not read");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.bytes));
 }
 BENCHMARK(BM_ReadPackage)->Unit(benchmark::kMillisecond);
 
+size_t MemchrTags(const Package& p) {
+    size_t tags = 0;
+    for (const std::string& part : p.parts) {
+        const char* at = part.data();
+        const char* end = part.data() + part.size();
+        while ((at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at))))) {
+            ++tags;
+            ++at;
+        }
+    }
+    return tags;
+}
+
 void BM_MemchrBaseline(benchmark::State& state) {
     const Package& p = Shared();
-    for (auto _ : state) {
-        size_t tags = 0;
-        for (const std::string& part : p.parts) {
-            const char* at = part.data();
-            const char* end = part.data() + part.size();
-            while ((at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at))))) {
-                ++tags;
-                ++at;
-            }
-        }
-        benchmark::DoNotOptimize(tags);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(MemchrTags(p));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.bytes));
 }
 BENCHMARK(BM_MemchrBaseline)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The read and the memchr pass by turns, the order swapped every iteration, so that both sides
+// meet the same moments of a machine whose load changes: the two rows above run in different
+// windows of time. It reports each side's fastest and median time, the ratios of those, and the
+// median of each iteration's own ratio.
+void BM_ReadPackageByTurns(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const Package& p = Shared();
+    std::vector<double> reads, scans, pairs;
+    for (auto _ : state) {
+        double read = 0, scan = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool readNow = (side == 0) == (reads.size() % 2 == 0);
+            const auto t0 = Clock::now();
+            if (readNow) {
+                if (!ReadOnce(p)) state.SkipWithError("not read");
+                read = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            } else {
+                benchmark::DoNotOptimize(MemchrTags(p));
+                scan = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            }
+        }
+        reads.push_back(read);
+        scans.push_back(scan);
+        pairs.push_back(scan > 0 ? read / scan : 0);
+    }
+    const double readMin = *std::min_element(reads.begin(), reads.end());
+    const double scanMin = *std::min_element(scans.begin(), scans.end());
+    state.counters["read_min_ms"] = readMin;
+    state.counters["read_med_ms"] = Median(reads);
+    state.counters["memchr_min_ms"] = scanMin;
+    state.counters["memchr_med_ms"] = Median(scans);
+    state.counters["ratio_min"] = scanMin > 0 ? readMin / scanMin : 0;
+    state.counters["ratio_med"] = Median(scans) > 0 ? Median(reads) / Median(scans) : 0;
+    state.counters["ratio_pair_med"] = Median(pairs);
+}
+BENCHMARK(BM_ReadPackageByTurns)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
