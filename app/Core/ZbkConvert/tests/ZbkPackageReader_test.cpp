@@ -76,6 +76,21 @@ std::string Doc(const std::string& body) {
     return "<kv:document>" + body + "</kv:document>";
 }
 
+// A main part of one empty page followed by an object per value, each an element carrying
+// attribute="value", read alone.
+ZbkDocument ReadObjectsWith(const std::string& element, const std::string& attribute,
+                            const std::vector<std::string>& values) {
+    std::string body = "<kv:page></kv:page>";
+    for (const std::string& v : values)
+        body += "<kv:KavelObj><" + element + " " + attribute + "=\"" + v + "\"/></kv:KavelObj>";
+    ScratchDir dir;
+    const std::string path = dir.path() + "kavel.xml";
+    WriteFile(path, Doc(body));
+    ZbkDocument d;
+    parseZbkDocument(path, d);
+    return d;
+}
+
 TEST(ZbkPackageReader, EachMandatoryPartMissingOpensWithFalse) {
     for (const char* part : {"kavel/kavel.xml", "kavel/_rels/kavel.xml.rels", "kavel/font.xml",
                              "kavel/settings.xml", "kavel/styles.xml"}) {
@@ -225,20 +240,15 @@ TEST(ZbkPackageReader, ShapeStyleSegmentsAreFoundAtEveryPosition) {
         int height, width;
     };
     std::vector<Style> styles;
-    std::string body = "<kv:page></kv:page>";
+    std::vector<std::string> values;
     for (const auto& f : families)
         for (size_t before = 0; before <= 40; ++before)
             for (size_t after : f.after) {
                 styles.push_back({std::string(before, 'a') + f.segments + std::string(after, 'b'),
                                   f.height, f.width});
-                body +=
-                    "<kv:KavelObj><v:shape style=\"" + styles.back().value + "\"/></kv:KavelObj>";
+                values.push_back(styles.back().value);
             }
-    ScratchDir dir;
-    const std::string path = dir.path() + "kavel.xml";
-    WriteFile(path, Doc(body));
-    ZbkDocument d;
-    parseZbkDocument(path, d);
+    const ZbkDocument d = ReadObjectsWith("v:shape", "style", values);
     ASSERT_EQ(d.pages.size(), 1u);
     ASSERT_EQ(d.pages[0].objects.size(), styles.size());
     for (size_t i = 0; i < styles.size(); ++i) {
@@ -342,14 +352,7 @@ TEST(ZbkPackageReader, ShapeStylesReadAsTheirRuleSays) {
                 if (j > 1) v += ";width:" + std::to_string(i) + "pt;";
                 styles.push_back(v);
             }
-    std::string body = "<kv:page></kv:page>";
-    for (const std::string& style : styles)
-        body += "<kv:KavelObj><v:shape style=\"" + style + "\"/></kv:KavelObj>";
-    ScratchDir dir;
-    const std::string path = dir.path() + "kavel.xml";
-    WriteFile(path, Doc(body));
-    ZbkDocument d;
-    parseZbkDocument(path, d);
+    const ZbkDocument d = ReadObjectsWith("v:shape", "style", styles);
     ASSERT_EQ(d.pages.size(), 1u);
     ASSERT_EQ(d.pages[0].objects.size(), styles.size());
     for (size_t i = 0; i < styles.size(); ++i) {
@@ -451,14 +454,7 @@ TEST(ZbkPackageReader, TextboxStylesKeepWhatFollowsTheirFirstColon) {
             styles.push_back(v);
         }
     }
-    std::string body = "<kv:page></kv:page>";
-    for (const std::string& style : styles)
-        body += "<kv:KavelObj><v:textbox style=\"" + style + "\"/></kv:KavelObj>";
-    ScratchDir dir;
-    const std::string path = dir.path() + "kavel.xml";
-    WriteFile(path, Doc(body));
-    ZbkDocument d;
-    parseZbkDocument(path, d);
+    const ZbkDocument d = ReadObjectsWith("v:textbox", "style", styles);
     ASSERT_EQ(d.pages.size(), 1u);
     ASSERT_EQ(d.pages[0].objects.size(), styles.size());
     for (size_t i = 0; i < styles.size(); ++i) {
@@ -574,14 +570,7 @@ TEST(ZbkPackageReader, TextboxInsetsReadFourNumbers) {
         "1\xC3\xBC,2",
         "00000000001,002,3,4",
     };
-    std::string body = "<kv:page></kv:page>";
-    for (const std::string& inset : insets)
-        body += "<kv:KavelObj><v:textbox inset=\"" + inset + "\"/></kv:KavelObj>";
-    ScratchDir dir;
-    const std::string path = dir.path() + "kavel.xml";
-    WriteFile(path, Doc(body));
-    ZbkDocument d;
-    parseZbkDocument(path, d);
+    const ZbkDocument d = ReadObjectsWith("v:textbox", "inset", insets);
     ASSERT_EQ(d.pages.size(), 1u);
     ASSERT_EQ(d.pages[0].objects.size(), insets.size());
     for (size_t i = 0; i < insets.size(); ++i) {
