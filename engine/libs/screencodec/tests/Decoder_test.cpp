@@ -1257,13 +1257,30 @@ TEST(DecoderTest, WorkersThatDidNotBeginAreNotWokenForTheNextPicture) {
     tovric_dec_delete(dec);
 }
 
+// One worker of the portable layer, whose set has two threads; the worker and the layer are given
+// back at the end.
+struct PortableWorker {
+    TovricThreadOps ops{};
+    void* worker = nullptr;
+    PortableWorker() {
+        tovric_thread_ops_init(&ops, 2);
+        worker = ops.create(&ops, 1);
+    }
+    ~PortableWorker() {
+        if (worker) ops.destroy(worker);
+        tovric_thread_ops_clear(&ops);
+    }
+    PortableWorker(const PortableWorker&) = delete;
+    PortableWorker& operator=(const PortableWorker&) = delete;
+};
+
 // The portable worker layer takes back a job only before the worker begins it: a begun job is
 // waited for and gives its result; a job taken back never runs.
 TEST(DecoderTest, PortableWorkersTakeBackOnlyJobsNotBegun) {
-    TovricThreadOps ops{};
-    tovric_thread_ops_init(&ops, 2);
+    PortableWorker w;
+    TovricThreadOps& ops = w.ops;
     ASSERT_NE(ops.revoke, nullptr);
-    void* worker = ops.create(&ops, 1);
+    void* const worker = w.worker;
     ASSERT_NE(worker, nullptr);
     struct Gate {
         std::atomic<bool> begun{false}, open{false};
@@ -1300,8 +1317,6 @@ TEST(DecoderTest, PortableWorkersTakeBackOnlyJobsNotBegun) {
         ASSERT_EQ(ops.wait(worker, &result), 0);
         EXPECT_EQ(gate.runs, before + 1) << i;
     }
-    ops.destroy(worker);
-    tovric_thread_ops_clear(&ops);
     RecordProperty("taken_back", taken);
 }
 
@@ -1370,9 +1385,9 @@ struct RanOn {
 // another instance's job that no thread has begun, rather than leaving it queued.
 TEST(DecoderTest, PortableWorkersWaitingRunAnotherInstancesQueuedJob) {
     RanOn other;
-    TovricThreadOps ops{};
-    tovric_thread_ops_init(&ops, 2);
-    void* worker = ops.create(&ops, 1);
+    PortableWorker w;
+    TovricThreadOps& ops = w.ops;
+    void* const worker = w.worker;
     ASSERT_NE(worker, nullptr);
     {
         BusyWorkerThreads busy;
@@ -1395,16 +1410,14 @@ TEST(DecoderTest, PortableWorkersWaitingRunAnotherInstancesQueuedJob) {
     int result = 0;
     ASSERT_EQ(ops.wait(worker, &result), 0);
     EXPECT_EQ(result, 5);
-    ops.destroy(worker);
-    tovric_thread_ops_clear(&ops);
 }
 
 // A wait counts the time it spends on other instances' jobs, which a decoder leaves out of its
 // own waiting; a wait that runs none counts nothing.
 TEST(DecoderTest, PortableWorkersCountTheTimeAWaitSpendsOnOtherJobs) {
-    TovricThreadOps ops{};
-    tovric_thread_ops_init(&ops, 2);
-    void* worker = ops.create(&ops, 1);
+    PortableWorker w;
+    TovricThreadOps& ops = w.ops;
+    void* const worker = w.worker;
     ASSERT_NE(worker, nullptr);
     const TovricJobFn slow = [](void* arg) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -1439,17 +1452,15 @@ TEST(DecoderTest, PortableWorkersCountTheTimeAWaitSpendsOnOtherJobs) {
     ASSERT_EQ(ops.wait(worker, &result), 0);
     EXPECT_TRUE(ran);
     EXPECT_EQ(tovric_thread_helped_ns() - before, 0);
-    ops.destroy(worker);
-    tovric_thread_ops_clear(&ops);
 }
 
 // The wait alone runs nothing but waits: another instance's queued job stays for the threads of
 // the set.
 TEST(DecoderTest, PortableWorkersWaitingAloneRunNoQueuedJob) {
     RanOn other;
-    TovricThreadOps ops{};
-    tovric_thread_ops_init(&ops, 2);
-    void* worker = ops.create(&ops, 1);
+    PortableWorker w;
+    TovricThreadOps& ops = w.ops;
+    void* const worker = w.worker;
     ASSERT_NE(worker, nullptr);
     {
         BusyWorkerThreads busy;
@@ -1469,8 +1480,6 @@ TEST(DecoderTest, PortableWorkersWaitingAloneRunNoQueuedJob) {
     EXPECT_EQ(result, 5);
     EXPECT_NE(other.on, std::this_thread::get_id());
     EXPECT_EQ(tovric_thread_wait_alone(nullptr, &result), -1);
-    ops.destroy(worker);
-    tovric_thread_ops_clear(&ops);
 }
 
 // The job a thread waits for is left to a thread of the set (the one handing it out chose where
@@ -1513,9 +1522,9 @@ TEST(DecoderTest, PortableWorkersLeaveTheJobWaitedForAndNeverRunOneTakenBack) {
 // Handing a job over and waiting for it allocate nothing, however many jobs went before (a
 // hand-out refused for want of memory would leave the calling thread every slice).
 TEST(DecoderTest, PortableWorkersHandOutsAllocateNothing) {
-    TovricThreadOps ops{};
-    tovric_thread_ops_init(&ops, 2);
-    void* worker = ops.create(&ops, 1);
+    PortableWorker w;
+    TovricThreadOps& ops = w.ops;
+    void* const worker = w.worker;
     ASSERT_NE(worker, nullptr);
     std::atomic<int> runs{0};
     const TovricJobFn count = [](void* arg) {
@@ -1542,8 +1551,6 @@ TEST(DecoderTest, PortableWorkersHandOutsAllocateNothing) {
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(runs.load(), kJobs + 1);
-    ops.destroy(worker);
-    tovric_thread_ops_clear(&ops);
 }
 
 // The first hand-out makes the set of threads: without memory it is still taken (and queued
