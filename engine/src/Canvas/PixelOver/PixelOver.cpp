@@ -100,9 +100,9 @@ struct UpperRows {
     size_t count = 0;
 };
 
-bool RowClear(const uint32_t* row, int width) {
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(row);
-    const size_t size = static_cast<size_t>(width) * 4;
+// True when size bytes from bytes are all zero: whole 64-byte blocks or'ed together, then the
+// rest.
+bool BytesClear(const uint8_t* bytes, size_t size) {
     size_t i = 0;
     for (; i + 64 <= size; i += 64) {
         uint64_t any = 0;
@@ -116,6 +116,10 @@ bool RowClear(const uint32_t* row, int width) {
     for (; i < size; ++i)
         if (bytes[i]) return false;
     return true;
+}
+
+bool RowClear(const uint32_t* row, int width) {
+    return BytesClear(reinterpret_cast<const uint8_t*>(row), static_cast<size_t>(width) * 4);
 }
 
 void ComposeRowPlain(uint32_t* d, const uint32_t* base, const UpperRows& upper, int width) {
@@ -285,19 +289,7 @@ bool IsClearArea(const uint8_t* pixels, size_t stride, int width, int height, do
     const size_t bytes = x1 > x0 ? static_cast<size_t>(x1 - x0) * 4 : 0;
     for (int y = y0; y < y1; ++y) {
         const uint8_t* row = pixels + y * stride + static_cast<size_t>(x0) * 4;
-        // Whole 64-byte blocks or'ed together, then the rest.
-        size_t i = 0;
-        for (; i + 64 <= bytes; i += 64) {
-            uint64_t any = 0;
-            for (size_t k = 0; k < 64; k += 8) {
-                uint64_t v;
-                std::memcpy(&v, row + i + k, 8);
-                any |= v;
-            }
-            if (any) return false;
-        }
-        for (; i < bytes; ++i)
-            if (row[i]) return false;
+        if (!BytesClear(row, bytes)) return false;
     }
     return true;
 }
