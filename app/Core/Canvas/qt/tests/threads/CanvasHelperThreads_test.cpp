@@ -18,17 +18,25 @@ TEST(CanvasHelperThreadsTest, TurningAPageDuringAReplayStopsItAndKeepsThePansY) 
     for (int s = 0; s < 40; ++s) canvas_test::AddStroke(rig.note.page, 10.0f + 7 * s);
     ASSERT_TRUE(rig.Construct());
     rig.helper.setPageDoc(0, 0);
-    // Paused on its way; a thread held off the processor for the whole replay starts it again,
-    // from the same pan (a replay's end leaves the page where the replay had it).
+    // Paused on its way, before it has moved the page: a replay begins by scrolling to its
+    // first strokes and follows them, so one that ended before its pause, or scrolled before it,
+    // is started again from the same pan. Setting the paused replay's position waits for its
+    // thread to stop between steps, after which nothing moves the page.
     rig.view()->SetReplaySpeed(0);
     Orvi::PointF pan{};
-    for (int attempt = 0; attempt < 50 && rig.helper.getReplayState() == 0; ++attempt) {
+    float set = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (rig.helper.getReplayState() != 0) rig.helper.stopReplay();
         rig.helper.setPan({120, 90});
-        pan = rig.helper.getPan();
+        set = rig.helper.getPan().y;
         rig.helper.startReplay();
         rig.view()->PauseReplay();
+        rig.view()->SetReplayPosition(0);
+        pan = rig.helper.getPan();
+        if (rig.helper.getReplayState() != 0 && pan.y == set) break;
     }
-    ASSERT_GT(pan.y, 0);
+    ASSERT_GT(set, 0);
+    ASSERT_EQ(pan.y, set);
     ASSERT_NE(rig.helper.getReplayState(), 0);
     rig.helper.setCurrentPageDoc(rig.note.pages[1]);
     rig.helper.setPageDoc(2, 1);
