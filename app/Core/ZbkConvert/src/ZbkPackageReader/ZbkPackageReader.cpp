@@ -179,50 +179,39 @@ void Clear(Record& record, ZbkArena* arena) {
     BindArrays(record, arena);
 }
 
-// The decimal conversion of zbkNumber, with its common case inline: a value of one to nine
-// bytes that starts with a digit is its leading digits (no white space or sign to skip, no
-// saturation to check).
-[[gnu::always_inline]] inline int Number(std::string_view value) {
-    const size_t size = value.size();
-    const char* const p = value.data();
-    if (size - 1 < 9) {
-        unsigned n = static_cast<unsigned char>(p[0]) - unsigned('0');
-        if (n <= 9) {
-            // Most values have one or two digits: the second is read before the loop.
-            if (size == 1) return static_cast<int>(n);
-            const unsigned second = static_cast<unsigned char>(p[1]) - unsigned('0');
-            if (second > 9) return static_cast<int>(n);
-            n = n * 10 + second;
-            for (size_t i = 2; i < size; ++i) {
-                const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned('0');
-                if (digit > 9) break;
-                n = n * 10 + digit;
-            }
-            return static_cast<int>(n);
-        }
-    }
-    return zbkNumber(value);
-}
-
-// The decimal conversion of p[pos, size), as Number; pos is moved past the digits read in the
-// common case (no ',' is among them), and stays otherwise.
+// The decimal conversion of p[pos, size), as zbkNumber gives it, with its common case inline: a
+// value of one to nine bytes that starts with a digit is its leading digits (no white space or
+// sign to skip, no saturation to check), and pos is moved past them; otherwise pos stays.
 [[gnu::always_inline]] inline int NumberFrom(const char* p, size_t size, size_t& pos) {
     const size_t n = size - pos;
     const char* const q = p + pos;
     if (n - 1 < 9) {
         unsigned number = static_cast<unsigned char>(q[0]) - unsigned('0');
         if (number <= 9) {
+            // Most values have one or two digits: the second is read before the loop.
             size_t i = 1;
-            for (; i < n; ++i) {
-                const unsigned digit = static_cast<unsigned char>(q[i]) - unsigned('0');
-                if (digit > 9) break;
-                number = number * 10 + digit;
+            if (n > 1) {
+                const unsigned second = static_cast<unsigned char>(q[1]) - unsigned('0');
+                if (second <= 9) {
+                    number = number * 10 + second;
+                    for (i = 2; i < n; ++i) {
+                        const unsigned digit = static_cast<unsigned char>(q[i]) - unsigned('0');
+                        if (digit > 9) break;
+                        number = number * 10 + digit;
+                    }
+                }
             }
             pos += i;
             return static_cast<int>(number);
         }
     }
     return zbkNumber(std::string_view(q, n));
+}
+
+// The same for a whole value.
+[[gnu::always_inline]] inline int Number(std::string_view value) {
+    size_t pos = 0;
+    return NumberFrom(value.data(), value.size(), pos);
 }
 
 // The leading number of the value after its first `skip` characters, 0 when nothing follows.
