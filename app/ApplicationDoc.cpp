@@ -14,6 +14,7 @@
 #include "FileManager/PagePreview.h"
 #include "KavelMultiDocTemplate.h"
 #include "MainFrm.h"
+#include "Note/NoteEditView.h"
 #include "NoteHelper/NoteHelper.h"
 #include "OpenNotes/OpenNotes.h"
 #include "orvi/Log.h"
@@ -122,11 +123,14 @@ ControlCore::NoteHelper* CApplicationDoc::OpenNoteForView(QWidget* view, int can
     open.pageIndex = info.pageIndex;
     open.newlyCreated = info.newNote;
     m_record.noteHelper = m_template->GetNoteRegistry().openNote(&open);
+    m_noteView = view;
     return m_record.noteHelper;
 }
 
 void CApplicationDoc::CloseNote() {
     if (!m_template || !m_record.noteHelper) return;
+    // Whoever closes the note, the editor's listeners and in-place operations leave it first.
+    if (auto* view = qobject_cast<CNoteEditView*>(m_noteView.data())) view->DetachNote();
     const QString key = m_record.noteHelper->getCurrentNoteFullPath();
     m_record.noteHelper = nullptr;
     m_template->GetNoteRegistry().closeNote(key);

@@ -6,6 +6,7 @@
 // file itself. UI thread only: the thumbnail loader posts each image to the UI thread.
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -163,4 +164,6 @@ private:
     QString m_pathName;
     QString m_title;
     bool m_inOpenList = false;
+    // The view the note was opened on: it lets go of the note before the note closes.
+    QPointer<QWidget> m_noteView;
 };

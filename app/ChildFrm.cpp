@@ -886,6 +886,8 @@ void CChildFrame::DiscardNewNote() {
     // the note was in.
     std::string folder;
     if (!FileInfo::getFolderPath(path8, folder)) folder = QFileInfo(path).path().toStdString();
+    // The editor's in-place operations end and its listeners leave the note before it goes.
+    if (auto* view = qobject_cast<CNoteEditView*>(m_editor.data())) view->DetachNote();
     note->detachPageDoc();
     note->discardCurrentNote();
     m_document->CloseNote();

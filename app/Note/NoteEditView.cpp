@@ -170,20 +170,23 @@ void CNoteEditView::AttachNoteHelper(ControlCore::NoteHelper* note) {
     RegisterListener();
 }
 
-void CNoteEditView::OnDestroy() {
-    if (m_impl->destroyed) return;
-    m_impl->destroyed = true;
+void CNoteEditView::DetachNote() {
     m_impl->thumbnailTimer.stop();
     m_impl->hoverTimer.stop();
     m_impl->handOverTimer.stop();
-    if (GetNoteHelper() != nullptr) {
-        StopMultiInsertForClose();
-        StopFindText();
-        SendToChildFrame(UM_NOTE_THUMBNAILS_STOP, 0, 0);
-        // Pages of a note that closes can no longer be pasted.
-        if (IsNoteOpen()) ClearPageClipboardOfNote(GetNoteHelper()->getCurrentNoteFullPath());
-        UnRegisterNoteListener();
-    }
+    if (GetNoteHelper() == nullptr) return;
+    StopMultiInsertForClose();
+    StopFindText();
+    SendToChildFrame(UM_NOTE_THUMBNAILS_STOP, 0, 0);
+    // Pages of a note that closes can no longer be pasted.
+    if (IsNoteOpen()) ClearPageClipboardOfNote(GetNoteHelper()->getCurrentNoteFullPath());
+    UnRegisterNoteListener();
+}
+
+void CNoteEditView::OnDestroy() {
+    if (m_impl->destroyed) return;
+    m_impl->destroyed = true;
+    DetachNote();
     // The note the view opened closes with it, also after its bindings went.
     if (m_impl->initialUpdateDone && m_impl->document.GetNoteHelper() != nullptr)
         m_impl->document.CloseNote();

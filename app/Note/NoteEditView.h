@@ -253,6 +253,10 @@ public:
     void AttachNoteHelper(ControlCore::NoteHelper* note);
     void RegisterListener();
     void UnRegisterNoteListener();
+    // Lets go of the note before it closes: the in-place operations end, the timers and the
+    // thumbnail loading stop and every listener leaves the note, which stays open. Whoever closes
+    // the note the view shows runs it first; afterwards the view shows no note.
+    void DetachNote();
     // Releases the bindings and closes the note; the destructor does it when not done.
     void OnDestroy();
 

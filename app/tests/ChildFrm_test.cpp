@@ -21,6 +21,7 @@
 #include "FileInfo/FileInfo.h"
 #include "KavelMultiDocTemplate.h"
 #include "MainFrameFakes.h"
+#include "Note/NoteEditView.h"
 #include "Note/NoteVoicePlayBar.h"
 #include "NoteHelper/NoteHelper.h"
 #include "NoteHelperTestRig.h"
@@ -451,6 +452,152 @@ TEST_F(ChildFrameTest, TheVoicePlayBarSitsOnTheEditorAndHearsTappedTags) {
     answer.start(0);
     SendKavelMessage(child, 1250, 0, 0, QVariant(QStringLiteral("folder/memo.m4a")));
     EXPECT_EQ(seen, QStringList{KavelString(59543)});
+}
+
+}  // namespace
+
+namespace {
+
+// The note window with the program's own editor and thumbnail view.
+class ChildFrameEditorTest : public ChildFrameTest {
+protected:
+    void SetUp() override {
+        ChildFrameTest::SetUp();
+        template_ = std::make_unique<CKavelMultiDocTemplate>(frame_.get(), openNotes_,
+                                                             std::make_shared<CChildFrameViews>());
+        template_->SetProfileFile(QString::fromStdString(m_dir.path() + "/profile.conf"));
+    }
+    static CNoteEditView* Editor(CChildFrame* child) {
+        return qobject_cast<CNoteEditView*>(child->GetEditorView());
+    }
+    // Answers every save question with the button while it lives.
+    class Answerer {
+    public:
+        explicit Answerer(const char* button) {
+            QObject::connect(&m_timer, &QTimer::timeout, [this, button] {
+                auto* box = qobject_cast<CYesNoCancelDialog*>(QApplication::activeModalWidget());
+                if (box == nullptr) return;
+                if (auto* b = box->findChild<QPushButton*>(QLatin1String(button))) {
+                    ++asked;
+                    b->click();
+                }
+            });
+            m_timer.start(0);
+        }
+        int asked = 0;
+
+    private:
+        QTimer m_timer;
+    };
+};
+
+// The ways a user closes note windows.
+enum class CloseBy { TabButton, NoAtTheQuestion, CloseAll };
+
+// New notes never saved, two and ten of them open, closed one by one with the tab's button,
+// with "No" at the save question after a change, and all at once as Close all does: each
+// window goes with its editor, the note's file and rows go, the registry is empty.
+TEST_F(ChildFrameEditorTest, NewNotesNeverSavedCloseOnEveryPath) {
+    int n = 0;
+    for (CloseBy how : {CloseBy::TabButton, CloseBy::NoAtTheQuestion, CloseBy::CloseAll}) {
+        for (int count : {2, 10}) {
+            SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(how) << ", " << count);
+            std::vector<std::string> paths;
+            std::vector<QPointer<CChildFrame>> windows;
+            std::vector<QPointer<QWidget>> editors;
+            for (int i = 0; i < count; ++i) {
+                const std::string name = "New" + std::to_string(n++) + ".kvx";
+                CChildFrame* child = Open(name, true);
+                ASSERT_NE(child, nullptr);
+                CNoteEditView* editor = Editor(child);
+                ASSERT_NE(editor, nullptr);
+                ASSERT_TRUE(editor->IsNoteOpen()) << name;
+                ASSERT_TRUE(child->GetDocument()->GetNoteHelper()->isNoteNewlyCreated());
+                if (how == CloseBy::NoAtTheQuestion)
+                    child->GetDocument()->GetNoteHelper()->setNoteChanged(true);
+                paths.push_back(data() + "/" + name);
+                windows.emplace_back(child);
+                editors.emplace_back(editor);
+            }
+            ASSERT_EQ(ControlCore::Note::openNoteCount(), count);
+            Answerer no("NoButton");
+            if (how == CloseBy::CloseAll) {
+                // Every window closes before any of them is deleted.
+                int budget = count;
+                while (QMdiSubWindow* child = frame_->GetActiveChild()) {
+                    ASSERT_TRUE(child->close());
+                    ASSERT_GE(--budget, 0);
+                }
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            } else {
+                for (auto& window : windows) EXPECT_TRUE(Close(window));
+            }
+            EXPECT_EQ(no.asked, how == CloseBy::NoAtTheQuestion ? count : 0);
+            for (size_t i = 0; i < paths.size(); ++i) {
+                EXPECT_TRUE(windows[i].isNull());
+                EXPECT_TRUE(editors[i].isNull());
+                EXPECT_FALSE(std::filesystem::exists(paths[i])) << paths[i];
+                EXPECT_FALSE(FileInfo::isFileInDb(paths[i])) << paths[i];
+            }
+            EXPECT_EQ(ControlCore::Note::openNoteCount(), 0);
+            EXPECT_TRUE(openNotes_.isEmpty());
+            EXPECT_TRUE(WatcherIgnoreList().Text().isEmpty());
+        }
+    }
+}
+
+// The notes that existed before: closed unchanged, saved at the question, kept by Cancel and
+// closed afterwards, dropped by "No"; each keeps its file and rows and its editor shows it
+// until its window goes.
+TEST_F(ChildFrameEditorTest, SavedNotesCloseOnEveryAnswer) {
+    struct {
+        const char* button;  // "" for an unchanged note
+        bool closes;
+    } cases[] = {{"", true}, {"YesButton", true}, {"NoButton", true}, {"CancelButton", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::string name = "Kept" + std::to_string(n++) + ".kvx";
+        CChildFrame* child = Open(name);
+        ASSERT_NE(child, nullptr);
+        QPointer<CNoteEditView> editor = Editor(child);
+        ASSERT_TRUE(editor && editor->IsNoteOpen());
+        ControlCore::NoteHelper* note = child->GetDocument()->GetNoteHelper();
+        if (*c.button != 0) note->setNoteChanged(true);
+        std::unique_ptr<Answerer> answer;
+        if (*c.button != 0) answer = std::make_unique<Answerer>(c.button);
+        EXPECT_EQ(Close(child), c.closes);
+        if (!c.closes) {
+            // The window stays with its note open and changed in its editor.
+            ASSERT_TRUE(editor && editor->IsNoteOpen());
+            EXPECT_EQ(editor->GetNoteHelper(), note);
+            EXPECT_TRUE(note->isNoteChanged());
+            note->setNoteChanged(false);
+            EXPECT_TRUE(Close(child));
+        }
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_TRUE(std::filesystem::exists(data() + "/" + name));
+        EXPECT_TRUE(FileInfo::isFileInDb(data() + "/" + name));
+        EXPECT_EQ(ControlCore::Note::openNoteCount(), 0);
+    }
+    EXPECT_TRUE(openNotes_.isEmpty());
+}
+
+// The note closed under its editor (by the document, as a new note is dropped): the editor lets
+// go of it first and shows no note afterwards, and its window still closes cleanly.
+TEST_F(ChildFrameEditorTest, TheEditorLetsGoOfANoteClosedUnderIt) {
+    CChildFrame* child = Open("Under.kvx");
+    ASSERT_NE(child, nullptr);
+    QPointer<CNoteEditView> editor = Editor(child);
+    ASSERT_TRUE(editor && editor->IsNoteOpen());
+    child->GetDocument()->CloseNote();
+    EXPECT_EQ(ControlCore::Note::openNoteCount(), 0);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->GetNoteHelper(), nullptr);
+    EXPECT_FALSE(editor->IsNoteOpen());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Close(child));
+    EXPECT_TRUE(editor.isNull());
 }
 
 }  // namespace
