@@ -12,12 +12,15 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "AppPaths/AppPaths.h"
 #include "AssetFiles.h"
@@ -60,6 +63,24 @@ constexpr int kScreenHeight = 1920;
 constexpr int kSdkCacheLimitMb = 200;
 // The files of the library database that a first run moves aside.
 constexpr const char* kDatabaseFileSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
+// How long the shut-down may take once the event loop ended; past it the process ends at once
+// (a worker that does not stop, a wait that never returns).
+constexpr std::chrono::seconds kShutdownLimit{20};
+
+// Started once the program is to end: ends the process with code 0 if it still runs after the
+// limit. It touches nothing the shut-down destroys.
+void WatchShutdown() {
+    static std::once_flag armed;
+    std::call_once(armed, [] {
+        std::thread([] {
+            std::this_thread::sleep_for(kShutdownLimit);
+            static const char kLine[] = "kavel: the shut-down did not finish in time; ending\n";
+            [[maybe_unused]] const ssize_t n = ::write(2, kLine, sizeof kLine - 1);
+            ::_exit(0);
+        }).detach();
+    });
+}
 
 // The write end is used by the signal handler only.
 int g_signalPipe[2] = {-1, -1};
@@ -176,6 +197,7 @@ int CApplicationApp::Run() {
         return kStartupFailed;
     }
     const int code = m_endAsked ? 0 : exec();
+    WatchShutdown();
     const int exitCode = ExitInstance();
     return code != 0 ? code : exitCode;
 }
@@ -210,6 +232,7 @@ bool CApplicationApp::InitInstance() {
     // File operations a killed run left half done are answered before the tree is built.
     ReplayOperationJournal();
     m_mainFrame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*this));
+    m_mainFrame->installEventFilter(this);
     m_noteOpener = std::make_unique<CNoteOpener>(m_mainFrame.get(), m_openNotes);
     // The frame's sync: the cloud connector over the program's settings, the chooser and the
     // sign-in page over the frame; the sync's own writes go to the folder watcher's ignore list.
@@ -276,6 +299,8 @@ bool CApplicationApp::InitInstance() {
 
     // Second starts are served from here on; the next start-up may run its check.
     m_pipeServer = std::make_unique<CPipeServer>([this](const QString& path) {
+        // A program that is ending shows no window again.
+        if (m_endAsked) return;
         RequestOpenNote(path, 0, 0, 0, 0);
         if (m_mainFrame) m_mainFrame->BringToForeground();
     });
@@ -454,5 +479,26 @@ void CApplicationApp::OnTerminationSignal() {
     ORVI_LOG(0, kLogPrefix, "Asked to end");
     m_endAsked = true;
     closeAllWindows();
-    quit();
+    EndProgram();
+}
+
+bool CApplicationApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && m_mainFrame && watched == m_mainFrame.get()) {
+        // After the frame's own handling: a close it refused leaves it shown.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_mainFrame && m_mainFrame->isHidden()) EndProgram();
+            },
+            Qt::QueuedConnection);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void CApplicationApp::EndProgram() {
+    ORVI_LOG(1, kLogPrefix, "CApplicationApp::EndProgram()");
+    m_endAsked = true;
+    WatchShutdown();
+    // exit, not quit: no window may veto the end, and nested loops end too.
+    exit(0);
 }

@@ -204,9 +204,16 @@ public:
     // The background packages offered by the server and those downloaded.
     CBackgroundPackages m_backgroundPackages;
 
+protected:
+    // The main frame's close that went through ends the program, whatever other windows show.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void InstallTerminationHandlers();
     void OnTerminationSignal();
+    // Ends the event loop and every loop nested in it (no window can refuse it) and bounds the
+    // rest of the shut-down: a process whose shut-down hangs still ends.
+    void EndProgram();
     void ReleaseScribletFolderMarker();
     void RegisterNewNoteCommands();
     void RegisterApplicationCommands();
