@@ -121,6 +121,10 @@ void CNimbraSyncConnector::SetOpenChangedNotes(std::set<std::string> paths) {
 bool CNimbraSyncConnector::StartSync() {
     if (m_agent->getSyncState()) return false;
     if (m_thread.joinable()) m_thread.join();
+    // The account is read here, on the UI thread: the keychain is reached from no worker.
+    std::string token, userId;
+    DbManager::getNimbraAuth(token, userId);
+    m_agent->setAccount(std::move(token), std::move(userId));
     m_agent->setSyncState(true);
     m_thread = std::thread(SyncThreadProc, this);
     return true;
@@ -153,8 +157,14 @@ void CNimbraSyncConnector::Deliver() {
         std::lock_guard<std::mutex> hold(m_queueLock);
         taken.swap(m_queue);
     }
-    if (!m_sink) return;
-    for (const SyncMessage& m : taken) m_sink(m);
+    for (const SyncMessage& m : taken) {
+        if (m.message == kAccountRefusedMessage) {
+            DbManager::clearNimbraAccount();
+            Log("NIMBRASYNC - the account's token was refused, the account removed");
+            continue;
+        }
+        if (m_sink) m_sink(m);
+    }
 }
 
 void CNimbraSyncConnector::CloseHandleOnce() {
@@ -180,12 +190,10 @@ bool CNimbraSyncConnector::RunSync() {
     int code = 0;
     if (!m_agent->initializeInfo(&code)) {
         if (stopBefore) m_agent->setStopSync(true);
-        // A refused token cannot succeed at a later run: the account goes, so that the next
-        // sign-in or sync asks for the sign-in page instead of failing each time.
-        if (code == 401 || code == 403) {
-            DbManager::clearNimbraAccount();
-            Log("NIMBRASYNC - the account's token was refused, the account removed");
-        }
+        // A refused token cannot succeed at a later run: the account goes (on the UI thread,
+        // which holds the keychain), so that the next sign-in or sync asks for the sign-in page
+        // instead of failing each time.
+        if (code == 401 || code == 403) Post(kAccountRefusedMessage, 0, 0);
         const bool stop = m_agent->isStopSync();
         if (InSetUpSet(code) && !stop) Post(kRunMessage, 4, 1);
         CloseHandleOnce();

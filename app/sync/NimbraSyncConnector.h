@@ -41,6 +41,9 @@ public:
     static constexpr int kRunMessage = 1111;
     static constexpr int kProgressMessage = 1151;
     static constexpr int kFileChangedMessage = 1358;
+    // The worker's word that the cloud refused the account's token: Deliver removes the account
+    // on the UI thread and hands nothing to the sink.
+    static constexpr int kAccountRefusedMessage = -1;
 
     using Sink = std::function<void(const SyncMessage&)>;
 

@@ -1,16 +1,15 @@
 #pragma once
 
 // The desktop keychain (Secret Service, KWallet) as the program's secret store, through
-// QtKeychain. Each job runs to its end on the calling thread; without a keychain (or without a
-// Qt application object) every call fails at once. Secrets never fall back to a clear file.
+// QtKeychain. Every job runs on the application's thread (QtKeychain's job queue lives there):
+// a call from that thread waits in a nested event loop, a call from another thread waits for the
+// application's thread to run the job, so that thread must not be waiting for the caller (an
+// unanswered call fails at its time-out). Without a keychain (or without a Qt application
+// object) every call fails. Secrets never fall back to a clear file.
 
 #include <QString>
 
 #include "SecretStore/SecretStore.h"
-
-namespace QKeychain {
-class Job;
-}
 
 class KeychainSecretStore : public SecretStore {
 public:
@@ -21,7 +20,5 @@ public:
     bool remove(const std::string& key) override;
 
 private:
-    bool run(QKeychain::Job& job) const;
-
     QString m_service;
 };

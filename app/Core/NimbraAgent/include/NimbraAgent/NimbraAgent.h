@@ -92,6 +92,9 @@ public:
     // another agent holds the lock.
     bool openHandle();
     void closeHandle();
+    // The account the next initializeInfo signs in with, read by the owner on the thread that
+    // may reach the keychain; without one, initializeInfo reads the library's account itself.
+    void setAccount(std::string accessToken, std::string userId);
     bool initializeInfo(int* code);
     bool setStopSync(bool stop);
     bool isStopSync() const;

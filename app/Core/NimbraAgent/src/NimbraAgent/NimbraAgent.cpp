@@ -86,6 +86,10 @@ void NimbraAgent::setSettings(const NimbraAgentSettings& settings) {
     if (m_impl) m_impl->settings = settings;
 }
 
+void NimbraAgent::setAccount(std::string accessToken, std::string userId) {
+    if (m_impl) m_impl->account.emplace(std::move(accessToken), std::move(userId));
+}
+
 void NimbraAgent::setOpenChangesQuery(OpenChangesQuery query) {
     if (m_impl) m_impl->openChanges = std::move(query);
 }
@@ -158,7 +162,13 @@ bool NimbraAgent::initializeInfo(int* code) {
     proxy.port = port;
 
     std::string token, userId;
-    DbManager::getNimbraAuth(token, userId);
+    if (d.account) {
+        token = std::move(d.account->first);
+        userId = std::move(d.account->second);
+        d.account.reset();
+    } else {
+        DbManager::getNimbraAuth(token, userId);
+    }
     d.userInfo.access_token = token;
     d.userInfo.uid = userId;
     d.userInfo.cid = d.settings.clientId;

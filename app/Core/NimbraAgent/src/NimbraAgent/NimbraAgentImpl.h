@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NimbraAgent/NimbraAgent.h"
@@ -35,6 +36,8 @@ struct NimbraAgent::Impl {
     int32_t progressDone = 0;
 
     NimbraAgentSettings settings;
+    // The account the owner handed for the next run (taken by initializeInfo).
+    std::optional<std::pair<std::string, std::string>> account;
     OpenChangesQuery openChanges;
     int lockFd = -1;
     bool handleOpen = false;
