@@ -1,14 +1,25 @@
 #include "Common/KavelDialog.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "orvi/Log.h"
@@ -32,11 +43,17 @@ QPoint MainWindowCentre() {
     return QPoint(0, 0);
 }
 
+// The centre of a widget on the screen: a window's frame, a child's own rectangle.
+QPoint ScreenCentre(const QWidget* widget) {
+    if (widget->isWindow()) return widget->frameGeometry().center();
+    return widget->mapToGlobal(widget->rect().center());
+}
+
 // The box centred over its owner (its parent, else the main window, else the screen).
 void CentreOnOwner(QWidget* box) {
     QWidget* owner = box->parentWidget();
     if (owner == nullptr) owner = qobject_cast<QWidget*>(GetMainFrameWindow());
-    const QPoint centre = owner != nullptr ? owner->frameGeometry().center() : MainWindowCentre();
+    const QPoint centre = owner != nullptr ? ScreenCentre(owner) : MainWindowCentre();
     box->move(centre.x() - box->width() / 2, centre.y() - box->height() / 2);
 }
 
@@ -63,7 +80,217 @@ QLabel* MakeDialogSeparator(QWidget* parent) {
 }
 
 void MoveCentredOver(QWidget* box, const QWidget* owner) {
-    box->move(owner->frameGeometry().center() - box->rect().center());
+    box->move(ScreenCentre(owner) - box->rect().center());
+}
+
+namespace {
+
+// The room a button's style gives its text, and the text's need (with the icon beside it).
+QSize ButtonTextRoom(const QAbstractButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button)) {
+        element = QStyle::SE_CheckBoxContents;
+    } else if (qobject_cast<const QRadioButton*>(button)) {
+        element = QStyle::SE_RadioButtonContents;
+    } else if (!qobject_cast<const QPushButton*>(button)) {
+        return button->size();
+    }
+    return button->style()->subElementRect(element, &option, button).size();
+}
+
+QSize ButtonTextNeed(const QAbstractButton* button) {
+    QSize need = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+    if (!button->icon().isNull()) need.rwidth() += button->iconSize().width() + 4;
+    return need;
+}
+
+// A label showing text (not a picture, not rich text laid out by a document).
+bool IsTextLabel(const QWidget* widget) {
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    return label != nullptr && !label->text().isEmpty() && label->pixmap().isNull();
+}
+
+bool IsTextButton(const QWidget* widget) {
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button != nullptr && !button->text().isEmpty();
+}
+
+// A plain panel whose children are placed by hand: fitted like the window.
+bool IsPlainPanel(const QWidget* widget) {
+    if (widget->layout() != nullptr || widget->isWindow()) return false;
+    if (qobject_cast<const QAbstractScrollArea*>(widget) ||
+        qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+        qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTabWidget*>(widget) ||
+        qobject_cast<const QStackedWidget*>(widget) ||
+        qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLabel*>(widget))
+        return false;
+    for (const QObject* child : widget->children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (w != nullptr && !w->isWindow() && !w->isHidden()) return true;
+    }
+    return false;
+}
+
+// The children of a panel that the fitting moves: shown (or to be shown) and not windows.
+std::vector<QWidget*> PlacedChildren(QWidget* panel) {
+    std::vector<QWidget*> children;
+    for (QObject* child : panel->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w != nullptr && !w->isWindow() && !w->isHidden()) children.push_back(w);
+    }
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+    return children;
+}
+
+// How far right a control may reach in its panel: the panel's width less a margin as wide as
+// the control's own left margin (at most 20 pixels).
+int RightLimit(const QWidget* control, const QWidget* panel) {
+    return panel->width() - std::clamp(control->x(), 0, 20);
+}
+
+// Makes a control `grow` pixels taller, moving its panel's children that lie wholly below its
+// old bottom down and stretching those reaching across it.
+void GrowDown(QWidget* control, int grow, const std::vector<QWidget*>& siblings) {
+    const int oldBottom = control->y() + control->height();
+    for (QWidget* sibling : siblings) {
+        if (sibling == control) continue;
+        const QRect r = sibling->geometry();
+        if (r.top() >= oldBottom) {
+            sibling->move(r.x(), r.y() + grow);
+        } else if (r.top() <= control->y() && r.y() + r.height() > oldBottom &&
+                   !IsTextLabel(sibling) && !IsTextButton(sibling)) {
+            sibling->resize(r.width(), r.height() + grow);
+        }
+    }
+    control->resize(control->width(), control->height() + grow);
+}
+
+// Widens or heightens one label to its text; returns how much the panel's content below it
+// moved down.
+int FitLabel(QLabel* label, const QWidget* panel, const std::vector<QWidget*>& siblings) {
+    if (!label->wordWrap()) {
+        const QSize need = label->sizeHint();
+        if (need.width() > label->width()) {
+            const int limit = RightLimit(label, panel) - label->x();
+            if (need.width() <= limit) {
+                if (label->alignment() & Qt::AlignRight) {
+                    const int right = label->x() + label->width();
+                    label->setGeometry(std::max(0, right - need.width()), label->y(), need.width(),
+                                       label->height());
+                } else {
+                    label->resize(need.width(), label->height());
+                }
+            } else {
+                label->resize(std::max(label->width(), limit), label->height());
+                label->setWordWrap(true);
+            }
+        }
+    }
+    const int needHeight =
+        label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+    const int grow = needHeight - label->height();
+    if (grow <= 0) return 0;
+    // Less than a line short: the label takes the room about itself, which lies empty in these
+    // layouts; a line or more: what lies below makes way.
+    if (grow < label->fontMetrics().lineSpacing()) {
+        const Qt::Alignment vertical = label->alignment() & Qt::AlignVertical_Mask;
+        const int up = vertical == Qt::AlignTop ? 0 : vertical == Qt::AlignBottom ? grow : grow / 2;
+        label->setGeometry(label->x(), std::max(0, label->y() - up), label->width(), needHeight);
+        return 0;
+    }
+    GrowDown(label, grow, siblings);
+    return grow;
+}
+
+// Widens a button to its text within its panel, away from the panel's nearer edge; buttons
+// beside it in its row move along.
+void FitButton(QAbstractButton* button, const QWidget* panel,
+               const std::vector<QWidget*>& siblings) {
+    // Too low for its text: taller about its middle, within the panel.
+    const int higher = ButtonTextNeed(button).height() - ButtonTextRoom(button).height();
+    if (higher > 0) {
+        const int top = std::clamp(button->y() - (higher + 1) / 2, 0,
+                                   std::max(0, panel->height() - button->height() - higher));
+        button->setGeometry(button->x(), std::min(button->y(), top), button->width(),
+                            button->height() + higher);
+    }
+    const int more = ButtonTextNeed(button).width() - ButtonTextRoom(button).width();
+    if (more <= 0) return;
+    const QRect old = button->geometry();
+    const bool leftward = old.center().x() > panel->width() / 2;
+    const int grow = leftward ? std::min(more, old.x() - std::clamp(old.x(), 0, 20) / 2)
+                              : std::min(more, RightLimit(button, panel) - (old.x() + old.width()));
+    if (grow <= 0) return;
+    for (QWidget* sibling : siblings) {
+        const QRect r = sibling->geometry();
+        if (sibling == button || r.bottom() < old.top() || r.top() > old.bottom()) continue;
+        if (leftward && r.right() < old.left() && qobject_cast<QAbstractButton*>(sibling))
+            sibling->move(std::max(0, r.x() - grow), r.y());
+        if (!leftward && r.left() > old.right() && qobject_cast<QAbstractButton*>(sibling))
+            sibling->move(r.x() + grow, r.y());
+    }
+    if (leftward)
+        button->setGeometry(old.x() - grow, old.y(), old.width() + grow, old.height());
+    else
+        button->resize(old.width() + grow, old.height());
+}
+
+// Fits a panel's texts; returns how much taller its content became.
+int FitPanel(QWidget* panel) {
+    const std::vector<QWidget*> children = PlacedChildren(panel);
+    int grown = 0;
+    for (QWidget* child : children) {
+        if (IsTextLabel(child)) {
+            grown += FitLabel(static_cast<QLabel*>(child), panel, children);
+        } else if (IsTextButton(child)) {
+            FitButton(static_cast<QAbstractButton*>(child), panel, children);
+        } else if (IsPlainPanel(child)) {
+            const int grow = FitPanel(child);
+            if (grow > 0) {
+                // The panel's own content moved already; the panel makes room for it.
+                GrowDown(child, grow, children);
+                grown += grow;
+            }
+        }
+    }
+    return grown;
+}
+
+}  // namespace
+
+bool TextFitsControl(const QWidget* control) {
+    if (IsTextButton(control)) {
+        const auto* button = static_cast<const QAbstractButton*>(control);
+        const QSize need = ButtonTextNeed(button);
+        const QSize room = ButtonTextRoom(button);
+        return need.width() <= room.width() && need.height() <= room.height();
+    }
+    if (!IsTextLabel(control)) return true;
+    const auto* label = static_cast<const QLabel*>(control);
+    if (label->wordWrap()) return label->heightForWidth(label->width()) <= label->height();
+    const QSize need = label->sizeHint();
+    return need.width() <= label->width() && need.height() <= label->height();
+}
+
+int FitWindowTexts(QWidget* window) {
+    if (window == nullptr || window->layout() != nullptr) return 0;
+    const int grow = FitPanel(window);
+    if (grow <= 0) return 0;
+    const QSize size(window->width(), window->height() + grow);
+    if (window->minimumSize() == window->maximumSize()) {
+        window->setFixedSize(size);
+    } else {
+        window->setMinimumHeight(std::min(window->minimumHeight() + grow, QWIDGETSIZE_MAX));
+        window->resize(size);
+    }
+    if (window->isWindow()) window->move(window->x(), window->y() - grow / 2);
+    return grow;
 }
 
 void InitDialogGlobals() {
@@ -167,6 +394,17 @@ QString KavelString(int id) {
             return QCoreApplication::translate("Kavel", "Add tags");
         case 2066:
             return QCoreApplication::translate("Kavel", "Remove Tags");
+        case 2032:
+            return QCoreApplication::translate("Kavel", "Add");
+        case 2108:
+            return QCoreApplication::translate("Kavel", "Folder");
+        // The clip-art and shape chooser.
+        case 3415:
+            return QCoreApplication::translate("Kavel", "Illustration");
+        case 59462:
+            return QCoreApplication::translate("Kavel", "Clip art");
+        case 59463:
+            return QCoreApplication::translate("Kavel", "Shape");
         case 2079:
             return QCoreApplication::translate("Kavel", "Edit tags");
         case 2209:
@@ -893,6 +1131,8 @@ CKavelDialog::~CKavelDialog() {
 }
 
 void CKavelDialog::showEvent(QShowEvent* event) {
+    // Each dialog has laid itself out by now; its texts get the room they need.
+    FitWindowTexts(this);
     QDialog::showEvent(event);
     SetShown(true);
 }

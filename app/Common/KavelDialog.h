@@ -39,6 +39,16 @@ QLabel* MakeDialogSeparator(QWidget* parent);
 // Moves box so its centre lies on the centre of owner's frame.
 void MoveCentredOver(QWidget* box, const QWidget* owner);
 
+// Whether a label's or a button's whole text shows in its rectangle, as the font measures it (a
+// word-wrapped label at its width); a control without text fits.
+bool TextFitsControl(const QWidget* control);
+// Makes a window's fixed layout give way to its texts: every label and button of the window
+// (and of its plain panels) that its text does not fit is widened within its panel, or wrapped
+// and made taller; what lies below a taller one moves down, the panels and the window grow, and
+// a top-level window stays centred where it was. Windows laid out by a layout are left to it.
+// Returns how much taller the window became.
+int FitWindowTexts(QWidget* window);
+
 class CKavelDialog : public QDialog {
     Q_OBJECT
 

@@ -60,7 +60,8 @@ void CSemiTRBtn::paintEvent(QPaintEvent*) {
     const QImage& image = m_images[m_state].isNull() ? m_images[0] : m_images[m_state];
     if (image.isNull()) return;
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A window of its own shows the picture's alpha as it is; a child lays it over its parent.
+    if (isWindow()) painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPoint(0, 0), image);
 }
 

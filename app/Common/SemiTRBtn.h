@@ -3,7 +3,8 @@
 // A floating picture button over a window: a frameless tool window with a translucent
 // background that shows one of three PNG pictures (normal, hover, pressed) with their own alpha.
 // It tells its parent about clicks and about drags beyond its top or bottom edge by posting
-// program messages that carry the button's address.
+// program messages that carry the button's address. An owner may make it a child of its window
+// instead; it then lays its picture over the window.
 
 #include <QImage>
 #include <QRect>

@@ -82,6 +82,9 @@ void CScribletDlg::InitWindow() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_closeButton = MakeScribletButton(this, kCloseImages);
+    // The close button is part of the window, over its caption strip: a window of its own would
+    // be stacked by the window manager, often under the memo.
+    m_closeButton->setParent(this, Qt::Widget);
     m_toolBar = new CScribletToolBar(this);
     m_toolBar->setGeometry(1, kCaptionHeight, width() - 2, CScribletToolBar::kHeight);
     m_toolBar->show();
@@ -116,8 +119,8 @@ void CScribletDlg::SetTitleFromFileTime() {
 
 void CScribletDlg::PlaceCloseButton() {
     if (!m_closeButton) return;
-    const QRect frame = frameGeometry();
-    m_closeButton->move(frame.right() + 1 - 20, frame.top() + 2);
+    m_closeButton->move(width() - 20, 2);
+    m_closeButton->raise();
 }
 
 void CScribletDlg::HideArrowAndPopups() {

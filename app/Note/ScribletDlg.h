@@ -2,10 +2,11 @@
 
 // The Scriblet quick-memo window: a small frameless window of fixed size that the application
 // runs modally for a memo of the Scriblet folders. A drawn caption strip shows the memo's date
-// and time and moves the window when dragged; a close button and a small pointer (shown under
-// the tool bar's open popup) float above it as frameless tool windows that follow it; below the
-// strip the tool bar and the memo's canvas. It answers the tool bar's and the canvas's messages
-// and closes only after the view's question about unsaved changes. UI thread only.
+// and time and moves the window when dragged, with the close button at its right end; a small
+// pointer (shown under the tool bar's open popup) floats above the window as a frameless tool
+// window that follows it; below the strip the tool bar and the memo's canvas. It answers the tool
+// bar's and the canvas's messages and closes only after the view's question about unsaved changes.
+// UI thread only.
 
 #include <QImage>
 #include <QPoint>

@@ -243,6 +243,11 @@ TEST_F(ScribletTest, AClickOnTheFloatingCloseButtonClosesTheWindow) {
     QWidget* close = dialog->CloseButton();
     ASSERT_TRUE(close->isVisible());
     EXPECT_EQ(close->size(), QSize(16, 16));
+    // It is part of the memo window, at the right end of its caption strip, above the strip.
+    EXPECT_FALSE(close->isWindow());
+    EXPECT_EQ(close->parentWidget(), dialog);
+    EXPECT_EQ(close->geometry(), QRect(dialog->width() - 20, 2, 16, 16));
+    EXPECT_EQ(dialog->childAt(dialog->width() - 12, 10), close);
     // A release off the button is no click.
     QTest::mousePress(close, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     QTest::mouseRelease(close, Qt::LeftButton, Qt::NoModifier, QPoint(8, 40));
@@ -277,6 +282,27 @@ TEST_F(ScribletTest, ANewMemoAnsweredNoIsDeletedAnOlderOneKeepsItsFile) {
         std::error_code ec;
         fs::remove(path, ec);
     }
+}
+
+TEST_F(ScribletTest, TheSaveQuestionShowsCentredOverTheMemo) {
+    CScribletDlg* dialog = Show(WriteMemo("question.kvx"));
+    ASSERT_NE(Note(), nullptr);
+    dialog->move(150, 60);
+    QCoreApplication::processEvents();
+    Draw();
+    QPoint boxCentre;
+    AnswerNextBox([&boxCentre](CYesNoCancelDialog* box) {
+        boxCentre = box->frameGeometry().center();
+        return box->GetCancelButton();
+    });
+    Key(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(dialog->isVisible());
+    // Centred over the memo's canvas, whose centre lies on the screen where the memo is.
+    const QPoint viewCentre = dialog->View()->mapToGlobal(dialog->View()->rect().center());
+    EXPECT_LE((boxCentre - viewCentre).manhattanLength(), 4)
+        << boxCentre.x() << "," << boxCentre.y() << " vs " << viewCentre.x() << ","
+        << viewCentre.y();
+    EXPECT_TRUE(dialog->frameGeometry().contains(boxCentre));
 }
 
 TEST_F(ScribletTest, CancelKeepsTheWindowAndYesSaves) {
@@ -340,7 +366,8 @@ TEST_F(ScribletTest, DraggingTheStripMovesTheWindowHidesThePaletteAndTheCloseBut
     EXPECT_FALSE(dialog->ToolBar()->Palette()->isVisible());
     EXPECT_FALSE(dialog->ArrowButton()->isVisible());
     const QRect frame = dialog->frameGeometry();
-    EXPECT_EQ(dialog->CloseButton()->pos(), QPoint(frame.right() + 1 - 20, frame.top() + 2));
+    EXPECT_EQ(dialog->CloseButton()->mapToGlobal(QPoint(0, 0)),
+              QPoint(frame.right() + 1 - 20, frame.top() + 2));
     // Below the strip the window does not move.
     mouse(QEvent::MouseButtonPress, QPoint(60, 300), Qt::LeftButton);
     mouse(QEvent::MouseMove, QPoint(90, 340), Qt::LeftButton);

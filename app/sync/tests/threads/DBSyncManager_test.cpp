@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -494,12 +495,19 @@ TEST(DatabaseError, LayoutTextsAndFocus) {
         QWidget* widget;
         QRect rect;
     } const layout[] = {
-        {dialog.GetTextLine(), {38, 23, 299, 17}},
         {dialog.GetMessageBox(), {38, 58, 375, 145}},
         {dialog.GetSeparator(), {0, 230, 458, 1}},
         {dialog.GetCloseButton(), {358, 239, 86, 26}},
     };
     for (const auto& item : layout) EXPECT_EQ(item.widget->geometry(), item.rect);
+    // The text line's place (38, 23) 299 x 17 gives way to its whole text, on one line about the
+    // same middle.
+    const QRect line = dialog.GetTextLine()->geometry();
+    EXPECT_EQ(line.x(), 38);
+    EXPECT_GE(line.width(), 299);
+    EXPECT_LE(std::abs(line.center().y() - QRect(38, 23, 299, 17).center().y()), 1);
+    EXPECT_TRUE(TextFitsControl(dialog.GetTextLine()));
+    EXPECT_LT(line.bottom(), 58);
     EXPECT_EQ(dialog.size(), QSize(458, 275 + CaptionHeight));
     EXPECT_EQ(dialog.GetTemplateId(), 1474);
     EXPECT_TRUE(dialog.GetMessageBox()->isReadOnly());
