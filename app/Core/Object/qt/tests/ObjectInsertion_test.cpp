@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "InsertionTestRig.h"
@@ -13,6 +17,7 @@
 #include "ObjectUtilQt/ObjectUtilQt.h"
 #include "orvi/List.h"
 #include "orvi/Log.h"
+#include "orvi/ObjectImage.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/String.h"
 
@@ -446,6 +451,41 @@ TEST_F(ObjectInsertionTest, AShapeIsCentredWhateverTheClientRectangle) {
                   static_cast<int>(1000 * (width / 360)));
         EXPECT_EQ(kavel_test::Utf8(shape->GetOorDataString(Str("strokeColor").get())), "#FF000000");
     }
+}
+
+TEST_F(ObjectInsertionTest, ANewShapeDrawsAsItsStoredColoursSay) {
+    // A closed shape: a square over the whole frame.
+    const std::string folder = ObjectUtil::getShapeFolder();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/panel_shape_icon_02_02_normal.html", std::ios::binary)
+        << "<v:shape coordsize=\"21600,21600\" path=\"m,l,21600r21600,l21600,xe\"></v:shape>";
+    manager_.insertShapeImage(QStringLiteral("preload/shape/panel_shape_icon_02_02_normal.html"), 1,
+                              kClient, 7);
+    ASSERT_EQ(Count(kImages), 1);
+    Orvi::ObjectBase* shape = Images()[0];
+    EXPECT_EQ(kavel_test::Utf8(shape->GetOorDataString(Str("strokeColor").get())), "#FF000000");
+    EXPECT_EQ(kavel_test::Utf8(shape->GetOorDataString(Str("fillColor").get())), "#00000000");
+    auto* image = static_cast<Orvi::ObjectImage*>(shape);
+    const Orvi::Bitmap* b = image->GetImage();
+    ASSERT_NE(b, nullptr);
+    const int w = b->GetWidth(), h = b->GetHeight();
+    ASSERT_GT(w, 20);
+    ASSERT_GT(h, 20);
+    const auto pixel = [&](int x, int y) {
+        uint32_t value = 0;
+        std::memcpy(&value, b->GetBuffer() + static_cast<size_t>(y) * b->GetRowBytes() + x * 4, 4);
+        return value;
+    };
+    // No fill: the inside is clear.
+    for (const auto& [x, y] : {std::pair{w / 2, h / 2}, {w / 3, h / 3}, {2 * w / 3, 2 * h / 3}})
+        EXPECT_EQ(pixel(x, y) >> 24, 0u) << x << ", " << y;
+    // The outline: the most opaque pixel of the middle row's left half is opaque black.
+    uint32_t edge = 0;
+    for (int x = 0; x < w / 2; ++x)
+        if ((pixel(x, h / 2) >> 24) > (edge >> 24)) edge = pixel(x, h / 2);
+    EXPECT_EQ(edge >> 24, 0xFFu);
+    EXPECT_EQ(edge & 0x00FFFFFFu, 0u);
+    image->ReleaseImage();
 }
 
 // ---- Video and web video

@@ -621,7 +621,8 @@ void ObjectManager::insertShapeImage(const Orvi::String* shapePath, int preload,
     setInt("startY", inner.top);
     setInt("endX", inner.right);
     setInt("endY", inner.bottom);
-    ObjectUtil::updateShapeBitmap(image.get(), strokeWidth, 0, static_cast<int>(0xFF000000u), note);
+    // The picture as the stored colours say: an opaque black outline and no fill.
+    ObjectUtil::updateShapeBitmap(image.get(), strokeWidth, static_cast<int>(0xFF000000u), 0, note);
     admitOwned(*this, std::move(image), true);
 }
 
