@@ -105,7 +105,8 @@ void CNotePenSizeDlg::Reload() {
     const int level = LevelOfSize(m_listener->GetCurrentPenSize(), minLevel, maxLevel);
     m_sizeSlider->setValue(level);
     m_sizeValue->setText(QString::number(level));
-    if (!HasAlpha(name)) {
+    // The transparency is the drawing pen's: a marker drawn by the ink pen takes none.
+    if (!HasAlpha(canvas->getDrawingPenName(name))) {
         m_alphaValue->setText(QStringLiteral("0%"));
         m_alphaSlider->setValue(0);
         SetAlphaControlsEnabled(false);
@@ -136,7 +137,8 @@ void CNotePenSizeDlg::UpdateControlStates() {
     m_sizeValue->setEnabled(true);
     m_thicknessLabel->setEnabled(true);
     m_sizeSlider->setEnabled(true);
-    if (m_listener != nullptr && HasAlpha(m_listener->GetCurrentPenName()))
+    if (m_listener != nullptr && note->getCanvasHelper() != nullptr &&
+        HasAlpha(note->getCanvasHelper()->getDrawingPenName(m_listener->GetCurrentPenName())))
         SetAlphaControlsEnabled(true);
 }
 

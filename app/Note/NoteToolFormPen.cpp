@@ -229,6 +229,9 @@ void CNoteToolFormPen::OnCanvasPenColor(int argb) {
 }
 
 void CNoteToolFormPen::ReportPen(int index) {
+    // The current pen's button shows pressed, the others normal.
+    for (int i = 0; i < CNotePenButton::kPenCount; ++i)
+        m_penButtons[static_cast<size_t>(i)]->SetCheck(i == index ? 1 : 0);
     if (parentWidget() != nullptr)
         SendKavelMessage(parentWidget(), kPenChangedMessage, 0, index, {}, 0);
 }

@@ -122,8 +122,9 @@ private:
     void EnablePaletteFor(const QString& penName);
     // Registers the pen-change listener on the canvas unless it is registered there already.
     void FollowCanvas(ControlCore::CanvasHelper* canvas);
-    // Pens whose module the canvas has not loaded are disabled.
+    // Pens that nothing loaded draws (no module of their own, no stand-in) are disabled.
     void EnableLoadedPens(ControlCore::CanvasHelper* canvas);
+    // The pen of that index is current: its button is checked and the tool dialog is told.
     void ReportPen(int index);
     void ReloadSizeDialog(bool post);
     void InvalidatePreview();

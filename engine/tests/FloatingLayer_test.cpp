@@ -235,6 +235,31 @@ TEST_F(FloatingLayerTest, ObliquePenStrokesDefaultToTheChineseBrush) {
     EXPECT_EQ(Utf8(stroke->GetDefaultPenName()), std::string(kPackage) + "ChineseBrush");
 }
 
+// A pen whose module is missing is drawn by its stand-in; its stroke keeps the pen's name and
+// names the stand-in as its default pen, also where the hand-over table has no row for the pen.
+TEST_F(FloatingLayerTest, AStandInsStrokeNamesThePenAndDefaultsToTheStandIn) {
+    const struct {
+        const char* pen;
+        const char* defaultPen;
+    } cases[] = {{"FountainPen", "InkPen"}, {"Marker", "InkPen"}, {"Pencil", "InkPen"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pen);
+        PenEntry* entry = manager.GetPenOrStandIn(Str(std::string(kPackage) + c.pen).get());
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->standIn, nullptr);
+        ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {5, 5, 1}, {}, entry));
+        ASSERT_TRUE(Draw(PenEvent::ACTION_UP, {6, 6, 2}, {}, entry));
+        auto stroke = Detach();
+        EXPECT_EQ(Utf8(stroke->GetPenName()), std::string(kPackage) + c.pen);
+        EXPECT_EQ(Utf8(stroke->GetDefaultPenName()), std::string(kPackage) + c.defaultPen);
+        EXPECT_FALSE(LogOf(entry->pen).draws.empty()) << "the stand-in drew";
+    }
+    // The next stroke of a pen with its own module defaults to itself again.
+    ASSERT_TRUE(Draw(PenEvent::ACTION_DOWN, {5, 5, 1}));
+    auto own = Detach();
+    EXPECT_EQ(Utf8(own->GetDefaultPenName()), std::string(kPackage) + "InkPen");
+}
+
 TEST_F(FloatingLayerTest, WithoutStrokeOrBodyNothingDraws) {
     auto move = FloatingEvent(PenEvent::ACTION_MOVE, {40, 50, 1});
     ASSERT_TRUE(layer.SetZoomRatio(2));

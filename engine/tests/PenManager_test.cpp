@@ -91,6 +91,82 @@ TEST(PenManager, UnknownNames) {
     }
 }
 
+// The pen the user chose: its own module, or for one of the system's pens without one, an entry
+// of its name drawn by its stand-in's module (the ink pen when the stand-in is missing too).
+TEST(PenManager, APenWithoutItsModuleIsDrawnByItsStandIn) {
+    const struct {
+        std::vector<const char*> modules;
+        const char* pen;
+        const char* standIn;  // null: the pen's own module; "-": refused
+    } cases[] = {
+        {{"InkPen"}, "FountainPen", "InkPen"},
+        {{"InkPen"}, "Marker", "InkPen"},
+        {{"InkPen", "ChineseBrush"}, "ObliquePen", "ChineseBrush"},
+        {{"InkPen"}, "ObliquePen", "InkPen"},
+        {{"ChineseBrush"}, "ObliquePen", "ChineseBrush"},
+        {{"InkPen", "Pencil"}, "Pencil", nullptr},
+        {{"InkPen"}, "InkPen", nullptr},
+        {{"InkPen"}, "NoSuchPen", "-"},
+        {{"Pencil"}, "FountainPen", "-"},
+        {{"Pencil"}, "InkPen", "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pen);
+        ScratchPens pens;
+        for (const char* module : c.modules) pens.PutRecording(module);
+        PenManager manager;
+        ASSERT_TRUE(manager.Construct());
+        const auto name = Str(Full(c.pen));
+        Error::SetError(0);
+        PenEntry* entry = manager.GetPenOrStandIn(name.get());
+        if (c.standIn && std::string(c.standIn) == "-") {
+            EXPECT_EQ(entry, nullptr);
+            EXPECT_EQ(Error::GetError(), Error::E_INVALID_DATA);
+            EXPECT_EQ(manager.GetPenCount(), 0);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr);
+        ASSERT_NE(entry->pen, nullptr);
+        EXPECT_EQ(Utf8(entry->name), Full(c.pen));
+        if (c.standIn)
+            EXPECT_EQ(entry->standIn ? std::string(entry->standIn) : "", Full(c.standIn));
+        else
+            EXPECT_EQ(entry->standIn, nullptr);
+        // Asked again: the same entry, nothing loaded again; the exact lookup still refuses a
+        // pen without its module.
+        EXPECT_EQ(manager.GetPenOrStandIn(name.get()), entry);
+        EXPECT_EQ(manager.GetPenCount(), 1);
+        if (c.standIn) {
+            EXPECT_EQ(manager.GetPen(name.get()), entry);
+            // The stand-in itself is a pen object of its own.
+            PenEntry* own = manager.GetPenExact(Str(Full(c.standIn)).get());
+            ASSERT_NE(own, nullptr);
+            EXPECT_NE(own->pen, entry->pen);
+            EXPECT_EQ(own->standIn, nullptr);
+        }
+    }
+}
+
+// A stored stroke's pen: its own, its stand-in, else the default pen when loaded (never loaded
+// for a name that is not one of the system's pens).
+TEST(PenManager, AStoredStrokesPenFallsBackToTheStandInThenTheLoadedInkPen) {
+    ScratchPens pens;
+    pens.PutRecording("InkPen");
+    PenManager manager;
+    ASSERT_TRUE(manager.Construct());
+    Error::SetError(0);
+    EXPECT_EQ(manager.GetStrokePen(Str("com.example.NoSuchPen").get()), nullptr);
+    EXPECT_EQ(manager.GetPenCount(), 0);
+    PenEntry* fountain = manager.GetStrokePen(Str(Full("FountainPen")).get());
+    ASSERT_NE(fountain, nullptr);
+    EXPECT_EQ(Utf8(fountain->name), Full("FountainPen"));
+    EXPECT_NE(fountain->standIn, nullptr);
+    PenEntry* ink = manager.GetPen(nullptr);
+    ASSERT_NE(ink, nullptr);
+    EXPECT_EQ(manager.GetStrokePen(Str("com.example.NoSuchPen").get()), ink);
+    EXPECT_EQ(Error::GetError(), 0) << "the last error is kept";
+}
+
 TEST(PenManager, TwoManagersHoldTwoPensAndEachUnloadsItsOwn) {
     ScratchPens pens;
     pens.PutRecording("InkPen");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <climits>
 #include <cmath>
@@ -235,27 +237,47 @@ TEST_F(PenFormTest, ChoosingAPenSetsTheCanvasPenAndTellsTheModeBar) {
     EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("InkPen"));
 }
 
-TEST_F(PenFormTest, PensWithoutAModuleAreDisabled) {
+// This system's modules are the ink pen, pencil, Chinese brush, correction pen and art brush: the
+// fountain pen, the oblique pen and the marker are drawn by their stand-ins. Every button can be
+// chosen, the chosen one stays checked, and the preview shows the stand-in's stroke.
+TEST_F(PenFormTest, PensWithoutAModuleAreChosenAndDrawnByTheirStandIns) {
     CNoteEditView* view = Open("modules.kvx", 1);
     ASSERT_NE(view, nullptr);
     CNoteToolFormPen* form = Form();
     QTest::mouseClick(form->GetPenButton(6), Qt::LeftButton);
     form->SyncFromCanvas();
-    // This system's modules: ink pen, pencil, Chinese brush, correction pen and art brush.
-    const bool loaded[8] = {false, false, true, true, false, true, true, true};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(form->GetPenButton(i)->isEnabled(), loaded[i]);
+        EXPECT_TRUE(form->GetPenButton(i)->isEnabled());
         EXPECT_FALSE(form->GetPenButton(i)->toolTip().isEmpty());
+        EXPECT_EQ(form->GetPenButton(i)->m_bChecked, i == 6 ? 1 : 0);
     }
     ASSERT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("MagicPen"));
     ASSERT_FALSE(form->GetPalette()->isEnabled());
-    MessageLog log;
-    // A click on a disabled pen changes nothing.
-    QTest::mouseClick(form->GetPenButton(4), Qt::LeftButton);
-    EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("MagicPen"));
-    EXPECT_FALSE(form->GetPalette()->isEnabled());
-    EXPECT_TRUE(log.Of(CNoteToolDlg::UM_PEN_CHANGED).empty());
+    for (int pen : {4, 0, 1}) {
+        SCOPED_TRACE(pen);
+        MessageLog log;
+        QTest::mouseClick(form->GetPenButton(pen), Qt::LeftButton);
+        EXPECT_EQ(Canvas(view)->getSettingPenName(), CNoteToolFormPen::PenNameOf(pen));
+        EXPECT_TRUE(form->GetPalette()->isEnabled());
+        const auto sent = log.Of(CNoteToolDlg::UM_PEN_CHANGED);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent.back().lParam, pen);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(form->GetPenButton(i)->m_bChecked, i == pen ? 1 : 0);
+        // The preview is the stand-in's stroke, never empty.
+        QImage shown(168, 43, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::white);
+        QPainter painter(&shown);
+        form->DrawPenPreview(&painter, 0, 6, 168, 43);
+        painter.end();
+        QImage white(168, 43, QImage::Format_ARGB32_Premultiplied);
+        white.fill(Qt::white);
+        EXPECT_NE(shown, white);
+    }
+    // The form shows again what the canvas has, and keeps that pen checked.
+    form->SyncFromCanvas();
+    EXPECT_EQ(Canvas(view)->getSettingPenName(), QStringLiteral("ObliquePen"));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(form->GetPenButton(i)->m_bChecked, i == 1 ? 1 : 0);
 }
 
 TEST_F(PenFormTest, OnlyAFinalColourChangesThePenAndItKeepsThePensAlpha) {
@@ -572,7 +594,8 @@ TEST_F(PenSizeDlgTest, OnlyTheMarkerAndTheCorrectionPenTakeATransparency) {
         bool alpha;
         const char* text;
     } cases[] = {{"InkPen", false, "0%"},
-                 {"Marker", true, "50%"},
+                 // This system has no marker module: the ink pen draws it, without transparency.
+                 {"Marker", false, "0%"},
                  {"Pencil", false, "0%"},
                  {"MagicPen", true, "50%"}};
     for (const auto& c : cases) {
@@ -615,8 +638,15 @@ TEST_F(PenSizeDlgTest, TheThumbStaysInsideThePensRange) {
         EXPECT_EQ(panel_->GetSizeSlider()->value(), c.level);
         EXPECT_EQ(panel_->GetSizeText(), QString::number(c.level));
     }
-    // A pen without a module has no limits: the panel keeps its whole range.
+    // A pen without a module has its stand-in's limits (the marker's is the ink pen).
     listener_.name = QStringLiteral("Marker");
+    listener_.size = CNoteToolFormPen::SizeOfLevel(minLevel + 2);
+    panel_->Reload();
+    EXPECT_EQ(panel_->GetSizeSlider()->minimum(), minLevel);
+    EXPECT_EQ(panel_->GetSizeSlider()->maximum(), maxLevel);
+    EXPECT_EQ(panel_->GetSizeSlider()->value(), minLevel + 2);
+    // A name that is no pen of the system has no limits: the panel keeps its whole range.
+    listener_.name = QStringLiteral("NoSuchPen");
     listener_.size = 3.0f;
     panel_->Reload();
     EXPECT_EQ(panel_->GetSizeSlider()->minimum(), 1);

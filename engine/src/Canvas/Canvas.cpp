@@ -276,8 +276,9 @@ bool Canvas::SetPenStyle(const String* penClassName) {
     // chosen.
     if (!m_impl) return false;
     CANVAS_LOCK();
-    // The pen the user chose, or none: never another pen in its place.
-    PenEntry* entry = m_impl->penManager.GetPenExact(penClassName);
+    // The pen the user chose, or none: never another pen in its place. One of the system's pens
+    // whose module is not installed is the pen chosen, drawn by its stand-in.
+    PenEntry* entry = m_impl->penManager.GetPenOrStandIn(penClassName);
     if (!entry) return ORVI_FAIL(kCanvasFail, E_INVALID_DATA, "SetPenStyle: unknown pen");
     m_impl->currentPen = entry;
     ArmPen(entry);

@@ -392,8 +392,8 @@ void CanvasDrawing::PrepareStroke(ObjectStroke* stroke, const RectF* area) {
     LastErrorKeeper keep;
     const String* penName = stroke->GetPenName();
     if (!penName || penName->CompareTo(&m_impl->eraserPenName) == 0) return;
-    PenEntry* entry = m_impl->penManager.GetPen(penName);
-    if (entry && entry->pen) SetDefaultPenNameOf(stroke, penName);
+    PenEntry* entry = m_impl->penManager.GetStrokePen(penName);
+    if (entry && entry->pen) SetDefaultPenNameOf(stroke, penName, entry->standIn);
 }
 
 bool CanvasDrawing::DrawObject(Bitmap* target, ObjectBase* object, const RectF* area,
@@ -461,13 +461,13 @@ bool CanvasDrawing::DrawObjectStrokePen(CanvasBitmap* target, ObjectStroke* stro
     ENGINE_LOG("CanvasDrawing %s", "Orvi::CanvasDrawing::DrawObjectStrokePen");
     ORVI_BODY_OR(false, kFail);
     CanvasDrawingBody& b = *m_impl;
-    PenEntry* entry = b.penManager.GetPen(penName);
+    PenEntry* entry = b.penManager.GetStrokePen(penName);
     if (!entry || !entry->pen) {
         const std::string name = Utf8BeforeNul(penName);
         ENGINE_LOG("There is not such pen %s", name.c_str());
         return ORVI_FAIL(kFail, E_UNSUPPORTED_TYPE, "There is not such pen %s", name.c_str());
     }
-    if (!b.sharedObjects) SetDefaultPenNameOf(stroke, penName);
+    if (!b.sharedObjects) SetDefaultPenNameOf(stroke, penName, entry->standIn);
     const int count = stroke->GetPointCount();
     if (count < 2) return ORVI_FAIL(kFail, E_INVALID_ARG, "stroke of %d points", count);
     const StrokeArrays arrays = SharedArraysOf(b.sharedObjects, stroke);

@@ -248,6 +248,8 @@ struct FloatingLayerBody {
     CanvasBitmap* bitmap = nullptr;
     PenEntry* pen = nullptr;
     ObjectStroke* stroke = nullptr;
+    // The stand-in that drew the stroke (its pen entry's), null when the stroke's own pen drew.
+    const char* standIn = nullptr;
     RectF dirty{0, 0, 0, 0};
     int width = 0;
     int height = 0;
@@ -332,6 +334,7 @@ bool FloatingLayerBody::StartStroke(PenEntry* entry, const PenEvent* e) {
     }
     dirty = RectF{0, 0, 0, 0};
     pen = entry;
+    standIn = entry->standIn;
     return true;
 }
 
@@ -527,7 +530,8 @@ bool FloatingLayer::DetachStroke(ObjectStroke** stroke, RectF* rect) {
     FloatingLayerBody& b = *m_impl;
     if (!b.stroke) return ORVI_FAIL(kFail, E_INVALID_STATE);
     if (!stroke) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    SetDefaultPenNameOf(b.stroke, b.stroke->GetPenName());
+    SetDefaultPenNameOf(b.stroke, b.stroke->GetPenName(), b.standIn);
+    b.standIn = nullptr;
     *stroke = b.stroke;
     b.stroke = nullptr;
     if (rect) *rect = b.dirty;

@@ -1,9 +1,11 @@
 #include "Canvas/PenManager/PenManager.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "Canvas/PenManager/DefaultPenName.h"
 #include "Canvas/PenManager/PenManagerST.h"
 #include "Util/EngineLog.h"
 #include "orvi/Handle.h"
@@ -47,16 +49,19 @@ PenEntry* PenManager::Find(const String* name) const {
     return nullptr;
 }
 
-PenEntry* PenManager::Load(const String* name) {
+PenEntry* PenManager::Load(const String* name, const char* standIn) {
     String empty;
     if (!empty.Construct()) return nullptr;
     auto entry = std::make_unique<PenEntry>();
     if (!entry->name.Construct(name)) return nullptr;
+    String module;
+    if (standIn && !module.Construct(standIn)) return nullptr;
     PenManagerST* st = PenManagerST::getInstance();
-    PenLoadRecord* record = st->getPen(&empty, const_cast<String*>(name));
+    PenLoadRecord* record = st->getPen(&empty, const_cast<String*>(standIn ? &module : name));
     if (!record) return nullptr;
     entry->pen = record->pen;
     entry->loader = record;
+    entry->standIn = standIn;
     try {
         m_impl->entries.push_back(std::move(entry));
     } catch (const std::bad_alloc&) {
@@ -66,9 +71,17 @@ PenEntry* PenManager::Load(const String* name) {
     PenEntry* added = m_impl->entries.back().get();
     std::string text;
     ToUtf8(&added->name, text);
-    ENGINE_LOG("PenManager new pen is added name %s handle = %p", text.c_str(),
-               static_cast<void*>(added->pen));
+    ENGINE_LOG("PenManager new pen is added name %s handle = %p%s%s", text.c_str(),
+               static_cast<void*>(added->pen), standIn ? " drawn by " : "", standIn ? standIn : "");
     return added;
+}
+
+PenEntry* PenManager::LoadStandIn(const String* name) {
+    const char* standIn = StandInPenNameOf(name);
+    if (!standIn) return nullptr;
+    if (PenEntry* loaded = Load(name, standIn)) return loaded;
+    if (std::strcmp(standIn, kDefaultPenName) == 0) return nullptr;
+    return Load(name, kDefaultPenName);
 }
 
 PenEntry* PenManager::GetPen(const String* fullClassName) {
@@ -90,6 +103,26 @@ PenEntry* PenManager::GetPenExact(const String* fullClassName) {
     if (PenEntry* found = Find(name)) return found;
     if (PenEntry* loaded = Load(name)) return loaded;
     return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+}
+
+PenEntry* PenManager::GetPenOrStandIn(const String* fullClassName) {
+    ORVI_BODY_OR(nullptr, kFail);
+    String defaultName;
+    if (!defaultName.Construct(kDefaultPenName)) return nullptr;
+    const String* name = fullClassName ? fullClassName : &defaultName;
+    if (PenEntry* found = Find(name)) return found;
+    if (PenEntry* loaded = Load(name)) return loaded;
+    if (PenEntry* standIn = LoadStandIn(name)) return standIn;
+    return ORVI_FAIL_AS(nullptr, kFail, E_INVALID_DATA);
+}
+
+PenEntry* PenManager::GetStrokePen(const String* fullClassName) {
+    if (!m_impl) return nullptr;
+    LastErrorKeeper keep;
+    if (PenEntry* entry = GetPenOrStandIn(fullClassName)) return entry;
+    String defaultName;
+    if (!defaultName.Construct(kDefaultPenName)) return nullptr;
+    return Find(&defaultName);
 }
 
 int PenManager::GetPenCount() const {

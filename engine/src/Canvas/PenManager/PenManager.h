@@ -8,11 +8,14 @@
 namespace Orvi {
 
 // One pen a PenManager has loaded: its full class name, the pen the engine draws with, and the
-// load record that gives it back (owned by the entry).
+// load record that gives it back (owned by the entry). A pen of the system whose module is not
+// installed is drawn by a pen of its stand-in's module, loaded for it alone: standIn names that
+// pen (a full class name of the stand-in table), null when the pen's own module draws.
 struct PenEntry {
     String name;
     Pen* pen = nullptr;
     PenLoadRecord* loader = nullptr;
+    const char* standIn = nullptr;
 };
 
 struct PenManagerBody;
@@ -40,12 +43,22 @@ public:
     // The same without the fall-back: null (E_INVALID_DATA) for a name that cannot be loaded. For
     // a pen the user chose, which must not silently become another pen.
     PenEntry* GetPenExact(const String* fullClassName);
+    // The pen the user chose: its own, or, for one of the system's pens whose module is not
+    // installed, an entry of that name drawn by its stand-in (loaded for it; the ink pen when the
+    // stand-in cannot be loaded either). Null (E_INVALID_DATA) for any other name that cannot be
+    // loaded.
+    PenEntry* GetPenOrStandIn(const String* fullClassName);
+    // For drawing a stored stroke: GetPenOrStandIn, else the default pen when this manager has
+    // already loaded it (as GetPen). Leaves the last error as it was.
+    PenEntry* GetStrokePen(const String* fullClassName);
     // How many pens this manager holds.
     int GetPenCount() const;
 
 private:
     PenEntry* Find(const String* name) const;
-    PenEntry* Load(const String* name);
+    // Loads the pen of that name; with a stand-in, loads the stand-in's module under the name.
+    PenEntry* Load(const String* name, const char* standIn = nullptr);
+    PenEntry* LoadStandIn(const String* name);
 
     std::unique_ptr<PenManagerBody> m_impl;
 };

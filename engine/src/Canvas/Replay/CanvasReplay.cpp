@@ -484,7 +484,7 @@ void CanvasReplayBody::DrawWhole(ObjectBase* object, CanvasReplay::ReplayListene
 
 PenEntry* CanvasReplayBody::PenOf(ObjectStroke* stroke) {
     LastErrorKeeper keep;
-    PenEntry* entry = pens.GetPenExact(stroke->GetPenName());
+    PenEntry* entry = pens.GetPenOrStandIn(stroke->GetPenName());
     if (!entry || !entry->pen) return nullptr;
     if (std::find(armedPens.begin(), armedPens.end(), entry) == armedPens.end())
         armedPens.push_back(entry);

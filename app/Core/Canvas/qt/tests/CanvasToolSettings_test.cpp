@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -16,10 +18,17 @@
 #include "CanvasHelper/CanvasHelperImpl.h"
 #include "CanvasTestRig.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
+#include "OrviView/OrviViewImpl.h"
 #include "SettingViewInfoManager/SettingViewInfoManager.h"
+#include "StringConversions/StringConversions.h"
+#include "kavel_test/Golden.h"
 #include "kavel_test/Text.h"
+#include "orvi/Bitmap.h"
+#include "orvi/BitmapFactory.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/ObjectStroke.h"
 #include "orvi/OrviView.h"
+#include "orvi/PageDoc.h"
 #include "orvi/String.h"
 
 namespace canvas_tool_settings_test {
@@ -481,9 +490,13 @@ TEST(CanvasToolSettingsTest, PenLimitsAndPreviewsComeFromTheLoadedPens) {
     EXPECT_EQ(rig.helper.getPenMinSettingValue(QStringLiteral("InkPen")), -1);
     EXPECT_EQ(rig.helper.getPresetCount(), 0);
     ASSERT_TRUE(rig.Construct());
-    EXPECT_EQ(rig.helper.getPenMinSettingValue(QStringLiteral("FountainPen")), -1);
     EXPECT_EQ(rig.helper.getPenMaxSettingValue(QStringLiteral("NoSuchPen")), -1);
     auto ink = kavel_test::Str("InkPen");
+    // A pen without a module of its own takes its stand-in's limits.
+    EXPECT_EQ(rig.helper.getPenMinSettingValue(QStringLiteral("FountainPen")),
+              rig.helper.getPenMinSettingValue(ink.get()));
+    EXPECT_EQ(rig.helper.getPenMaxSettingValue(QStringLiteral("FountainPen")),
+              rig.helper.getPenMaxSettingValue(ink.get()));
     EXPECT_GE(rig.helper.getPenMinSettingValue(ink.get()), 0);
     EXPECT_GT(rig.helper.getPenMaxSettingValue(ink.get()),
               rig.helper.getPenMinSettingValue(ink.get()));
@@ -500,6 +513,135 @@ TEST(CanvasToolSettingsTest, PenLimitsAndPreviewsComeFromTheLoadedPens) {
     QImage white(80, 40, QImage::Format_ARGB32_Premultiplied);
     white.fill(Qt::white);
     EXPECT_NE(image, white);
+}
+
+// ---- Pens without a module of their own
+
+// A horizontal gesture across the view at height y, as the mouse gives it.
+void Gesture(CanvasRig& rig, float y) {
+    Orvi::OrviViewImpl* body = rig.view()->Body();
+    body->OnLButtonDown({40, y});
+    for (int x = 60; x <= 340; x += 20) body->OnMouseMove(1, {static_cast<float>(x), y});
+    body->OnLButtonUp({360, y});
+}
+
+// The view as it shows now, rows top .. top + 39.
+kavel_test::Picture Band(Orvi::OrviView* view, int top) {
+    Orvi::Bitmap* shot = view->CaptureCurrentView(false);
+    EXPECT_NE(shot, nullptr);
+    if (!shot) return {};
+    const int rows = std::min(40, shot->GetHeight() - top);
+    kavel_test::Picture band =
+        kavel_test::PictureOf(shot->GetBuffer() + static_cast<size_t>(top) * shot->GetRowBytes(),
+                              shot->GetWidth(), rows, shot->GetRowBytes());
+    Orvi::BitmapFactory::DestroyBitmap(shot);
+    return band;
+}
+
+// Pixels of the band that are the colour (within a few steps on each channel).
+int PixelsOf(const kavel_test::Picture& band, uint32_t argb) {
+    int count = 0;
+    for (size_t i = 0; i + 3 < band.pixels.size(); i += 4) {
+        // Bytes in memory order: blue, green, red, alpha.
+        const int b = band.pixels[i], g = band.pixels[i + 1], r = band.pixels[i + 2];
+        if (std::abs(r - int((argb >> 16) & 0xFF)) <= 8 &&
+            std::abs(g - int((argb >> 8) & 0xFF)) <= 8 && std::abs(b - int(argb & 0xFF)) <= 8)
+            ++count;
+    }
+    return count;
+}
+
+Orvi::ObjectStroke* LastStroke(Orvi::PageDoc* page) {
+    const int count = page->GetObjectCount(true);
+    Orvi::ObjectBase* last = count > 0 ? page->GetObject(count - 1) : nullptr;
+    return last && last->GetType() == Orvi::ObjectBase::TYPE_STROKE
+               ? static_cast<Orvi::ObjectStroke*>(last)
+               : nullptr;
+}
+
+std::string Full(const char* pen) {
+    return std::string("com.velmora.mobile.sdk.pen.pen.preload.") + pen;
+}
+
+// A fresh profile's pen, the fountain pen, has no module: the canvas draws it as the ink pen at
+// the stored colour and size, and the view, the stored setting and the stroke name the pen.
+TEST(CanvasToolSettingsTest, AFreshProfilesFirstStrokeIsInkOfTheStoredColourAndSize) {
+    CanvasRig rig;
+    ASSERT_TRUE(rig.Construct());
+    EXPECT_EQ(rig.helper.getSettingPenName(), QStringLiteral("FountainPen"));
+    EXPECT_FLOAT_EQ(rig.helper.getSettingPenSize(), 20);
+    EXPECT_EQ(static_cast<uint32_t>(rig.helper.getSettingPenColor()), 0xFF000000u);
+    EXPECT_EQ(stringToCString(StoredPen(rig).name), QStringLiteral("FountainPen"));
+    const kavel_test::Picture before = Band(rig.view(), 80);
+    Gesture(rig, 100);
+    const kavel_test::Picture after = Band(rig.view(), 80);
+    EXPECT_GT(kavel_test::Mismatches(before, after), 1000) << "the stroke shows";
+    EXPECT_GT(PixelsOf(after, 0xFF000000u), 1000) << "in black";
+    Orvi::ObjectStroke* stroke = LastStroke(rig.note.page);
+    ASSERT_NE(stroke, nullptr);
+    EXPECT_EQ(kavel_test::Utf8(stroke->GetPenName()), Full("FountainPen"));
+    EXPECT_EQ(kavel_test::Utf8(stroke->GetDefaultPenName()), Full("InkPen"));
+    EXPECT_FLOAT_EQ(stroke->GetPenSize(), 20);
+    EXPECT_EQ(stroke->GetColor(), 0xFF000000u);
+}
+
+// Each pen without a module draws exactly as its stand-in at the same colour and size, now and
+// when the page is drawn again by another canvas; its stroke keeps the pen's name and the
+// stand-in as default pen, also after that redraw.
+TEST(CanvasToolSettingsTest, APenWithoutAModuleDrawsAsItsStandInNowAndWhenTheNoteOpensAgain) {
+    const struct {
+        const char* pen;
+        const char* standIn;
+        uint32_t color;
+        float size;
+    } cases[] = {
+        {"FountainPen", "InkPen", 0xFFCC2200u, 12},
+        {"ObliquePen", "ChineseBrush", 0xFF0033AAu, 45},
+        {"Marker", "InkPen", 0xFF118833u, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pen);
+        CanvasRig rig;
+        ASSERT_TRUE(rig.Construct());
+        // The pen, then its stand-in, at the same colour and size, one stroke each.
+        const char* pens[] = {c.pen, c.standIn};
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(rig.helper.setSettingPenName(QString::fromLatin1(pens[i])));
+            rig.helper.setSettingPenColor(static_cast<int>(c.color));
+            rig.helper.setSettingPenSize(c.size);
+            EXPECT_EQ(rig.helper.getSettingPenName(), QString::fromLatin1(pens[i]));
+            EXPECT_FLOAT_EQ(rig.helper.getSettingPenSize(), c.size);
+            Gesture(rig, 60.0f + 160 * i);
+            Orvi::ObjectStroke* stroke = LastStroke(rig.note.page);
+            ASSERT_NE(stroke, nullptr);
+            EXPECT_EQ(kavel_test::Utf8(stroke->GetPenName()), Full(pens[i]));
+            EXPECT_EQ(kavel_test::Utf8(stroke->GetDefaultPenName()), Full(c.standIn));
+            EXPECT_FLOAT_EQ(stroke->GetPenSize(), c.size);
+            EXPECT_EQ(stroke->GetColor(), c.color);
+        }
+        const kavel_test::Picture own = Band(rig.view(), 40), standIn = Band(rig.view(), 200);
+        EXPECT_GT(PixelsOf(own, c.color), 200);
+        EXPECT_LE(kavel_test::Mismatches(own, standIn), 20) << "drawn as the stand-in";
+
+        // Another canvas on the same page draws the stored strokes the same way.
+        QWidget parent;
+        parent.resize(400, 300);
+        ControlCore::CanvasHelper other(&rig.store);
+        ASSERT_TRUE(other.construct(0, &parent, Orvi::RectF{0, 0, 400.7f, 300.2f}, Orvi::RectF{},
+                                    rig.note.page, 0));
+        const kavel_test::Picture again = Band(other.getView(), 40);
+        const kavel_test::Picture againStandIn = Band(other.getView(), 200);
+        EXPECT_GT(PixelsOf(again, c.color), 200);
+        EXPECT_LE(kavel_test::Mismatches(again, againStandIn), 20);
+        EXPECT_LE(kavel_test::Mismatches(again, own), 20);
+        other.destruct();
+        canvas_test::DeleteDeferred();
+        const int count = rig.note.page->GetObjectCount(true);
+        ASSERT_GE(count, 2);
+        auto* first = static_cast<Orvi::ObjectStroke*>(rig.note.page->GetObject(count - 2));
+        EXPECT_EQ(kavel_test::Utf8(first->GetPenName()), Full(c.pen));
+        EXPECT_EQ(kavel_test::Utf8(first->GetDefaultPenName()), Full(c.standIn));
+    }
 }
 
 // ---- Registrations

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CanvasTestRig.h"
@@ -121,10 +122,78 @@ TEST(SettingViewTest, PreviewsScaleTheStrokeAndLowerTheBottomForWidePens) {
         settings.drawPenPreview(&painter, 10, 20, 110, 60, c.pen, int(0xFF102030u), c.size);
         painter.end();
         Orvi::OrviPenPreview& preview = SettingViewAccess::preview(settings);
-        EXPECT_FLOAT_EQ(preview.GetStrokeSize(), c.stroke) << c.pen;
-        EXPECT_EQ(preview.GetRect().bottom, 60 + c.extra) << c.pen << " " << c.size;
+        // The preview shows the pen that draws: a pen without a module of its own (the
+        // fountain and oblique pens and the marker here) shows its stand-in, by its rule.
+        const QString drawn = settings.drawingPenName(c.pen);
+        const SettingView::PreviewStroke shown = SettingView::previewStroke(drawn, c.size);
+        EXPECT_FLOAT_EQ(preview.GetStrokeSize(), shown.strokeSize) << c.pen;
+        EXPECT_EQ(preview.GetRect().bottom, 60 + shown.bottomExtra) << c.pen << " " << c.size;
         EXPECT_EQ(preview.GetStrokeColor(), int(0xFF102030u));
-        EXPECT_EQ(kavel_test::Utf8(preview.GetPenType()), c.pen);
+        EXPECT_EQ(kavel_test::Utf8(preview.GetPenType()), drawn.toStdString());
+    }
+}
+
+TEST(SettingViewTest, APenWithoutAModuleIsDrawnAndPreviewedAsItsStandIn) {
+    const struct {
+        std::initializer_list<const char*> modules;
+        const char* pen;
+        const char* drawn;
+    } cases[] = {
+        {{}, "FountainPen", "InkPen"},
+        {{}, "ObliquePen", "ChineseBrush"},
+        {{}, "Marker", "InkPen"},
+        {{}, "MagicPen", "MagicPen"},
+        {{}, "InkPen", "InkPen"},
+        {{}, "NoSuchPen", "NoSuchPen"},
+        {{}, "", ""},
+        {{"InkPen", "Pencil"}, "ObliquePen", "InkPen"},
+        {{"InkPen", "Pencil"}, "Brush", "InkPen"},
+        {{"Pencil"}, "FountainPen", "FountainPen"},
+        {{"ChineseBrush"}, "ObliquePen", "ChineseBrush"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pen) + " with " + std::to_string(c.modules.size()));
+        ViewRig rig(c.modules);
+        SettingView settings(&rig.store);
+        ASSERT_TRUE(settings.construct(&rig.parent, &rig.view));
+        EXPECT_EQ(settings.drawingPenName(c.pen), QString::fromLatin1(c.drawn));
+        EXPECT_FLOAT_EQ(settings.getPenMinSettingValue(QString(c.pen)),
+                        settings.getPenMinSettingValue(QString(c.drawn)));
+        EXPECT_FLOAT_EQ(settings.getPenMaxSettingValue(QString(c.pen)),
+                        settings.getPenMaxSettingValue(QString(c.drawn)));
+    }
+    // The preview of a pen without a module is its stand-in's at the colour and size given,
+    // never blank.
+    ViewRig rig;
+    SettingView settings(&rig.store);
+    ASSERT_TRUE(settings.construct(&rig.parent, &rig.view));
+    const auto preview = [&](const QString& pen) {
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        settings.drawPenPreview(&painter, 0, 6, 168, 43, pen, int(0xFF2040C0u), 14);
+        painter.end();
+        return image;
+    };
+    QImage white(200, 60, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    Orvi::OrviPenPreview& state = SettingViewAccess::preview(settings);
+    for (const auto& [pen, standIn] : {std::pair{"FountainPen", "InkPen"},
+                                       {"ObliquePen", "ChineseBrush"},
+                                       {"Marker", "InkPen"}}) {
+        SCOPED_TRACE(pen);
+        const QImage shown = preview(QString::fromLatin1(pen));
+        EXPECT_NE(shown, white);
+        EXPECT_EQ(kavel_test::Utf8(state.GetPenType()), standIn);
+        const float size = state.GetStrokeSize();
+        const int bottom = state.GetRect().bottom;
+        const QImage standInShown = preview(QString::fromLatin1(standIn));
+        EXPECT_FLOAT_EQ(state.GetStrokeSize(), size);
+        EXPECT_EQ(state.GetRect().bottom, bottom);
+        // The ink pen draws the same picture each time (the brush's bristles vary).
+        if (std::string(standIn) == "InkPen") {
+            EXPECT_EQ(shown, standInShown);
+        }
     }
 }
 
@@ -158,7 +227,7 @@ TEST(SettingViewTest, PensThatDoNotLoadAreLeftOutAndAnswerMinusOne) {
     SettingView settings(&rig.store);
     ASSERT_TRUE(settings.construct(&rig.parent, &rig.view));
     EXPECT_EQ(settings.getLoadedPenCount(), 2);
-    for (const char* name : {"Brush", "MagicPen", "ChineseBrush", "Marker", "", "NoSuchPen"}) {
+    for (const char* name : {"", "NoSuchPen"}) {
         EXPECT_FLOAT_EQ(settings.getPenMinSettingValue(QString(name)), -1) << name;
         EXPECT_FLOAT_EQ(settings.getPenMaxSettingValue(QString(name)), -1) << name;
     }
@@ -166,6 +235,11 @@ TEST(SettingViewTest, PensThatDoNotLoadAreLeftOutAndAnswerMinusOne) {
     const float max = settings.getPenMaxSettingValue(QStringLiteral("InkPen"));
     EXPECT_GE(min, 0);
     EXPECT_GT(max, min);
+    // The system's pens that did not load answer for the ink pen, which draws them.
+    for (const char* name : {"Brush", "MagicPen", "ChineseBrush", "Marker"}) {
+        EXPECT_FLOAT_EQ(settings.getPenMinSettingValue(QString(name)), min) << name;
+        EXPECT_FLOAT_EQ(settings.getPenMaxSettingValue(QString(name)), max) << name;
+    }
     // A null name is no pen.
     EXPECT_FLOAT_EQ(settings.getPenMinSettingValue(static_cast<const Orvi::String*>(nullptr)), -1);
     // Previews of pens that are not loaded draw nothing and do not fail.

@@ -191,12 +191,15 @@ public:
     // into the rectangle, with the setting view's preview rule.
     void drawPenPreview(QPainter* painter, int left, int top, int right, int bottom);
     void drawPresetPreview(QPainter* painter, int left, int top, int right, int bottom, int index);
-    // The smallest and largest size the loaded pen plug-in of that name takes; -1 without a
-    // setting view or such a plug-in.
+    // The smallest and largest size the loaded pen plug-in that draws for that name takes (its
+    // own, or its stand-in's); -1 without a setting view or such a plug-in.
     float getPenMinSettingValue(const Orvi::String* penName);
     float getPenMaxSettingValue(const Orvi::String* penName);
     float getPenMinSettingValue(const QString& penName);
     float getPenMaxSettingValue(const QString& penName);
+    // The pen that draws for a pen name: itself, or the stand-in of a pen without a module of its
+    // own (SettingView::drawingPenName); the name itself before construct.
+    QString getDrawingPenName(const QString& penName);
 
     // ---- The editor's listeners (not owned). Each setter gives a registration that clears the
     // listener when it goes; null clears the slot and gives an empty registration.

@@ -15,6 +15,7 @@ class QWidget;
 class SettingStore;
 
 namespace Orvi {
+class OrviPenPluginInfo;
 class OrviView;
 class String;
 }  // namespace Orvi
@@ -56,7 +57,13 @@ public:
     void setInfoToOrvi();
     float getDensity() const;
 
-    // The smallest and largest size the loaded pen plug-in of that name takes; -1 when none is.
+    // The pen that draws for a pen name: the name itself when its plug-in loaded; for one of the
+    // system's pens whose plug-in did not load, its stand-in (Orvi::GetStandInPenName) when that
+    // loaded, else the ink pen when that loaded; otherwise the name itself.
+    QString drawingPenName(const QString& penName) const;
+
+    // The smallest and largest size the pen that draws for that name (drawingPenName) takes; -1
+    // when no loaded pen plug-in draws it.
     float getPenMinSettingValue(const Orvi::String* penName);
     float getPenMaxSettingValue(const Orvi::String* penName);
     float getPenMinSettingValue(const QString& penName);
@@ -64,8 +71,9 @@ public:
     // The number of pen plug-ins that loaded.
     int getLoadedPenCount() const;
 
-    // A preview of the pen into the rectangle (right and bottom exclusive), with the preview rule
-    // of previewStroke; of preset index (nothing for an index outside the presets).
+    // A preview of the pen into the rectangle (right and bottom exclusive), drawn as the pen that
+    // draws for it (drawingPenName) at the colour and size given, with that pen's preview rule of
+    // previewStroke; of preset index (nothing for an index outside the presets).
     void drawPenPreview(QPainter* painter, int left, int top, int right, int bottom,
                         const QString& penName, int color, float size);
     void drawPresetPreview(QPainter* painter, int left, int top, int right, int bottom, int index);
@@ -94,6 +102,9 @@ public:
 
 private:
     friend struct SettingViewAccess;
+    // The loaded pen plug-in of that name, or null.
+    Orvi::OrviPenPluginInfo* loadedPlugin(const QString& penName) const;
+
     std::unique_ptr<SettingViewImpl> m_impl;
 };
 

@@ -257,6 +257,11 @@ float CanvasHelper::getPenMinSettingValue(const QString& penName) {
     return settingView ? settingView->getPenMinSettingValue(penName) : -1;
 }
 
+QString CanvasHelper::getDrawingPenName(const QString& penName) {
+    SettingView* settingView = m_impl->settingView.get();
+    return settingView ? settingView->drawingPenName(penName) : penName;
+}
+
 float CanvasHelper::getPenMaxSettingValue(const QString& penName) {
     SettingView* settingView = m_impl->settingView.get();
     return settingView ? settingView->getPenMaxSettingValue(penName) : -1;

@@ -8,6 +8,7 @@
 #include "orvi/Log.h"
 #include "orvi/OrviPenInterface.h"
 #include "orvi/OrviView.h"
+#include "orvi/PenStandIn.h"
 #include "orvi/String.h"
 
 namespace ControlCore {
@@ -18,9 +19,7 @@ constexpr const char* kSettingViewTag = "[CORE] ";
 constexpr int kGeneralTextState = 1;
 constexpr int kSettingRemoverTypes = 2;
 
-bool SameName(Orvi::String* a, const Orvi::String* b) {
-    return a && b && stringToCString(a) == stringToCString(b);
-}
+constexpr const char* kInkPen = "InkPen";
 
 }  // namespace
 
@@ -140,17 +139,31 @@ float SettingView::getDensity() const {
     return kDensity;
 }
 
-float SettingView::getPenMinSettingValue(const Orvi::String* penName) {
+Orvi::OrviPenPluginInfo* SettingView::loadedPlugin(const QString& penName) const {
     for (Orvi::OrviPenPluginInfo* entry : m_impl->penPlugins)
-        if (SameName(entry->GetPenName(), penName))
-            return entry->GetPenPluginObject()->getMinSettingValue();
+        if (stringToCString(entry->GetPenName()) == penName) return entry;
+    return nullptr;
+}
+
+QString SettingView::drawingPenName(const QString& penName) const {
+    if (loadedPlugin(penName)) return penName;
+    const char* standIn = Orvi::GetStandInPenName(cstringToAnsi(penName).c_str());
+    if (!standIn) return penName;
+    const QString standInName = QString::fromLatin1(standIn);
+    if (loadedPlugin(standInName)) return standInName;
+    const QString ink = QString::fromLatin1(kInkPen);
+    return loadedPlugin(ink) ? ink : penName;
+}
+
+float SettingView::getPenMinSettingValue(const Orvi::String* penName) {
+    if (Orvi::OrviPenPluginInfo* entry = loadedPlugin(drawingPenName(stringToCString(penName))))
+        return entry->GetPenPluginObject()->getMinSettingValue();
     return -1;
 }
 
 float SettingView::getPenMaxSettingValue(const Orvi::String* penName) {
-    for (Orvi::OrviPenPluginInfo* entry : m_impl->penPlugins)
-        if (SameName(entry->GetPenName(), penName))
-            return entry->GetPenPluginObject()->getMaxSettingValue();
+    if (Orvi::OrviPenPluginInfo* entry = loadedPlugin(drawingPenName(stringToCString(penName))))
+        return entry->GetPenPluginObject()->getMaxSettingValue();
     return -1;
 }
 
@@ -172,9 +185,11 @@ int SettingView::getLoadedPenCount() const {
 
 void SettingView::drawPenPreview(QPainter* painter, int left, int top, int right, int bottom,
                                  const QString& penName, int color, float size) {
-    const PreviewStroke stroke = previewStroke(penName, size);
+    // What draws for the pen is what its preview shows.
+    const QString drawing = drawingPenName(penName);
+    const PreviewStroke stroke = previewStroke(drawing, size);
     Orvi::String name;
-    if (!cstringToString(penName, &name)) return;
+    if (!cstringToString(drawing, &name)) return;
     Orvi::OrviPenPreview& preview = m_impl->penPreview;
     preview.SetRect(left, top, right, bottom + stroke.bottomExtra);
     const Orvi::Rect rect = preview.GetRect();
