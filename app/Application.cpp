@@ -31,6 +31,7 @@
 #include "Common/NoteOptions.h"
 #include "Common/ProgramSecrets.h"
 #include "Common/RegisteredWindow.h"
+#include "Common/TestProbe.h"
 #include "FileManager/FolderWatcher.h"
 #include "FileTypes.h"
 #include "InitOrviSdk/InitOrviSdk.h"
@@ -175,6 +176,8 @@ CApplicationApp::CApplicationApp(int& argc, char** argv) : QApplication(argc, ar
     RegisterNewNoteCommands();
     RegisterApplicationCommands();
     InstallTerminationHandlers();
+    // Inert unless the journey tests name its socket.
+    InstallTestProbe(this);
     for (int id : {ID_FILE_OPEN, ID_TB_OPEN}) OnCommandId(id, [this](int) { OnFileOpen(); });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The real program run as a child process in a scratch home: HOME and every XDG_* folder lie in
-// a folder of the test's own, windows go to Qt's offscreen platform, and no desktop session
-// (display, D-Bus) is inherited. Its standard output and error are collected in one file.
+// a folder of the test's own, windows go to Qt's offscreen platform (or, after useDisplay, to
+// an X display of the test's own), and no desktop session (display, D-Bus) is inherited. Its
+// standard output and error are collected in one file.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -95,6 +96,19 @@ public:
     }
     void unsetEnv(const std::string& name) {
         m_env.erase(name);
+    }
+    // Windows go to the X display (":N") through Qt's xcb platform instead of offscreen.
+    void useDisplay(const std::string& display) {
+        m_env["DISPLAY"] = display;
+        m_env["QT_QPA_PLATFORM"] = "xcb";
+    }
+    // The running program's process id, or -1.
+    pid_t pid() const {
+        return m_pid;
+    }
+    // Whether the program still runs (an ended one's status is kept for wait()).
+    bool isRunning() {
+        return running();
     }
 
     // Whether a start is left to ask for the sync service (the program asks at each start

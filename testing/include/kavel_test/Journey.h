@@ -1,0 +1,357 @@
+#pragma once
+
+// Journey tests: the real program (build/bin/kavel, as scripts/run.sh starts it) on a virtual X
+// display, driven only through what a user touches and judged by what a user sees.
+//
+// How to write a journey (a test in app/journeys/, one program start per journey):
+//
+//     TEST(NewNoteJourney, StrokeIsSavedAndReopens) {
+//         kavel_test::Journey journey;               // a fresh private profile
+//         journey.passFirstStart();                  // first start, clicked through as a user
+//         journey.menu({"File", "New", "Note"});     // the menu bar, then each item, clicked
+//         const kavel_test::Control canvas = journey.waitCanvas();
+//         const kavel_test::Image before = journey.screenshot(canvas.rect);
+//         journey.drag(canvas.rect.at(0.3, 0.3), canvas.rect.at(0.6, 0.4));
+//         journey.waitStill();
+//         EXPECT_GT(journey.screenshot(canvas.rect).countDifferent(before), 200);
+//         journey.key("ctrl+s");
+//         journey.menu({"File", "Exit"});
+//         EXPECT_EQ(journey.waitExit(), 0);
+//         EXPECT_EQ(journey.query("SELECT count(*) FROM Files")[0][0], "1");
+//         journey.start();                           // returning: the same profile again
+//         ...
+//     }
+//
+// - Every Journey has a profile of its own (HOME and the XDG folders in a scratch folder); start()
+//   starts the program on it, and start() after the program ended is a returning start. A
+//   fresh profile is a true first start: nothing is written before it. passFirstStart() walks
+//   through what a first start shows (the sync chooser, the welcome) by clicking as a user;
+//   startReturning() starts and answers what a returning start shows.
+// - Where controls are comes from the program's probe (tree(): every visible window's widgets,
+//   their classes, texts, tool tips, state and global rectangles, the items of menus, tool bars,
+//   tab bars and item views). Find a control there, then act on it with the X input a user's
+//   devices give (click(control), menu(path), clickButton(text), answer(text), key, type,
+//   drag, wheel). Never call into the program otherwise.
+// - Judge by what is on screen (screenshot(): the root window's pixels; windows(): the
+//   top-level windows the window manager manages with title, place and mapped state;
+//   focusedWindow()), by what the probe shows (texts, enabled state, whether a text fits), and
+//   after the program ended by its exit code (waitExit()), its output (output()), its files
+//   (profile()) and its library database (query()).
+// - Wait for a condition with waitFor/waitWindow/waitControl/waitStill: never sleep. Time-outs
+//   are generous (scaled further under the sanitizers); a wait that runs out fails the test.
+// - When a test fails, the Journey saves what was on screen (screen.png), the probe's last
+//   answer (tree.json) and the program's output (output.txt) in
+//   build/journeys/<Suite>.<Test>/; save(name) saves a screenshot there at any time.
+// - Each test program shares one X server (Xvfb, on a display number it picks itself) and one
+//   window manager (openbox with a private configuration), started with the first Journey and
+//   ended when the test program ends; journeys of one program run one after another.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kavel_test/Program.h"
+
+namespace kavel_test {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    Point center() const { return {x + w / 2, y + h / 2}; }
+    // The point at the fractions of the width and height (0..1) from the top left.
+    Point at(double fx, double fy) const {
+        return {x + static_cast<int>(w * fx), y + static_cast<int>(h * fy)};
+    }
+    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+    bool empty() const { return w <= 0 || h <= 0; }
+    Rect intersected(const Rect& other) const;
+};
+
+// One entry of a menu, menu bar, tool bar, tab bar, combo box or item view.
+struct Item {
+    std::string text;  // as the program has it (menus: with '&' and a tab before the key)
+    std::string toolTip;
+    std::string shortcut;
+    bool enabled = false;
+    bool visible = false;
+    bool checkable = false;
+    bool checked = false;
+    bool separator = false;
+    bool submenu = false;
+    bool current = false;
+    bool selected = false;
+    Rect rect;  // global; empty where it has none
+    // The text as the user reads it: no '&' marks, nothing from a tab on.
+    std::string label() const;
+};
+
+// One widget as the probe saw it.
+struct Control {
+    std::string id;      // stable while the widget lives
+    std::string parent;  // "" for a window
+    std::string window;  // the id of its window
+    std::string className;
+    std::vector<std::string> classes;  // its class and its bases up to QWidget
+    std::string name;                  // objectName
+    std::string title;                 // windows only
+    std::string kind;                  // windows only: window, dialog, popup, tool, tooltip
+    std::string text;                  // button, label, edit, group box, combo box text
+    std::string toolTip;
+    std::string accessibleName;
+    std::string placeholder;
+    bool visible = false;
+    bool enabled = false;
+    bool focus = false;
+    bool modal = false;   // windows only
+    bool active = false;  // windows only
+    bool checkable = false;
+    bool checked = false;
+    std::optional<bool> fits;  // buttons and labels with text: whether the text has room
+    int needW = 0;
+    int needH = 0;
+    int value = 0;            // sliders, progress bars
+    int command = 0;          // the program's picture buttons: their command id
+    unsigned long winId = 0;  // windows only: the X window
+    Rect rect;                // global
+    std::vector<Item> items;
+
+    bool isWindow() const { return parent.empty(); }
+    // Whether its class or one of its bases is the name.
+    bool is(const std::string& className) const;
+    // The text as the user reads it (no '&' marks).
+    std::string label() const;
+    // The item whose label is the text; nullptr when none.
+    const Item* item(const std::string& label) const;
+};
+
+// One answer of the probe: every visible window with its visible widgets (all widgets of those
+// windows with tree(true)).
+struct Tree {
+    std::vector<Control> widgets;
+    std::string active, modal, popup, focus;  // ids; "" when none
+    std::string json;                         // the answer as it came
+
+    const Control* byId(const std::string& id) const;
+    std::vector<const Control*> windows() const;
+    // The widgets (windows included) the predicate accepts, in tree order.
+    std::vector<const Control*> all(const std::function<bool(const Control&)>& accept) const;
+    const Control* first(const std::function<bool(const Control&)>& accept) const;
+    // Whether the control lies inside the window with that id.
+    bool inWindow(const Control& control, const std::string& windowId) const {
+        return control.window == windowId;
+    }
+};
+
+// Pixels of the screen, 0xRRGGBB.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    Rect origin;  // where on the screen it was taken
+
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // The pixel at a screen position inside the image.
+    uint32_t atScreen(Point p) const { return at(p.x - origin.x, p.y - origin.y); }
+    // Pixels that differ from the other image's (same size) by more than the tolerance in a
+    // channel.
+    int countDifferent(const Image& other, int tolerance = 8) const;
+    // Pixels within the tolerance of the colour.
+    int countColour(uint32_t rgb, int tolerance = 8) const;
+    // Pixels for which the predicate holds.
+    int count(const std::function<bool(uint32_t)>& accept) const;
+    Image crop(const Rect& screenRect) const;
+    bool savePng(const std::string& path) const;
+    bool operator==(const Image& other) const {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+};
+
+// Whether two colours are within the tolerance in each channel.
+bool SameColour(uint32_t a, uint32_t b, int tolerance = 8);
+
+// A top-level window as the X server and the window manager have it.
+struct XWindow {
+    unsigned long id = 0;  // the client window
+    std::string title;     // _NET_WM_NAME, else WM_NAME
+    Rect rect;             // the client area, in screen coordinates
+    bool mapped = false;
+    pid_t pid = 0;  // _NET_WM_PID, 0 when not given
+};
+
+// The X server and window manager of the test program (made by the first Journey).
+class XSession {
+public:
+    static XSession& shared();
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    const std::string& display() const { return m_display; }
+    bool ok() const { return m_dpy != nullptr; }
+
+    // Pointer and keys, as the X server's input devices give them.
+    void move(Point p);
+    void press(int button = 1);
+    void release(int button = 1);
+    void click(Point p, int button = 1);
+    void doubleClick(Point p);
+    // Press at from, move in steps (at a real mouse's report rate) to to, release.
+    void drag(Point from, Point to, int steps = 40, int button = 1);
+    // Press, move through the points, release.
+    void stroke(const std::vector<Point>& points, int button = 1);
+    // Wheel clicks: negative up (away from the user), positive down.
+    void wheel(Point p, int clicks);
+    // "ctrl+s", "Return", "shift+Tab", "alt+F4", "ctrl+shift+equal", "a", "+".
+    void key(const std::string& chord);
+    // Types the text a character at a time (any Unicode character).
+    void type(const std::string& text);
+    void keyDown(const std::string& name);
+    void keyUp(const std::string& name);
+
+    Image screenshot() const;
+    Image screenshot(const Rect& rect) const;
+    std::vector<XWindow> windows() const;  // the window manager's clients, in stacking order
+    unsigned long focusedWindow() const;   // the client holding the input focus, 0 for none
+    Point pointer() const;
+    // Waits until all input sent so far has reached the server.
+    void sync() const;
+
+private:
+    XSession();
+    unsigned int keycodeFor(unsigned long keysym, bool& shift);
+    void pressKeysym(unsigned long keysym, bool down);
+
+    std::string m_display;
+    void* m_dpy = nullptr;
+    pid_t m_xvfb = -1;
+    pid_t m_wm = -1;
+    std::unique_ptr<TempDir> m_home;
+    unsigned int m_spareKeycode = 0;
+};
+
+// One journey: a private profile, the program on the shared display, and the user's view.
+class Journey {
+public:
+    // Time-outs are in milliseconds, multiplied by slow() (more under the sanitizers).
+    static constexpr int kStartTimeoutMs = 60000;
+    static constexpr int kWaitTimeoutMs = 20000;
+    static int slow();
+
+    Journey();
+    ~Journey();
+    Journey(const Journey&) = delete;
+    Journey& operator=(const Journey&) = delete;
+
+    Program& program() { return m_program; }
+    XSession& x() { return m_x; }
+
+    // Starts the program on the profile (a fresh one at first, returning after an end) and waits
+    // until its probe answers and it shows a window. False (and a failure) when it does not.
+    bool start(const std::vector<std::string>& arguments = {});
+    // Starts a fresh profile and walks what a first start shows, as a user: "Use local drive
+    // only" and OK in the sync chooser, Start in the welcome, the first cover and Next, the
+    // template ("Blank" unless named) and Done. Returns with the library shown and no dialog.
+    void passFirstStart(const std::string& templateName = "Blank");
+    // Waits until the library shows (its folder tree) with no dialog over it.
+    void waitLibrary(int timeoutMs = kStartTimeoutMs);
+    // Starts a returning profile and waits until the library shows.
+    void startReturning(const std::vector<std::string>& arguments = {});
+    // The program's exit code after it ended (-1 on time-out, 128+N for signal N).
+    int waitExit(int timeoutMs = kStartTimeoutMs);
+    bool running() { return m_program.isRunning(); }
+    std::string output() const { return m_program.output(); }
+
+    // The probe's view now (std::nullopt when the program does not answer).
+    std::optional<Tree> tree(bool all = false, int timeoutMs = kWaitTimeoutMs);
+    // Waits until the predicate holds for the probe's view; the last view. Fails the test on
+    // time-out (what says what was waited for).
+    Tree waitFor(const std::function<bool(const Tree&)>& done, const std::string& what,
+                 int timeoutMs = kWaitTimeoutMs);
+    // Waits for a visible control the predicate accepts; a copy of it.
+    Control waitControl(const std::function<bool(const Control&)>& accept, const std::string& what,
+                        int timeoutMs = kWaitTimeoutMs);
+    // Waits for a visible window with that title (exactly) and returns it.
+    Control waitWindow(const std::string& title, int timeoutMs = kWaitTimeoutMs);
+    // Waits until no visible window has that title.
+    void waitWindowGone(const std::string& title, int timeoutMs = kWaitTimeoutMs);
+    // The active modal window (a dialog or message box), waited for.
+    Control waitModal(int timeoutMs = kWaitTimeoutMs);
+    // The main frame (the program's window with a menu bar), waited for.
+    Control waitMainWindow(int timeoutMs = kStartTimeoutMs);
+    // The editor's canvas (the page the pen writes on) of the active note, waited for.
+    Control waitCanvas(int timeoutMs = kWaitTimeoutMs);
+
+    // Input at a control or an item: the centre of its rectangle.
+    void click(const Control& control, int button = 1);
+    void click(const Item& item, int button = 1);
+    void click(Point p, int button = 1) { m_x.click(p, button); }
+    void doubleClick(Point p) { m_x.doubleClick(p); }
+    void move(Point p) { m_x.move(p); }
+    void drag(Point from, Point to, int steps = 40) { m_x.drag(from, to, steps); }
+    void stroke(const std::vector<Point>& points) { m_x.stroke(points); }
+    void wheel(Point p, int clicks) { m_x.wheel(p, clicks); }
+    void key(const std::string& chord) { m_x.key(chord); }
+    void type(const std::string& text) { m_x.type(text); }
+
+    // Clicks the menu bar entry, then each item in turn (labels as the user reads them), waiting
+    // for each menu to open. The last item must be enabled.
+    void menu(std::initializer_list<std::string> path);
+    // Clicks a visible, enabled button (any button class, tool bar entries included) whose label,
+    // tool tip or accessible name is the text, in the window with windowId ("" for any, the
+    // modal window first when there is one); waits for it.
+    void clickButton(const std::string& text, const std::string& windowId = "");
+    // Clicks the visible, enabled control whose label is the text (a button, a label, a check
+    // box), the modal window's first; waits for it.
+    void clickText(const std::string& text);
+    // The visible control of the class on the row of the label with that text (the radio button
+    // or check box a label names, the edit a label introduces), the nearest one; waited for.
+    Control besideLabel(const std::string& labelText, const std::string& className);
+    // Answers the active modal window (a message box or dialog) with the button of that label
+    // and waits until that window has gone; the window's texts (title and labels, one a line).
+    std::string answer(const std::string& buttonLabel);
+
+    // The screen, all of it or a part (a control's rectangle).
+    Image screenshot() const { return m_x.screenshot(); }
+    Image screenshot(const Rect& rect) const { return m_x.screenshot(rect); }
+    // Waits until the part of the screen stays the same over a few looks; its last picture.
+    Image waitStill(const Rect& rect = {}, int timeoutMs = kWaitTimeoutMs);
+    std::vector<XWindow> windows() const { return m_x.windows(); }
+    // The program's client windows with their titles.
+    std::vector<XWindow> programWindows() const;
+    unsigned long focusedWindow() const { return m_x.focusedWindow(); }
+
+    // The library database after (or while) the program runs: each row's columns as text
+    // ("" for NULL); a failure when the database cannot be read.
+    std::vector<std::vector<std::string>> query(const std::string& sql) const;
+    std::string databasePath() const { return m_program.dataFolder() + "/Kavel.db"; }
+    // The library folder the notes are written in.
+    std::string libraryFolder() const { return m_program.dataFolder() + "/Kavel_Data"; }
+    const Program& profile() const { return m_program; }
+
+    // The test's output folder (build/journeys/<Suite>.<Test>), made on first use.
+    std::string outputFolder() const;
+    // Saves the screen as <name>.png in the output folder; its path.
+    std::string save(const std::string& name) const;
+
+private:
+    std::string probePath() const;
+
+    XSession& m_x;
+    Program m_program;
+    mutable std::optional<Tree> m_last;
+};
+
+}  // namespace kavel_test

@@ -1,0 +1,1240 @@
+#include "kavel_test/Journey.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+// X last: its macros (True, False, None, Bool, Status) would rename Qt's words.
+// clang-format off
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+
+namespace kavel_test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Display* Dpy(void* dpy) {
+    return static_cast<Display*>(dpy);
+}
+
+// How often a wait looks again at what it waits for.
+constexpr auto kPollInterval = std::chrono::milliseconds(40);
+// The time between two reports of a moving mouse (a usual mouse reports at 125 Hz): a drag's
+// steps come at that rate, so that the program sees a motion, not a jump.
+constexpr auto kMotionInterval = std::chrono::milliseconds(8);
+
+// A journey's step that cannot go on: the failure is recorded and the test body left.
+class JourneyStopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::string();
+}
+
+// Starts a helper process (the X server, the window manager) that ends with the test program:
+// its output goes to the log, keepFd stays open in it.
+pid_t SpawnHelper(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment, const std::string& log,
+                  int keepFd = -1) {
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = environment;
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY);
+        if (in >= 0) ::dup2(in, 0);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        if (keepFd >= 0) ::fcntl(keepFd, F_SETFD, 0);
+        ::setsid();
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (out >= 0) ::close(out);
+    return pid;
+}
+
+void EndHelper(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::string Utf8Property(Display* dpy, Window window, const char* name) {
+    const Atom atom = XInternAtom(dpy, name, False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(dpy, window, atom, 0, 4096, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && type == utf8 && format == 8)
+        text.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return text;
+}
+
+std::vector<unsigned long> WindowListProperty(Display* dpy, Window window, const char* name,
+                                              Atom type = XA_WINDOW) {
+    const Atom atom = XInternAtom(dpy, name, False);
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> list;
+    if (XGetWindowProperty(dpy, window, atom, 0, 65536, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        list.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return list;
+}
+
+// The code points of UTF-8 text (a bad byte stands for itself).
+std::vector<uint32_t> CodePoints(const std::string& text) {
+    std::vector<uint32_t> points;
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+        uint32_t point = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0f : extra == 1 ? c & 0x1f : c;
+        if (i + extra >= text.size() + (extra ? 0 : 1)) extra = 0, point = c;
+        for (int k = 1; k <= extra; ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        points.push_back(point);
+        i += 1 + extra;
+    }
+    return points;
+}
+
+unsigned long KeysymOf(uint32_t point) {
+    if (point == '\n') return XK_Return;
+    if (point == '\t') return XK_Tab;
+    if (point == '\b') return XK_BackSpace;
+    if ((point >= 0x20 && point <= 0x7e) || (point >= 0xa0 && point <= 0xff)) return point;
+    return 0x01000000ul | point;
+}
+
+unsigned long KeysymOfName(const std::string& name) {
+    static const std::vector<std::pair<std::string, std::string>> aliases = {
+        {"enter", "Return"},  {"return", "Return"}, {"esc", "Escape"},
+        {"escape", "Escape"}, {"del", "Delete"},    {"delete", "Delete"},
+        {"tab", "Tab"},       {"space", "space"},   {"backspace", "BackSpace"},
+        {"pgup", "Prior"},    {"pgdown", "Next"},   {"up", "Up"},
+        {"down", "Down"},     {"left", "Left"},     {"right", "Right"},
+        {"home", "Home"},     {"end", "End"},       {"insert", "Insert"}};
+    const std::vector<uint32_t> points = CodePoints(name);
+    if (points.size() == 1) return KeysymOf(points[0]);
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    for (const auto& [alias, real] : aliases)
+        if (lower == alias) return XStringToKeysym(real.c_str());
+    return XStringToKeysym(name.c_str());
+}
+
+// The modifier key a chord's word names, or 0.
+unsigned long ModifierKeysym(const std::string& word) {
+    std::string lower = word;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    if (lower == "ctrl" || lower == "control") return XK_Control_L;
+    if (lower == "shift") return XK_Shift_L;
+    if (lower == "alt") return XK_Alt_L;
+    if (lower == "super" || lower == "meta" || lower == "win") return XK_Super_L;
+    return 0;
+}
+
+std::string StripMnemonic(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\t') break;
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string Str(const QJsonObject& object, const char* key) {
+    return object.value(QLatin1String(key)).toString().toStdString();
+}
+bool Flag(const QJsonObject& object, const char* key) {
+    return object.value(QLatin1String(key)).toBool();
+}
+int Int(const QJsonObject& object, const char* key) {
+    return object.value(QLatin1String(key)).toInt();
+}
+Rect RectOf(const QJsonObject& object) {
+    return {Int(object, "x"), Int(object, "y"), Int(object, "w"), Int(object, "h")};
+}
+
+std::optional<Tree> ParseTree(const std::string& json) {
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(json.data(), static_cast<int>(json.size())), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject root = document.object();
+    Tree tree;
+    tree.json = json;
+    tree.active = Str(root, "active");
+    tree.modal = Str(root, "modal");
+    tree.popup = Str(root, "popup");
+    tree.focus = Str(root, "focus");
+    for (const QJsonValue& value : root.value(QLatin1String("widgets")).toArray()) {
+        const QJsonObject w = value.toObject();
+        Control c;
+        c.id = Str(w, "id");
+        c.parent = Str(w, "parent");
+        c.window = Str(w, "window");
+        c.className = Str(w, "class");
+        for (const QJsonValue& name : w.value(QLatin1String("classes")).toArray())
+            c.classes.push_back(name.toString().toStdString());
+        c.name = Str(w, "name");
+        c.title = Str(w, "title");
+        c.kind = Str(w, "kind");
+        c.text = Str(w, "text");
+        c.toolTip = Str(w, "toolTip");
+        c.accessibleName = Str(w, "accessibleName");
+        c.placeholder = Str(w, "placeholder");
+        c.visible = Flag(w, "visible");
+        c.enabled = Flag(w, "enabled");
+        c.focus = Flag(w, "focus");
+        c.modal = Flag(w, "modal");
+        c.active = Flag(w, "active");
+        c.checkable = Flag(w, "checkable");
+        c.checked = Flag(w, "checked");
+        if (w.contains(QLatin1String("fits"))) c.fits = Flag(w, "fits");
+        c.needW = Int(w, "needW");
+        c.needH = Int(w, "needH");
+        c.value = Int(w, "value");
+        c.command = Int(w, "command");
+        c.winId = std::strtoul(Str(w, "winId").c_str(), nullptr, 10);
+        c.rect = RectOf(w);
+        for (const QJsonValue& itemValue : w.value(QLatin1String("items")).toArray()) {
+            const QJsonObject i = itemValue.toObject();
+            Item item;
+            item.text = Str(i, "text");
+            item.toolTip = Str(i, "toolTip");
+            item.shortcut = Str(i, "shortcut");
+            item.enabled = Flag(i, "enabled");
+            item.visible = i.contains(QLatin1String("visible")) ? Flag(i, "visible") : true;
+            item.checkable = Flag(i, "checkable");
+            item.checked = Flag(i, "checked");
+            item.separator = Flag(i, "separator");
+            item.submenu = Flag(i, "submenu");
+            item.current = Flag(i, "current");
+            item.selected = Flag(i, "selected");
+            item.rect = RectOf(i);
+            c.items.push_back(item);
+        }
+        tree.widgets.push_back(std::move(c));
+    }
+    return tree;
+}
+
+// One query of the program's probe: its answer, or "" when it does not answer in time.
+std::string AskProbe(const std::string& path, const std::string& query, int timeoutMs) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        ::close(fd);
+        return std::string();
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return std::string();
+    }
+    const std::string line = query + "\n";
+    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+        ::close(fd);
+        return std::string();
+    }
+    std::string answer;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[65536];
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) {
+            answer.clear();
+            break;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return answer;
+}
+
+std::string CurrentTestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!info) return "journey";
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+std::string Describe(const Control& c) {
+    std::ostringstream out;
+    out << c.className << " \"" << c.label() << "\"";
+    if (!c.toolTip.empty()) out << " tip \"" << c.toolTip << "\"";
+    out << " at " << c.rect.x << "," << c.rect.y << " " << c.rect.w << "x" << c.rect.h;
+    return out.str();
+}
+
+}  // namespace
+
+Rect Rect::intersected(const Rect& other) const {
+    const int left = std::max(x, other.x), top = std::max(y, other.y);
+    const int right = std::min(x + w, other.x + other.w),
+              bottom = std::min(y + h, other.y + other.h);
+    if (right <= left || bottom <= top) return {left, top, 0, 0};
+    return {left, top, right - left, bottom - top};
+}
+
+std::string Item::label() const {
+    return StripMnemonic(text);
+}
+
+bool Control::is(const std::string& name) const {
+    return className == name || std::find(classes.begin(), classes.end(), name) != classes.end();
+}
+
+std::string Control::label() const {
+    return StripMnemonic(text);
+}
+
+const Item* Control::item(const std::string& wanted) const {
+    for (const Item& i : items)
+        if (i.label() == wanted) return &i;
+    return nullptr;
+}
+
+const Control* Tree::byId(const std::string& id) const {
+    for (const Control& c : widgets)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+std::vector<const Control*> Tree::windows() const {
+    std::vector<const Control*> out;
+    for (const Control& c : widgets)
+        if (c.isWindow()) out.push_back(&c);
+    return out;
+}
+
+std::vector<const Control*> Tree::all(const std::function<bool(const Control&)>& accept) const {
+    std::vector<const Control*> out;
+    for (const Control& c : widgets)
+        if (accept(c)) out.push_back(&c);
+    return out;
+}
+
+const Control* Tree::first(const std::function<bool(const Control&)>& accept) const {
+    for (const Control& c : widgets)
+        if (accept(c)) return &c;
+    return nullptr;
+}
+
+bool SameColour(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        const int ca = static_cast<int>((a >> shift) & 0xff);
+        const int cb = static_cast<int>((b >> shift) & 0xff);
+        if (std::abs(ca - cb) > tolerance) return false;
+    }
+    return true;
+}
+
+int Image::countDifferent(const Image& other, int tolerance) const {
+    if (width != other.width || height != other.height) return width * height;
+    int n = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        if (!SameColour(pixels[i], other.pixels[i], tolerance)) ++n;
+    return n;
+}
+
+int Image::countColour(uint32_t rgb, int tolerance) const {
+    return count([&](uint32_t p) { return SameColour(p, rgb, tolerance); });
+}
+
+int Image::count(const std::function<bool(uint32_t)>& accept) const {
+    int n = 0;
+    for (uint32_t p : pixels)
+        if (accept(p)) ++n;
+    return n;
+}
+
+Image Image::crop(const Rect& screenRect) const {
+    const Rect r = screenRect.intersected(origin);
+    Image out;
+    out.origin = r;
+    out.width = r.w;
+    out.height = r.h;
+    out.pixels.resize(static_cast<size_t>(r.w) * r.h);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x)
+            out.pixels[static_cast<size_t>(y) * r.w + x] =
+                at(r.x - origin.x + x, r.y - origin.y + y);
+    return out;
+}
+
+bool Image::savePng(const std::string& path) const {
+    if (width <= 0 || height <= 0) return false;
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) line[x] = 0xff000000u | at(x, y);
+    }
+    return image.save(QString::fromStdString(path), "PNG");
+}
+
+// ---- The X session
+
+XSession& XSession::shared() {
+    static XSession session;
+    return session;
+}
+
+XSession::XSession() : m_home(std::make_unique<TempDir>()) {
+    const std::string xvfb = FindInPath("Xvfb");
+    const std::string wm = FindInPath("openbox");
+    if (xvfb.empty() || wm.empty()) {
+        ADD_FAILURE() << "Xvfb and openbox are needed (scripts/packages.txt)";
+        return;
+    }
+    // The server picks a free display number and writes it to the pipe once it accepts clients.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    std::vector<std::string> env{"PATH=/usr/bin:/bin"};
+    m_xvfb = SpawnHelper(xvfb,
+                         {"-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+                          "-nolisten", "tcp", "-noreset"},
+                         env, m_home->path() + "/xvfb.log", fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < end && number.find('\n') == std::string::npos) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0) continue;
+        char c[16];
+        const ssize_t n = ::read(fds[0], c, sizeof(c));
+        if (n <= 0) break;
+        number.append(c, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+    if (number.empty()) {
+        ADD_FAILURE() << "Xvfb did not start: " << ReadFile(m_home->path() + "/xvfb.log");
+        return;
+    }
+    m_display = ":" + number;
+    XSetErrorHandler(IgnoreXError);
+    m_dpy = XOpenDisplay(m_display.c_str());
+    if (!m_dpy) {
+        ADD_FAILURE() << "cannot open the display " << m_display;
+        return;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(Dpy(m_dpy), &event, &error, &major, &minor)) {
+        ADD_FAILURE() << "the X server has no XTEST";
+    }
+    // The window manager with a home of its own: it reads the system's default configuration,
+    // never the user's.
+    const std::string home = m_home->path() + "/wm";
+    std::filesystem::create_directories(home + "/config");
+    m_wm = SpawnHelper(wm, {"--sm-disable"},
+                       {"PATH=/usr/bin:/bin", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                        "XDG_CONFIG_DIRS=/etc/xdg", "XDG_DATA_HOME=" + home + "/data",
+                        "XDG_CACHE_HOME=" + home + "/cache", "DISPLAY=" + m_display},
+                       m_home->path() + "/wm.log");
+    // Ready once its check window names itself on the root window.
+    Display* dpy = Dpy(m_dpy);
+    const Window root = DefaultRootWindow(dpy);
+    const auto wmEnd = Clock::now() + std::chrono::seconds(60);
+    bool ready = false;
+    while (Clock::now() < wmEnd && !ready) {
+        const std::vector<unsigned long> check =
+            WindowListProperty(dpy, root, "_NET_SUPPORTING_WM_CHECK");
+        if (!check.empty()) {
+            const std::vector<unsigned long> self =
+                WindowListProperty(dpy, check[0], "_NET_SUPPORTING_WM_CHECK");
+            ready = !self.empty() && self[0] == check[0];
+        }
+        if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ready)
+        ADD_FAILURE() << "the window manager did not start: "
+                      << ReadFile(m_home->path() + "/wm.log");
+    // A keycode without symbols, for characters the keyboard map has no key for.
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    int perCode = 0;
+    KeySym* map =
+        XGetKeyboardMapping(dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    for (int code = maxCode; code >= minCode && map; --code) {
+        bool empty = true;
+        for (int k = 0; k < perCode; ++k)
+            if (map[(code - minCode) * perCode + k] != NoSymbol) empty = false;
+        if (empty) {
+            m_spareKeycode = static_cast<unsigned int>(code);
+            break;
+        }
+    }
+    if (map) XFree(map);
+    // The pointer starts away from every window.
+    move({1599, 999});
+}
+
+XSession::~XSession() {
+    EndHelper(m_wm);
+    if (m_dpy) XCloseDisplay(Dpy(m_dpy));
+    m_dpy = nullptr;
+    EndHelper(m_xvfb);
+}
+
+void XSession::sync() const {
+    if (m_dpy) XSync(Dpy(m_dpy), False);
+}
+
+void XSession::move(Point p) {
+    if (!m_dpy) return;
+    XTestFakeMotionEvent(Dpy(m_dpy), -1, p.x, p.y, CurrentTime);
+    sync();
+}
+
+void XSession::press(int button) {
+    if (!m_dpy) return;
+    XTestFakeButtonEvent(Dpy(m_dpy), static_cast<unsigned int>(button), True, CurrentTime);
+    sync();
+}
+
+void XSession::release(int button) {
+    if (!m_dpy) return;
+    XTestFakeButtonEvent(Dpy(m_dpy), static_cast<unsigned int>(button), False, CurrentTime);
+    sync();
+}
+
+void XSession::click(Point p, int button) {
+    move(p);
+    std::this_thread::sleep_for(kMotionInterval);
+    press(button);
+    release(button);
+}
+
+void XSession::doubleClick(Point p) {
+    click(p);
+    press(1);
+    release(1);
+}
+
+void XSession::drag(Point from, Point to, int steps, int button) {
+    std::vector<Point> points;
+    steps = std::max(1, steps);
+    for (int i = 0; i <= steps; ++i)
+        points.push_back(
+            {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+    stroke(points, button);
+}
+
+void XSession::stroke(const std::vector<Point>& points, int button) {
+    if (points.empty()) return;
+    move(points.front());
+    std::this_thread::sleep_for(kMotionInterval);
+    press(button);
+    for (size_t i = 1; i < points.size(); ++i) {
+        std::this_thread::sleep_for(kMotionInterval);
+        move(points[i]);
+    }
+    std::this_thread::sleep_for(kMotionInterval);
+    release(button);
+}
+
+void XSession::wheel(Point p, int clicks) {
+    move(p);
+    const int button = clicks < 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(clicks); ++i) {
+        std::this_thread::sleep_for(kMotionInterval);
+        press(button);
+        release(button);
+    }
+}
+
+unsigned int XSession::keycodeFor(unsigned long keysym, bool& shift) {
+    Display* dpy = Dpy(m_dpy);
+    shift = false;
+    KeyCode code = XKeysymToKeycode(dpy, keysym);
+    if (code != 0) {
+        if (XkbKeycodeToKeysym(dpy, code, 0, 0) == keysym) return code;
+        if (XkbKeycodeToKeysym(dpy, code, 0, 1) == keysym) {
+            shift = true;
+            return code;
+        }
+        return code;
+    }
+    if (m_spareKeycode == 0) return 0;
+    // The spare key is given the symbol; clients hear of the new map before the key comes.
+    KeySym syms[2] = {keysym, keysym};
+    XChangeKeyboardMapping(dpy, static_cast<int>(m_spareKeycode), 2, syms, 1);
+    XSync(dpy, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return m_spareKeycode;
+}
+
+void XSession::pressKeysym(unsigned long keysym, bool down) {
+    bool shift = false;
+    const unsigned int code = keycodeFor(keysym, shift);
+    if (code == 0) {
+        ADD_FAILURE() << "no key for the keysym " << keysym;
+        return;
+    }
+    XTestFakeKeyEvent(Dpy(m_dpy), code, down ? True : False, CurrentTime);
+    sync();
+}
+
+void XSession::keyDown(const std::string& name) {
+    if (m_dpy) pressKeysym(KeysymOfName(name), true);
+}
+
+void XSession::keyUp(const std::string& name) {
+    if (m_dpy) pressKeysym(KeysymOfName(name), false);
+}
+
+void XSession::key(const std::string& chord) {
+    if (!m_dpy) return;
+    // Words between '+'; an empty word is the '+' key itself ("ctrl++").
+    std::vector<std::string> words;
+    std::string word;
+    for (size_t i = 0; i < chord.size(); ++i) {
+        if (chord[i] == '+' && !word.empty()) {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += chord[i];
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    if (words.empty()) return;
+    std::vector<unsigned long> modifiers;
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        const unsigned long modifier = ModifierKeysym(words[i]);
+        if (modifier == 0) {
+            ADD_FAILURE() << "not a modifier: " << words[i] << " in " << chord;
+            return;
+        }
+        modifiers.push_back(modifier);
+    }
+    const unsigned long keysym = KeysymOfName(words.back());
+    if (keysym == NoSymbol) {
+        ADD_FAILURE() << "no such key: " << words.back();
+        return;
+    }
+    bool shift = false;
+    const unsigned int code = keycodeFor(keysym, shift);
+    if (code == 0) {
+        ADD_FAILURE() << "no key for " << chord;
+        return;
+    }
+    if (shift && std::find(modifiers.begin(), modifiers.end(), XK_Shift_L) == modifiers.end())
+        modifiers.push_back(XK_Shift_L);
+    for (unsigned long m : modifiers) pressKeysym(m, true);
+    XTestFakeKeyEvent(Dpy(m_dpy), code, True, CurrentTime);
+    XTestFakeKeyEvent(Dpy(m_dpy), code, False, CurrentTime);
+    sync();
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) pressKeysym(*m, false);
+}
+
+void XSession::type(const std::string& text) {
+    if (!m_dpy) return;
+    for (uint32_t point : CodePoints(text)) {
+        bool shift = false;
+        const unsigned int code = keycodeFor(KeysymOf(point), shift);
+        if (code == 0) {
+            ADD_FAILURE() << "no key for the character " << point;
+            continue;
+        }
+        if (shift) pressKeysym(XK_Shift_L, true);
+        XTestFakeKeyEvent(Dpy(m_dpy), code, True, CurrentTime);
+        XTestFakeKeyEvent(Dpy(m_dpy), code, False, CurrentTime);
+        sync();
+        if (shift) pressKeysym(XK_Shift_L, false);
+    }
+}
+
+Image XSession::screenshot() const {
+    if (!m_dpy) return Image();
+    Display* dpy = Dpy(m_dpy);
+    return screenshot(
+        {0, 0, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))});
+}
+
+Image XSession::screenshot(const Rect& wanted) const {
+    Image out;
+    if (!m_dpy) return out;
+    Display* dpy = Dpy(m_dpy);
+    const Rect screen{0, 0, DisplayWidth(dpy, DefaultScreen(dpy)),
+                      DisplayHeight(dpy, DefaultScreen(dpy))};
+    const Rect r = wanted.empty() ? screen : wanted.intersected(screen);
+    if (r.empty()) return out;
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, static_cast<unsigned>(r.w),
+                              static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.origin = r;
+    out.width = r.w;
+    out.height = r.h;
+    out.pixels.resize(static_cast<size_t>(r.w) * r.h);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x)
+            out.pixels[static_cast<size_t>(y) * r.w + x] =
+                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffffu;
+    XDestroyImage(image);
+    return out;
+}
+
+std::vector<XWindow> XSession::windows() const {
+    std::vector<XWindow> out;
+    if (!m_dpy) return out;
+    Display* dpy = Dpy(m_dpy);
+    const Window root = DefaultRootWindow(dpy);
+    std::vector<unsigned long> clients = WindowListProperty(dpy, root, "_NET_CLIENT_LIST_STACKING");
+    if (clients.empty()) clients = WindowListProperty(dpy, root, "_NET_CLIENT_LIST");
+    for (unsigned long id : clients) {
+        XWindow w;
+        w.id = id;
+        w.title = Utf8Property(dpy, id, "_NET_WM_NAME");
+        if (w.title.empty()) {
+            char* name = nullptr;
+            if (XFetchName(dpy, id, &name) && name) w.title = name;
+            if (name) XFree(name);
+        }
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(dpy, id, &attributes)) continue;
+        w.mapped = attributes.map_state == IsViewable;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(dpy, id, root, 0, 0, &x, &y, &child);
+        w.rect = {x, y, attributes.width, attributes.height};
+        const std::vector<unsigned long> pid =
+            WindowListProperty(dpy, id, "_NET_WM_PID", XA_CARDINAL);
+        if (!pid.empty()) w.pid = static_cast<pid_t>(pid[0]);
+        out.push_back(w);
+    }
+    return out;
+}
+
+unsigned long XSession::focusedWindow() const {
+    if (!m_dpy) return 0;
+    Display* dpy = Dpy(m_dpy);
+    const std::vector<unsigned long> active =
+        WindowListProperty(dpy, DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW");
+    if (!active.empty() && active[0] != 0) return active[0];
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus > PointerRoot ? focus : 0;
+}
+
+Point XSession::pointer() const {
+    Point p;
+    if (!m_dpy) return p;
+    Display* dpy = Dpy(m_dpy);
+    Window rootReturn = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer(dpy, DefaultRootWindow(dpy), &rootReturn, &child, &p.x, &p.y, &wx, &wy, &mask);
+    return p;
+}
+
+// ---- The journey
+
+int Journey::slow() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return 4;
+#else
+    return 1;
+#endif
+}
+
+Journey::Journey() : m_x(XSession::shared()) {
+    m_program.setAskSyncService(true);
+    m_program.useDisplay(m_x.display());
+    m_program.setEnv("KAVEL_TEST_PROBE", probePath());
+    // The program's own sanitizer reports name no test; its leaks count like the test's.
+    m_program.setEnv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    std::error_code ec;
+    std::filesystem::remove_all(outputFolder(), ec);
+}
+
+Journey::~Journey() {
+    const bool failed = ::testing::Test::HasFailure();
+    if (failed) {
+        save("screen");
+        if (m_last) WriteFile(outputFolder() + "/tree.json", m_last->json);
+        WriteFile(outputFolder() + "/output.txt", m_program.output());
+    }
+    if (m_program.isRunning()) {
+        m_program.signal(SIGKILL);
+        m_program.wait(10000);
+    }
+}
+
+std::string Journey::probePath() const {
+    return m_program.runtimeDir() + "/probe";
+}
+
+std::string Journey::outputFolder() const {
+#ifdef KAVEL_BINARY_DIR
+    const std::string base = std::string(KAVEL_BINARY_DIR) + "/journeys/";
+#else
+    const std::string base = std::filesystem::temp_directory_path().string() + "/journeys/";
+#endif
+    return base + CurrentTestName();
+}
+
+std::string Journey::save(const std::string& name) const {
+    std::error_code ec;
+    std::filesystem::create_directories(outputFolder(), ec);
+    const std::string path = outputFolder() + "/" + name + ".png";
+    m_x.screenshot().savePng(path);
+    return path;
+}
+
+bool Journey::start(const std::vector<std::string>& arguments) {
+    m_last.reset();
+    if (!m_x.ok()) {
+        ADD_FAILURE() << "no X session";
+        return false;
+    }
+    if (!m_program.start(arguments)) {
+        ADD_FAILURE() << "the program could not be started";
+        return false;
+    }
+    const auto end = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs * slow());
+    while (Clock::now() < end) {
+        if (!m_program.isRunning()) {
+            ADD_FAILURE() << "the program ended at start-up with " << m_program.wait(0)
+                          << "; its output:\n"
+                          << m_program.output();
+            return false;
+        }
+        std::optional<Tree> t = tree(false, 5000 * slow());
+        if (t && !t->windows().empty()) return true;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    ADD_FAILURE() << "the program showed no window; its output:\n" << m_program.output();
+    return false;
+}
+
+std::optional<Tree> Journey::tree(bool all, int timeoutMs) {
+    const std::string answer = AskProbe(probePath(), all ? "tree all" : "tree", timeoutMs);
+    if (answer.empty()) return std::nullopt;
+    std::optional<Tree> t = ParseTree(answer);
+    if (t) m_last = t;
+    return t;
+}
+
+Tree Journey::waitFor(const std::function<bool(const Tree&)>& done, const std::string& what,
+                      int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs * slow());
+    while (true) {
+        std::optional<Tree> t = tree();
+        if (t && done(*t)) return *t;
+        if (!m_program.isRunning()) {
+            ADD_FAILURE() << "waiting for " << what << ": the program ended with "
+                          << m_program.wait(0);
+            throw JourneyStopped("the program ended while waiting for " + what);
+        }
+        if (Clock::now() >= end) break;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    std::ostringstream windows;
+    if (m_last)
+        for (const Control* w : m_last->windows())
+            windows << "\n    " << w->className << " \"" << w->title << "\" at " << w->rect.x << ","
+                    << w->rect.y << " " << w->rect.w << "x" << w->rect.h;
+    ADD_FAILURE() << "timed out waiting for " << what << "; the windows shown:" << windows.str()
+                  << "\n(see " << outputFolder() << ")";
+    throw JourneyStopped("timed out waiting for " + what);
+}
+
+Control Journey::waitControl(const std::function<bool(const Control&)>& accept,
+                             const std::string& what, int timeoutMs) {
+    Control found;
+    waitFor(
+        [&](const Tree& t) {
+            const Control* c = t.first([&](const Control& c) { return c.visible && accept(c); });
+            if (c) found = *c;
+            return c != nullptr;
+        },
+        what, timeoutMs);
+    return found;
+}
+
+Control Journey::waitWindow(const std::string& title, int timeoutMs) {
+    return waitControl([&](const Control& c) { return c.isWindow() && c.title == title; },
+                       "a window titled \"" + title + "\"", timeoutMs);
+}
+
+void Journey::waitWindowGone(const std::string& title, int timeoutMs) {
+    waitFor(
+        [&](const Tree& t) {
+            return t.first([&](const Control& c) { return c.isWindow() && c.title == title; }) ==
+                   nullptr;
+        },
+        "the window \"" + title + "\" to go", timeoutMs);
+}
+
+Control Journey::waitModal(int timeoutMs) {
+    Control found;
+    waitFor(
+        [&](const Tree& t) {
+            const Control* c = t.modal.empty() ? nullptr : t.byId(t.modal);
+            if (c) found = *c;
+            return c != nullptr;
+        },
+        "a modal window", timeoutMs);
+    return found;
+}
+
+Control Journey::waitMainWindow(int timeoutMs) {
+    Control found;
+    waitFor(
+        [&](const Tree& t) {
+            for (const Control* w : t.windows()) {
+                if (t.first([&](const Control& c) {
+                        return c.window == w->id && c.is("QMenuBar") && c.visible;
+                    })) {
+                    found = *w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        "the main window", timeoutMs);
+    return found;
+}
+
+Control Journey::waitCanvas(int timeoutMs) {
+    return waitControl([](const Control& c) { return c.is("CNoteEditView") && !c.rect.empty(); },
+                       "the note editor's canvas", timeoutMs);
+}
+
+void Journey::click(const Control& control, int button) {
+    if (control.rect.empty()) {
+        ADD_FAILURE() << "cannot click " << Describe(control) << ": it has no room on screen";
+        throw JourneyStopped("a click on a control without room");
+    }
+    m_x.click(control.rect.center(), button);
+}
+
+void Journey::click(const Item& item, int button) {
+    if (item.rect.empty()) {
+        ADD_FAILURE() << "cannot click the item \"" << item.label() << "\": it has no room";
+        throw JourneyStopped("a click on an item without room");
+    }
+    m_x.click(item.rect.center(), button);
+}
+
+void Journey::menu(std::initializer_list<std::string> path) {
+    std::vector<std::string> steps(path);
+    if (steps.empty()) return;
+    // The menu bar of the active window (the main frame).
+    Control bar = waitControl(
+        [&](const Control& c) {
+            const Item* i = c.is("QMenuBar") ? c.item(steps[0]) : nullptr;
+            return i && i->visible && !i->rect.empty();
+        },
+        "a menu bar with \"" + steps[0] + "\"");
+    click(*bar.item(steps[0]));
+    std::string opened;
+    for (size_t k = 1; k < steps.size(); ++k) {
+        const std::string& label = steps[k];
+        const bool last = k + 1 == steps.size();
+        Control menu = waitControl(
+            [&](const Control& c) {
+                const Item* i = c.is("QMenu") ? c.item(label) : nullptr;
+                return i && i->visible && !i->rect.empty() && c.id != opened &&
+                       (!last || i->enabled);
+            },
+            "an open menu with \"" + label + "\"" + (last ? " enabled" : ""));
+        opened = menu.id;
+        click(*menu.item(label));
+    }
+}
+
+void Journey::clickButton(const std::string& text, const std::string& windowId) {
+    const auto matches = [&](const Control& c, const std::string& window) {
+        if (!c.enabled || c.rect.empty()) return false;
+        if (!window.empty() && c.window != window) return false;
+        if (!c.is("QAbstractButton")) return false;
+        return c.label() == text || c.toolTip == text || c.accessibleName == text;
+    };
+    Control found;
+    waitFor(
+        [&](const Tree& t) {
+            std::string window = windowId;
+            if (window.empty() && !t.modal.empty()) window = t.modal;
+            const Control* c = t.first([&](const Control& c) { return matches(c, window); });
+            if (!c) {
+                // Tool bar entries: an action's button.
+                for (const Control& bar : t.widgets) {
+                    if (!bar.is("QToolBar") || (!window.empty() && bar.window != window)) continue;
+                    for (const Item& i : bar.items)
+                        if (i.enabled && !i.rect.empty() &&
+                            (i.label() == text || i.toolTip == text)) {
+                            found = bar;
+                            found.rect = i.rect;
+                            return true;
+                        }
+                }
+                return false;
+            }
+            found = *c;
+            return true;
+        },
+        "an enabled button \"" + text + "\"");
+    click(found);
+}
+
+std::string Journey::answer(const std::string& buttonLabel) {
+    const Control box = waitModal();
+    std::string texts = box.title;
+    if (const std::optional<Tree> t = m_last)
+        for (const Control& c : t->widgets)
+            if (c.window == box.id && c.is("QLabel") && !c.text.empty()) texts += "\n" + c.text;
+    clickButton(buttonLabel, box.id);
+    waitFor([&](const Tree& t) { return t.byId(box.id) == nullptr; },
+            "the window \"" + box.title + "\" to close after \"" + buttonLabel + "\"");
+    return texts;
+}
+
+Image Journey::waitStill(const Rect& rect, int timeoutMs) {
+    // Still: the same picture at four looks in a row, 60 ms apart.
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs * slow());
+    Image last = screenshot(rect);
+    int same = 0;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        Image now = screenshot(rect);
+        same = now == last ? same + 1 : 0;
+        last = std::move(now);
+        if (same >= 3) return last;
+    }
+    ADD_FAILURE() << "the screen did not stop changing (see " << outputFolder() << ")";
+    return last;
+}
+
+std::vector<XWindow> Journey::programWindows() const {
+    std::vector<XWindow> out;
+    const pid_t pid = m_program.pid();
+    for (const XWindow& w : m_x.windows())
+        if (pid > 0 && w.pid == pid) out.push_back(w);
+    return out;
+}
+
+std::vector<std::vector<std::string>> Journey::query(const std::string& sql) const {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << databasePath();
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "bad query " << sql << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return rows;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto* text = sqlite3_column_text(statement, i);
+            row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+int Journey::waitExit(int timeoutMs) {
+    const int code = m_program.wait(timeoutMs * slow());
+    if (code == -1) ADD_FAILURE() << "the program did not end in time";
+    return code;
+}
+
+void Journey::passFirstStart(const std::string& templateName) {
+    if (!start()) throw JourneyStopped("the program did not start");
+    // The sync chooser: the local drive.
+    const Control chooser = waitWindow("Select sync server", kStartTimeoutMs);
+    click(besideLabel("Use local drive only", "QRadioButton"));
+    waitControl(
+        [&](const Control& c) {
+            return c.window == chooser.id && c.is("QRadioButton") && c.checked &&
+                   c.rect.y == besideLabel("Use local drive only", "QRadioButton").rect.y;
+        },
+        "\"Use local drive only\" chosen");
+    clickButton("OK", chooser.id);
+    // The welcome.
+    const Control welcome = waitWindow("Welcome!");
+    clickButton("Start", welcome.id);
+    // The cover wizard: a cover, Next; a template, Done.
+    const Control covers = waitControl(
+        [](const Control& c) { return c.className == "CCoverGroupListCtrl" && !c.items.empty(); },
+        "the cover list");
+    click(covers.items.front());
+    clickButton("Next", covers.window);
+    const Control templates = waitControl(
+        [&](const Control& c) {
+            const Item* i = c.className == "CTemplateGroupList" ? c.item(templateName) : nullptr;
+            return i && i->visible;
+        },
+        "the template \"" + templateName + "\"");
+    click(*templates.item(templateName));
+    clickButton("Done", templates.window);
+    waitLibrary();
+}
+
+void Journey::waitLibrary(int timeoutMs) {
+    waitFor(
+        [](const Tree& t) {
+            if (!t.modal.empty()) return false;
+            for (const Control* w : t.windows())
+                if (w->kind == "dialog") return false;
+            return t.first([](const Control& c) {
+                return c.className == "CFolderTreeCtrl" && !c.items.empty();
+            }) != nullptr;
+        },
+        "the library with no dialog over it", timeoutMs);
+}
+
+void Journey::startReturning(const std::vector<std::string>& arguments) {
+    if (!start(arguments)) throw JourneyStopped("the program did not start");
+    waitLibrary();
+}
+
+void Journey::clickText(const std::string& text) {
+    Control found;
+    waitFor(
+        [&](const Tree& t) {
+            const auto accept = [&](const Control& c) {
+                return c.visible && c.enabled && !c.rect.empty() && c.label() == text &&
+                       (t.modal.empty() || c.window == t.modal);
+            };
+            const Control* c = t.first(accept);
+            if (c) found = *c;
+            return c != nullptr;
+        },
+        "a control showing \"" + text + "\"");
+    click(found);
+}
+
+Control Journey::besideLabel(const std::string& labelText, const std::string& className) {
+    Control found;
+    waitFor(
+        [&](const Tree& t) {
+            const Control* label = t.first([&](const Control& c) {
+                return c.visible && c.is("QLabel") && c.label() == labelText;
+            });
+            if (!label) return false;
+            const Control* best = nullptr;
+            int bestDistance = 0;
+            for (const Control* c : t.all([&](const Control& c) {
+                     return c.visible && c.is(className) && c.window == label->window;
+                 })) {
+                // On the label's row: their vertical spans overlap.
+                if (c->rect.y >= label->rect.y + label->rect.h ||
+                    label->rect.y >= c->rect.y + c->rect.h)
+                    continue;
+                const int distance = c->rect.x + c->rect.w <= label->rect.x
+                                         ? label->rect.x - (c->rect.x + c->rect.w)
+                                         : c->rect.x - (label->rect.x + label->rect.w);
+                if (!best || std::abs(distance) < bestDistance) {
+                    best = c;
+                    bestDistance = std::abs(distance);
+                }
+            }
+            if (best) found = *best;
+            return best != nullptr;
+        },
+        "a " + className + " beside \"" + labelText + "\"");
+    return found;
+}
+
+}  // namespace kavel_test
