@@ -818,6 +818,33 @@ Point XSession::pointer() const {
     return p;
 }
 
+bool XSession::shows(unsigned long window, Point p) const {
+    if (!m_dpy || window == 0) return false;
+    Display* dpy = Dpy(m_dpy);
+    const Window root = DefaultRootWindow(dpy);
+    int x = 0, y = 0;
+    Window top = 0;
+    if (!XTranslateCoordinates(dpy, root, root, p.x, p.y, &x, &y, &top) || top == 0) return false;
+    // The window is the top one there or lies inside it (a window manager's frame).
+    for (Window w = window; w != 0 && w != root;) {
+        if (w == top) return true;
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, w, &rootReturn, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        w = parent;
+    }
+    return false;
+}
+
+std::string XSession::titleAt(Point p) const {
+    if (!m_dpy) return std::string();
+    for (const XWindow& w : windows())
+        if (w.mapped && shows(w.id, p)) return w.title;
+    return std::string();
+}
+
 // ---- The journey
 
 int Journey::slow() {
@@ -832,8 +859,16 @@ Journey::Journey() : m_x(XSession::shared()) {
     m_program.setAskSyncService(true);
     m_program.useDisplay(m_x.display());
     m_program.setEnv("KAVEL_TEST_PROBE", probePath());
-    // The program's own sanitizer reports name no test; its leaks count like the test's.
-    m_program.setEnv("QT_LOGGING_RULES", "qt.qpa.*=false");
+    // No session bus: with a display and no bus address, D-Bus would try to start a bus for the
+    // display (and leaks what that attempt takes).
+    m_program.setEnv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the windows are drawn without OpenGL: Mesa's GLX set-up (Qt makes a
+    // shared context at start-up) leaves a block that the leak checker reports at exit, with a
+    // stack that ends inside Mesa (built without frame pointers), so no suppression can name it.
+    // The other builds keep OpenGL.
+    m_program.setEnv("QT_XCB_GL_INTEGRATION", "none");
+#endif
     std::error_code ec;
     std::filesystem::remove_all(outputFolder(), ec);
 }
@@ -943,6 +978,15 @@ Control Journey::waitControl(const std::function<bool(const Control&)>& accept,
     return found;
 }
 
+void Journey::waitNone(const std::function<bool(const Control&)>& accept, const std::string& what,
+                       int timeoutMs) {
+    waitFor(
+        [&](const Tree& t) {
+            return t.first([&](const Control& c) { return c.visible && accept(c); }) == nullptr;
+        },
+        what, timeoutMs);
+}
+
 Control Journey::waitWindow(const std::string& title, int timeoutMs) {
     return waitControl([&](const Control& c) { return c.isWindow() && c.title == title; },
                        "a window titled \"" + title + "\"", timeoutMs);
@@ -997,7 +1041,7 @@ void Journey::click(const Control& control, int button) {
         ADD_FAILURE() << "cannot click " << Describe(control) << ": it has no room on screen";
         throw JourneyStopped("a click on a control without room");
     }
-    m_x.click(control.rect.center(), button);
+    clickInside(control.window, control.rect.center(), Describe(control), button);
 }
 
 void Journey::click(const Item& item, int button) {
@@ -1006,6 +1050,29 @@ void Journey::click(const Item& item, int button) {
         throw JourneyStopped("a click on an item without room");
     }
     m_x.click(item.rect.center(), button);
+}
+
+void Journey::click(const Item& item, const Control& owner, int button) {
+    if (item.rect.empty()) {
+        ADD_FAILURE() << "cannot click the item \"" << item.label() << "\": it has no room";
+        throw JourneyStopped("a click on an item without room");
+    }
+    clickInside(owner.window, item.rect.center(),
+                "the item \"" + item.label() + "\" of " + Describe(owner), button);
+}
+
+void Journey::clickInside(const std::string& windowId, Point p, const std::string& what,
+                          int button) {
+    // What the user sees there must be the control's own window.
+    unsigned long winId = 0;
+    if (m_last)
+        if (const Control* window = m_last->byId(windowId)) winId = window->winId;
+    if (winId != 0 && !m_x.shows(winId, p)) {
+        ADD_FAILURE() << "cannot click " << what << ": the window \"" << m_x.titleAt(p)
+                      << "\" covers it (see " << outputFolder() << ")";
+        throw JourneyStopped("a click on a covered control");
+    }
+    m_x.click(p, button);
 }
 
 void Journey::menu(std::initializer_list<std::string> path) {
@@ -1018,7 +1085,7 @@ void Journey::menu(std::initializer_list<std::string> path) {
             return i && i->visible && !i->rect.empty();
         },
         "a menu bar with \"" + steps[0] + "\"");
-    click(*bar.item(steps[0]));
+    click(*bar.item(steps[0]), bar);
     std::string opened;
     for (size_t k = 1; k < steps.size(); ++k) {
         const std::string& label = steps[k];
@@ -1031,7 +1098,7 @@ void Journey::menu(std::initializer_list<std::string> path) {
             },
             "an open menu with \"" + label + "\"" + (last ? " enabled" : ""));
         opened = menu.id;
-        click(*menu.item(label));
+        click(*menu.item(label), menu);
     }
 }
 
@@ -1158,7 +1225,7 @@ void Journey::passFirstStart(const std::string& templateName) {
     const Control covers = waitControl(
         [](const Control& c) { return c.className == "CCoverGroupListCtrl" && !c.items.empty(); },
         "the cover list");
-    click(covers.items.front());
+    click(covers.items.front(), covers);
     clickButton("Next", covers.window);
     const Control templates = waitControl(
         [&](const Control& c) {
@@ -1166,7 +1233,7 @@ void Journey::passFirstStart(const std::string& templateName) {
             return i && i->visible;
         },
         "the template \"" + templateName + "\"");
-    click(*templates.item(templateName));
+    click(*templates.item(templateName), templates);
     clickButton("Done", templates.window);
     waitLibrary();
 }

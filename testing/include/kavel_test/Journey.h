@@ -226,6 +226,11 @@ public:
     std::vector<XWindow> windows() const;  // the window manager's clients, in stacking order
     unsigned long focusedWindow() const;   // the client holding the input focus, 0 for none
     Point pointer() const;
+    // Whether the point of the screen shows the X window (or a window inside it): no other
+    // window lies over it there.
+    bool shows(unsigned long window, Point p) const;
+    // The title of the top-level window the point shows ("" when none has one).
+    std::string titleAt(Point p) const;
     // Waits until all input sent so far has reached the server.
     void sync() const;
 
@@ -283,6 +288,10 @@ public:
     // Waits for a visible control the predicate accepts; a copy of it.
     Control waitControl(const std::function<bool(const Control&)>& accept, const std::string& what,
                         int timeoutMs = kWaitTimeoutMs);
+    // Waits until no visible control the predicate accepts is shown (a toast gone, a busy veil
+    // lifted).
+    void waitNone(const std::function<bool(const Control&)>& accept, const std::string& what,
+                  int timeoutMs = kWaitTimeoutMs);
     // Waits for a visible window with that title (exactly) and returns it.
     Control waitWindow(const std::string& title, int timeoutMs = kWaitTimeoutMs);
     // Waits until no visible window has that title.
@@ -294,9 +303,11 @@ public:
     // The editor's canvas (the page the pen writes on) of the active note, waited for.
     Control waitCanvas(int timeoutMs = kWaitTimeoutMs);
 
-    // Input at a control or an item: the centre of its rectangle.
+    // Input at a control or an item: the centre of its rectangle. A point another window
+    // covers fails the test, as a user could not click there.
     void click(const Control& control, int button = 1);
     void click(const Item& item, int button = 1);
+    void click(const Item& item, const Control& owner, int button = 1);
     void click(Point p, int button = 1) { m_x.click(p, button); }
     void doubleClick(Point p) { m_x.doubleClick(p); }
     void move(Point p) { m_x.move(p); }
@@ -348,6 +359,7 @@ public:
 
 private:
     std::string probePath() const;
+    void clickInside(const std::string& windowId, Point p, const std::string& what, int button);
 
     XSession& m_x;
     Program m_program;
