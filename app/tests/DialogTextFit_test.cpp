@@ -18,10 +18,23 @@
 #include <ostream>
 #include <string>
 
+#include "Common/CheckPasswordDlg.h"
 #include "Common/FileExistDialog.h"
+#include "Common/GDInstallDialog.h"
 #include "Common/KavelDialog.h"
+#include "FileManager/DeleteMessage.h"
+#include "FileManager/EnterLock.h"
+#include "FileManager/RenameDlg.h"
+#include "FileManager/TagRename.h"
+#include "FileManager/TagsDelete.h"
+#include "FileManager/WelcomeDlg.h"
 #include "HelpDlg/HelpAbout.h"
+#include "Note/AddPageType.h"
+#include "Note/PageIndexDlg.h"
+#include "Note/TagDlg.h"
+#include "Note/ZoomTo.h"
 #include "Object/ObjectClipartShapeSelectDlg.h"
+#include "Object/VoiceTagRenameDlg.h"
 #include "Option/OptionSyncChange.h"
 #include "sync/DatabaseError.h"
 #include "sync/EvernoteSignIn.h"
@@ -200,6 +213,38 @@ const FitDialogCase kFitDialogs[] = {
     {"About", [] { return std::make_unique<CHelpAbout>(); }},
     {"the clip-art chooser", [] { return std::make_unique<CObjectClipartShapeSelectDlg>(); }},
     {"the sync service change", [] { return std::make_unique<COptionSyncChange>(); }},
+    {"the note password prompt", [] { return std::make_unique<CCheckPasswordDlg>(); }},
+    {"the drive install question", [] { return std::make_unique<CGDInstallDialog>(); }},
+    {"the rename box",
+     [] {
+         auto dialog = std::make_unique<CRenameDlg>();
+         dialog->m_strName = QStringLiteral("Meeting notes");
+         dialog->m_strCaption = KavelString(59414);
+         return std::unique_ptr<QWidget>(std::move(dialog));
+     }},
+    {"the tag rename", [] { return std::make_unique<CTagRename>(); }},
+    {"the tags deletion", [] { return std::make_unique<CTagsDelete>(); }},
+    {"a deletion of notes and folders",
+     [] {
+         auto dialog = std::make_unique<CDeleteMessage>();
+         dialog->m_nKind = CDeleteMessage::kDelete;
+         dialog->m_nNotes = 3;
+         dialog->m_nFolders = 2;
+         return std::unique_ptr<QWidget>(std::move(dialog));
+     }},
+    {"the lock password", [] { return std::make_unique<CEnterLock>(); }},
+    {"the unlock password", [] { return std::make_unique<CEnterUnlock>(); }},
+    {"the welcome", [] { return std::make_unique<CWelcomeDlg>(); }},
+    {"the voice tag rename",
+     [] {
+         auto dialog = std::make_unique<CVoiceTagRenameDlg>();
+         dialog->OnInitDialog();
+         return std::unique_ptr<QWidget>(std::move(dialog));
+     }},
+    {"the zoom", [] { return std::make_unique<CZoomTo>(); }},
+    {"the page type", [] { return std::make_unique<CAddPageType>(); }},
+    {"the page index", [] { return std::make_unique<CPageIndexDlg>(); }},
+    {"the note's tags", [] { return std::make_unique<CTagDlg>(); }},
 };
 
 void PrintTo(const FitDialogCase& dialog, std::ostream* out) {
