@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Common/CloudDrive.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -234,8 +235,11 @@ void CUpdateDlg::RememberWhenTicked() {
 
 void CUpdateDlg::OnOK() {
     RememberWhenTicked();
-    // A page that does not open is not reported: the start-up ends all the same.
-    if (!QDesktopServices::openUrl(QUrl(m_downloadPage)))
+    // The page comes from the settings: only an https address is handed to the desktop. A page
+    // that does not open is not reported: the start-up ends all the same.
+    if (!CloudDrive::IsOpenableAddress(m_downloadPage))
+        ORVI_LOG(0, kLogPrefix, "The download page is not an https address: not opened");
+    else if (!QDesktopServices::openUrl(QUrl(m_downloadPage, QUrl::StrictMode)))
         ORVI_LOG(0, kLogPrefix, "The download page could not be opened");
     done(IDOK);
 }

@@ -120,13 +120,15 @@ class PageRecorder : public QObject {
 
 public:
     PageRecorder() {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        for (const char* scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
     }
     ~PageRecorder() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        for (const char* scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
+    // Every scheme a settings file could name is caught, so that nothing reaches the desktop.
+    static constexpr const char* kSchemes[] = {"http", "https", "file", "ftp", "mailto", "smb"};
     QList<QUrl> opened;
 
 public slots:
@@ -302,6 +304,37 @@ TEST_F(UpdateCheckTest, OnlyHttpsOrTheLoopbackIsAsked) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsUpdateAddressValid(QString::fromUtf8(c.address)), c.valid) << c.address;
+}
+
+// The page comes from the settings: "Update" opens it only when it is an https address with a
+// host; anything else is not handed to the desktop at all.
+TEST_F(UpdateCheckTest, OnlyAnHttpsDownloadPageIsOpened) {
+    const struct {
+        const char* page;
+        bool opened;
+    } cases[] = {
+        {kPage, true},
+        {"file:///etc/passwd", false},
+        {"file:///usr/bin/xterm", false},
+        {"http://www.example.com/support", false},
+        {"ftp://www.example.com/kavel", false},
+        {"smb://server/share/setup", false},
+        {"mailto:someone@example.com", false},
+        {"https://", false},
+        {"https:///no-host", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        PageRecorder pages;
+        CUpdateDlg dialog(Settings(), QString::fromUtf8(c.page), kNow);
+        dialog.GetOkButton()->click();
+        EXPECT_EQ(dialog.result(), IDOK);
+        EXPECT_EQ(pages.opened.size(), c.opened ? 1 : 0);
+        if (c.opened && !pages.opened.isEmpty()) {
+            EXPECT_EQ(pages.opened.front(), QUrl(QString::fromUtf8(c.page)));
+        }
+    }
 }
 
 TEST_F(UpdateCheckTest, TheDialogShowsModallyWithItsTexts) {
