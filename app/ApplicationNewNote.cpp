@@ -242,7 +242,7 @@ bool CApplicationApp::CreateNewNote(const QString& folder, int templateIndex) {
         // The date is taken anew for each try.
         const QString base = QStringLiteral("%1_%2").arg(KavelString(kNoteString),
                                                          Now().toString(QStringLiteral("ddMMyy")));
-        const QString name = n == 0 ? base : QStringLiteral("%1_%2").arg(base).arg(n);
+        const QString name = n == 0 ? base : QStringLiteral("%1_%2").arg(base, QString::number(n));
         const QString path = QStringLiteral("%1/%2.kvx").arg(folder, name);
         const Name state = NameState(path);
         if (state == Name::kTaken) continue;
@@ -282,7 +282,8 @@ bool CApplicationApp::CreateNewScribletNote() {
             .arg(Now().toString(QStringLiteral("ddMMyy_HHmm")));  // the time is taken once
     IgnoreListScope ignore;
     for (int n = 0; n < kMaxNameTries; ++n) {
-        const QString fileName = n == 0 ? name : QStringLiteral("%1_%2").arg(name).arg(n);
+        const QString fileName =
+            n == 0 ? name : QStringLiteral("%1_%2").arg(name, QString::number(n));
         const QString path = QStringLiteral("%1/%2.kvx").arg(folder, fileName);
         const Name state = NameState(path);
         if (state == Name::kTaken) continue;
@@ -381,7 +382,7 @@ int CApplicationApp::CopyScribletToNote(const QString& memoPath, const QString& 
     const QString root = DataRoot();
     QString target = QStringLiteral("%1/%2.kvx").arg(root, newName);
     for (int n = 1; Exists(target) && n < kMaxNameTries; ++n)
-        target = QStringLiteral("%1/%2_%3.kvx").arg(root, newName).arg(n);
+        target = QStringLiteral("%1/%2_%3.kvx").arg(root, newName, QString::number(n));
     IgnoreListScope ignore;
     ignore.Add(target);
     ignore.Add(target + QStringLiteral(".tmp"));

@@ -485,7 +485,7 @@ void CMainFrame::RestartAutoSyncTimer() {
 
 QString CMainFrame::SyncTitle(int syncType, const QString& account, int percent) {
     if (syncType != 1 && syncType != 2) return QString();
-    return percent >= 0 ? QStringLiteral("%1 - %2%").arg(account).arg(percent)
+    return percent >= 0 ? QStringLiteral("%1 - %2%").arg(account, QString::number(percent))
                         : QStringLiteral("%1 - Kavel").arg(account);
 }
 

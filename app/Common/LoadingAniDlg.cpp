@@ -48,7 +48,8 @@ void CLoadingAniDlg::SetConfigureProgress(const Orvi::String* notePath, int curr
     const int cut =
         std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     name = name.mid(cut + 1);
-    m_strText = tr("%1 is configuring database... (%2/%3)").arg(name).arg(current, 1).arg(total, 2);
+    m_strText = tr("%1 is configuring database... (%2/%3)")
+                    .arg(name, QString::number(current), QStringLiteral("%1").arg(total, 2));
 }
 
 void CLoadingAniDlg::End(intptr_t wParam) {

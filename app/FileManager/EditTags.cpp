@@ -102,7 +102,8 @@ void CEditTags::LoadTagList() {
     if (!TagManager::getLibraryTagNames(names)) return;
     for (const QString& name : names) {
         const int count = TagManager::getLibraryTaggedNoteCount(name);
-        auto* item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(name).arg(count), m_list);
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 (%2)").arg(name, QString::number(count)), m_list);
         item->setData(Qt::UserRole, count);
     }
 }
@@ -208,7 +209,7 @@ void CEditTags::RenameSelectedTag(bool fromKey) {
             }
             SendToLibraryBar(kLibraryFilesChanged, 0, 0);
             ClearWatcherIgnoreList();
-            const QString text = QStringLiteral("%1 (%2)").arg(newName).arg(count);
+            const QString text = QStringLiteral("%1 (%2)").arg(newName, QString::number(count));
             m_list->setUpdatesEnabled(false);
             m_list->clear();
             LoadTagList();

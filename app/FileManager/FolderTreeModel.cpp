@@ -74,7 +74,8 @@ void CFolderTreeModel::setCount(Node* node, int count) {
 
 namespace {
 QString LabelOf(const FolderTreeItemData& data) {
-    return data.isFolder ? QStringLiteral("%1 (%2)").arg(data.name).arg(data.count) : data.name;
+    return data.isFolder ? QStringLiteral("%1 (%2)").arg(data.name, QString::number(data.count))
+                         : data.name;
 }
 }  // namespace
 

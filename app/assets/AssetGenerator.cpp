@@ -144,13 +144,14 @@ public:
 private:
     QString Output(const QString& type, int id) const {
         QDir().mkpath(m_folder + QLatin1Char('/') + type);
-        return QStringLiteral("%1/%2/%3").arg(m_folder, type).arg(id);
+        return QStringLiteral("%1/%2/%3").arg(m_folder, type, QString::number(id));
     }
     QString BackgroundPath(int id) const {
-        return QStringLiteral("%1/PNG/%2.png").arg(m_pictures).arg(id);
+        return QStringLiteral("%1/PNG/%2.png").arg(m_pictures, QString::number(id));
     }
     bool List(const QString& type, int id, const QString& path) {
-        m_list += QStringLiteral("  <file alias=\"%1/%2\">%3</file>\n").arg(type).arg(id).arg(path);
+        m_list += QStringLiteral("  <file alias=\"%1/%2\">%3</file>\n")
+                      .arg(type, QString::number(id), path);
         m_sizes.push_back({type, id, QFileInfo(path).size()});
         return true;
     }
@@ -277,7 +278,8 @@ int main(int argc, char** argv) {
             return Fail(QStringLiteral("cannot write plain template %1").arg(row.resourceId));
     // The hidden page template: four pages and, as its template page, the blank template's.
     const QString blank =
-        QStringLiteral("%1/DATA/%2").arg(folder).arg(asset_rows::kTemplateNotes[0].noteResourceId);
+        QStringLiteral("%1/DATA/%2")
+            .arg(folder, QString::number(asset_rows::kTemplateNotes[0].noteResourceId));
     if (!g.WriteNote(asset_rows::kHiddenTemplateId, asset_rows::kHiddenTemplatePath, true, 0,
                      asset_rows::kHiddenTemplatePages, blank))
         return Fail("cannot write the hidden template");

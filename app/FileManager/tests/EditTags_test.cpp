@@ -158,6 +158,23 @@ TEST_F(EditTagsTest, DeletingTagsAsksFirstThenRemovesThemFromEveryPageAndSelects
     EXPECT_EQ(Items(dialog), QStringList{"keep (1)"});
 }
 
+// Place markers and percent signs in a tag's name are shown as they are, beside its count, and
+// a renamed tag keeps them too.
+TEST_F(EditTagsTest, PercentSignsInTagNamesAreShownAsTheyAre) {
+    Note("A.kvx", {{"%1"}, {"%1", "a%2b"}, {"100%%"}});
+    CEditTags dialog(QStringList{});
+    EXPECT_EQ(Items(dialog), (QStringList{"%1 (2)", "100%% (1)", "a%2b (1)"}));
+    SelectRows(dialog, {2});
+    OnNextModal([](QWidget* box) {
+        auto* edit = box->findChild<QLineEdit*>(QStringLiteral("NameBox"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("z%1%2"));
+        Press(box, "OkButton");
+    });
+    dialog.RenameSelectedTag(false);
+    EXPECT_EQ(Items(dialog), (QStringList{"%1 (2)", "100%% (1)", "z%1%2 (1)"}));
+}
+
 TEST_F(EditTagsTest, RenamingMovesThePagesAndSelectsTheRenamedTag) {
     const QString a = Note("A.kvx", {{"draft"}, {"draft"}, {"final"}});
     ASSERT_TRUE(TagManager::createTag(QStringLiteral("unused")));

@@ -192,6 +192,26 @@ TEST_F(LibraryTreeViewTest, AddItemForPathCountsTheFolderAndItsAncestors) {
     EXPECT_EQ(view.favoritesRoot()->label, "Favorites (1)");
 }
 
+// Names are shown as they are: place markers and percent signs in a folder's or a note's name
+// take nothing from the count beside it.
+TEST_F(LibraryTreeViewTest, PercentSignsInNamesAreShownAsTheyAre) {
+    Folder(data(), "Trip%1");
+    Note(data() + "/Trip%1", "a%2.kvx");
+    Note(data() + "/Trip%1", "b.kvx");
+    Folder(data(), "50%%");
+    Note(data() + "/50%%", "%1%2%%.kvx");
+    Folder(data(), "%2 %1");
+    view.insertFolderTree();
+    EXPECT_EQ(Labels(view.libraryRoot()),
+              (QStringList{"Scriblet (0)", "%2 %1 (0)", "50%% (1)", "Trip%1 (2)"}));
+    EXPECT_EQ(Labels(Find(data() + "/Trip%1")), (QStringList{"a%2", "b"}));
+    EXPECT_EQ(Labels(Find(data() + "/50%%")), QStringList{"%1%2%%"});
+    // A count that changes relabels the folder the same way.
+    Note(data() + "/Trip%1", "c.kvx");
+    view.addItemForPath(Q(data() + "/Trip%1/c.kvx"));
+    EXPECT_EQ(Find(data() + "/Trip%1")->label, "Trip%1 (3)");
+}
+
 TEST_F(LibraryTreeViewTest, AddItemForPathSkipsANoteNameWithoutADot) {
     view.insertFolderTree();
     Note(data(), "bare");
