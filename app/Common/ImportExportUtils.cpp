@@ -394,9 +394,8 @@ void CImportExportUtils::ShowOutcomeBoxes() {
     }
     for (const Truncated& document : truncated) {
         ShowBox(Kavel(), tr("%1 has %2 pages. A note holds %3: its first %3 pages were imported.")
-                             .arg(document.name)
-                             .arg(document.documentPages)
-                             .arg(document.importedPages));
+                             .arg(document.name, QString::number(document.documentPages),
+                                  QString::number(document.importedPages)));
     }
     if (failure.status == 0) return;
     const QString rest = failure.notImported.isEmpty()
@@ -635,7 +634,7 @@ bool CImportExportUtils::ExportImage(const QString& note, const QString& folder,
         return false;
     }
     for (const int page : outcome.failed)
-        notWritten << tr("%1, page %2").arg(NameOf(note)).arg(page);
+        notWritten << tr("%1, page %2").arg(NameOf(note), QString::number(page));
     SendMessageToMainFrame(UM_SYNC_NOTICE, kStatusExporting, 100);
     return true;
 }
@@ -738,7 +737,7 @@ void CImportExportUtils::CopyExportFiles(const QString& chosen, bool& copied) {
             ShowBox(KavelString(57344), KavelString(116));
             continue;
         }
-        if (QFileInfo::exists(destination)) {
+        if (NoteExport::EntryExists(destination)) {
             bool yes = remembered == 1;
             if (remembered < 0) {
                 FileExistDialog prompt(window());

@@ -1,5 +1,8 @@
 #include "Common/NoteExport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -8,10 +11,11 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "AppPaths/AppPaths.h"
@@ -34,15 +38,25 @@ QString FileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// What a written file may be read by: its owner writes it, everyone reads it (as a file the user
+// saves by hand).
+constexpr QFileDevice::Permissions kWrittenPermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+    QFileDevice::ReadOther;
+
 // A private file in the folder with a ".jpg" ending, for the bitmap writer that picks its format
-// by the extension; empty when none can be made.
+// by the extension; empty when none can be made. It is made anew (never through an entry that
+// was there).
 QString PrivatePicture(const QString& folder) {
     QTemporaryFile file(folder + QStringLiteral("/.kavel-export-XXXXXX.jpg"));
     file.setAutoRemove(false);
     if (!file.open()) return QString();
+    file.setPermissions(kWrittenPermissions);
     return file.fileName();
 }
 
+// The private file takes the target's name: whatever had it (a file, a link, dangling or not) is
+// replaced as an entry, and nothing is written where a link points.
 bool RenameOver(const QString& from, const QString& to) {
     const QByteArray a = QFile::encodeName(from);
     const QByteArray b = QFile::encodeName(to);
@@ -62,8 +76,25 @@ bool SaveBitmapInto(const Orvi::Bitmap* bitmap, const QString& folder, const QSt
     return RenameOver(scratch, target);
 }
 
-// The picture encoded whole first, then written through a private file renamed over the
-// target: a write cut short (a full disk) leaves nothing behind.
+// Writes what fill gives into a private file made beside the target, then renames it over the
+// target. A write cut short (a full disk) leaves nothing behind.
+bool WriteBeside(const QString& target, const std::function<bool(QFile&)>& fill) {
+    QTemporaryFile file(QFileInfo(target).path() + QStringLiteral("/.kavel-export-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open()) return false;
+    const QString scratch = file.fileName();
+    bool written = fill(file) && file.flush() && ::fsync(file.handle()) == 0 &&
+                   file.setPermissions(kWrittenPermissions);
+    written = written && file.error() == QFileDevice::NoError;
+    file.close();
+    if (!written) {
+        QFile::remove(scratch);
+        return false;
+    }
+    return RenameOver(scratch, target);
+}
+
+// The picture encoded whole first, then written beside the target and renamed over it.
 bool SaveJpeg(const QImage& picture, const QString& target) {
     QByteArray bytes;
     {
@@ -71,14 +102,7 @@ bool SaveJpeg(const QImage& picture, const QString& target) {
         if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPEG", kJpegQuality))
             return false;
     }
-    QSaveFile file(target);
-    // Unbuffered, so that a short write shows in what write returns.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteBeside(target, [&](QFile& file) { return file.write(bytes) == bytes.size(); });
 }
 
 }  // namespace
@@ -108,13 +132,13 @@ PagesOutcome ExportRenderedPages(const QString& note, const QString& folder,
             outcome.pages = doc.GetPageCount();
             PageCaptureHelper capture;
             for (int i = 0; i < outcome.pages; ++i) {
-                const QString target =
-                    TargetInFolder(folder, QStringLiteral("%1_%2.jpg").arg(name).arg(i + 1));
+                const QString target = TargetInFolder(
+                    folder, QStringLiteral("%1_%2.jpg").arg(name, QString::number(i + 1)));
                 if (target.isEmpty()) {
-                    outcome.badName = QStringLiteral("%1_%2.jpg").arg(name).arg(i + 1);
+                    outcome.badName = QStringLiteral("%1_%2.jpg").arg(name, QString::number(i + 1));
                     return false;
                 }
-                if (QFileInfo::exists(target) && confirm && !confirm(target)) continue;
+                if (EntryExists(target) && confirm && !confirm(target)) continue;
                 Orvi::PageDoc* page = doc.GetPage(i);
                 Orvi::Bitmap* bitmap = nullptr;
                 if (page != nullptr) {
@@ -150,13 +174,13 @@ PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, in
     std::vector<int32_t> pages;
     QStringList targets;
     for (int h = 0; h < pageCount; ++h) {
-        const QString pictureName = QStringLiteral("%1_%2.jpg").arg(base).arg(h + 1);
+        const QString pictureName = QStringLiteral("%1_%2.jpg").arg(base, QString::number(h + 1));
         const QString target = TargetInFolder(folder, pictureName);
         if (target.isEmpty()) {
             outcome.badName = pictureName;
             return outcome;
         }
-        if (QFileInfo::exists(target) && confirm && !confirm(target)) continue;
+        if (EntryExists(target) && confirm && !confirm(target)) continue;
         pages.push_back(h);
         targets.push_back(target);
     }
@@ -185,25 +209,24 @@ PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, in
     return outcome;
 }
 
+bool EntryExists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 || errno != ENOENT;
+}
+
 bool CopyNoteFile(const QString& source, const QString& destination) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    constexpr qint64 kChunk = 1 << 16;
-    QByteArray buffer;
-    while (!in.atEnd()) {
-        buffer = in.read(kChunk);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return false;
+    return WriteBeside(destination, [&](QFile& out) {
+        constexpr qint64 kChunk = 1 << 16;
+        QByteArray buffer;
+        while (!in.atEnd()) {
+            buffer = in.read(kChunk);
+            if (buffer.isEmpty() && in.error() != QFileDevice::NoError) return false;
+            if (out.write(buffer) != buffer.size()) return false;
         }
-        if (out.write(buffer) != buffer.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+        return in.error() == QFileDevice::NoError;
+    });
 }
 
 QStringList CollectNotes(const QString& folder, int limit) {

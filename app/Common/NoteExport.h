@@ -38,6 +38,11 @@ PagesOutcome ExportRenderedPages(const QString& note, const QString& folder,
 PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, int pageCount,
                                   const ConfirmReplace& confirm);
 
+// Whether anything has the path's name: a file, a folder, a link (dangling or not), or an entry
+// that cannot be looked at. Such a name is asked about before it is replaced; a replaced entry is
+// renamed over, never written through.
+bool EntryExists(const QString& path);
+
 // Copies the note file onto the destination through a private file beside it.
 bool CopyNoteFile(const QString& source, const QString& destination);
 

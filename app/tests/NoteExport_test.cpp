@@ -67,6 +67,11 @@ protected:
     QStringList Written() const {
         return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
+    // Every entry of the folder (links, dangling or not, and folders too), by name.
+    QStringList Entries() const {
+        return QDir(out).entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
     // identify's "format width height" of a picture.
     static QString Identify(const QString& path) {
         QProcess identify;
@@ -165,6 +170,96 @@ TEST_F(NoteExportTest, AnExistingPictureIsReplacedOnlyWhenConfirmed) {
     EXPECT_TRUE(Identify(out + "/Trip.kvx_2.jpg").startsWith(QStringLiteral("JPEG ")));
     // Nothing else is left in the folder: the private files were renamed into place.
     EXPECT_EQ(Written(), (QStringList{"Trip.kvx_1.jpg", "Trip.kvx_2.jpg"}));
+}
+
+// Links under a picture's name: each is asked about as an existing entry; a link replaced is
+// replaced as an entry, and nothing is ever written where it points (outside the folder or onto
+// the file it names). A folder under the name is asked about and left whole.
+TEST_F(NoteExportTest, ALinkUnderAPicturesNameIsAskedAboutAndReplacedNotWrittenThrough) {
+    const std::string outside = m_dir.path() + "/outside";
+    fs::create_directories(outside);
+    const std::string victim = outside + "/victim.jpg";
+    kavel_test::WriteFile(victim, "precious");
+    const std::string o = out.toStdString();
+    fs::create_symlink(outside + "/dangling.jpg", o + "/Trip.kvx_1.jpg");
+    fs::create_symlink(victim, o + "/Trip.kvx_2.jpg");
+    fs::create_directory(o + "/Trip.kvx_3.jpg");
+    fs::create_symlink(outside + "/kept.jpg", o + "/Trip.kvx_4.jpg");
+    const QString note = WriteNote(QStringLiteral("Trip.kvx"), 4, "pw");
+    QStringList asked;
+    const auto confirm = [&](const QString& picture) {
+        asked << QFileInfo(picture).fileName();
+        return !picture.endsWith(QLatin1String("_4.jpg"));
+    };
+    const NoteExport::PagesOutcome outcome =
+        NoteExport::ExportRenderedPages(note, out, QStringLiteral("pw"), confirm);
+    EXPECT_EQ(asked, (QStringList{"Trip.kvx_1.jpg", "Trip.kvx_2.jpg", "Trip.kvx_3.jpg",
+                                  "Trip.kvx_4.jpg"}));
+    EXPECT_EQ(outcome.written, 2);
+    EXPECT_EQ(outcome.failed, std::vector<int>{3});
+    for (const char* name : {"/Trip.kvx_1.jpg", "/Trip.kvx_2.jpg"}) {
+        EXPECT_FALSE(fs::is_symlink(o + name)) << name;
+        EXPECT_TRUE(Identify(out + name).startsWith(QStringLiteral("JPEG "))) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(o + "/Trip.kvx_3.jpg")));
+    EXPECT_TRUE(fs::is_symlink(o + "/Trip.kvx_4.jpg"));
+    EXPECT_EQ(kavel_test::ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::exists(outside + "/dangling.jpg"));
+    EXPECT_FALSE(fs::exists(outside + "/kept.jpg"));
+    // Nothing private is left behind.
+    EXPECT_EQ(Entries(), (QStringList{"Trip.kvx_1.jpg", "Trip.kvx_2.jpg", "Trip.kvx_3.jpg",
+                                      "Trip.kvx_4.jpg"}));
+}
+
+// The same for pictures drawn from the library's thumbnails, and for a copied note file.
+TEST_F(NoteExportTest, ALinkUnderAThumbnailOrANoteCopysNameIsReplacedNotWrittenThrough) {
+    const std::string outside = m_dir.path() + "/outside";
+    fs::create_directories(outside);
+    const std::string victim = outside + "/victim";
+    kavel_test::WriteFile(victim, "precious");
+    const std::string o = out.toStdString();
+    fs::create_symlink(outside + "/dangling.jpg", o + "/Trip_1.jpg");
+    fs::create_symlink(victim, o + "/Trip_2.jpg");
+    fs::create_symlink(victim, o + "/Copy.kvx");
+    fs::create_symlink(outside + "/dangling.kvx", o + "/Dangling.kvx");
+    const QString note = WriteNote(QStringLiteral("Trip.kvx"), 2);
+    ASSERT_EQ(NoteRows::buildPageRows(note.toStdString(), nullptr, nullptr, nullptr), 1);
+    NoteThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    QStringList asked;
+    const auto confirm = [&](const QString& picture) {
+        asked << QFileInfo(picture).fileName();
+        return true;
+    };
+    const NoteExport::PagesOutcome outcome =
+        NoteExport::ExportThumbnailPages(note, out, 2, confirm);
+    EXPECT_EQ(asked, (QStringList{"Trip_1.jpg", "Trip_2.jpg"}));
+    EXPECT_EQ(outcome.written, 2);
+    EXPECT_TRUE(NoteExport::EntryExists(out + "/Copy.kvx"));
+    EXPECT_TRUE(NoteExport::EntryExists(out + "/Dangling.kvx"));
+    EXPECT_FALSE(NoteExport::EntryExists(out + "/Missing.kvx"));
+    ASSERT_TRUE(NoteExport::CopyNoteFile(note, out + "/Copy.kvx"));
+    ASSERT_TRUE(NoteExport::CopyNoteFile(note, out + "/Dangling.kvx"));
+    for (const char* name : {"/Trip_1.jpg", "/Trip_2.jpg", "/Copy.kvx", "/Dangling.kvx"})
+        EXPECT_FALSE(fs::is_symlink(o + name)) << name;
+    EXPECT_EQ(kavel_test::ReadBytes(o + "/Copy.kvx"), kavel_test::ReadBytes(note.toStdString()));
+    EXPECT_EQ(kavel_test::ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::exists(outside + "/dangling.jpg"));
+    EXPECT_FALSE(fs::exists(outside + "/dangling.kvx"));
+    EXPECT_EQ(Written(), (QStringList{"Copy.kvx", "Dangling.kvx", "Trip_1.jpg", "Trip_2.jpg"}));
+}
+
+// A note's name is taken as it is into its pictures' names, place markers and percent signs too.
+TEST_F(NoteExportTest, PercentSignsInANotesNameAreKeptInItsPictures) {
+    const QString locked = WriteNote(QStringLiteral("Trip%1%%.kvx"), 2, "pw");
+    EXPECT_EQ(NoteExport::ExportRenderedPages(locked, out, QStringLiteral("pw"), {}).written, 2);
+    const QString plain = WriteNote(QStringLiteral("%2a%1.kvx"), 2);
+    ASSERT_EQ(NoteRows::buildPageRows(plain.toStdString(), nullptr, nullptr, nullptr), 1);
+    NoteThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    EXPECT_EQ(NoteExport::ExportThumbnailPages(plain, out, 2, {}).written, 2);
+    EXPECT_EQ(Written(), (QStringList{"%2a%1_1.jpg", "%2a%1_2.jpg", "Trip%1%%.kvx_1.jpg",
+                                      "Trip%1%%.kvx_2.jpg"}));
 }
 
 TEST_F(NoteExportTest, ANoteOfNoPagesWritesNothing) {

@@ -1037,6 +1037,39 @@ TEST_F(ExportWindowTest, AnExistingNoteFileAsksWithTheServerTextAndNoCopiesNothi
     EXPECT_NE(StatusText(), QStringLiteral("Exported"));
 }
 
+// A link under the copy's name, dangling or naming a file, is asked about as an existing entry;
+// Yes replaces the link itself with the note, and nothing is written where it points.
+TEST_F(ExportWindowTest, ALinkUnderANoteCopysNameIsAskedAboutAndReplacedAsAnEntry) {
+    const QString a = LibraryNote(QStringLiteral("A.kvx"), 1);
+    const std::string outside = m_dir.path() + "/outside";
+    std::filesystem::create_directories(outside);
+    kavel_test::WriteFile(outside + "/victim.kvx", "precious");
+    const std::string target = (out + "/A.kvx").toStdString();
+    window->SetSaveChooser([&](QWidget*, const QString& path) { return path; });
+    for (const std::string& pointed : {outside + "/dangling.kvx", outside + "/victim.kvx"}) {
+        SCOPED_TRACE(pointed);
+        std::filesystem::remove(target);
+        std::filesystem::create_symlink(pointed, target);
+        library.selectedPaths = QStringList{a};
+        prompts.clear();
+        // No keeps the link as it is.
+        answers.push_back({false});
+        window->ExportKavelfiles(out, 2);
+        EXPECT_EQ(prompts, QStringList{"single " + out + "/A.kvx"});
+        EXPECT_TRUE(std::filesystem::is_symlink(target));
+        // Yes replaces it.
+        prompts.clear();
+        answers.push_back({true});
+        window->ExportKavelfiles(out, 2);
+        EXPECT_EQ(prompts, QStringList{"single " + out + "/A.kvx"});
+        EXPECT_FALSE(std::filesystem::is_symlink(target));
+        EXPECT_EQ(kavel_test::ReadBytes(target), kavel_test::ReadBytes(a.toStdString()));
+        EXPECT_EQ(StatusText(), QStringLiteral("Exported"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside + "/dangling.kvx"));
+    EXPECT_EQ(kavel_test::ReadFile(outside + "/victim.kvx"), "precious");
+}
+
 TEST_F(ExportWindowTest, ANameThatLeavesTheFolderIsRefused) {
     const QString a = LibraryNote(QStringLiteral("A.kvx"), 1);
     library.selectedPaths << a;
