@@ -416,14 +416,7 @@ int CApplicationApp::MoveLibrary(const QString& from, const QString& to) {
     const std::string target = to.toStdString();
     // The library may neither enter nor take in the program's own folders.
     const std::string database = getDatabasePath();
-    const std::vector<std::string> own = {getDeleteItemFolder(),
-                                          getDownloadFolder(),
-                                          getCacheFolder(),
-                                          getThumbnailCacheFolder(),
-                                          getLogFolder(),
-                                          getProgramFolder(),
-                                          database.substr(0, database.find_last_of('/')),
-                                          QCoreApplication::applicationDirPath().toStdString()};
+    const std::vector<std::string> own = FileOps::programOwnFolders();
     const FileOps::LibraryMoveResult check = FileOps::checkLibraryMove(source, target, own);
     if (check != FileOps::LibraryMoveResult::Moved) return static_cast<int>(check);
     if (m_folderWatcher) m_folderWatcher->Stop();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkInformation>
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@
 #include "Common/DesktopEntry.h"
 #include "Common/StringUtils.h"
 #include "LibraryContext/ProgramPaths.h"
+#include "OperationJournal/LibraryMove.h"
 #include "SecretStore/SecretStore.h"
 #include "orvi/Log.h"
 
@@ -70,13 +72,14 @@ CNoteOptions* g_options = nullptr;
 }  // namespace
 
 CNoteOptions::CNoteOptions(const QString& settingsFile, const QString& autostartFolder,
-                           const QString& defaultDataFolder)
+                           const QString& defaultDataFolder, std::vector<std::string> ownFolders)
     : m_settings(
           settingsFile.isEmpty()
               ? std::make_unique<QSettings>(QStringLiteral("Velmora"), QStringLiteral("Kavel"))
               : std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)),
       m_autostartFolder(autostartFolder),
-      m_defaultDataFolder(defaultDataFolder.isEmpty() ? DefaultDataFolder() : defaultDataFolder) {
+      m_defaultDataFolder(defaultDataFolder.isEmpty() ? DefaultDataFolder() : defaultDataFolder),
+      m_ownFolders(ownFolders.empty() ? FileOps::programOwnFolders() : std::move(ownFolders)) {
     if (m_autostartFolder.isEmpty()) {
         m_autostartFolder =
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -87,6 +90,16 @@ CNoteOptions::CNoteOptions(const QString& settingsFile, const QString& autostart
 
 CNoteOptions::~CNoteOptions() {
     Save();
+}
+
+bool CNoteOptions::IsOwnPlace(const QString& folder) const {
+    const std::string path = folder.toStdString();
+    if (FileOps::takesInOwnFolder(path, m_ownFolders)) return true;
+    const std::string fallback = m_defaultDataFolder.toStdString();
+    for (const std::string& own : m_ownFolders)
+        if (!FileOps::liesInOwnFolder(fallback, {own}) && FileOps::liesInOwnFolder(path, {own}))
+            return true;
+    return false;
 }
 
 void CNoteOptions::Load() {
@@ -106,6 +119,16 @@ void CNoteOptions::Load() {
     if (TextOf(s.value("LocalFolderPath"), kMaxPathLength, text) && !text.isEmpty() &&
         QDir::isAbsolutePath(text))
         v.localFolderPath = QDir::cleanPath(text);
+    // A library that would take in the recycle bin, the downloads or the database, or lie inside
+    // one of the program's folders, is refused as the options dialog refuses it; the folder that
+    // holds the default data folder (the database's) may hold the library too.
+    if (!v.localFolderPath.isEmpty() && IsOwnPlace(v.localFolderPath)) {
+        ORVI_LOG(0, kLogPrefix,
+                 "The stored data folder %s holds or lies in the program's own folders: the "
+                 "default data folder is used",
+                 v.localFolderPath.toUtf8().constData());
+        v.localFolderPath.clear();
+    }
     if (TextOf(s.value("AccountID"), kMaxTextLength, text)) v.accountId = text;
     if (TextOf(s.value("DefaultCoverName"), kMaxTextLength, text)) v.defaultCoverName = text;
     v.defaultTemplateIndex =
@@ -114,6 +137,19 @@ void CNoteOptions::Load() {
     s.endGroup();
     // No stored data folder: the default one, written at the next save.
     if (v.localFolderPath.isEmpty()) v.localFolderPath = m_defaultDataFolder;
+    // A data folder named through a link (a library kept on another disk) is the folder the link
+    // resolves to, once, here: the library is walked, watched and listed there, while the file
+    // keeps the link. A dangling link stays as it is (a library that cannot be read).
+    m_linkedFolder.clear();
+    m_resolvedFolder.clear();
+    if (!v.localFolderPath.isEmpty() && QFileInfo(v.localFolderPath).isSymLink()) {
+        const QString resolved = QFileInfo(v.localFolderPath).canonicalFilePath();
+        if (!resolved.isEmpty() && !IsOwnPlace(resolved)) {
+            m_linkedFolder = v.localFolderPath;
+            m_resolvedFolder = resolved;
+            v.localFolderPath = resolved;
+        }
+    }
     m_values = v;
 }
 
@@ -130,7 +166,9 @@ void CNoteOptions::Save() {
     s.setValue("AutoCheckForUpdate", v.autoCheckForUpdate ? 1 : 0);
     s.setValue("SyncNotification", v.syncNotification ? 1 : 0);
     s.setValue("AutoSync", v.autoSync ? 1 : 0);
-    s.setValue("LocalFolderPath", v.localFolderPath);
+    s.setValue("LocalFolderPath", !m_linkedFolder.isEmpty() && v.localFolderPath == m_resolvedFolder
+                                      ? m_linkedFolder
+                                      : v.localFolderPath);
     s.setValue("AccountID", v.accountId);
     s.setValue("DefaultCoverName", v.defaultCoverName);
     s.setValue("DefaultTemplateIndex", v.defaultTemplateIndex);

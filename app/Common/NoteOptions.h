@@ -7,11 +7,15 @@
 // credential lives in the secret store, never in the file.
 //
 // A stored value that is missing, of another type, out of its range or too long reads as its
-// default; a relative LocalFolderPath reads as the default data folder.
+// default; a relative LocalFolderPath, or one that lies in or holds one of the program's own
+// folders (its trash, downloads, caches, the database's folder), reads as the default data folder.
+// A LocalFolderPath that is a symbolic link reads as the folder it resolves to (the file keeps
+// the link).
 
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QSettings;
@@ -39,11 +43,13 @@ public:
 
     // settingsFile: the settings file (empty: the user's, by organisation and application);
     // autostartFolder: where the auto-start entry goes (empty: "$XDG_CONFIG_HOME/autostart");
-    // defaultDataFolder: the data folder when none is stored (empty: the program's default).
+    // defaultDataFolder: the data folder when none is stored (empty: the program's default);
+    // ownFolders: the program's own folders (empty: the program's, FileOps::programOwnFolders).
     // Loads at once.
     explicit CNoteOptions(const QString& settingsFile = QString(),
                           const QString& autostartFolder = QString(),
-                          const QString& defaultDataFolder = QString());
+                          const QString& defaultDataFolder = QString(),
+                          std::vector<std::string> ownFolders = {});
     virtual ~CNoteOptions();  // saves
     CNoteOptions(const CNoteOptions&) = delete;
     CNoteOptions& operator=(const CNoteOptions&) = delete;
@@ -94,10 +100,16 @@ public:
 private:
     void Load();
     void WriteAutostartEntry();
+    // Whether a data folder takes in the program's own folders or lies inside one.
+    bool IsOwnPlace(const QString& folder) const;
 
     std::unique_ptr<QSettings> m_settings;
     QString m_autostartFolder;
     QString m_defaultDataFolder;
+    std::vector<std::string> m_ownFolders;
+    // The stored data folder when it is a link, and the folder it resolved to at load.
+    QString m_linkedFolder;
+    QString m_resolvedFolder;
     SecretStore* m_secrets = nullptr;
     bool m_saved = true;
 };

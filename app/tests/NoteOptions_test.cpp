@@ -1,9 +1,11 @@
 #include "Common/NoteOptions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSettings>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,95 @@ TEST_F(NoteOptionsTest, WrongTypedOutOfRangeAndHugeValuesReadAsDefaults) {
     EXPECT_TRUE(v.myMenu.isEmpty());
     options->LoadDefaultCoverList();
     EXPECT_TRUE(options->m_defaultCoverList.empty());
+}
+
+// A stored data folder that takes in the program's own folders (the recycle bin, the downloads,
+// the database's folder, a cache) or lies inside one reads as the default data folder, as the
+// options dialog refuses it; a folder beside the default one in the database's folder is kept.
+TEST_F(NoteOptionsTest, ADataFolderThatTakesInTheProgramsOwnFoldersReadsAsTheDefault) {
+    const std::string share = dir / "share/Kavel";
+    const std::vector<std::string> own = {share + "/Kavel_DeleteItem", share + "/Download_BK_Image",
+                                          dir / "cache/Kavel", share};
+    for (const std::string& folder : own) std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(dir / "notes");
+    ASSERT_EQ(::symlink(share.c_str(), (dir / "link").c_str()), 0);
+    const struct {
+        std::string stored;
+        bool kept;
+    } cases[] = {
+        {share, false},
+        {dir / "share", false},
+        {dir.path(), false},
+        {"/", false},
+        {share + "/Kavel_DeleteItem", false},
+        {share + "/Kavel_DeleteItem/Library", false},
+        {share + "/Download_BK_Image/x", false},
+        {dir / "cache/Kavel/notes", false},
+        {dir / "cache", false},
+        {dir / "link", false},
+        {share + "/Elsewhere", true},
+        {dir / "notes", true},
+        {dir / "notes/not-made-yet", true},
+        {dir / "cache-notes", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Store("LocalFolderPath", QString::fromStdString(c.stored));
+        CNoteOptions options(settingsFile, autostart, dataFolder, own);
+        EXPECT_EQ(options.m_values.localFolderPath,
+                  c.kept ? QString::fromStdString(c.stored) : dataFolder);
+    }
+}
+
+// A data folder named through a link reads as the folder the link resolves to (the library on
+// another disk), and the file keeps the link; the default data folder likewise. A dangling link
+// stays as it is, and a link into the program's own folders reads as the default.
+TEST_F(NoteOptionsTest, ALinkedDataFolderReadsAsTheFolderItResolvesTo) {
+    namespace fs = std::filesystem;
+    const std::string disk = dir / "disk/Library";
+    fs::create_directories(disk);
+    fs::create_directories(dir / "share/Kavel/Kavel_DeleteItem");
+    const std::string link = dir / "Library";
+    fs::create_directory_symlink(disk, link);
+    Store("LocalFolderPath", QString::fromStdString(link));
+    {
+        CNoteOptions options(settingsFile, autostart, dataFolder, {dir / "share/Kavel"});
+        EXPECT_EQ(options.m_values.localFolderPath, QString::fromStdString(disk));
+    }
+    EXPECT_EQ(Stored("LocalFolderPath"), QString::fromStdString(link));
+    // A folder chosen later is saved as chosen.
+    {
+        CNoteOptions options(settingsFile, autostart, dataFolder, {dir / "share/Kavel"});
+        options.m_values.localFolderPath = QString::fromStdString(dir / "elsewhere");
+    }
+    EXPECT_EQ(Stored("LocalFolderPath"), QString::fromStdString(dir / "elsewhere"));
+
+    const std::string dangling = dir / "Dangling";
+    fs::create_directory_symlink(dir / "gone", dangling);
+    Store("LocalFolderPath", QString::fromStdString(dangling));
+    EXPECT_EQ(CNoteOptions(settingsFile, autostart, dataFolder, {dir / "share/Kavel"})
+                  .m_values.localFolderPath,
+              QString::fromStdString(dangling));
+    const std::string inward = dir / "Inward";
+    fs::create_directory_symlink(dir / "share/Kavel/Kavel_DeleteItem", inward);
+    Store("LocalFolderPath", QString::fromStdString(inward));
+    EXPECT_EQ(
+        CNoteOptions(settingsFile, autostart, dataFolder, {dir / "share/Kavel/Kavel_DeleteItem"})
+            .m_values.localFolderPath,
+        dataFolder);
+
+    // No stored folder and the default one a link.
+    {
+        QSettings s(settingsFile, QSettings::IniFormat);
+        s.remove(QStringLiteral("Settings/LocalFolderPath"));
+    }
+    fs::create_directories(fs::path(dataFolder.toStdString()).parent_path());
+    fs::create_directory_symlink(disk, dataFolder.toStdString());
+    {
+        CNoteOptions options(settingsFile, autostart, dataFolder, {dir / "share/Kavel/X"});
+        EXPECT_EQ(options.m_values.localFolderPath, QString::fromStdString(disk));
+    }
+    EXPECT_EQ(Stored("LocalFolderPath"), dataFolder);
 }
 
 TEST(NoteOptionsLists, SplitsBackslashTerminatedLists) {

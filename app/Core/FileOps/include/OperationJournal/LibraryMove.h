@@ -34,6 +34,16 @@ constexpr size_t kMaxPathBytes = 4095;
 // Whether the one path lies inside the other, by whole components (or is it).
 bool isSameOrBelow(const std::string& path, const std::string& folder);
 
+// The program's own folders: its trash, downloads, caches, logs, installed files, the database's
+// folder and the executable's folder.
+std::vector<std::string> programOwnFolders();
+
+// Whether the folder is or holds one of the own folders, by the paths as given and as their links
+// resolve.
+bool takesInOwnFolder(const std::string& folder, const std::vector<std::string>& ownFolders);
+// Whether the folder is or lies inside one of the own folders, likewise.
+bool liesInOwnFolder(const std::string& folder, const std::vector<std::string>& ownFolders);
+
 // The checks made before anything moves. ownFolders: the program's folders (its trash,
 // downloads, caches, the database's folder, its installed files), which the library must neither
 // enter nor take in.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "AppPaths/AppPaths.h"
 #include "DiskSteps/DiskSteps.h"
 #include "FaultPoint/FaultPoint.h"
 #include "FileDbOperation/FileDbOperation.h"
@@ -157,6 +158,42 @@ bool isSameOrBelow(const std::string& path, const std::string& folder) {
     return path.size() == folder.size() || path[folder.size()] == '/' || folder.back() == '/';
 }
 
+std::vector<std::string> programOwnFolders() {
+    const std::string database = getDatabasePath();
+    std::vector<std::string> own = {getDeleteItemFolder(),
+                                    getDownloadFolder(),
+                                    getCacheFolder(),
+                                    getThumbnailCacheFolder(),
+                                    getLogFolder(),
+                                    getProgramFolder(),
+                                    database.substr(0, database.find_last_of('/'))};
+    char executable[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+    if (n > 0) {
+        const std::string program(executable, static_cast<size_t>(n));
+        own.push_back(program.substr(0, program.find_last_of('/')));
+    }
+    return own;
+}
+
+bool takesInOwnFolder(const std::string& folder, const std::vector<std::string>& ownFolders) {
+    const std::string realFolder = Resolved(folder);
+    for (const std::string& own : ownFolders)
+        if (!own.empty() &&
+            (isSameOrBelow(own, folder) || isSameOrBelow(Resolved(own), realFolder)))
+            return true;
+    return false;
+}
+
+bool liesInOwnFolder(const std::string& folder, const std::vector<std::string>& ownFolders) {
+    const std::string realFolder = Resolved(folder);
+    for (const std::string& own : ownFolders)
+        if (!own.empty() &&
+            (isSameOrBelow(folder, own) || isSameOrBelow(realFolder, Resolved(own))))
+            return true;
+    return false;
+}
+
 LibraryMoveResult checkLibraryMove(const std::string& from, const std::string& to,
                                    const std::vector<std::string>& ownFolders) {
     if (from.empty() || to.empty() || to.front() != '/') return LibraryMoveResult::NotAFolder;
@@ -167,13 +204,8 @@ LibraryMoveResult checkLibraryMove(const std::string& from, const std::string& t
     if (isSameOrBelow(to, from) || isSameOrBelow(from, to) || isSameOrBelow(realTo, realFrom) ||
         isSameOrBelow(realFrom, realTo))
         return LibraryMoveResult::Nested;
-    for (const std::string& own : ownFolders) {
-        if (own.empty()) continue;
-        const std::string realOwn = Resolved(own);
-        if (isSameOrBelow(to, own) || isSameOrBelow(own, to) || isSameOrBelow(realTo, realOwn) ||
-            isSameOrBelow(realOwn, realTo))
-            return LibraryMoveResult::OwnFolder;
-    }
+    if (takesInOwnFolder(to, ownFolders) || liesInOwnFolder(to, ownFolders))
+        return LibraryMoveResult::OwnFolder;
     if (!isRealFolder(from)) return LibraryMoveResult::NotAFolder;
     if (entryExists(to) && !isRealFolder(to)) return LibraryMoveResult::NotAFolder;
     if (nameOf(to).size() > kMaxNameBytes || to.size() > kMaxPathBytes || !PathsFit(from, to, 0))
