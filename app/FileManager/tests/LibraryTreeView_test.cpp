@@ -367,7 +367,7 @@ TEST_F(LibraryTreeViewTest, QueriesBeforeTheTreeIsBuiltAnswerNothing) {
 }
 
 // Rows are outside input: a folder row naming itself as its own child, rows with empty paths,
-// 100 nesting levels and odd names build a bounded tree.
+// more nesting levels than the walk enters and odd names build a bounded tree.
 TEST_F(LibraryTreeViewTest, CraftedRowsBuildABoundedTree) {
     FileRecord self = Row(data(), "Loop", true);
     Add(self);
@@ -392,11 +392,15 @@ TEST_F(LibraryTreeViewTest, CraftedRowsBuildABoundedTree) {
     FileRecord empty = Row(data(), "", false);
     empty.path = "";
     DbManager::insertFile(empty);
+    // Nesting levels past the walk's limit: the notes the walk lists are shown, none below.
     std::string deep = data();
-    for (int i = 0; i < 100; ++i) {
+    std::string hundred;
+    for (int i = 0; i < LibraryWalk::kMaxDepth + 2; ++i) {
         Folder(deep, "d");
         deep += "/d";
+        if (i == 99) hundred = deep;
     }
+    Note(hundred, "middle.kvx");
     Note(deep, "bottom.kvx");
     std::string odd(251, 'x');
     odd.replace(0, 3, "%>\n");
@@ -411,6 +415,7 @@ TEST_F(LibraryTreeViewTest, CraftedRowsBuildABoundedTree) {
         ++depth;
     EXPECT_LE(depth, LibraryWalk::kMaxDepth + 2);
     EXPECT_EQ(Find(deep + "/bottom.kvx"), nullptr);
+    EXPECT_NE(Find(hundred + "/middle.kvx"), nullptr);
     Node* inBin = view.findItemByPath(view.deletedRoot(), Q(trash() + "/Self"));
     ASSERT_NE(inBin, nullptr);
     // Listed under itself once at most, and never entered again.

@@ -106,8 +106,13 @@ TEST_F(LibraryWalkTest, RootThatIsNotAFolderFails) {
 }
 
 TEST_F(LibraryWalkTest, DeepFoldersAreListedButNotEnteredBeyondTheLimit) {
+    // Made one level at a time (a deep tree is more than one call can make).
     std::string path = root();
-    for (int i = 0; i <= LibraryWalk::kMaxDepth + 1; ++i) path += "/d";
+    std::filesystem::create_directories(path);
+    for (int i = 0; i <= LibraryWalk::kMaxDepth + 1; ++i) {
+        path += "/d";
+        ASSERT_TRUE(std::filesystem::create_directory(path)) << i;
+    }
     WriteFile(path + "/n.kvx", "x");
     const auto found = Walk(root());
     EXPECT_EQ(found.size(), static_cast<size_t>(LibraryWalk::kMaxDepth + 1));

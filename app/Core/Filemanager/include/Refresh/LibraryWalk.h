@@ -12,8 +12,9 @@
 
 namespace LibraryWalk {
 
-// Folders deeper than this below the root are listed but not entered.
-constexpr int kMaxDepth = 64;
+// Folders deeper than this below the root are listed but not entered (logged once); so are
+// folders whose path reaches the system's path limit. The walk holds no descriptor per level.
+constexpr int kMaxDepth = 1000;
 
 // Calls found for every entry; false (with the thread's last error) when the root is not a
 // folder that can be read. Sub-folders that cannot be read are listed and left unwalked.

@@ -1,0 +1,112 @@
+// The library folder as the real program finds it on disk: named through a link, named as a
+// folder that holds the program's own folders, or holding notes many folders deep.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QSettings>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "NoteHelperTestRig.h"
+#include "ProgramStarts.h"
+#include "kavel_test/Program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using program_starts::LiveNotes;
+
+constexpr const char* kWatching = "CFolderWatcher: watching";
+
+// The program started from a copy of its own, in a home it started in before, so that the
+// start-up runs through the refresh to the folder watcher.
+class LibraryFolderProgramTest : public note_test::NoteTest {
+protected:
+    std::string program() const { return copy_.executable(); }
+    static void StoreLibraryFolder(const kavel_test::Program& program, const std::string& folder) {
+        QSettings settings(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Settings/LocalFolderPath"),
+                          QString::fromStdString(folder));
+    }
+    static std::string StoredLibraryFolder(const kavel_test::Program& program) {
+        QSettings settings(QString::fromStdString(program.settingsFile()), QSettings::IniFormat);
+        return settings.value(QStringLiteral("Settings/LocalFolderPath")).toString().toStdString();
+    }
+
+private:
+    program_starts::ScratchProgram copy_;
+};
+
+// A library kept on another disk through a link: its notes get their rows, a note copied in
+// through the link while the program runs is seen, and the settings keep the link.
+TEST_F(LibraryFolderProgramTest, ALibraryFolderThatIsALinkIsWalkedWatchedAndListed) {
+    kavel_test::Program program(this->program());
+    program_starts::MarkStartedBefore(program);
+    const std::string disk = program.home() + "/disk/Library";
+    const std::string link = program.home() + "/Library";
+    fs::create_directories(disk + "/Trips");
+    fs::create_directory_symlink(disk, link);
+    const std::string source = WriteNote("source.kvx", 1);
+    fs::copy_file(source, disk + "/Trips/First.kvx");
+    StoreLibraryFolder(program, link);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kWatching)) << program.output();
+    EXPECT_EQ(program.output().find("the library folder cannot be read"), std::string::npos)
+        << program.output();
+    EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
+              std::vector<std::string>{disk + "/Trips/First.kvx"});
+    fs::copy_file(source, link + "/Trips/Second.kvx");
+    ASSERT_TRUE(program.waitForOutput("CFolderWatcher: the library changed")) << program.output();
+    EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
+              (std::vector<std::string>{disk + "/Trips/First.kvx", disk + "/Trips/Second.kvx"}));
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_EQ(StoredLibraryFolder(program), link);
+}
+
+// A stored library folder that holds the recycle bin, the downloads and the database reads as
+// the default data folder: the recycle bin's notes do not become library notes.
+TEST_F(LibraryFolderProgramTest,
+       AStoredLibraryFolderHoldingTheProgramsOwnFoldersReadsAsTheDefault) {
+    kavel_test::Program program(this->program());
+    program_starts::MarkStartedBefore(program);
+    const std::string source = WriteNote("source.kvx", 1);
+    const std::string library = program.dataFolder() + "/Kavel_Data";
+    fs::copy_file(source, library + "/Live.kvx");
+    fs::create_directories(program.dataFolder() + "/Kavel_DeleteItem");
+    fs::copy_file(source, program.dataFolder() + "/Kavel_DeleteItem/Gone.kvx");
+    fs::create_directories(program.dataFolder() + "/Download_BK_Image/Spring");
+    fs::copy_file(source, program.dataFolder() + "/Download_BK_Image/Spring/Page.kvx");
+    StoreLibraryFolder(program, program.dataFolder());
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kWatching)) << program.output();
+    EXPECT_NE(program.output().find("holds or lies in the program's own folders"),
+              std::string::npos)
+        << program.output();
+    EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
+              std::vector<std::string>{library + "/Live.kvx"});
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    EXPECT_EQ(StoredLibraryFolder(program), library);
+}
+
+// Notes kept many folders deep are listed (a hundred folders, deeper than any old limit).
+TEST_F(LibraryFolderProgramTest, NotesAHundredFoldersDeepAreListed) {
+    kavel_test::Program program(this->program());
+    program_starts::MarkStartedBefore(program);
+    std::string folder = program.dataFolder() + "/Kavel_Data";
+    for (int i = 0; i < 100; ++i) folder += "/f" + std::to_string(i);
+    fs::create_directories(folder);
+    fs::copy_file(WriteNote("source.kvx", 1), folder + "/Deep.kvx");
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kWatching)) << program.output();
+    EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
+              std::vector<std::string>{folder + "/Deep.kvx"});
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(), 0) << program.output();
+}
+
+}  // namespace
