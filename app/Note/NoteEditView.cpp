@@ -18,6 +18,7 @@
 #include "Note/ToastPopup.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ObjectManager/ObjectManager.h"
+#include "Searcher/Searcher.h"
 #include "orvi/BitmapFactory.h"
 #include "orvi/Log.h"
 #include "orvi/PageDoc.h"
@@ -480,6 +481,8 @@ void CNoteEditView::UpdateHistory() {
     if (note == nullptr) return;
     RestartThumbnailTimer();
     RefreshRecordedState();
+    // A changed page no longer shows the hits found on it; the search itself stays on.
+    if (ControlCore::isSearchHighlighted()) ControlCore::clearSearchHighlight(note, true);
     if (!note->isUndoable() && !note->isRedoable()) return;
     note->setNoteChanged(true);
     m_impl->document.SetTitle(note->getCurrentNoteFileName() + QLatin1Char('*'));
@@ -501,7 +504,9 @@ void CNoteEditView::RefreshRecordedStateAfterPageChange() {
 }
 
 void CNoteEditView::StopFindText() {
-    // The find bar is not built: no search highlight is ever on.
+    // The find bar ends its find mode and clears the hits it highlighted.
+    if (ControlCore::isSearchHighlighted())
+        m_impl->document.SendToSubscribedWindows(UM_NOTE_FIND_END, 1, 0);
 }
 
 void CNoteEditView::RestartThumbnailTimer() {

@@ -77,9 +77,14 @@ bool CNoteEditView::IsPageMenuItemEnabled(int command) {
                    !FileInfo::hasFixedCover(MenuUtf8(note->getCurrentNoteFullPath()));
         case ID_PAGE_MENU_RECORD:
         case ID_PAGE_MENU_TAGS:
+        case ID_PAGE_MENU_DELETE_PAGE:
             return open;
+        case ID_PAGE_MENU_BACKGROUND:
+            return open && m_impl->options.backgroundDialog != nullptr;
+        case ID_PAGE_MENU_GRID:
+            return open && m_impl->options.gridDialog != nullptr &&
+                   note->getGuideLineHelper() != nullptr;
         default:
-            // Deleting pages, backgrounds and the grid are not handled here yet.
             return false;
     }
 }
@@ -112,6 +117,17 @@ void CNoteEditView::OnPageMenuCommand(int command) {
             break;
         case ID_PAGE_MENU_ADD_PAGE:
             OnUmAddPage(true, GetNoteHelper()->getCurrentPageIndex());
+            break;
+        case ID_PAGE_MENU_DELETE_PAGE:
+            OnNotePageOptionDeletePage();
+            break;
+        case ID_PAGE_MENU_BACKGROUND:
+            ORVI_LOG(1, kPageMenuLog, "OnNotePageOptionBackground()");
+            OnPageOptionBackground();
+            break;
+        case ID_PAGE_MENU_GRID:
+            ORVI_LOG(1, kPageMenuLog, "OnNotePageOptionGrid()");
+            OnPageOptionGrid();
             break;
         case ID_PAGE_MENU_INDEX:
             ORVI_LOG(1, kPageMenuLog, "OnNotePageOptionAddIndex()");

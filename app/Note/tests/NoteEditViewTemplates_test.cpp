@@ -26,6 +26,8 @@
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewListeners.h"
 #include "Note/NotePageBoxes.h"
+#include "Note/PageOptionBackground.h"
+#include "Note/PageOptionGridView.h"
 #include "NoteHelper/NoteHelper.h"
 #include "PageDocHelper/PageDocHelper.h"
 #include "PageIndexManager/PageIndexManager.h"
@@ -520,8 +522,9 @@ TEST_F(TemplatesTest, ThePageMenuShowsWhatCanBeDoneAndActsOnTheChoice) {
     EXPECT_EQ(SendKavelMessage(view, UM_NOTE_PAGE_MENU, 0, 0), 1);
     EXPECT_EQ(texts, QStringList({"Paste", "Add page", "Delete page", "Edit tags", "Index page",
                                   "Add template", "Background", "Show Grid", "Record sketching"}));
+    // Without its dialogs an editor offers neither the background nor the grid.
     EXPECT_EQ(enabled,
-              (std::vector<bool>{true, true, false, true, false, true, false, false, true}));
+              (std::vector<bool>{true, true, true, true, false, true, false, false, true}));
     EXPECT_EQ(Count(view), 3);
     EXPECT_EQ(Current(view), 1);
 
@@ -530,6 +533,43 @@ TEST_F(TemplatesTest, ThePageMenuShowsWhatCanBeDoneAndActsOnTheChoice) {
     EXPECT_FALSE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_TEMPLATE));
     view->OnPageMenuCommand(V::ID_PAGE_MENU_TEMPLATE);
     EXPECT_TRUE(chooser.filters.empty());
+}
+
+TEST_F(TemplatesTest, ThePageMenuOffersTheBackgroundTheGridAndDeletingThePage) {
+    CNoteEditView* view = Open("options.kvx", 3);
+    ASSERT_NE(view, nullptr);
+    using V = CNoteEditView;
+    CPageBackgroundDialogRunner background;
+    CPageGridDialogRunner grid;
+    view->SetPageOptionDialogs(&background, &grid);
+    EXPECT_TRUE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_BACKGROUND));
+    EXPECT_TRUE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_GRID));
+    EXPECT_TRUE(view->IsPageMenuItemEnabled(V::ID_PAGE_MENU_DELETE_PAGE));
+
+    struct Answer : IEditorConfirm {
+        bool yes = false;
+        QStringList asked;
+        bool Confirm(QWidget*, const QString& text) override {
+            asked << text;
+            return yes;
+        }
+    } answer;
+    view->SetConfirm(&answer);
+    ASSERT_TRUE(SendKavelMessage(view, UM_NOTE_SET_PAGE, 1, 0) > 0);
+    const std::string second =
+        ControlCore::CPageDocHelper(view->GetNoteHelper()->getPageDoc(1)).GetId();
+    // "No" keeps the page; "Yes" deletes the current one and keeps the others.
+    view->OnPageMenuCommand(V::ID_PAGE_MENU_DELETE_PAGE);
+    EXPECT_EQ(Count(view), 3);
+    answer.yes = true;
+    view->OnPageMenuCommand(V::ID_PAGE_MENU_DELETE_PAGE);
+    ASSERT_EQ(answer.asked.size(), 2);
+    EXPECT_EQ(answer.asked.back(), QStringLiteral("This page will be deleted."));
+    EXPECT_EQ(Count(view), 2);
+    for (int i = 0; i < Count(view); ++i)
+        EXPECT_NE(ControlCore::CPageDocHelper(view->GetNoteHelper()->getPageDoc(i)).GetId(),
+                  second);
+    view->SetPageOptionDialogs(nullptr, nullptr);
 }
 
 TEST_F(TemplatesTest, AThumbnailIsCopiedOnlyFromAnEntryWithAPicture) {

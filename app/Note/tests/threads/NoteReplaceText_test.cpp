@@ -603,6 +603,22 @@ TEST_F(NoteReplaceTextTest, TheNoteWindowsCommandsShowTheBarAndStepThroughTheHit
     EXPECT_EQ(bar_->GetCurrentHit(), (before + 1) % 2);
 }
 
+TEST_F(NoteReplaceTextTest, TurningThePageEndsTheFindModeAndANewSearchShowsOnlyItsHits) {
+    OpenWith({{u"meeting"}, {u"agenda"}, {u"meeting agenda"}});
+    Find(QStringLiteral("meeting"));
+    ASSERT_EQ(bar_->GetState(), FindBar::kHitsKnown);
+    ASSERT_TRUE(ControlCore::isSearchHighlighted());
+    // The editor's own page turn, as its navigation does it.
+    const int other = note_->getCurrentPageIndex() == 1 ? 0 : 1;
+    EXPECT_EQ(SendKavelMessage(view_, UM_NOTE_SET_PAGE, other, 0), 1);
+    EXPECT_FALSE(ControlCore::isSearchHighlighted());
+    EXPECT_NE(bar_->GetState(), FindBar::kHitsKnown);
+    EXPECT_TRUE(bar_->GetHitList().empty());
+    Find(QStringLiteral("agenda"));
+    ASSERT_EQ(bar_->GetState(), FindBar::kHitsKnown);
+    EXPECT_EQ(HitPages(), (std::vector<int>{1, 2}));
+}
+
 TEST_F(NoteReplaceTextTest, ClosingTheNoteDuringASearchOrAReplaceAllDropsIt) {
     for (bool replaceAll : {false, true}) {
         std::vector<std::vector<std::u16string>> pages(40, {u"meeting meeting"});
