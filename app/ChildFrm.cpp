@@ -453,7 +453,7 @@ bool CChildFrame::IsCommandOfNote(int id) {
         ID_VIEW_SIDE_BY_SIDE, ID_VIEW_ZOOM_TO,      ID_FILE_SEND_TO,       ID_VIEW_FIT_WINDOW,
         ID_FILE_SAVE_NOTE,    ID_FILE_SAVE_NOTE_AS, ID_TB_PRINT,           ID_TB_UNDO,
         ID_TB_REDO,           ID_FILE_PRINT,        ID_FILE_PRINT_PREVIEW, ID_EDIT_UNDO,
-        ID_EDIT_REDO};
+        ID_EDIT_REDO,         ID_TB_SEND_TO};
     for (int note : kNoteCommands) {
         if (note == id) return true;
     }
@@ -482,6 +482,15 @@ void CChildFrame::RegisterCommands() {
                    ID_FILE_SEND_TO, ID_VIEW_FIT_WINDOW, ID_FILE_SAVE_NOTE, ID_FILE_SAVE_NOTE_AS,
                    ID_TB_SAVE, ID_TB_SAVE_AS, ID_TB_SAVE_ALL, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW})
         OnCommandId(id, [this](int cmd) { RouteNoteCommand(cmd); });
+    // The My menu's Send to runs the note window's own Send to.
+    OnCommandId(ID_TB_SEND_TO, [this](int) {
+        RouteNoteCommand(ID_FILE_SEND_TO);
+        setFocus();
+    });
+    OnUpdateId(ID_TB_SEND_TO, [this](CCmdUI& ui) {
+        ui.Enable(GetNoteCommandState(ID_FILE_SEND_TO) &&
+                  SendToEditor(UM_NOTE_COMMAND_STATE, 0, ID_FILE_SEND_TO) != 0);
+    });
     OnCommandId(ID_TB_PRINT, [this](int) {
         ORVI_LOG(1, kLogPrefix, "CChildFrame::OnMyMenuPrint()");
         RouteNoteCommand(ID_FILE_PRINT);

@@ -7,10 +7,13 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ChildFrm.h"
+#include "CommandRoute.h"
 #include "EditorTestRig.h"
 #include "Note/NoteEditView.h"
 #include "NoteHelper/NoteHelper.h"
@@ -115,6 +118,23 @@ TEST_F(SendTest, AChangedNoteIsSavedAndMailedOnceAsOneAttachment) {
     SendKavelMessage(view, 1231, 0, ID_NOTE_SEND_TO);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->IsSendtoRunning() == 0; }, 60000));
     EXPECT_EQ(mail.Runs().size(), 2u);
+}
+
+TEST_F(SendTest, TheMyMenusSendToRunsTheNoteWindowsSendTo) {
+    FakeMailProgram mail;
+    CNoteEditView* view = Open("mine.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    CCmdUI ui(ID_TB_SEND_TO);
+    ASSERT_TRUE(child_->OnUpdateCommand(ui));
+    EXPECT_TRUE(ui.m_enabled);
+    ASSERT_TRUE(child_->OnCommand(ID_TB_SEND_TO));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->IsSendtoRunning() == 0; }, 60000));
+    const auto runs = mail.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    const auto attach = std::find(runs[0].begin(), runs[0].end(), "--attach");
+    ASSERT_NE(attach, runs[0].end());
+    ASSERT_NE(attach + 1, runs[0].end());
+    EXPECT_EQ(fs::path(*(attach + 1)).filename().string(), "mine.kvx");
 }
 
 }  // namespace
