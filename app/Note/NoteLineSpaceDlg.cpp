@@ -412,5 +412,80 @@ void CNoteLineSpaceDlg::OnFocusChanged(QWidget* old, QWidget* now) {
             return;
         }
     }
-    if (Inside(old, this) && !Inside(now, this)) OnDeactivate(cursor);
+    if (Inside(old, this) && !Inside(now, this)) {
+        OnDeactivate(cursor);
+        return;
+    }
+    // Another control took the focus: the pop-up's windows had the activation until then. (No
+    // focus at all is the program losing it, or a window of the pop-up's own being shown.)
+    if (now != nullptr && !IsOwnWidget(now)) OnActivationLost(cursor);
+}
+
+bool CNoteLineSpaceDlg::IsOwnWidget(const QWidget* widget) const {
+    if (widget == nullptr) return false;
+    if (Inside(widget, this) || Inside(widget, m_toggleButton.data())) return true;
+    for (const CNoteLineSpaceListboxDlg* list : {m_fixedList.data(), m_magnificationList.data()}) {
+        if (list != nullptr && Inside(widget, list)) return true;
+    }
+    return false;
+}
+
+bool CNoteLineSpaceDlg::IsOwnPoint(const QPoint& global) const {
+    auto contains = [&global](const QWidget* w) {
+        return w != nullptr && w->isVisible() &&
+               QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(global);
+    };
+    return contains(this) || contains(m_fixedList.data()) || contains(m_magnificationList.data()) ||
+           contains(m_toggleButton.data());
+}
+
+void CNoteLineSpaceDlg::OnActivationLost(const QPoint& cursor) {
+    if (!isVisible()) return;
+    for (CNoteLineSpaceListboxDlg* list : {m_fixedList.data(), m_magnificationList.data()}) {
+        if (list != nullptr && list->isVisible()) {
+            list->OnDeactivate(cursor);
+            return;
+        }
+    }
+    OnDeactivate(cursor);
+}
+
+void CNoteLineSpaceDlg::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_watching) {
+        qApp->installEventFilter(this);
+        m_watching = true;
+    }
+}
+
+void CNoteLineSpaceDlg::hideEvent(QHideEvent* event) {
+    if (m_watching) {
+        qApp->removeEventFilter(this);
+        m_watching = false;
+    }
+    QWidget::hideEvent(event);
+}
+
+bool CNoteLineSpaceDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TabletPress: {
+            if (!watched->isWidgetType()) break;
+            const QPoint at = static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint();
+            if (!IsOwnWidget(static_cast<QWidget*>(watched)) && !IsOwnPoint(at))
+                OnActivationLost(at);
+            break;
+        }
+        case QEvent::Hide:
+            // The owner went (a switch to another tool's form, the pane closed).
+            if (watched == parentWidget()) CloseAll();
+            break;
+        case QEvent::ApplicationDeactivate:
+            CloseAll();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -151,6 +151,8 @@ public:
     void OnClickOnOwner(const QPoint& global);
     // The application's focus left the pop-up.
     void OnDeactivate(const QPoint& cursor);
+    // The owner's button that shows and hides the pop-up: a press on it is left to its toggle.
+    void SetToggleButton(QWidget* button) { m_toggleButton = button; }
 
     int GetType() const { return m_nType; }
     float GetValue() const { return m_fValue; }
@@ -162,9 +164,19 @@ public:
     CNoteLineSpaceListboxDlg& GetFixedList() { return *m_fixedList; }
     CNoteLineSpaceListboxDlg& GetMagnificationList() { return *m_magnificationList; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class ListListener;
 
+    // The pop-up's windows never take the focus, so a press elsewhere, another window taking the
+    // focus, the program losing it or the owner hiding is where they lose their activation.
+    void OnActivationLost(const QPoint& cursor);
+    bool IsOwnWidget(const QWidget* widget) const;
+    bool IsOwnPoint(const QPoint& global) const;
     void SelectListItem();
     void CheckTypeButton();
     void ShowList(CNoteLineSpaceListboxDlg& list, CLineSpaceButton& button);
@@ -182,4 +194,6 @@ private:
     float m_fValue = 0;
     float m_fFontSize = 0;
     int m_bListOpen = 0;
+    QPointer<QWidget> m_toggleButton;
+    bool m_watching = false;
 };

@@ -186,6 +186,7 @@ CNoteToolFormText::CNoteToolFormText(QWidget* parent) : QWidget(parent) {
     m_lineSpaceDlg = new CNoteLineSpaceDlg(this);
     m_lineSpaceListener = std::make_unique<LineSpaceListener>(this);
     m_lineSpaceDlg->SetListener(m_lineSpaceListener.get());
+    m_lineSpaceDlg->SetToggleButton(m_lineSpace);
 
     const std::pair<QWidget*, const char*> tips[] = {
         {m_fontBox, "Font"},

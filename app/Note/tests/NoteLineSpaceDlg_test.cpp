@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -197,6 +200,51 @@ TEST_F(LineSpaceDlgTest, ThePopupLosingTheFocusHidesUnlessItStillMatters) {
     dlg_->OnDeactivate(inside);
     EXPECT_FALSE(dlg_->isVisible());
     EXPECT_FALSE(dlg_->GetFixedList().isVisible());
+}
+
+TEST_F(LineSpaceDlgTest, APressElsewhereAnotherFocusOrTheOwnerHidingClosesIt) {
+    // The pop-up never takes the focus: a press outside it is where it loses its activation.
+    QPushButton toggle(&owner_);
+    toggle.setGeometry(0, 0, 40, 30);
+    QLineEdit other(&owner_);
+    other.setGeometry(0, 160, 100, 30);
+    toggle.show();
+    other.show();
+    dlg_->SetToggleButton(&toggle);
+    struct Step {
+        const char* what;
+        bool listOpen;
+        std::function<void()> act;
+        bool staysOpen;
+    };
+    const Step steps[] = {
+        {"a press on the owner's toggle", false,
+         [&] { QTest::mousePress(&toggle, Qt::LeftButton); }, true},
+        {"a press on the pop-up", false,
+         [&] { QTest::mousePress(&dlg_->GetFixedButton(), Qt::LeftButton); }, true},
+        {"a press elsewhere", false, [&] { QTest::mousePress(&other, Qt::LeftButton); }, false},
+        {"a press elsewhere with a list open", true,
+         [&] { QTest::mousePress(&other, Qt::LeftButton); }, false},
+        {"another control taking the focus", false, [&] { other.setFocus(); }, false},
+        {"the owner hiding", true, [&] { owner_.hide(); }, false},
+    };
+    for (const Step& step : steps) {
+        owner_.show();
+        QTest::mouseRelease(&other, Qt::LeftButton);
+        other.clearFocus();
+        toggle.setFocus();
+        dlg_->Init(0, 12, 12);
+        dlg_->show();
+        if (step.listOpen) dlg_->OnClickedLineSpaceFixedBtn();
+        dlg_->SetListOpen(step.listOpen ? 1 : 0);
+        step.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dlg_->isVisible(), step.staysOpen) << step.what;
+        if (!step.staysOpen) {
+            EXPECT_FALSE(dlg_->GetFixedList().isVisible()) << step.what;
+        }
+        dlg_->CloseAll();
+    }
 }
 
 TEST_F(LineSpaceDlgTest, ReturnAndSpaceNeverPressAButton) {
