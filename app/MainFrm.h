@@ -308,6 +308,8 @@ private:
     void CreateServiceWindows();
     void RegisterCommands();
     void RegisterMenuCommands();
+    // Moves the keyboard focus to the next (step 1) or previous (step -1) pane.
+    void MoveFocusToPane(int step);
     // Whether the active note window or its view handles the command.
     bool ActiveChildHandles(int id);
     void NotifyActiveChild();

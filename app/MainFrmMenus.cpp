@@ -2,6 +2,7 @@
 // has them, the View toggles, the Tools entries, sign-in and sign-out, the toolbar's New and My
 // menu popups.
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
@@ -222,9 +223,52 @@ bool CMainFrame::ActiveChildHandles(int id) {
     return false;
 }
 
+// The widget of a pane that takes the keyboard focus: the pane itself when it takes it, else its
+// first shown list or tree, else its first shown control that takes it.
+static QWidget* FocusTargetOf(QWidget* pane) {
+    if (pane == nullptr || !pane->isVisible()) return nullptr;
+    if (pane->focusPolicy() & Qt::TabFocus) return pane;
+    QWidget* first = nullptr;
+    for (QWidget* child : pane->findChildren<QWidget*>()) {
+        if (!child->isVisible() || !child->isEnabled() || !(child->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (qobject_cast<QAbstractItemView*>(child) != nullptr) return child;
+        if (first == nullptr) first = child;
+    }
+    return first;
+}
+
+void CMainFrame::MoveFocusToPane(int step) {
+    std::vector<QWidget*> panes;
+    if (!m_libraryBar.isNull()) panes.push_back(m_libraryBar->widget());
+    if (QMdiSubWindow* child = GetActiveChild()) {
+        auto* target = dynamic_cast<CCommandTarget*>(child);
+        if (target == nullptr) target = dynamic_cast<CCommandTarget*>(child->widget());
+        if (target != nullptr) panes.push_back(dynamic_cast<QWidget*>(target->GetRouteView()));
+    }
+    if (!m_toolPane.isNull()) panes.push_back(m_toolPane->widget());
+    std::vector<QWidget*> shown;
+    for (QWidget* pane : panes) {
+        if (FocusTargetOf(pane) != nullptr) shown.push_back(pane);
+    }
+    if (shown.empty()) return;
+    const int count = static_cast<int>(shown.size());
+    QWidget* focus = QApplication::focusWidget();
+    int current = -1;
+    for (int i = 0; i < count; ++i) {
+        if (focus != nullptr && (focus == shown[i] || shown[i]->isAncestorOf(focus))) current = i;
+    }
+    const int next = current < 0 ? (step > 0 ? 0 : count - 1) : (current + step + count) % count;
+    FocusTargetOf(shown[next])->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
 void CMainFrame::RegisterMenuCommands() {
     // The library's Edit cover (note list, search results, folder tree): the selected note.
     OnCommandId(ID_EDIT_COVER, [this](int) { OnEditCover(); });
+    // F6 and Shift+F6: the next and the previous pane of the window, in the order library pane,
+    // the active note's view, the Toolbox.
+    OnCommandId(ID_NEXT_PANE, [this](int) { MoveFocusToPane(1); });
+    OnCommandId(ID_PREV_PANE, [this](int) { MoveFocusToPane(-1); });
     // Note commands: the note's window handles them; the frame's empty handlers keep them
     // enabled while a note is open, and the rule below disables them without one.
     const int noteCommands[] = {ID_FILE_PRINT_PREVIEW, ID_FILE_SAVE_NOTE,    ID_FILE_SEND_TO,
