@@ -32,6 +32,7 @@
 #include "Common/ProgramSecrets.h"
 #include "Common/RegisteredWindow.h"
 #include "Common/TestProbe.h"
+#include "DbManager/DbManager.h"
 #include "FileManager/FolderWatcher.h"
 #include "FileTypes.h"
 #include "InitOrviSdk/InitOrviSdk.h"
@@ -68,6 +69,10 @@ constexpr const char* kDatabaseFileSuffixes[] = {"", "-journal", "-wal", "-shm"}
 // How long the shut-down may take once the event loop ended; past it the process ends at once
 // (a worker that does not stop, a wait that never returns).
 constexpr std::chrono::seconds kShutdownLimit{20};
+// The longest a statement of the UI thread waits for another connection's lock, and how long
+// the start-up waits for a write lock before it counts the library database as held.
+constexpr int kUiBusyTimeoutMs = 1000;
+constexpr int kHeldDatabaseWaitMs = 1000;
 
 // Started once the program is to end: ends the process with code 0 if it still runs after the
 // limit. It touches nothing the shut-down destroys.
@@ -227,6 +232,11 @@ bool CApplicationApp::InitInstance() {
         PruneLogFiles(m_logFolder);
     }
     ORVI_LOG(1, kLogPrefix, "CApplicationApp::InitInstance()");
+    // The UI thread never freezes behind another program's lock: its statements fail soon
+    // instead (a worker's wait as long as the connection's own).
+    DbManager::setThreadBusyTimeout(kUiBusyTimeoutMs);
+    if (!firstRun && DbManager::isDatabaseHeld(getDatabasePath(), kHeldDatabaseWaitMs))
+        return TellDatabaseHeld();
     NoteOptions()->SetMyMenu(QString(), true);
 
     // The stored look picks the program's style before any window is made.
@@ -320,6 +330,22 @@ bool CApplicationApp::InitInstance() {
     }
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::InitInstance() done");
     return true;
+}
+
+bool CApplicationApp::TellDatabaseHeld() {
+    const QString text =
+        QCoreApplication::translate("Kavel", "The library database is in use by another program");
+    ORVI_LOG(0, kLogPrefix, "%s: %s", text.toUtf8().constData(), getDatabasePath().c_str());
+    COneButtonDialog box;
+    box.setObjectName(QStringLiteral("DatabaseHeldBox"));
+    box.m_strTitle = QStringLiteral("Kavel");
+    box.m_strMessage = text;
+    box.m_strSubMessage =
+        QCoreApplication::translate("Kavel", "Close the other program, then start Kavel again.");
+    box.m_strButtonText = QCoreApplication::translate("Kavel", "OK");
+    box.DoModal();
+    // Asked to end while the box showed: an orderly end; else the start-up ends unfinished.
+    return m_endAsked;
 }
 
 int CApplicationApp::ExitInstance() {

@@ -90,6 +90,9 @@ public:
     // The single-instance check of start-up: true in the first instance. A second instance
     // hands its note path to the first and is to end with kStartupFailed.
     bool CheckSingleInstance(const QString& path);
+    // Tells the user that another program holds the library database; whether the program was
+    // asked to end meanwhile (the start-up then ends in order).
+    bool TellDatabaseHeld();
     // File Open: the chosen notes, regular ones in order, then the first Scriblet memo.
     void OnFileOpen();
     // The note named on the command line ("" when none).

@@ -142,6 +142,15 @@ void releaseThreadConnection();
 // Always true: kept for callers that ask before and after database calls.
 bool isAvailable();
 
+// How long a statement of the calling thread waits for another connection's lock before it
+// fails as busy: each connection the thread uses from now on (its current one too). A thread
+// that must never freeze (the UI thread) sets a moment; the default is the connection's own.
+void setThreadBusyTimeout(int milliseconds);
+// Whether another connection holds the database so that a write could not begin within the
+// time (a held write or exclusive lock); false for a missing or unreadable file, which the
+// usual open reports.
+bool isDatabaseHeld(const std::string& path, int waitMs);
+
 // ---- Column names and typed readers ---------------------------------------------------------
 
 // The table's name for the index, or null when the table has none.

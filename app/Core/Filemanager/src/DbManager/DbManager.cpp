@@ -60,6 +60,7 @@ struct ThreadConnection {
     uint64_t generation = 0;
 };
 thread_local ThreadConnection t_connection;
+thread_local int t_busyTimeoutMs = SQLiteDBHelper::kDefaultBusyTimeoutMs;
 
 // Connections released by threads that ended, for the next thread that opens the same file.
 constexpr size_t kMaxIdleConnections = 4;
@@ -133,14 +134,39 @@ SQLiteDBHelper& openDatabase() {
     if (!db) {
         connection.db = takeIdleConnection(connection.path);
         db = connection.db.get();
-        if (db && db->isOpen() && db->isSameFile()) return *db;
+        if (db && db->isOpen() && db->isSameFile()) {
+            // A connection another thread released waits as long as this thread's do.
+            if (db->busyTimeout() != t_busyTimeoutMs) db->setBusyTimeout(t_busyTimeoutMs);
+            return *db;
+        }
         if (!db) {
             connection.db = std::make_unique<SQLiteDBHelper>();
             db = connection.db.get();
         }
     }
+    if (db->busyTimeout() != t_busyTimeoutMs) db->setBusyTimeout(t_busyTimeoutMs);
     db->open(connection.path);
     return *db;
+}
+
+void setThreadBusyTimeout(int milliseconds) {
+    t_busyTimeoutMs = milliseconds;
+    if (SQLiteDBHelper* db = t_connection.db.get()) db->setBusyTimeout(milliseconds);
+}
+
+bool isDatabaseHeld(const std::string& path, int waitMs) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, waitMs > 0 ? waitMs : 0);
+    // A write lock is what every change needs: taken and given back at once.
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
 void closeThreadConnection() {
