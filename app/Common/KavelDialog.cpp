@@ -250,6 +250,10 @@ int FitPanel(QWidget* panel) {
             grown += FitLabel(static_cast<QLabel*>(child), panel, children);
         } else if (IsTextButton(child)) {
             FitButton(static_cast<QAbstractButton*>(child), panel, children);
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(child)) {
+            // Each page, shown or not, gets its texts' width; a page cannot grow its tabs.
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->layout() == nullptr) FitPanel(tabs->widget(i));
         } else if (IsPlainPanel(child)) {
             const int grow = FitPanel(child);
             if (grow > 0) {
