@@ -375,7 +375,7 @@ QImage LoadPngResourceImage(unsigned id) {
     return image != nullptr ? image->copy() : QImage();
 }
 
-bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath) {
+bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath, bool blank) {
     QImage cover(450, 800, QImage::Format_ARGB32_Premultiplied);
     if (cover.isNull()) {
         return false;
@@ -387,7 +387,7 @@ bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         // A locked note shows a plain page and is never opened.
         QString thumbnail;
-        if (!IsLockedNote(notePath)) {
+        if (!blank && !IsLockedNote(notePath)) {
             thumbnail = NoteRows::makePageThumbnail(notePath, 0, false);
         }
         if (thumbnail.isEmpty()) {

@@ -122,8 +122,10 @@ QImage LoadBitmapFromPngResource(unsigned id);
 // into *bitmap; 1, or 0 (bitmap untouched) for a null bitmap or a resource that cannot load.
 int LoadPngResourceToCBitmap(unsigned id, QImage* bitmap);
 
-// The note's cover, 450 x 800, saved as PNG at outputPath; a failed save leaves no file behind.
-bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath);
+// The note's cover, 450 x 800, saved as PNG at outputPath: its first page, or a plain page for a
+// locked note or when blank is set (nothing of the note's content); a failed save leaves no file
+// behind.
+bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath, bool blank = false);
 
 // The application's folders and names, copied once at start-up so every window reads the same.
 struct CPathGlobals {

@@ -2,8 +2,10 @@
 // progress dialog, reports through a queue the window drains, and ends with the dialog closed
 // and the worker joined before the message returns.
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <chrono>
 
 #include "Common/CommonUtil.h"
@@ -13,6 +15,7 @@
 #include "ControlCore/ControlCoreListeners.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/KVXFileManager.h"
+#include "LibraryContext/LibraryContext.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 
@@ -149,6 +152,40 @@ void CKVXFileManager::UpdateLockUnlockProgress(int base, int total, int kind, in
     NotifyLock(std::move(notice));
 }
 
+namespace {
+
+// The cover kind of "4_transparentCover.png", the cover drawn from the note's first page.
+constexpr int kCoverFromFirstPage = 4;
+constexpr const char* kCoverFromFirstPageName = "4_transparentCover.png";
+
+// A cover drawn from the note's first page is drawn again: from the page (blank false) or as a
+// plain page with nothing of the note (blank true, before the note is locked: the cover is the
+// one entry a locked note keeps in the clear). True when done or when the note has another cover.
+bool RedrawPageCover(const std::string& note, bool blank) {
+    std::string cover;
+    if (FileInfo::getCoverImage(cover, note) != kCoverFromFirstPage) return true;
+    const QString cache = QString::fromStdString(LibraryContext::current().paths().thumbnailCache);
+    QDir().mkpath(cache);
+    const QTemporaryDir folder(cache + QStringLiteral("/cover-XXXXXX"));
+    if (!folder.isValid()) return false;
+    const QString picture = folder.filePath(QLatin1String(kCoverFromFirstPageName));
+    const bool done = MakeNoteCoverImage(picture, QString::fromStdString(note), blank) &&
+                      RowRefresh::setCoverImage(note, std::string(), picture.toStdString());
+    if (!done) ORVI_LOG(0, "[LIB] ", "The cover of %s could not be drawn again", note.c_str());
+    return done;
+}
+
+// Locks the note with a cover that shows none of its pages; a lock that fails gets its cover
+// from the first page back.
+bool LockWithBlankCover(const std::string& note, const std::string& password) {
+    if (!RedrawPageCover(note, true)) return false;
+    if (RowRefresh::lockNote(note, password)) return true;
+    RedrawPageCover(note, false);
+    return false;
+}
+
+}  // namespace
+
 void CKVXFileManager::LockThreadProc() {
     SetDebuggerThreadName("LockThreadProc");
     UpdateLockUnlockProgress(0, 100, kLocking, 50, nullptr);
@@ -163,7 +200,7 @@ void CKVXFileManager::LockThreadProc() {
         for (int i = 0; i < total; ++i) {
             const std::string& note = notes[static_cast<size_t>(i)];
             AddWatcherIgnorePath(QString::fromStdString(note));
-            if (!RowRefresh::lockNote(note, m_password)) {
+            if (!LockWithBlankCover(note, m_password)) {
                 failed = true;
                 NotifyLock({LockNotice::kFailed, 0, 0, NoteName(note)});
             }
@@ -201,10 +238,11 @@ void CKVXFileManager::UnLockThreadProc() {
     if (m_cancelRequested) {
         // Cancelled: the note is locked again with the same password.
         AddWatcherIgnorePath(note);
-        if (!RowRefresh::lockNote(m_targetPath, m_password))
-            NotifyLock({LockNotice::kLeftUnlocked});
+        if (!LockWithBlankCover(m_targetPath, m_password)) NotifyLock({LockNotice::kLeftUnlocked});
         NotifyLock({LockNotice::kStatus, 0, kUnlockCancelled});
     } else {
+        // The cover shows the first page again, now that the page rows are back.
+        RedrawPageCover(m_targetPath, false);
         UpdateLockUnlockProgress(0, 100, kUnlocking, 100, nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(m_lastWaitMs, 0)));
         NotifyLock({LockNotice::kStatus, 0, kUnlocked});

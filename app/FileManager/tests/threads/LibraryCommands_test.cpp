@@ -23,10 +23,12 @@
 #include <memory>
 #include <mutex>
 
+#include "Common/CommonUtil.h"
 #include "Common/FileExistDialog.h"
 #include "Common/ImportExportUtils.h"
 #include "Common/ImportProgress.h"
 #include "Common/KavelDialog.h"
+#include "DbManager/DbManager.h"
 #include "FileInfo/FileInfo.h"
 #include "FileManager/DropTarget.h"
 #include "FileManager/EnterLock.h"
@@ -36,10 +38,13 @@
 #include "FileManager/RenameDlg.h"
 #include "GridTestSupport.h"
 #include "ModalDriver.h"
+#include "PageCaptureHelper/PageCaptureHelper.h"
 #include "RowRefresh/RowRefresh.h"
+#include "kavel_test/Files.h"
 #include "kavel_test/Text.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
+#include "orvi/PageDoc.h"
 
 namespace fs = std::filesystem;
 using namespace LibraryMenu;
@@ -918,6 +923,96 @@ TEST_F(LockTest, LockThenUnlockFromTheMenu) {
         EXPECT_FALSE(Contains(kinds, 12));
         EXPECT_EQ(frame->selected.back(), Q(note));  // the lock target the unlock read back
     }
+}
+
+// The entries of a zip archive as its central directory lists them, read here apart from the
+// program's own zip code: each name with whether it is encrypted (general-purpose flag bit 0).
+std::vector<std::pair<std::string, bool>> ZipEntries(const std::string& path) {
+    std::vector<std::pair<std::string, bool>> entries;
+    const std::string bytes = kavel_test::ReadFile(path);
+    auto u16 = [&](size_t at) {
+        return at + 2 <= bytes.size()
+                   ? static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) |
+                                           static_cast<uint8_t>(bytes[at + 1]) << 8)
+                   : 0u;
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    if (end == std::string::npos) return entries;
+    size_t at = u32(end + 16);
+    for (uint32_t i = 0; i < u16(end + 10) && at + 46 <= bytes.size(); ++i) {
+        if (u32(at) != 0x02014b50u) break;
+        const size_t nameLength = u16(at + 28);
+        entries.emplace_back(bytes.substr(at + 46, nameLength), (u16(at + 8) & 1u) != 0);
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+    }
+    return entries;
+}
+
+// Locking encrypts every entry but the cover, and a cover drawn from the note's first page is
+// replaced by a plain page first: nothing of the pages stays in the clear, in the file or in the
+// library's rows and thumbnails. Unlocking draws the cover from the first page again.
+TEST_F(LockTest, ALockedNoteKeepsNothingOfItsPagesInTheClear) {
+    ProgramPaths places = programPaths();
+    places.thumbnailCache = dir() / "thumbnails";
+    setProgramPaths(places);
+    NoteThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    struct Restore {
+        ~Restore() { setPageThumbnailer(nullptr); }
+    } restore;
+    // A note whose first page is red, with the cover a new note gets (drawn from that page).
+    const std::string note = data() + "/Red.kvx";
+    {
+        using kavel_test::Str;
+        Orvi::NoteDoc doc;
+        ASSERT_TRUE(doc.Construct(Str(cache_).get(), 1080, 1920));
+        Orvi::PageDoc* page = doc.AppendPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->SetBackgroundColor(0xffff0000));
+        ASSERT_TRUE(doc.Save(Str(note).get()));
+        doc.Close(true);
+    }
+    ASSERT_GT(RowRefresh::refreshFileRecord(note), 0);
+    const QString made = QString::fromStdString(dir() / "4_transparentCover.png");
+    ASSERT_TRUE(MakeNoteCoverImage(made, Q(note)));
+    ASSERT_TRUE(RowRefresh::setCoverImage(note, "", made.toStdString()));
+    // The cover as the archive holds it, and whether its middle shows the red page.
+    auto coverIsRed = [&] {
+        Orvi::String picture;
+        EXPECT_TRUE(picture.Construct(""));
+        EXPECT_TRUE(Orvi::NoteFile::GetCoverImage(kavel_test::Str(cache_).get(),
+                                                  kavel_test::Str(note).get(), &picture));
+        std::string path;
+        Orvi::ToUtf8(&picture, path);
+        const QImage cover(QString::fromStdString(path));
+        EXPECT_EQ(cover.size(), QSize(450, 800)) << path;
+        const QColor middle = cover.pixelColor(cover.width() / 2, cover.height() / 2);
+        return middle.red() > 200 && middle.green() < 60 && middle.blue() < 60;
+    };
+    ASSERT_TRUE(coverIsRed());
+
+    ModalDriver driver;
+    driver.Then(Type(QStringLiteral("pw"), QStringLiteral("pw")));
+    List(data());
+    Select({note});
+    view->OnCommand(ID_NOTE_LOCK);
+    ASSERT_TRUE(FileInfo::isLocked(note));
+    const auto entries = ZipEntries(note);
+    ASSERT_GT(entries.size(), 2u);
+    for (const auto& [name, encrypted] : entries)
+        EXPECT_EQ(encrypted, name != "4_transparentCover.png") << name;
+    EXPECT_FALSE(coverIsRed());
+    // Nor do the library's rows keep anything of the pages.
+    EXPECT_EQ(DbManager::getPagesCount(note), 0);
+
+    List(data());
+    Select({note});
+    driver.Then(Type(QStringLiteral("pw"), QString()));
+    view->OnCommand(ID_NOTE_LOCK);
+    ASSERT_FALSE(FileInfo::isLocked(note));
+    for (const auto& [name, encrypted] : ZipEntries(note)) EXPECT_FALSE(encrypted) << name;
+    EXPECT_TRUE(coverIsRed());
 }
 
 TEST_F(LockTest, ThreeNotesShowTheirCountAndMoveTheBar) {
