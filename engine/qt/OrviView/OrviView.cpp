@@ -72,6 +72,11 @@ bool OrviView::event(QEvent* event) {
             if (m_impl) m_impl->OnTouch(*static_cast<QTouchEvent*>(event));
             event->accept();
             return true;
+        case QEvent::Hide:
+            // The window went (hidden, minimised, closed): a stroke whose release will not come
+            // here ends where it got to.
+            if (m_impl) m_impl->EndOpenStrokes();
+            break;
         default:
             break;
     }

@@ -228,6 +228,10 @@ public:
     bool OnCommand(const OrviCommandEvent& command);
     void OnSetFocus();
     void OnKillFocus(QPointF cursor);
+    // Ends the pen stroke and the mouse stroke whose release never came (the window hid, or a
+    // new press came first): each is kept, ended at its last point with its held moves.
+    void EndOpenStrokes();
+    void EndOpenPenStroke();
     void SetDoubleTapZoomable(bool zoomable);
     // The router: every input event goes through it to the control, the detectors, the
     // listeners and the canvas. Always true.
@@ -527,6 +531,9 @@ private:
     uint32_t mLastPenTime = 0;
     int mPenButtons = 0;
     bool mPenStrokeOpen = false;
+    // The last point of the pen stroke and of the mouse stroke in progress.
+    QPointF mLastPenPoint;
+    QPointF mLastMousePoint;
     // Pen moves the throttle held back since the last one passed, oldest first.
     std::vector<ViewInput::HeldPenMove> mHeldPenMoves;
     bool mPassHeldPosted = false;

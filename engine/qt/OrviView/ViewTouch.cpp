@@ -126,8 +126,11 @@ void OrviViewImpl::ShowPenTail(const QRect& before) {
 
 void OrviViewImpl::OnLButtonDown(QPointF point) {
     if (mIsRightDrag || WithinPenTime()) return;
+    // The stroke before had no release: it ends where it got to.
+    if (mIsMouseDown) OnLButtonUp(mLastMousePoint);
     mIsMouseDown = true;
     mMouseDownPoint = point;
+    mLastMousePoint = point;
     if (mSwipe.IsRunning() || mIsTouchDown) return;
     Route(ViewInput::MouseSample(ViewInput::kActionDown, point), ViewInput::kKindMouse);
     // Selection and the remover start from a move at the press.
@@ -155,8 +158,10 @@ void OrviViewImpl::OnMouseMove(unsigned flags, QPointF point) {
     if (listeners.mousePos)
         listeners.mousePos->onMousePosChanged(flags, ViewInput::WholePixel(float(point.x())),
                                               ViewInput::WholePixel(float(point.y())));
-    if ((flags & 1) && mIsMouseDown)
+    if ((flags & 1) && mIsMouseDown) {
+        mLastMousePoint = point;
         Route(ViewInput::MouseSample(ViewInput::kActionMove, point), ViewInput::kKindMouse);
+    }
 }
 
 void OrviViewImpl::OnLButtonUp(QPointF point) {
@@ -360,6 +365,8 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
     const float pressure = float(event.pressure());
     const uint32_t time = static_cast<uint32_t>(event.timestamp());
     ViewInput::PenMoveThrottle& throttle = SharedPenThrottle();
+    // A press while a stroke is open: that stroke's release never came; it ends first.
+    if (event.type() == QEvent::TabletPress) EndOpenPenStroke();
     const ViewInput::PenStep step = ViewInput::PenButtonStep(mPenButtons, buttons);
     // A tip that leaves while the side button is held still ends the stroke its down began.
     if (mPenStrokeOpen && !(buttons & ViewInput::kPenTip) && step != ViewInput::PenStep::Up) {
@@ -374,6 +381,7 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
             break;
         case ViewInput::PenStep::Down:
             mPenStrokeOpen = true;
+            mLastPenPoint = point;
             mHeldPenMoves.clear();
             Route(ViewInput::PenSample(ViewInput::kActionDown, point, pressure),
                   ViewInput::kKindTouch);
@@ -381,6 +389,7 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
             throttle.Restart();
             break;
         case ViewInput::PenStep::Move:
+            if (mPenStrokeOpen) mLastPenPoint = point;
             // A move the throttle does not pass waits for the next one that it does; a full
             // batch is passed at once.
             if (throttle.Accepts(time) ||
@@ -409,6 +418,19 @@ void OrviViewImpl::OnTablet(const QTabletEvent& event, bool hasFocus) {
     mPenSeen = true;
     mLastPenTime = Tick();
     mPenButtons = buttons;
+}
+
+void OrviViewImpl::EndOpenPenStroke() {
+    if (!mPenStrokeOpen) return;
+    mPenStrokeOpen = false;
+    mPenButtons = 0;
+    // The moves still held end the stroke with its up, as a release does.
+    RoutePen(ViewInput::PenSample(ViewInput::kActionUp, mLastPenPoint, 0));
+}
+
+void OrviViewImpl::EndOpenStrokes() {
+    EndOpenPenStroke();
+    if (mIsMouseDown) OnLButtonUp(mLastMousePoint);
 }
 
 void OrviViewImpl::PassHeldPenMoves() {

@@ -4,6 +4,7 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <QFocusEvent>
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QTest>
@@ -368,6 +369,113 @@ TEST(OrviViewPenTail, TheWindowShowsInkAtTheNewestSampleAndNothingOnceTheStrokeE
     const QImage ended = rig.body().backBuffer().copy();
     rig.body().ScreenUpdate(nullptr, true);
     EXPECT_EQ(ended, rig.body().backBuffer());
+}
+
+// The view over its first page, shown, the tool type drawing strokes with the ink pen, the page
+// at the window's top left at ratio 1.
+void ShowForStrokes(ViewRig& rig, int toolType) {
+    rig.pens.PutBuiltPen("OrviInkPen");
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.note.page, true));
+    rig.parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+    rig.view.SetToolTypeAction(toolType, Orvi::Canvas::ACTION_STROKE);
+    Orvi::OrviSettingPenInfo info = rig.view.GetPenSettingInfo();
+    ASSERT_TRUE(info.name->Set("InkPen"));
+    info.size = kPenSize;
+    rig.view.SetPenSettingInfo(info);
+    ASSERT_FLOAT_EQ(rig.body().layout().frameStartX, 0);
+    ASSERT_FLOAT_EQ(rig.body().layout().ratio, 1);
+}
+
+// A stroke still being drawn when the window lost the focus and hid: it stays on the page as one
+// undo step ended at its last point, between the strokes before and after; with the pen and with
+// the mouse.
+TEST(OrviViewStrokeOpen, AStrokeOpenWhenTheWindowHidesIsKeptAsOneUndoStep) {
+    for (const bool pen : {true, false}) {
+        SCOPED_TRACE(pen ? "pen" : "mouse");
+        ViewRig rig(QRect(0, 0, 400, 400), true, QSize(400, 400));
+        ASSERT_NO_FATAL_FAILURE(ShowForStrokes(rig, pen ? 2 : 3));
+        Orvi::PageDoc* page = rig.note.page;
+
+        quint64 time = 100000;
+        auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+            const Qt::MouseButton button =
+                type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, at, rig.view.mapToGlobal(at), button, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(&rig.view, &e);
+        };
+        // A press at (20, y) and ten moves to (320, y), far enough apart that none is thinned.
+        auto strokeAt = [&](double y, bool release) {
+            for (int i = 0; i <= 10; ++i) {
+                const QPointF at(20.0 + 30 * i, y);
+                if (pen)
+                    SendPen(rig.view, i == 0 ? QEvent::TabletPress : QEvent::TabletMove, at, 0.5,
+                            Qt::LeftButton, time += 1000);
+                else
+                    mouse(i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at,
+                          Qt::LeftButton);
+            }
+            if (!release) return;
+            if (pen)
+                SendPen(rig.view, QEvent::TabletRelease, {320, y}, 0, Qt::NoButton, time += 1000);
+            else
+                mouse(QEvent::MouseButtonRelease, {320, y}, Qt::NoButton);
+        };
+        strokeAt(260, true);
+        ASSERT_EQ(page->GetObjectCount(true), 1);
+
+        strokeAt(300, false);
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(&rig.view, &out);
+        rig.parent.hide();
+        QCoreApplication::processEvents();
+        // The hidden window's stroke ended there.
+        EXPECT_EQ(page->GetObjectCount(true), 2);
+        rig.parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.parent));
+        strokeAt(340, true);
+
+        ASSERT_EQ(page->GetObjectCount(true), 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(page->GetObject(i)->GetType(), Orvi::ObjectBase::TYPE_STROKE);
+            const auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(i));
+            ASSERT_GE(stroke->GetPointCount(), 2);
+            const float y = 260.0f + 40 * i;
+            EXPECT_NEAR(stroke->GetPoint()[0].x, 20, 1e-3);
+            EXPECT_NEAR(stroke->GetPoint()[0].y, y, 1e-3);
+            const PointF last = stroke->GetPoint()[stroke->GetPointCount() - 1];
+            EXPECT_NEAR(last.x, 320, 1e-3);
+            EXPECT_NEAR(last.y, y, 1e-3);
+        }
+        // Each stroke is one undo step.
+        for (int left : {2, 1, 0}) {
+            ASSERT_TRUE(page->IsUndoable());
+            page->Undo();
+            EXPECT_EQ(page->GetObjectCount(true), left);
+        }
+    }
+}
+
+// A press that comes while a stroke is open (its release was lost on the way): the open stroke
+// ends at its last point and the press begins a stroke of its own.
+TEST(OrviViewStrokeOpen, APressWhileAStrokeIsOpenEndsThatStrokeFirst) {
+    ViewRig rig(QRect(0, 0, 400, 400), true, QSize(400, 400));
+    ASSERT_NO_FATAL_FAILURE(ShowForStrokes(rig, 2));
+    Orvi::PageDoc* page = rig.note.page;
+    quint64 time = 100000;
+    SendPen(rig.view, QEvent::TabletPress, {20, 100}, 0.5, Qt::LeftButton, time += 1000);
+    SendPen(rig.view, QEvent::TabletMove, {200, 100}, 0.5, Qt::LeftButton, time += 1000);
+    SendPen(rig.view, QEvent::TabletPress, {20, 200}, 0.5, Qt::LeftButton, time += 1000);
+    SendPen(rig.view, QEvent::TabletMove, {200, 200}, 0.5, Qt::LeftButton, time += 1000);
+    SendPen(rig.view, QEvent::TabletRelease, {200, 200}, 0, Qt::NoButton, time += 1000);
+    ASSERT_EQ(page->GetObjectCount(true), 2);
+    for (int i = 0; i < 2; ++i) {
+        const auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(i));
+        const PointF last = stroke->GetPoint()[stroke->GetPointCount() - 1];
+        EXPECT_NEAR(last.x, 200, 1e-3) << i;
+        EXPECT_NEAR(last.y, 100 + 100 * i, 1e-3) << i;
+    }
 }
 
 const StreamCase kStreams[] = {{"Hz240", 4}, {"Hz480", 2}, {"Hz120", 8}};
