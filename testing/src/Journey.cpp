@@ -1063,6 +1063,11 @@ void Journey::click(const Item& item, const Control& owner, int button) {
 
 void Journey::clickInside(const std::string& windowId, Point p, const std::string& what,
                           int button) {
+    checkShown(windowId, p, what);
+    m_x.click(p, button);
+}
+
+void Journey::checkShown(const std::string& windowId, Point p, const std::string& what) {
     // What the user sees there must be the control's own window.
     unsigned long winId = 0;
     if (m_last)
@@ -1072,7 +1077,6 @@ void Journey::clickInside(const std::string& windowId, Point p, const std::strin
                       << "\" covers it (see " << outputFolder() << ")";
         throw JourneyStopped("a click on a covered control");
     }
-    m_x.click(p, button);
 }
 
 void Journey::menu(std::initializer_list<std::string> path) {
@@ -1254,6 +1258,46 @@ void Journey::waitLibrary(int timeoutMs) {
 void Journey::startReturning(const std::vector<std::string>& arguments) {
     if (!start(arguments)) throw JourneyStopped("the program did not start");
     waitLibrary();
+}
+
+Control Journey::newNote() {
+    menu({"File", "New", "Note"});
+    const Control canvas = waitCanvas();
+    waitNone([](const Control& c) { return c.className == "CZoomToast"; },
+             "the new note's zoom toast to go");
+    return canvas;
+}
+
+Control Journey::openNote(const std::string& name) {
+    const Control list = waitControl(
+        [&](const Control& c) {
+            const Item* entry = c.is("QAbstractItemView") ? c.item(name) : nullptr;
+            return entry && entry->visible && !entry->rect.empty();
+        },
+        "the note \"" + name + "\" in the library");
+    const Point at = list.item(name)->rect.center();
+    checkShown(list.window, at, "the note \"" + name + "\"");
+    m_x.doubleClick(at);
+    // The note's tab is the active one once its canvas shows.
+    waitFor(
+        [&](const Tree& t) {
+            return t.first([&](const Control& c) {
+                if (!c.is("QTabBar") || !c.visible) return false;
+                for (const Item& i : c.items)
+                    if (i.current && i.label().rfind(name, 0) == 0) return true;
+                return false;
+            }) != nullptr;
+        },
+        "the note \"" + name + "\" open in a tab");
+    const Control canvas = waitCanvas();
+    waitNone([](const Control& c) { return c.className == "CZoomToast"; },
+             "the note's zoom toast to go");
+    return canvas;
+}
+
+int Journey::exitProgram() {
+    menu({"File", "Exit"});
+    return waitExit();
 }
 
 void Journey::clickText(const std::string& text) {

@@ -8,17 +8,17 @@
 //     TEST(NewNoteJourney, StrokeIsSavedAndReopens) {
 //         kavel_test::Journey journey;               // a fresh private profile
 //         journey.passFirstStart();                  // first start, clicked through as a user
-//         journey.menu({"File", "New", "Note"});     // the menu bar, then each item, clicked
-//         const kavel_test::Control canvas = journey.waitCanvas();
-//         const kavel_test::Image before = journey.screenshot(canvas.rect);
-//         journey.drag(canvas.rect.at(0.3, 0.3), canvas.rect.at(0.6, 0.4));
-//         journey.waitStill();
-//         EXPECT_GT(journey.screenshot(canvas.rect).countDifferent(before), 200);
+//         const kavel_test::Control canvas = journey.newNote();  // File > New > Note
+//         const kavel_test::Image before = journey.waitStill(canvas.rect);
+//         journey.drag(canvas.rect.at(0.5, 0.2), canvas.rect.at(0.7, 0.3));
+//         EXPECT_GT(journey.waitStill(canvas.rect).countDifferent(before), 200);
 //         journey.key("ctrl+s");
-//         journey.menu({"File", "Exit"});
-//         EXPECT_EQ(journey.waitExit(), 0);
-//         EXPECT_EQ(journey.query("SELECT count(*) FROM Files")[0][0], "1");
-//         journey.start();                           // returning: the same profile again
+//         journey.waitControl([](const kavel_test::Control& c) { return c.text == "Saved"; },
+//                             "\"Saved\" in the status bar");
+//         EXPECT_EQ(journey.exitProgram(), 0);       // File > Exit, then the exit code
+//         EXPECT_EQ(journey.query("SELECT count(*) FROM Files WHERE IsFolder = 0")[0][0], "1");
+//         journey.startReturning();                  // the same profile again
+//         journey.openNote("Note_291226");           // a double click on it in the library
 //         ...
 //     }
 //
@@ -274,6 +274,12 @@ public:
     void waitLibrary(int timeoutMs = kStartTimeoutMs);
     // Starts a returning profile and waits until the library shows.
     void startReturning(const std::vector<std::string>& arguments = {});
+    // File > New > Note: the new note's canvas, once its zoom toast has gone.
+    Control newNote();
+    // Opens the note by a double click on its entry in the library; its canvas.
+    Control openNote(const std::string& name);
+    // File > Exit, then the exit code.
+    int exitProgram();
     // The program's exit code after it ended (-1 on time-out, 128+N for signal N).
     int waitExit(int timeoutMs = kStartTimeoutMs);
     bool running() { return m_program.isRunning(); }
@@ -360,6 +366,8 @@ public:
 private:
     std::string probePath() const;
     void clickInside(const std::string& windowId, Point p, const std::string& what, int button);
+    // Fails the journey when another window covers the point of the control's window.
+    void checkShown(const std::string& windowId, Point p, const std::string& what);
 
     XSession& m_x;
     Program m_program;
