@@ -526,6 +526,45 @@ TEST_F(NoteFileTest, LockAndUnlockRoundTrip) {
     ExpectNoLeftovers();
 }
 
+// The cache folders earlier opens left hold the note's pages unpacked: the lock removes those
+// of the note that are closed, and leaves one with unsaved changes, one open, another note's and
+// a link.
+TEST_F(NoteFileTest, LockRemovesTheNotesClosedCacheFolders) {
+    WriteNote(dir, note, NoteContent(""), TagFields{});
+    const std::string other = dir / "library/Other.kvx";
+    const std::string root = app + "/OrviSDK30";
+    auto folder = [&](const std::string& name, const std::string& owner, int32_t state) {
+        const std::string path = root + "/" + name;
+        std::filesystem::create_directories(path + "/canvas");
+        WriteFile(path + "/.notepath", owner);
+        WriteFile(path + "/canvas/page.dat", "the page, unpacked");
+        if (state != 0) {
+            std::string bytes(4, '\0');
+            std::memcpy(bytes.data(), &state, 4);
+            WriteFile(path + "/state.dat", bytes);
+        }
+        return path;
+    };
+    const std::string closed = folder("KVX_0000000001", note, 0);
+    const std::string copy = folder("KVX_0000000001@18b2f0c1a2b", note, 0);
+    const std::string changed = folder("KVX_0000000001_1", note, 1);
+    const std::string open = folder("KVX_0000000001_2", note, 2);
+    const std::string others = folder("KVX_0000000002", other, 0);
+    const std::string longer = folder("KVX_0000000003", note + ".bak", 0);
+    const std::string outside = dir / "outside";
+    std::filesystem::create_directories(outside);
+    WriteFile(outside + "/.notepath", note);
+    std::filesystem::create_directory_symlink(outside, root + "/KVX_0000000004");
+
+    ASSERT_TRUE(NoteFile::Lock(Str(app).get(), Str(note).get(), Str("pw").get()));
+    EXPECT_FALSE(std::filesystem::exists(closed));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    for (const std::string& kept : {changed, open, others, longer})
+        EXPECT_TRUE(std::filesystem::exists(kept + "/canvas/page.dat")) << kept;
+    EXPECT_TRUE(std::filesystem::is_symlink(root + "/KVX_0000000004"));
+    EXPECT_TRUE(std::filesystem::exists(outside + "/.notepath"));
+}
+
 TEST_F(NoteFileTest, LockKeepsPermissionsAndLinks) {
     WriteNote(dir, note, NoteContent(""), TagFields{});
     ::chmod(note.c_str(), 0640);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "NoteDoc/NoteCacheFolder.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_Common/NoteNames.h"
@@ -439,6 +440,42 @@ bool ProbeEntryEncrypted(TailReader& reader) {
     return (info.flag & Doc::kFlagEncrypted) != 0;
 }
 
+// The cache folders earlier opens left of the note (its own and the read-only copies, each
+// recording the note's path in ".notepath") hold its pages unpacked: once the note is locked,
+// every one of them that is closed and holds no unsaved change is removed. Folders of other
+// notes, links and folders in use are left.
+void RemoveClosedCacheFolders(const String* appDirectory, const String* filePath) {
+    std::string app, path;
+    if (ToUtf8(appDirectory, app) != 0 || ToUtf8(filePath, path) != 0 || path.empty()) return;
+    const std::string root = app + kSdkFolder;
+    DIR* dir = ::opendir(root.c_str());
+    if (!dir) return;
+    std::vector<std::string> owned;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string folder = root + "/" + name;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        const int fd = ::open((folder + "/.notepath").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::string recorded(path.size() + 1, '\0');
+        const ssize_t n = ::read(fd, recorded.data(), recorded.size());
+        ::close(fd);
+        if (n != static_cast<ssize_t>(path.size()) || recorded.compare(0, path.size(), path) != 0)
+            continue;
+        String text;
+        if (!text.Construct(folder.c_str())) continue;
+        // 1: unsaved changes kept for recovery; 2: open.
+        const int state = Doc::GetCacheState(&text);
+        if (state == 0) owned.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : owned)
+        if (!Doc::RemoveCacheFolder(root, name))
+            ORVI_DOC_LOG("Lock - a cache folder of the note could not be removed");
+}
+
 }  // namespace
 
 NoteFile::NoteFile() = default;
@@ -480,8 +517,11 @@ bool NoteFile::Lock(const String* appDirectory, const String* filePath,
     std::string pw;
     if (IsBlank(password) || ToUtf8(password, pw) != 0 || pw.empty())
         return ORVI_FAIL(Doc::kFail, E_INVALID_ARG, "Lock - Fail to get password size");
-    return RepackNote(note, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
-                      "Lock - Fail to compress files", "Lock - Fail to open file(%s). errno = %d");
+    if (!RepackNote(note, folder, pw.c_str(), hasCover ? &tag.coverImage : nullptr, tag,
+                    "Lock - Fail to compress files", "Lock - Fail to open file(%s). errno = %d"))
+        return false;
+    RemoveClosedCacheFolders(appDirectory, filePath);
+    return true;
 } catch (const std::bad_alloc&) {
     return OutOfMemory();
 }
