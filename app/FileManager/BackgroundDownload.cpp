@@ -546,7 +546,15 @@ bool CDownloadWorker::RunJob(const DownloadJob& job) {
                                           PackageFolderName(job.title, job.landscape));
     Report(80, {}, 0);
     Pause(pause);
-    if (folder.isEmpty()) return m_run.load();  // refused: the next item goes
+    if (folder.isEmpty()) {
+        // Refused (damaged, unsafe or without its pictures): the user is told, the next goes.
+        DownloadEvent refused;
+        refused.kind = DownloadEvent::Refused;
+        refused.index = job.index;
+        refused.text = job.title;
+        m_queue.Push(std::move(refused));
+        return m_run.load();
+    }
     // In place: the package counts as downloaded from now on, so it is recorded even when a stop
     // came meanwhile.
     DownloadEvent finished;

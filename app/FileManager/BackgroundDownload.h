@@ -126,11 +126,11 @@ struct DownloadJob {
 
 // What the worker tells the UI thread.
 struct DownloadEvent {
-    enum Kind { Progress, Finished, Ended };
+    enum Kind { Progress, Finished, Refused, Ended };
     Kind kind = Progress;
     int percent = 0;
-    QString text;                // Progress: the title, at 0 percent
-    int index = -1;              // Finished: the offered record
+    QString text;                // Progress: the title, at 0 percent; Refused: the title
+    int index = -1;              // Finished, Refused: the offered record
     QString folder;              // Finished: the package folder, in place
     int lastError = kErrorNone;  // Ended
 };

@@ -342,6 +342,9 @@ void CDownloadsTab::TakeWorkerEvents() {
                 m_finished.push_back(e.index);
                 break;
             }
+            case bkdownload::DownloadEvent::Refused:
+                m_refused << e.text;
+                break;
             case bkdownload::DownloadEvent::Ended:
                 m_lastError = e.lastError;
                 if (m_progress)
@@ -366,6 +369,7 @@ void CDownloadsTab::OnBnClickedDownload() {
     }
     m_lastError = 0;
     m_finished.clear();
+    m_refused.clear();
     m_progressSteps.clear();
     auto progress = std::make_unique<CImportProgress>(this);
     progress->m_nCancelKind = CImportProgress::kDownloadKind;
@@ -405,6 +409,18 @@ void CDownloadsTab::OnBnClickedDownload() {
         ShowNetworkBox();
         reject();
         return;
+    }
+    if (!m_refused.isEmpty()) {
+        ORVI_LOG(0, kLogPrefix, "OnBnClickedDownload(): %lld packages refused",
+                 static_cast<long long>(m_refused.size()));
+        COneButtonDialog box(this);
+        box.setObjectName(QStringLiteral("RefusedPackagesBox"));
+        box.SetTitle(KavelString(kTitleId));
+        box.SetMessage(QCoreApplication::translate(
+            "Kavel", "These backgrounds were not installed: their packages are damaged."));
+        box.m_strSubMessage = m_refused.join(QStringLiteral(", "));
+        box.m_strButtonText = KavelString(kCloseId);
+        box.DoModal();
     }
     for (CImgDownData& d : m_packages.m_offered) d.m_checked = 0;
     if (AvailableList()) AvailableList()->RedrawDownThumbList();

@@ -5,6 +5,7 @@
 // progress window, and deletes checked downloaded packages on its second page. The lists and
 // counters of the application change on the UI thread only.
 
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<bkdownload::CDownloadWorker> m_worker;
     CImportProgress* m_progress = nullptr;
     std::vector<int> m_finished;
+    QStringList m_refused;  // the titles of the packages refused in the last run
     int m_lastError = 0;
     std::vector<std::pair<int, QString>> m_progressSteps;
 };

@@ -1,6 +1,7 @@
 #include "ZbkConvert/ZBKConvert.h"
 
 #include "ZbkNoteTestSupport.h"
+#include "kavel_test/LogCapture.h"
 #include "orvi/NoteFile.h"
 
 namespace {
@@ -91,6 +92,21 @@ TEST_F(ZbkConvertTest, PackagesWithoutPagesStylesOrArchiveFailCleanly) {
     ControlCore::ZBKConvert convert;
     EXPECT_FALSE(convert.convert(nullptr, target().c_str()));
     EXPECT_FALSE(convert.convert((work.path() + "missing.zbk").c_str(), target().c_str()));
+}
+
+// A package that inflates to tens of megabytes but holds no notebook is refused as one before it
+// is unpacked: nothing of it is written to the cache.
+TEST_F(ZbkConvertTest, APackageThatIsNoNotebookIsRefusedBeforeItIsUnpacked) {
+    std::vector<ZipEntry> bomb = Package("");
+    bomb.erase(bomb.begin());  // no main part
+    for (int i = 0; i < 4; ++i)
+        bomb.push_back(
+            {"kavel/media/filler" + std::to_string(i) + ".bin", std::string(16u << 20, '\0')});
+    kavel_test::LogCapture log;
+    EXPECT_FALSE(Convert(bomb).saved);
+    EXPECT_TRUE(log.Has("notebook package refused: not a notebook (no kavel/kavel.xml)"));
+    EXPECT_FALSE(fs::exists(target()));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 // A package with a text, a picture, a shape and a drawing history, read back whole.

@@ -9,6 +9,7 @@
 
 #include "ZbkFixture.h"
 #include "ZbkPackageReader/ZbkPackageReader.h"
+#include "ZbkTagScanner/ZbkTagScanner.h"
 
 namespace {
 
@@ -236,6 +237,46 @@ TEST(ZbkExtract, AnInfoZipPackageReadsLikeTheMinizipOne) {
     EXPECT_EQ(a.styles.runStyles.size(), b.styles.runStyles.size());
     for (auto& r : readers) closeZbkPackage(r);
     for (const auto& f : folders) removeFolderTree(f);
+}
+
+// A small package whose part inflates past what the tag scanner reads: refused before a byte
+// of it is written, while the same part at the limit's size is written.
+TEST(ZbkExtract, APartThatInflatesPastAPartsLimitIsRefusedBeforeWriting) {
+    std::vector<ZipEntry> bomb = MinimalPackage();
+    bomb[0].data = std::string(ZbkTagScanner::kMaxPartBytes + 1, ' ');
+    Extraction refused(bomb);
+    EXPECT_EQ(refused.result, UNZ_BADZIPFILE);
+    EXPECT_TRUE(Tree(refused.folder).empty());
+    EXPECT_LT(fs::file_size(refused.cache.path() + "p.zbk"), 1u << 20);
+
+    bomb[0].data.pop_back();
+    Extraction written(bomb);
+    EXPECT_EQ(written.result, 0);
+    EXPECT_EQ(fs::file_size(written.folder + "kavel/kavel.xml"), ZbkTagScanner::kMaxPartBytes);
+}
+
+// A package that is no notebook is judged by its names before anything is written, however
+// much it would inflate to; a notebook's parts are extracted.
+TEST(ZbkExtract, APackageWithoutANotebooksPartsIsRefusedBeforeWriting) {
+    ScratchDir cache;
+    const std::string zip = cache.path() + "p.zbk";
+    for (size_t missing = 0; missing < MinimalPackage().size(); ++missing) {
+        std::vector<ZipEntry> entries = MinimalPackage();
+        SCOPED_TRACE(entries[missing].name);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(missing));
+        entries.push_back({"kavel/media/filler.bin", std::string(32u << 20, '\0')});
+        ASSERT_TRUE(WriteZip(zip, entries));
+        const std::string folder = makeZbkExtractionFolder(cache.path() + "root");
+        EXPECT_EQ(extractZbkNotebook(zip, folder, nullptr), kZbkNotANotebook);
+        EXPECT_TRUE(Tree(folder).empty());
+        removeFolderTree(folder);
+    }
+    ASSERT_TRUE(WriteZip(zip, MinimalPackage()));
+    const std::string folder = makeZbkExtractionFolder(cache.path() + "root");
+    EXPECT_EQ(extractZbkNotebook(zip, folder, nullptr), 0);
+    EXPECT_TRUE(fs::exists(folder + "kavel/styles.xml"));
+    WriteFile(zip, "not a zip");
+    EXPECT_EQ(extractZbkNotebook(zip, folder, nullptr), UNZ_ERRNO);
 }
 
 }  // namespace

@@ -342,6 +342,47 @@ TEST_F(DownloadsTabTest, APackageLeavingItsFolderIsNotRecordedAndTheNextGoes) {
     CheckCounters();
 }
 
+// Refused packages are named to the user once the run ends; the others are put in place.
+TEST_F(DownloadsTabTest, RefusedPackagesAreNamedInABox) {
+    Serve({{"/p/A.zip", {{200, MakeZip({{"readme.txt", "no pictures"}})}}},
+           {"/p/C.zip", {{200, MakeZip({{"Thumbnail.png", "t"}, {"../y", "e"}})}}}});
+    auto dialog = Open();
+    ASSERT_TRUE(Filled(dialog->AvailableList(), 3));
+    for (CImgDownData& d : packages.m_offered) d.m_checked = 1;
+    dialog->OnAvailableChecksChanged();
+    grid_test::ModalDriver driver;
+    QString titles;
+    driver.Then([&titles](QWidget* modal) {
+        auto* box = qobject_cast<COneButtonDialog*>(modal);
+        ASSERT_NE(box, nullptr);
+        titles = box->m_strSubMessage;
+        box->GetButton()->click();
+    });
+    dialog->DownloadButton()->click();
+    EXPECT_EQ(driver.boxes,
+              QStringList{QStringLiteral(
+                  "These backgrounds were not installed: their packages are damaged.")});
+    EXPECT_EQ(titles, QStringLiteral("A, C"));
+    ASSERT_EQ(packages.m_downloaded.size(), 1u);
+    EXPECT_EQ(packages.m_downloaded[0].m_name, QStringLiteral("B"));
+    EXPECT_EQ(Offered(), (std::vector<QString>{QStringLiteral("A"), QStringLiteral("C")}));
+    EXPECT_FALSE(fs::exists(download + "/y"));
+    CheckCounters();
+}
+
+// A run whose packages are all put in place tells of no refusal.
+TEST_F(DownloadsTabTest, PackagesPutInPlaceShowNoBox) {
+    Serve();
+    auto dialog = Open();
+    ASSERT_TRUE(Filled(dialog->AvailableList(), 3));
+    packages.m_offered[0].m_checked = 1;
+    dialog->OnAvailableChecksChanged();
+    grid_test::ModalDriver driver;
+    dialog->DownloadButton()->click();
+    EXPECT_TRUE(driver.boxes.isEmpty());
+    EXPECT_EQ(packages.m_downloaded.size(), 1u);
+}
+
 TEST_F(DownloadsTabTest, CancelKeepsThePackagesRecordedSoFar) {
     // B's package stalls: Cancel comes while it is fetched.
     Serve({{"/p/B.zip", {{200, Package("B"), {}, false, 60}}}});

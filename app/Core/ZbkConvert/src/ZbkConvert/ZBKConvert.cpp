@@ -55,7 +55,7 @@ ZbkConvertOutcome zbkConvertCore(const std::string& sourcePath, const std::strin
     const std::string folder = makeZbkExtractionFolder(cacheRoot);
     if (folder.empty()) return outcome;
     ZbkPackageReader reader;
-    if (extractZbkFile(sourcePath, folder, password) == kZbkExtractOk &&
+    if (extractZbkNotebook(sourcePath, folder, password) == kZbkExtractOk &&
         openZbkPackage(reader, folder)) {
         ZbkNoteBuilder builder;
         builder.owner = owner;

@@ -13,9 +13,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <new>
+#include <string_view>
 #include <vector>
 
+#include "ZbkTagScanner/ZbkTagScanner.h"
 #include "orvi/Log.h"
 
 namespace ZbkConvert {
@@ -30,6 +33,18 @@ constexpr size_t kTransferSize = 8192;
 constexpr uint64_t kDeflateMaxRatio = 1032;
 constexpr uint64_t kEncryptionHeader = 12;
 constexpr unsigned kUnixMadeBy = 3;
+
+// The parts without which a package is no notebook (the package reader's mandatory parts); a
+// part is met by an entry whose name contains its path.
+constexpr const char* kMandatoryParts[] = {"kavel/kavel.xml", "kavel/_rels/kavel.xml.rels",
+                                           "kavel/font.xml", "kavel/settings.xml",
+                                           "kavel/styles.xml"};
+
+// Whether the entry is an XML part the reader scans (which holds at most
+// ZbkTagScanner::kMaxPartBytes).
+bool IsXmlPart(const std::string& name) {
+    return name.ends_with(".xml") || name.ends_with(".rels");
+}
 
 // The entry's name as a path below the folder, or false when it would leave it: "\" counts as
 // a separator, leading separators are dropped, and ".." parts and drive letters are refused.
@@ -118,6 +133,11 @@ int CheckArchive(unzFile uf, const std::string& folder) {
                      static_cast<unsigned long long>(compressed));
             return UNZ_BADZIPFILE;
         }
+        if (IsXmlPart(name) && declared > ZbkTagScanner::kMaxPartBytes) {
+            ORVI_LOG(0, "", "notebook package refused: a part declares %llu bytes",
+                     static_cast<unsigned long long>(declared));
+            return UNZ_BADZIPFILE;
+        }
         if (compressed > 0) ranges.push_back({start, start + compressed});
         total = declared > UINT64_MAX - total ? UINT64_MAX : total + declared;
         err = unzGoToNextFile(uf);
@@ -130,6 +150,11 @@ int CheckArchive(unzFile uf, const std::string& folder) {
             ORVI_LOG(0, "", "notebook package refused: entries share their data");
             return UNZ_BADZIPFILE;
         }
+    }
+    if (total > kZbkMaxPackageBytes) {
+        ORVI_LOG(0, "", "notebook package refused: %llu bytes, more than a note may hold",
+                 static_cast<unsigned long long>(total));
+        return UNZ_BADZIPFILE;
     }
     if (total > FreeSpace(folder)) {
         ORVI_LOG(0, "", "notebook package refused: %llu bytes do not fit the free space",
@@ -367,6 +392,36 @@ int extractZbkFile(const std::string& zipPath, const std::string& folder, const 
     unzFile uf = unzOpen64(zipPath.c_str());
     if (!uf) return UNZ_ERRNO;
     const int result = extractZbkArchive(uf, folder, password);
+    unzClose(uf);
+    return result;
+}
+
+int extractZbkNotebook(const std::string& zipPath, const std::string& folder,
+                       const char* password) {
+    unzFile uf = unzOpen64(zipPath.c_str());
+    if (!uf) return UNZ_ERRNO;
+    bool met[std::size(kMandatoryParts)] = {};
+    unz_global_info64 global;
+    int err = unzGetGlobalInfo64(uf, &global);
+    if (err == UNZ_OK && global.number_entry > kZbkMaxEntries) err = UNZ_BADZIPFILE;
+    if (err == UNZ_OK) err = unzGoToFirstFile(uf);
+    while (err == UNZ_OK) {
+        unz_file_info64 info;
+        char raw[kNameBufferSize];
+        err = EntryInfo(uf, &info, raw);
+        if (err != UNZ_OK) break;
+        const std::string_view name(raw);
+        for (size_t i = 0; i < std::size(kMandatoryParts); ++i)
+            met[i] = met[i] || name.find(kMandatoryParts[i]) != std::string_view::npos;
+        err = unzGoToNextFile(uf);
+    }
+    int result = err == UNZ_END_OF_LIST_OF_FILE ? UNZ_OK : err;
+    for (size_t i = 0; result == UNZ_OK && i < std::size(kMandatoryParts); ++i) {
+        if (met[i]) continue;
+        ORVI_LOG(0, "", "notebook package refused: not a notebook (no %s)", kMandatoryParts[i]);
+        result = kZbkNotANotebook;
+    }
+    if (result == UNZ_OK) result = extractZbkArchive(uf, folder, password);
     unzClose(uf);
     return result;
 }
