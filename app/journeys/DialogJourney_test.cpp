@@ -138,6 +138,35 @@ TEST(DialogJourney, AboutAndOptionsShowTheirWholeTexts) {
     EXPECT_EQ(journey.waitExit(), 0) << journey.output();
 }
 
+// The clip-art chooser, from a note's Insert button: its title and both tab captions show.
+TEST(DialogJourney, TheClipArtChooserShowsItsTitleAndTabs) {
+    Journey journey;
+    journey.passFirstStart();
+    journey.menu({"File", "New", "Note"});
+    journey.waitCanvas();
+    journey.clickButton("Insert");
+    const Control menu = journey.waitControl(
+        [](const Control& c) {
+            const kavel_test::Item* i = c.is("QMenu") ? c.item("Illustration") : nullptr;
+            return i && i->visible && i->enabled;
+        },
+        "the Insert menu");
+    journey.click(*menu.item("Illustration"), menu);
+    const Control chooser = journey.waitWindow("Illustration");
+    const Control tabs = journey.waitControl(
+        [&](const Control& c) { return c.window == chooser.id && c.is("QTabBar"); },
+        "the chooser's tabs");
+    ASSERT_EQ(tabs.items.size(), 2u);
+    EXPECT_EQ(tabs.items[0].label(), "Clip art");
+    EXPECT_EQ(tabs.items[1].label(), "Shape");
+    for (const kavel_test::Item& tab : tabs.items) {
+        EXPECT_FALSE(tab.rect.empty()) << tab.text;
+        EXPECT_GT(DrawnPixels(journey.screenshot(tab.rect)), 30) << "the caption " << tab.text;
+    }
+    ExpectTextsWhole(journey, chooser, "clip-art-chooser");
+    journey.answer("Cancel");
+}
+
 // The quick memo: its tool bar's five buttons show their pictures, the close button at the right
 // of its caption strip is on top and closes an untouched memo; after a stroke the save question
 // shows over the memo and "No" closes it.
