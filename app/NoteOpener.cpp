@@ -106,6 +106,17 @@ int CNoteOpener::OpenNote(const QString& path, int pageIndex, int addPage, int d
         return 0;
     }
     const std::string path8 = path.toStdString();
+    if (!path.isEmpty() && path.contains(QChar(QChar::ReplacementCharacter)) &&
+        !FileInfo::isFile(path8)) {
+        // The name came with bytes that are no UTF-8 text (a note copied from an old drive):
+        // the note is there, but its name cannot be handled.
+        ORVI_LOG(0, kLogPrefix, "OpenNote(): the note's name is no UTF-8 text");
+        ShowNotice(KavelString(57344),
+                   Text("The name of this note cannot be handled (it is not UTF-8 text). "
+                        "Rename it to open it:") +
+                       QLatin1Char('\n') + FileNameOf(path));
+        return 1;
+    }
     if (path.isEmpty() || !FileInfo::isFile(path8)) {
         ShowNotice(KavelString(57344),
                    FileNameOf(path) + QLatin1Char(' ') + Text("file does not exist."));

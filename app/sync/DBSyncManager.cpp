@@ -157,6 +157,7 @@ bool CDBSyncManager::StartRefresh() {
     m_pRefresh = std::make_unique<ControlCore::RefreshQt>();
     m_pRefresh->init(m_pListener.get());
     m_failedNames.clear();
+    m_badNames.clear();
     m_outcome = Outcome::None;
     m_refreshError = 0;
     m_bRunning.store(1);
@@ -263,6 +264,18 @@ void CDBSyncManager::ShowResult() {
         default:
             break;
     }
+    if (!m_badNames.isEmpty()) {
+        ORVI_LOG(0, kLogPrefix, "RunRefresh() notes whose names cannot be handled: %d",
+                 static_cast<int>(m_badNames.size()));
+        COneButtonDialog box(owner);
+        box.SetTitle(KavelString(2062));
+        box.SetMessage(QCoreApplication::translate(
+                           "Kavel",
+                           "The names of these notes cannot be handled (they are not UTF-8 "
+                           "text), so they are not in the library. Rename them to open them:\n%1")
+                           .arg(JoinFailedNames(m_badNames)));
+        box.DoModal();
+    }
     if (m_failedNames.isEmpty()) return;
     ORVI_LOG(0, kLogPrefix, "RunRefresh() notes that could not be read: %d",
              static_cast<int>(m_failedNames.size()));
@@ -307,6 +320,8 @@ int CDBSyncManager::SyncDBThreadProc(CDBSyncManager* manager) {
     refresh.removeLocalFileList();
     for (const std::string& name : refresh.failList())
         manager->m_failedNames.append(QString::fromStdString(name));
+    for (const std::string& name : refresh.badNameList())
+        manager->m_badNames.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
     refresh.removeFailList();
     // This thread's connection waits, warm, for the next worker of the library.
     DbManager::releaseThreadConnection();

@@ -90,6 +90,9 @@ public:
 
     bool IsRunning() const { return m_bRunning.load() != 0; }
     const QStringList& GetFailedNames() const { return m_failedNames; }
+    // The notes left out because their names are no UTF-8 text (shown with replacement
+    // characters).
+    const QStringList& GetBadNames() const { return m_badNames; }
     Outcome GetOutcome() const { return m_outcome; }
     // The text the error dialog shows for the failed names: control characters replaced and an
     // empty line between two names.
@@ -113,6 +116,7 @@ private:
     QString m_strRoot;
     std::unique_ptr<ControlCore::RefreshQt> m_pRefresh;
     QStringList m_failedNames;
+    QStringList m_badNames;
     std::unique_ptr<CLoadingAniDlg> m_pLoadingDlg;
 
     // Started with the first refresh and kept ready for the next one, so that a refresh does

@@ -1,5 +1,6 @@
 // The library folder as the real program finds it on disk: named through a link, named as a
-// folder that holds the program's own folders, or holding notes many folders deep.
+// folder that holds the program's own folders, holding notes many folders deep or notes whose
+// names are no UTF-8 text.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -105,6 +106,35 @@ TEST_F(LibraryFolderProgramTest, NotesAHundredFoldersDeepAreListed) {
     ASSERT_TRUE(program.waitForOutput(kWatching)) << program.output();
     EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
               std::vector<std::string>{folder + "/Deep.kvx"});
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(), 0) << program.output();
+}
+
+// A note whose file name is no UTF-8 text (a Latin-1 name from an old drive) is named as a note
+// whose name cannot be handled, never as a damaged one, in the library and on the command line.
+TEST_F(LibraryFolderProgramTest, ANoteNamedInLatin1IsNamedAsSuchNotAsDamaged) {
+    kavel_test::Program program(this->program());
+    program_starts::MarkStartedBefore(program);
+    const std::string source = WriteNote("source.kvx", 1);
+    const std::string library = program.dataFolder() + "/Kavel_Data";
+    fs::copy_file(source, library + "/caf\xE9.kvx");
+    fs::copy_file(source, library + "/Plain.kvx");
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput("notes whose names cannot be handled: 1"))
+        << program.output();
+    EXPECT_EQ(program.output().find("notes that could not be read"), std::string::npos)
+        << program.output();
+    EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
+              std::vector<std::string>{library + "/Plain.kvx"});
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(), 0) << program.output();
+
+    // Named on the command line: the same, not "file does not exist".
+    fs::remove(library + "/caf\xE9.kvx");
+    const std::string named = program.home() + "/Caf\xE9 notes.kvx";
+    fs::copy_file(source, named);
+    ASSERT_TRUE(program.start({named}));
+    ASSERT_TRUE(program.waitForOutput("the note's name is no UTF-8 text")) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     EXPECT_EQ(program.wait(), 0) << program.output();
 }

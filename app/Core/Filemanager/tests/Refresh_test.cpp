@@ -277,6 +277,26 @@ TEST_F(RefreshTest, GoneItemsArePurgedOrRetiredWhenSynced) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM TagInfo") + Count("SELECT COUNT(*) FROM TextInfo"), 0);
 }
 
+// Names that are no UTF-8 text (Latin-1 from an old drive) are left out and named apart, not
+// as notes that could not be read; a folder so named gets no row and each note in it is named.
+TEST_F(RefreshTest, NotesWhoseNamesAreNoUtf8TextAreNamedApart) {
+    const std::string good = Note(data() + "/good.kvx", MakeContent(1));
+    const std::string latin = Note(data() + "/caf\xE9.kvx", MakeContent(1));
+    const std::string inFolder = Note(data() + "/Ann\xE9" + "e/plain.kvx", MakeContent(1));
+    ControlCore::Refresh refresh;
+    ASSERT_TRUE(refresh.init(&listener_));
+    LibraryWalk::walk(data(), [&](const std::string& path) { refresh.addLocalFile(path); });
+    EXPECT_TRUE(refresh.refresh(data()));
+    EXPECT_TRUE(refresh.failList().empty());
+    EXPECT_EQ(refresh.badNameList(), (std::vector<std::string>{"plain.kvx", "caf\xE9.kvx"}));
+    EXPECT_NE(FileRow(good), "");
+    EXPECT_EQ(FileRow(latin), "");
+    EXPECT_EQ(FileRow(inFolder), "");
+    EXPECT_EQ(FileRow(data() + "/Ann\xE9" + "e"), "");
+    refresh.removeFailList();
+    EXPECT_TRUE(refresh.badNameList().empty());
+}
+
 TEST_F(RefreshTest, UnreadableNotesLoseTheirRowsAndAreNamed) {
     const std::string good = Note(data() + "/good.kvx", MakeContent(1));
     const std::string bad = Note(data() + "/Sub/bad.kvx", MakeContent(1));

@@ -63,6 +63,9 @@ public:
     // The file names of the notes the last refresh could not read and of the items whose rows
     // it could not write, in list order.
     const std::vector<std::string>& failList() const { return m_failList; }
+    // The file names (as they are on disk) of the notes the last refresh left out because their
+    // paths are no UTF-8 text; emptied with the fail list.
+    const std::vector<std::string>& badNameList() const { return m_badNameList; }
     const std::vector<std::string>& localFileList() const;
 
     // Asks a running refresh to stop before its next item (from any thread); the next refresh
@@ -74,6 +77,7 @@ private:
     struct Body;
     std::unique_ptr<Body> m_body;
     std::vector<std::string> m_failList;
+    std::vector<std::string> m_badNameList;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
 

@@ -25,6 +25,39 @@ namespace ControlCore {
 
 namespace {
 
+// Whether the bytes are UTF-8 text: no stray continuation byte, no overlong or cut sequence, no
+// surrogate, nothing above U+10FFFF.
+bool IsUtf8Text(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (c < 0x80) continue;
+        int more = 0;
+        uint32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0Fu;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0u) != 0x80u) return false;
+            code = code << 6 | (*p & 0x3Fu);
+        }
+        const uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
+        if (code < least || code > 0x10FFFFu || (code >= 0xD800u && code <= 0xDFFFu)) return false;
+    }
+    return true;
+}
+
 constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kLogPrefix = "[CORE] ";
 
@@ -265,6 +298,7 @@ bool RefreshRun::run(const std::string& folder) {
     if (!DbManager::getPageCountsByPath(pageCounts) && Orvi::Error::GetError() != 0) return false;
 
     self.m_failList.clear();
+    self.m_badNameList.clear();
     const std::vector<std::string>& local = body.localFiles;
     if (local.empty() && rows.empty()) {
         ORVI_LOG(1, kLogPrefix, "if there is no file, return");
@@ -310,6 +344,13 @@ bool RefreshRun::run(const std::string& folder) {
         if (entry != Entry::Folder && entry != Entry::File) continue;
         const bool isFolder = entry == Entry::Folder;
         if (!isFolder && !FileInfo::isKVXfile(path)) continue;
+        // A name that is no UTF-8 text cannot be handed to the document library: the note is
+        // named apart (its name cannot be handled), not as a damaged one; a folder so named
+        // gets no row, and each note in it is named.
+        if (!IsUtf8Text(path)) {
+            if (!isFolder) self.m_badNameList.push_back(lastComponentOf(path));
+            continue;
+        }
 
         if (row) {
             matched.insert(path);
@@ -437,6 +478,7 @@ void Refresh::removeLocalFileList() {
 void Refresh::removeFailList() {
     Log("removeFailList()");
     std::vector<std::string>().swap(m_failList);
+    std::vector<std::string>().swap(m_badNameList);
 }
 
 void Refresh::stop() {
