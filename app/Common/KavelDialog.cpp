@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Common/CommonUtil.h"
+#include "Common/PictureButton.h"
 #include "orvi/Log.h"
 
 QFont UiLogFont;
@@ -115,9 +116,12 @@ bool IsTextLabel(const QWidget* widget) {
     return label != nullptr && !label->text().isEmpty() && label->pixmap().isNull();
 }
 
+// A button showing its text; the program's picture buttons draw pictures (and a text of their
+// own), their window text is only a name.
 bool IsTextButton(const QWidget* widget) {
     const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    return button != nullptr && !button->text().isEmpty();
+    return button != nullptr && !button->text().isEmpty() &&
+           qobject_cast<const CPictureButton*>(widget) == nullptr;
 }
 
 // A plain panel whose children are placed by hand: fitted like the window.

@@ -19,14 +19,17 @@ using kavel_test::Rect;
 using kavel_test::Tree;
 
 // Every shown label and button with text in the window has room for its text (as the probe
-// measures it), inside the window; the window manager shows the window. The number of texts.
+// measures it), inside the window (the program's picture buttons draw pictures, not their
+// window text); the window manager shows the window. The number of texts.
 int ExpectTextsWhole(Journey& journey, const Control& window, const std::string& what) {
     const std::optional<Tree> tree = journey.tree();
     EXPECT_TRUE(tree.has_value()) << what;
     if (!tree) return 0;
     int texts = 0;
     for (const Control* c : tree->all([&](const Control& c) {
-             return c.window == window.id && !c.isWindow() && c.visible && c.fits.has_value();
+             // A picture button's window text is a name it does not show.
+             return c.window == window.id && !c.isWindow() && c.visible && c.fits.has_value() &&
+                    !c.is("CPictureButton");
          })) {
         ++texts;
         const std::string name = what + ": " + c->className + " \"" + c->text + "\"";
@@ -95,6 +98,22 @@ TEST(DialogJourney, FirstStartDialogsShowTheirWholeTexts) {
     journey.waitLibrary();
     journey.menu({"File", "Exit"});
     EXPECT_EQ(journey.waitExit(), 0) << journey.output();
+}
+
+// The library window the first start ends in, and the same window with a note open: every label
+// and button of the main window shows its whole text.
+TEST(DialogJourney, TheLibraryWindowShowsItsWholeTexts) {
+    Journey journey;
+    journey.passFirstStart();
+    const Control frame = journey.waitMainWindow();
+    journey.waitStill(frame.rect);
+    ExpectTextsWhole(journey, frame, "library-window");
+    // With a note open: the note's tab, its page bar and the Toolbox.
+    journey.menu({"File", "New", "Note"});
+    journey.waitCanvas();
+    journey.waitStill(frame.rect);
+    const Control withNote = journey.waitMainWindow();
+    ExpectTextsWhole(journey, withNote, "note-window");
 }
 
 // About shows the logo and the product name beside its texts; Options shows each of its pages'

@@ -22,6 +22,7 @@
 #include "Common/FileExistDialog.h"
 #include "Common/GDInstallDialog.h"
 #include "Common/KavelDialog.h"
+#include "Common/SelectButton.h"
 #include "FileManager/DeleteMessage.h"
 #include "FileManager/EnterLock.h"
 #include "FileManager/RenameDlg.h"
@@ -81,6 +82,8 @@ std::vector<std::string> FitCutTexts(QWidget* window) {
     for (QWidget* control : window->findChildren<QWidget*>()) {
         if (!control->isVisible() || control->window() != window) continue;
         QString text;
+        // The program's picture buttons draw pictures; their window text is only a name.
+        if (control->inherits("CPictureButton")) continue;
         if (const auto* button = qobject_cast<const QAbstractButton*>(control))
             text = button->text();
         else if (const auto* label = qobject_cast<const QLabel*>(control);
@@ -357,6 +360,18 @@ TEST(FitWindowTextsTest, AWideButtonGrowsInwardAndItsNeighbourMoves) {
     EXPECT_EQ(cancel->geometry().right(), 358 + 86 - 1);
     EXPECT_LT(ok->geometry().right(), cancel->geometry().left());
     EXPECT_EQ(ok->width(), 86);
+}
+
+// A picture button draws its pictures; its window text, a name it never shows, moves nothing.
+TEST(FitWindowTextsTest, APictureButtonKeepsItsPlace) {
+    QWidget window;
+    window.setFixedSize(200, 100);
+    auto* button = new CSelectButton(&window);
+    button->setText(QStringLiteral("a long name the button never shows"));
+    button->setGeometry(170, 10, 20, 20);
+    EXPECT_TRUE(TextFitsControl(button));
+    EXPECT_EQ(FitWindowTexts(&window), 0);
+    EXPECT_EQ(button->geometry(), QRect(170, 10, 20, 20));
 }
 
 }  // namespace
