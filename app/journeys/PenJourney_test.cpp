@@ -439,4 +439,60 @@ TEST(PenJourney, EveryPenButtonDrawsAsItsModuleAtTwoColoursAndTwoSizesAndIsSaved
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
+// A shape inserted through Insert > Illustration > Shape (the square) shows on the page as its
+// stored colours say: a black outline and the page through its inside, no fill.
+TEST(PenJourney, AnInsertedShapeShowsItsOutlineAndNoFill) {
+    Journey journey;
+    journey.passFirstStart();
+    const Control canvas = journey.newNote();
+    const Rect page = ShownPage(journey, canvas);
+    journey.clickButton("Insert");
+    const Control menu = journey.waitControl(
+        [](const Control& c) {
+            const kavel_test::Item* i = c.is("QMenu") ? c.item("Illustration") : nullptr;
+            return i && i->visible && !i->rect.empty();
+        },
+        "the Insert menu");
+    journey.click(*menu.item("Illustration"), menu);
+    const Control chooser = journey.waitWindow("Illustration");
+    const Control tabs = journey.waitControl(
+        [&](const Control& c) { return c.window == chooser.id && c.is("QTabBar"); },
+        "the chooser's tabs");
+    ASSERT_EQ(tabs.items.size(), 2u);
+    journey.click(tabs.items[1], tabs);
+    const Control shapes = journey.waitControl(
+        [&](const Control& c) {
+            return c.window == chooser.id && c.name == "ShapeList" && c.items.size() > 3;
+        },
+        "the shapes");
+    journey.click(shapes.items[3], shapes);  // the square
+    journey.answer("OK");
+
+    // The shape is 400 x 400 page units in the middle of the page (1080 x 1920 units).
+    const double scale = page.w / 1080.0;
+    const Point middle{page.x + page.w / 2, page.y + static_cast<int>(960 * scale)};
+    const int half = static_cast<int>(200 * scale);
+    const Rect square{middle.x - half, middle.y - half, 2 * half, 2 * half};
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(Journey::kWaitTimeoutMs * Journey::slow());
+    while (journey.screenshot(square).countColour(0x000000, 60) < 50) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the shape shows";
+        journey.tree();
+    }
+    const Image shown = journey.waitStill(square);
+    journey.save("shape");
+    // The outline: dark pixels around the square; the inside: the page.
+    EXPECT_GT(shown.countColour(0x000000, 60), 2 * half);
+    const Rect inside{middle.x - half / 3, middle.y - half / 3, 2 * half / 3, 2 * half / 3};
+    const Image centre = shown.crop(inside);
+    EXPECT_GE(centre.countColour(kWhite, 16), inside.w * inside.h * 9 / 10)
+        << "no fill: the page shows inside the shape";
+    // The new shape's object menu goes with Escape.
+    journey.key("Escape");
+    journey.waitNone([](const Control& c) { return c.is("QMenu") && c.visible && c.isWindow(); },
+                     "the object menu to go");
+    Save(journey);
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
 }  // namespace pen_journey
