@@ -21,7 +21,17 @@ using kavel_test::Tree;
 // Every shown label and button with text in the window has room for its text (as the probe
 // measures it), inside the window (the program's picture buttons draw pictures, not their
 // window text); the window manager shows the window. The number of texts.
+// Waits until the window manager shows the window on top at its centre (it maps and raises it
+// after the program shows it) and its pixels have settled.
+void WaitShownOnTop(Journey& journey, const Control& window, const std::string& what) {
+    journey.waitFor(
+        [&](const Tree&) { return journey.x().shows(window.winId, window.rect.center()); },
+        what + " shown on top");
+    journey.waitStill(window.rect);
+}
+
 int ExpectTextsWhole(Journey& journey, const Control& window, const std::string& what) {
+    WaitShownOnTop(journey, window, what);
     const std::optional<Tree> tree = journey.tree();
     EXPECT_TRUE(tree.has_value()) << what;
     if (!tree) return 0;
@@ -40,8 +50,6 @@ int ExpectTextsWhole(Journey& journey, const Control& window, const std::string&
         EXPECT_GE(shown.h, std::min(c->rect.h, c->needH)) << name << " is cut by the window";
     }
     EXPECT_GT(texts, 0) << what;
-    EXPECT_TRUE(journey.x().shows(window.winId, window.rect.center()))
-        << what << " is not on top where it lies";
     journey.save(what);
     return texts;
 }
@@ -175,6 +183,7 @@ TEST(DialogJourney, TheClipArtChooserShowsItsTitleAndTabs) {
     const Control tabs = journey.waitControl(
         [&](const Control& c) { return c.window == chooser.id && c.is("QTabBar"); },
         "the chooser's tabs");
+    WaitShownOnTop(journey, chooser, "the chooser");
     ASSERT_EQ(tabs.items.size(), 2u);
     EXPECT_EQ(tabs.items[0].label(), "Clip art");
     EXPECT_EQ(tabs.items[1].label(), "Shape");
@@ -194,7 +203,7 @@ TEST(DialogJourney, TheQuickMemoShowsItsPicturesAndItsCloseButtonCloses) {
     journey.passFirstStart();
     journey.menu({"File", "New", "Scriblet"});
     Control memo = WaitWindowOfClass(journey, "CScribletDlg");
-    journey.waitStill(memo.rect);
+    WaitShownOnTop(journey, memo, "the memo");
     const Tree tree = journey.waitFor(
         [&](const Tree& t) {
             return t.all([&](const Control& c) {
