@@ -259,7 +259,10 @@ void CMainFrame::MoveFocusToPane(int step) {
         if (focus != nullptr && (focus == shown[i] || shown[i]->isAncestorOf(focus))) current = i;
     }
     const int next = current < 0 ? (step > 0 ? 0 : count - 1) : (current + step + count) % count;
-    FocusTargetOf(shown[next])->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget* target = FocusTargetOf(shown[next]);
+    // A floating pane is a window of its own: it takes the activation with the focus.
+    if (target->window() != QApplication::activeWindow()) target->window()->activateWindow();
+    target->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
 }
 
 void CMainFrame::RegisterMenuCommands() {

@@ -302,9 +302,13 @@ void CCanvasDrawListenerImpl::DrawGrid(QPainter* painter, float panX, float panY
     QRect dirty;
     const QRect* clip = nullptr;
     if (rect != nullptr) {
+        // The view gives the area it updated relative to the page's frame; the grid is drawn in
+        // the painter's coordinates.
         int l = 0, t = 0, r = 0, b = 0;
-        if (!ToInt(std::floor(rect->left), &l) || !ToInt(std::floor(rect->top), &t) ||
-            !ToInt(std::ceil(rect->right), &r) || !ToInt(std::ceil(rect->bottom), &b))
+        if (!ToInt(std::floor(double(rect->left) + frameStartX), &l) ||
+            !ToInt(std::floor(double(rect->top) + frameStartY), &t) ||
+            !ToInt(std::ceil(double(rect->right) + frameStartX), &r) ||
+            !ToInt(std::ceil(double(rect->bottom) + frameStartY), &b))
             return;
         dirty = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
         clip = &dirty;

@@ -111,7 +111,8 @@ bool CNoteEditView::AskPageQuestion(const QString& text) {
     if (m_impl->confirm != nullptr) return m_impl->confirm->Confirm(this, text);
     CYesNoDialog box;
     box.SetMessage(text);
-    box.setWindowTitle(PastePageText(59402));
+    // The box is titled "Delete" while it asks.
+    box.m_nTitleId = 59402;
     box.Prepare();
     return box.exec() == QDialog::Accepted;
 }
