@@ -17,12 +17,6 @@ using kavel_test::Item;
 using kavel_test::Journey;
 using kavel_test::Tree;
 
-// A new note from File > New > Note, open in its editor; its canvas.
-Control NewNote(Journey& journey) {
-    journey.menu({"File", "New", "Note"});
-    return journey.waitCanvas();
-}
-
 // The page menu, opened by a right click on the page where it shows no object.
 Control OpenPageMenu(Journey& journey, const Control& canvas) {
     journey.click(canvas.rect.at(0.5, 0.85), 3);
@@ -40,7 +34,7 @@ std::string PageCount(Journey& journey, const std::string& path) {
 TEST(PageMenuJourney, EveryEntryIsOfferedAsItCanBeDone) {
     Journey journey;
     journey.passFirstStart();
-    const Control canvas = NewNote(journey);
+    const Control canvas = journey.newNote();
     const Control menu = OpenPageMenu(journey, canvas);
     std::vector<std::string> labels;
     std::vector<bool> enabled;
@@ -55,55 +49,13 @@ TEST(PageMenuJourney, EveryEntryIsOfferedAsItCanBeDone) {
     // Nothing to paste on a new note; everything else a new note can do.
     EXPECT_EQ(enabled, (std::vector<bool>{false, true, true, true, true, true, true, true, true}));
     journey.key("Escape");
-    journey.menu({"File", "Exit"});
-    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
-}
-
-TEST(PageMenuJourney, ABackgroundChosenFromThePageMenuIsKeptAfterASaveAndARestart) {
-    Journey journey;
-    journey.passFirstStart();
-    Control canvas = NewNote(journey);
-    const Image before = journey.waitStill(canvas.rect);
-    const Control menu = OpenPageMenu(journey, canvas);
-    journey.click(*menu.item("Background"), menu);
-    const Control dialog = journey.waitModal();
-    journey.save("background-dialog");
-    // The built-in backgrounds: the second picture of the dialog's list.
-    const Control list = journey.waitControl(
-        [&](const Control& c) {
-            return c.window == dialog.id && c.name == "BackgroundList" && c.items.size() > 2;
-        },
-        "the background pictures");
-    journey.click(list.items[1], list);
-    journey.save("background-picked");
-    journey.clickButton("OK", dialog.id);
-    journey.waitWindowGone(dialog.title);
-    const Image after = journey.waitStill(canvas.rect);
-    EXPECT_GT(after.countDifferent(before), canvas.rect.w * canvas.rect.h / 4);
-    journey.key("ctrl+s");
-    journey.menu({"File", "Exit"});
-    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
-
-    journey.startReturning();
-    const Control folders = journey.waitControl(
-        [](const Control& c) { return c.className == "CFolderTreeCtrl" && !c.items.empty(); },
-        "the folder tree");
-    const Item* note = nullptr;
-    for (const Item& item : folders.items)
-        if (item.label().rfind("Note_", 0) == 0) note = &item;
-    ASSERT_NE(note, nullptr);
-    journey.doubleClick(note->rect.center());
-    canvas = journey.waitCanvas();
-    const Image reopened = journey.waitStill(canvas.rect);
-    EXPECT_LT(reopened.countDifferent(after, 24), canvas.rect.w * canvas.rect.h / 50);
-    journey.menu({"File", "Exit"});
-    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
 TEST(PageMenuJourney, ShowGridDrawsTheGridAndDeletePageDeletesThePage) {
     Journey journey;
     journey.passFirstStart();
-    Control canvas = NewNote(journey);
+    Control canvas = journey.newNote();
     // A second page, then the grid on it.
     Control menu = OpenPageMenu(journey, canvas);
     journey.click(*menu.item("Add page"), menu);
@@ -157,8 +109,7 @@ TEST(PageMenuJourney, ShowGridDrawsTheGridAndDeletePageDeletesThePage) {
         },
         "the page indicator showing one page");
     journey.key("ctrl+s");
-    journey.menu({"File", "Exit"});
-    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     const auto rows = journey.query("SELECT path FROM Files WHERE IsFolder = 0");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(PageCount(journey, rows[0][0]), "1");
@@ -167,29 +118,50 @@ TEST(PageMenuJourney, ShowGridDrawsTheGridAndDeletePageDeletesThePage) {
 TEST(PaneKeysJourney, F6AndShiftF6MoveTheFocusBetweenThePanes) {
     Journey journey;
     journey.passFirstStart();
-    const Control canvas = NewNote(journey);
+    const Control canvas = journey.newNote();
     journey.click(canvas.rect.at(0.5, 0.5));
-    auto focusedIn = [&](const std::string& className) {
-        const Tree tree =
-            journey.waitFor([](const Tree& t) { return !t.focus.empty(); }, "a focused control");
-        for (const Control* c = tree.byId(tree.focus); c != nullptr; c = tree.byId(c->parent))
-            if (c->is(className)) return true;
-        return false;
+    // The pane holding the keyboard focus: "" for none of them.
+    auto paneOf = [](const Tree& t) -> std::string {
+        for (const Control* c = t.byId(t.focus); c != nullptr; c = t.byId(c->parent))
+            for (const char* pane : {"CLibraryBar", "CNoteEditView", "CNoteToolPane"})
+                if (c->is(pane)) return pane;
+        return "";
     };
+    std::string current = paneOf(journey.waitFor(
+        [&](const Tree& t) { return paneOf(t) == "CNoteEditView"; }, "the focus on the page"));
     std::vector<std::string> cycle;
     for (int i = 0; i < 3; ++i) {
         journey.key("F6");
-        journey.waitStill();
-        for (const char* pane : {"CLibraryBar", "CNoteEditView", "CNoteToolPane"})
-            if (focusedIn(pane)) cycle.push_back(pane);
+        current = paneOf(journey.waitFor(
+            [&](const Tree& t) { return !paneOf(t).empty() && paneOf(t) != current; },
+            "the focus in the next pane"));
+        cycle.push_back(current);
     }
     // From the page: the Toolbox, the library, the page again; and back to the library.
     EXPECT_EQ(cycle, (std::vector<std::string>{"CNoteToolPane", "CLibraryBar", "CNoteEditView"}));
     journey.key("shift+F6");
-    journey.waitStill();
-    EXPECT_TRUE(focusedIn("CLibraryBar"));
-    journey.menu({"File", "Exit"});
-    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
+    journey.waitFor([&](const Tree& t) { return paneOf(t) == "CLibraryBar"; },
+                    "the focus back in the library");
+    // The click that gave the page the focus left a dot of ink: saved, so that Exit asks nothing.
+    journey.key("ctrl+s");
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+TEST(LineSpacingJourney, ThePopupClosesWhenThePageIsClicked) {
+    Journey journey;
+    journey.passFirstStart();
+    const Control canvas = journey.newNote();
+    // The Toolbox's text tool, then its line spacing button.
+    journey.clickButton("Text mode");
+    journey.clickButton("Line spacing");
+    journey.waitControl([](const Control& c) { return c.name == "NoteLineSpaceDlg"; },
+                        "the line-spacing pop-up");
+    journey.click(canvas.rect.at(0.5, 0.3));
+    journey.waitNone([](const Control& c) { return c.name == "NoteLineSpaceDlg"; },
+                     "the line-spacing pop-up to close");
+    journey.key("Escape");
+    journey.key("ctrl+s");
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ struct Panels : ControlCore::ObjectListener::PanelUiInterface {
     };
     std::vector<Call> calls;
     int closed = 0;
+    // The manager's current objects when the panel closed (set onClosed's order is seen).
+    ControlCore::ObjectManager* watched = nullptr;
+    int currentAtClose = -1;
     bool answer = true;
     bool showObjectPanel(Orvi::List* types, Orvi::List* rects, int pressType,
                          ControlCore::ObjectManager*) override {
@@ -66,7 +69,10 @@ struct Panels : ControlCore::ObjectListener::PanelUiInterface {
         calls.push_back(call);
         return answer;
     }
-    void closeObjectPanel() override { ++closed; }
+    void closeObjectPanel() override {
+        ++closed;
+        if (watched != nullptr) currentAtClose = watched->getSelectedObjectList()->GetCount();
+    }
     void resetPlayState() override {}
 };
 

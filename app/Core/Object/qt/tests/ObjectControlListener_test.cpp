@@ -269,9 +269,14 @@ TEST_F(ObjectControlListenerTest, ClosingATemplateGuideLineUpdatesTheScreenOnce)
         events_.codes.clear();
         const int closedBefore = panels_.closed;
         LogCapture log(1);
+        panels_.watched = &manager_;
         listener_.onClosed(&list);
+        panels_.watched = nullptr;
         EXPECT_EQ(LogCapture::Count("onClosed() : updateScreen"), c.updates);
         EXPECT_EQ(panels_.closed, closedBefore + 1);
+        // The windows that refresh as the panel closes find no current object: a closed empty
+        // text box is gone by then.
+        EXPECT_EQ(panels_.currentAtClose, 0);
         EXPECT_TRUE(manager_.isCloseObject());
         EXPECT_EQ(manager_.getFirstOfCurrentObject(), nullptr);
         EXPECT_EQ(events_.codes, std::vector<int>{Listener::kObjectEventControlClosed});

@@ -237,8 +237,10 @@ void ObjectControlListener::onClosed(Orvi::ObjectList* objectList) {
     }
     manager->setCloseObject(true);
     manager->unloadOor();
-    if (d.panel) d.panel->closeObjectPanel();
+    // The control's objects are no longer current before the panel closes: the windows that
+    // refresh on its closing read the current objects, and a closed empty text box is gone.
     manager->setCurrentObject(static_cast<const Orvi::ObjectBase*>(nullptr));
+    if (d.panel) d.panel->closeObjectPanel();
     manager->notifyObjectEvent(ObjectListener::kObjectEventControlClosed, 0, nullptr);
 }
 
