@@ -414,19 +414,29 @@ TEST_F(DBSyncManagerTest, BadFoldersEndWithoutHangOrLoss) {
     std::string deep = data() + "/deep";
     for (int i = 0; i < 70; ++i) deep += "/d";
     Folder(deep);
-    kavel_test::WriteFile(data() + "/bad\xff\nname.kvx", "damaged");
+    // A damaged note with a line break in its name, and one whose name is no UTF-8 text: the
+    // first is named as damaged, the second as a name that cannot be handled.
+    kavel_test::WriteFile(data() + "/bad\nname.kvx", "damaged");
+    kavel_test::WriteFile(data() + "/odd\xff\nname.kvx", "damaged");
     CDBSyncManager manager;
-    QString text;
+    QString text, names;
     ModalWatch watch([&](QWidget* w) {
+        if (auto* box = qobject_cast<COneButtonDialog*>(w)) {
+            names = box->GetMessageLabel()->text();
+            box->GetButton()->click();
+            return;
+        }
         auto* dialog = qobject_cast<CDatabaseError*>(w);
         ASSERT_NE(dialog, nullptr);
         text = dialog->GetMessageBox()->toPlainText();
         PressEnter(dialog);
     });
     manager.RunRefresh();
-    EXPECT_EQ(watch.seen, 1);
+    EXPECT_EQ(watch.seen, 2);
     EXPECT_FALSE(text.contains('\n')) << text.toStdString();
     EXPECT_TRUE(text.startsWith("bad")) << text.toStdString();
+    EXPECT_EQ(manager.GetBadNames(), QStringList{QStringLiteral("odd\uFFFD\nname.kvx")});
+    EXPECT_TRUE(names.endsWith(QStringLiteral("\nodd\uFFFD\uFFFDname.kvx"))) << names.toStdString();
     FileRecord row;
     EXPECT_TRUE(Live(data() + "/keep.kvx", row));
     EXPECT_TRUE(Live(data() + "/x.kvx", row));
