@@ -25,6 +25,7 @@
 #include "AppPaths/AppPaths.h"
 #include "AssetFiles.h"
 #include "CloudSyncDrivers.h"
+#include "CommandLine.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/MapiSession.h"
@@ -211,7 +212,8 @@ int CApplicationApp::Run() {
 }
 
 bool CApplicationApp::InitInstance() {
-    m_commandLineNote = NotePathFromArguments(arguments());
+    // Options are read by main(); what remains names the note.
+    m_commandLineNote = NotePathFromArguments(ParseCommandLine(arguments()).operands);
     if (!CheckSingleInstance(m_commandLineNote)) return false;
     // The dialogs' font and caption height, before any window exists.
     InitDialogGlobals();
@@ -231,6 +233,8 @@ bool CApplicationApp::InitInstance() {
         m_logging = true;
         PruneLogFiles(m_logFolder);
     }
+    // The library's statements are shown only while diagnosing.
+    DbManager::setStatementEcho(m_logging);
     ORVI_LOG(1, kLogPrefix, "CApplicationApp::InitInstance()");
     // The UI thread never freezes behind another program's lock: its statements fail soon
     // instead (a worker's wait as long as the connection's own).

@@ -50,6 +50,8 @@ class CApplicationApp : public QApplication, public CCommandTarget {
 public:
     // The exit code of a start-up that failed.
     static constexpr int kStartupFailed = 1;
+    // The exit code of a command line the program refuses.
+    static constexpr int kUsageRefused = 2;
     // The most notes open at once.
     static constexpr int kMaxOpenNotes = 10;
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -85,4 +86,14 @@ void PruneLogFiles(const std::string& logFolder) {
 
 void ShutdownLogging() {
     google::ShutdownGoogleLogging();
+}
+
+void StartTerminalLogging(int verbosity) {
+    FLAGS_logtostderr = true;
+    FLAGS_minloglevel = verbosity < 0 ? google::GLOG_WARNING : google::GLOG_INFO;
+    // glog's own GLOG_v may ask for more.
+    FLAGS_v = std::max(verbosity, static_cast<int>(FLAGS_v));
+    google::InitGoogleLogging(kProgramName);
+    if (verbosity < 0)
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
 }

@@ -20,3 +20,9 @@ bool InitLogging(const std::string& logFolder);
 void PruneLogFiles(const std::string& logFolder);
 
 void ShutdownLogging();
+
+// Without log files: glog writes to standard error only, the information lines up to the
+// verbosity (or glog's GLOG_v when it is more), or warnings and errors alone for a verbosity
+// below 0. Qt's debug and information
+// messages follow the same choice.
+void StartTerminalLogging(int verbosity);

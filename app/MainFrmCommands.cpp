@@ -16,6 +16,7 @@
 #include "KavelVisualManager.h"
 #include "MainFrm.h"
 #include "orvi/Log.h"
+#include "orvi/LogQuiet.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ bool CMainFrame::OnCmdMsg(int id) {
 void CMainFrame::UpdateCommandStates() {
     if (m_updatingCommands) return;
     m_updatingCommands = true;
+    // Asked whenever the event queue empties: its routine lines would fill a diagnosing log.
+    Orvi::Log::Quiet quiet;
     const std::vector<CCommandTarget*> route = CommandRoute();
     // A copy: an update handler may make actions.
     const QList<QAction*> actions = m_actions.values();

@@ -1,13 +1,46 @@
+#include <cstdio>
 #include <memory>
 
 #include "Application.h"
 #include "CloudSyncDrivers.h"
+#include "CommandLine.h"
 #include "Common/KavelDialog.h"
+#include "HelpDlg/HelpAbout.h"
+#include "Logging.h"
 #include "Object/WebVideoPlayer.h"
 #include "SignInHtmlDlg.h"
 #include "YoutubeViewDlg.h"
 
+namespace {
+
+QStringList ArgumentList(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i) list.append(QString::fromLocal8Bit(argv[i]));
+    return list;
+}
+
+void Print(std::FILE* to, const QString& text) {
+    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Help and version are answered before any window system is reached.
+    const KavelCommandLine asked = ParseCommandLine(ArgumentList(argc, argv));
+    if (asked.action == KavelCommandLine::Action::Help) {
+        Print(stdout, CommandLineHelp());
+        return 0;
+    }
+    if (asked.action == KavelCommandLine::Action::Version) {
+        Print(stdout, CommandLineVersion(QStringLiteral(KAVEL_VERSION),
+                                         CHelpAbout::BuildCodeOfFile("/proc/self/exe")));
+        return 0;
+    }
+    // A diagnosing run (GLOG_logtostderr=0) starts its log files in the start-up; any other
+    // run keeps the terminal to warnings and errors unless -v asks for more.
+    if (ReadLogToStderrSwitch() != 0) StartTerminalLogging(asked.verbosity);
+
     // Web pages share their GL contexts with the windows; set before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The cloud account's sign-in runs in the web engine, which only the program links.
@@ -19,5 +52,12 @@ int main(int argc, char** argv) {
     CObjectWebVideoPlayer::SetMaker(
         [] { return std::unique_ptr<CObjectWebVideoPlayer>(new CObjectYoutubeViewDlg); });
     CApplicationApp app(argc, argv);
+    // The window system's own options are taken out by now; any other option is refused.
+    const KavelCommandLine line = ParseCommandLine(app.arguments());
+    if (line.action == KavelCommandLine::Action::Refuse) {
+        Print(stderr, QStringLiteral("kavel: ") + line.refused);
+        Print(stderr, CommandLineUsage());
+        return CApplicationApp::kUsageRefused;
+    }
     return app.Run();
 }

@@ -266,13 +266,13 @@ QStringList CKVXListCtrl::CopyList(bool withMemos) {
 }
 
 const QStringList& CKVXListCtrl::GetCopyList() {
-    ORVI_LOG(0, kCtrlLog, "GetCopyList()");
+    ORVI_LOG(1, kCtrlLog, "GetCopyList()");
     m_copyList = CopyList(false);
     return m_copyList;
 }
 
 const QStringList& CKVXListCtrl::GetAllCopyList() {
-    ORVI_LOG(0, kCtrlLog, "GetAllCopyList()");
+    ORVI_LOG(1, kCtrlLog, "GetAllCopyList()");
     m_copyList = CopyList(true);
     return m_copyList;
 }

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "orvi/LogQuiet.h"
+
 namespace Orvi::Log {
 
 namespace {
@@ -15,12 +17,24 @@ void GlogSink(const char* file, int line, const char* text) {
 }
 
 std::atomic<Sink> g_sink{nullptr};
+thread_local int t_quietDepth = 0;
 
 }  // namespace
 
 bool IsOn(int verbosity) {
-    // Read as an atomic: a worker may log while a test sets the verbosity (which does the same).
-    return verbosity <= 0 || __atomic_load_n(&fLI::FLAGS_v, __ATOMIC_RELAXED) >= verbosity;
+    // Read as atomics: a worker may log while a test sets the flags (which does the same).
+    if (__atomic_load_n(&fLI::FLAGS_minloglevel, __ATOMIC_RELAXED) > google::GLOG_INFO)
+        return false;
+    if (verbosity <= 0) return true;
+    return t_quietDepth == 0 && __atomic_load_n(&fLI::FLAGS_v, __ATOMIC_RELAXED) >= verbosity;
+}
+
+Quiet::Quiet() {
+    ++t_quietDepth;
+}
+
+Quiet::~Quiet() {
+    --t_quietDepth;
 }
 
 void Write(const char* file, int line, int verbosity, const char* prefix, const char* format, ...) {

@@ -24,6 +24,7 @@
 #include "orvi/Bitmap.h"
 #include "orvi/Error.h"
 #include "orvi/List.h"
+#include "orvi/LogQuiet.h"
 #include "orvi/MotionEvent.h"
 #include "orvi/ObjectTextBox.h"
 #include "orvi/OrviContextMenu.h"
@@ -1243,6 +1244,8 @@ void OrviTextBox::timerEvent(QTimerEvent* event) {
         updateSettingInfo();
         if (d.textInputEnabled && hasFocus()) d.StartBlink();
     } else if (id == d.blinkTimer.timerId()) {
+        // The caret blinks for as long as the box is edited: its repaint writes no line.
+        Orvi::Log::Quiet quiet;
         if (d.blinking) {
             d.caretOn = !d.caretOn;
             d.blinkTimer.start(CURSOR_DELAY, this);

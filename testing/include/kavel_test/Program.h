@@ -118,6 +118,13 @@ public:
         m_askSyncService = ask;
     }
 
+    // The verbosity the program is started with ("-v N" before the arguments), so that the
+    // tests can wait for its information lines. 0 by default; -1 starts it without the option,
+    // as a user does.
+    void setVerbosity(int verbosity) {
+        m_verbosity = verbosity;
+    }
+
     // Starts the program with the arguments; false when it could not be started.
     bool start(const std::vector<std::string>& arguments = {}) {
         m_exitStatus = -1;
@@ -127,6 +134,7 @@ public:
             ::open(outputPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (out < 0) return false;
         std::vector<std::string> args{m_executable};
+        if (m_verbosity >= 0) args.insert(args.end(), {"-v", std::to_string(m_verbosity)});
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<std::string> env;
         for (const auto& [name, value] : m_env) env.push_back(name + "=" + value);
@@ -247,6 +255,7 @@ private:
     int m_exitStatus = -1;
     size_t m_outputStart = 0;
     bool m_askSyncService = false;
+    int m_verbosity = 0;
 };
 
 }  // namespace kavel_test

@@ -1936,6 +1936,37 @@ TEST_F(RowsTest, OnlyTheListedRowWritesEchoTheirStatement) {
     }
 }
 
+// With the echo turned off the same writes print nothing and still write their rows; turned on
+// again, they echo.
+TEST_F(RowsTest, StatementEchoCanBeTurnedOff) {
+    struct EchoRestored {
+        ~EchoRestored() { DbManager::setStatementEcho(true); }
+    } restored;
+    ASSERT_TRUE(DbManager::statementEcho());
+    DbManager::setStatementEcho(false);
+    EXPECT_FALSE(DbManager::statementEcho());
+    const std::string note = "/L/Data/quiet.kvx";
+    TagInfoRecord tag;
+    tag.tag = "quiet-tag";
+    tag.path = note;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(DbManager::insertFile(MakeRow("/L/Data/", "quiet.kvx")));
+    EXPECT_TRUE(DbManager::insertPageInfoList({Page(note, 0), Page(note, 1)}));
+    EXPECT_TRUE(DbManager::insertTag(tag));
+    EXPECT_TRUE(DbManager::deletePageInfoAt(note, 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    DbCondition byPath;
+    ASSERT_TRUE(DbManager::makeFileListCondition(6, note, byPath));
+    FileRecord read;
+    EXPECT_TRUE(DbManager::get(byPath, read));
+    EXPECT_EQ(read.path, note);
+
+    DbManager::setStatementEcho(true);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(DbManager::insertPageInfo(Page(note, 1)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("\nINSERT INTO PageInfo", 0), 0u);
+}
+
 TEST_F(RowsTest, TrashAndDetailRows) {
     for (const char* name : {"x.kvx", "y.kvx"}) {
         DeletedFileRecord r;

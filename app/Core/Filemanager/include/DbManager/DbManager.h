@@ -225,6 +225,11 @@ bool makeFolderGroupedOrder(int kind, DbOrder& target);
 // Keeps the cloud access token; not owned. Without one the account cannot be written.
 void setSecretStore(SecretStore* store);
 
+// Whether the row writes that echo their statement (placeholders, never values) print it to
+// standard output; on until turned off. A program turns it on only while diagnosing.
+void setStatementEcho(bool on);
+bool statementEcho();
+
 // ---- Account (AppInfo) ----------------------------------------------------------------------
 
 // The keychain entry that holds the access token, and the marker its row holds instead.

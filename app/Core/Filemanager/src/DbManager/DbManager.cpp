@@ -198,6 +198,18 @@ void setSecretStore(SecretStore* store) {
     LibraryContext::current().setSecretStore(store);
 }
 
+namespace {
+std::atomic<bool> g_statementEcho{true};
+}  // namespace
+
+void setStatementEcho(bool on) {
+    g_statementEcho.store(on, std::memory_order_relaxed);
+}
+
+bool statementEcho() {
+    return g_statementEcho.load(std::memory_order_relaxed);
+}
+
 // ---- Failures -------------------------------------------------------------------------------
 
 }  // namespace DbManager
@@ -214,7 +226,10 @@ bool fail(const char* operation, const SQLiteException& error) {
 }
 
 void echoStatement(const std::string& sql) {
+    if (!DbManager::statementEcho()) return;
     std::printf("\n%s\n", sql.c_str());
+    // Seen as it happens, beside the log lines on standard error.
+    std::fflush(stdout);
 }
 
 void raiseRefused(SQLiteDBHelper& db, int code) {

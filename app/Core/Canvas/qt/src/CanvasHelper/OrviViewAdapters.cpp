@@ -6,6 +6,7 @@
 #include "CanvasHelper/CanvasHelperImpl.h"
 #include "StringConversions/StringConversions.h"
 #include "orvi/Log.h"
+#include "orvi/LogQuiet.h"
 #include "orvi/String.h"
 
 namespace ControlCore {
@@ -124,6 +125,8 @@ void OrviViewReplayListener::onCompleted() {
 
 void OrviViewPostDrawListener::onDraw(QPainter* painter, float panX, float panY, float ratio,
                                       float frameStartX, float frameStartY, Orvi::RectF* rect) {
+    // Told at every paint: its routine lines would fill a diagnosing log.
+    Orvi::Log::Quiet quiet;
     const std::shared_ptr<CanvasListenerSlots> table = m_body->listeners;
     if (CanvasObjectGuideDrawer* drawer = m_body->guideDrawer.get()) {
         // An event without a rectangle keeps the frame the drawer was last given.
@@ -136,6 +139,7 @@ void OrviViewPostDrawListener::onDraw(QPainter* painter, float panX, float panY,
 
 void OrviViewPreDrawListener::onDraw(QPainter* painter, float panX, float panY, float ratio,
                                      float frameStartX, float frameStartY, Orvi::RectF* rect) {
+    Orvi::Log::Quiet quiet;
     const std::shared_ptr<CanvasListenerSlots> table = m_body->listeners;
     if (table->draw)
         table->draw->onPreDraw(painter, panX, panY, ratio, frameStartX, frameStartY, rect);
@@ -147,6 +151,8 @@ void OrviViewHyperTextListener::onSelected(Orvi::String* text, int kind, Orvi::O
 }
 
 void OrviViewCanvasCursorPosChangedEventListener::onMousePosChanged(unsigned flags, int x, int y) {
+    // Told at every pointer move.
+    Orvi::Log::Quiet quiet;
     const std::shared_ptr<CanvasListenerSlots> table = m_body->listeners;
     if (table->cursorPos) table->cursorPos->onCursorPosChanged(flags, x, y);
 }
