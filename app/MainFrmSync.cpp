@@ -79,6 +79,12 @@ int CMainFrame::SignInAtStartup(bool firstRun) {
             if (syncType < 0) return 0;
         }
         SignIn(syncType);
+        // The local drive, once chosen, stays chosen (the sign-in forgets the account): the
+        // chooser shows again only after a sign-out, as for the services.
+        if (syncType == 0 && !v.staySignedIn) {
+            v.staySignedIn = true;
+            options->Save();
+        }
         m_syncDrivers->RemoveOtherAccountsNotes(v.syncType, v.accountId);
         m_syncDrivers->StartLocalRefresh();
         RestartAutoSyncTimer();

@@ -109,7 +109,8 @@ TEST(ProgramStart, MakesItsFoldersAndEndsInOrderOnSigterm) {
     EXPECT_EQ(Setting(program, "Settings/AutoSyncPeriod"), "4");
     EXPECT_EQ(Setting(program, "Settings/AppAutoStartup"), "1");
     EXPECT_EQ(Setting(program, "Settings/AutoSync"), "1");
-    EXPECT_EQ(Setting(program, "Settings/StaySignedIn"), "0");
+    // The local drive chosen stays chosen.
+    EXPECT_EQ(Setting(program, "Settings/StaySignedIn"), "1");
     EXPECT_EQ(Setting(program, "Settings/LocalFolderPath"),
               QString::fromStdString(data + "/Kavel_Data"));
     EXPECT_EQ(Setting(program, "General/IsFirstRun"), "1");

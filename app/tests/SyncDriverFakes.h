@@ -54,7 +54,10 @@ public:
     void DeleteCloudAccountRows() override { ++rowsDeleted; }
     void StartLocalRefresh() override { ++refreshes; }
     bool IsOnline() override { return online; }
-    int ChooseSyncServer() override { return chosen; }
+    int ChooseSyncServer() override {
+        ++chooserRuns;
+        return chosen;
+    }
     int RunSignInPage() override { return signInPage; }
     void ShowLocalFilesOnly() override { ++localOnly; }
     int RunSyncNotSetUp() override { return notSetUp; }
@@ -64,6 +67,7 @@ public:
     std::atomic<bool> cloudSyncing{false}, evernoteRunning{false};
     std::atomic<int> stopRequests{0};
     int cloudStarts = 0, evernotePasses = 0, rowsDeleted = 0, refreshes = 0, localOnly = 0;
+    int chooserRuns = 0;
     std::vector<int> removed;
 };
 

@@ -121,6 +121,52 @@ TEST_F(FrameSyncTest, WithoutDriversAFirstRunStillShowsTheWelcomeThenStoresTheFl
     EXPECT_EQ(calls, (QStringList{"welcome 1", "wizard 2 1"}));
 }
 
+// "Local drive only" is kept as staying signed in: the next starts do not ask again, a sign-out
+// does; a service chosen but not signed in to is asked for again.
+TEST_F(FrameSyncTest, TheLocalDriveChosenAtStartIsKeptUntilASignOut) {
+    const QString stored = QString::fromStdString(dir / "Kavel.conf");
+    auto storedStay = [&] {
+        return QSettings(stored, QSettings::IniFormat)
+            .value(QStringLiteral("Settings/StaySignedIn"))
+            .toString();
+    };
+    drivers->chosen = 0;
+    ASSERT_EQ(frame->SignInAtStartup(false), 1);
+    EXPECT_EQ(drivers->chooserRuns, 1);
+    EXPECT_EQ(V().syncType, 0);
+    EXPECT_FALSE(V().signInStatus);
+    EXPECT_TRUE(V().staySignedIn);
+    // Stored at once: a run that does not end cleanly keeps the choice too.
+    EXPECT_EQ(storedStay(), QStringLiteral("1"));
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_EQ(frame->SignInAtStartup(false), 1);
+        EXPECT_EQ(drivers->chooserRuns, 1);
+        EXPECT_EQ(V().syncType, 0);
+        EXPECT_TRUE(V().staySignedIn);
+    }
+    EXPECT_EQ(drivers->refreshes, 3);
+
+    frame->SignOutQuiet();
+    EXPECT_FALSE(V().staySignedIn);
+    ASSERT_EQ(frame->SignInAtStartup(false), 1);
+    EXPECT_EQ(drivers->chooserRuns, 2);
+    EXPECT_TRUE(V().staySignedIn);
+
+    // The cloud chosen, its sign-in page cancelled or the machine offline: asked again.
+    for (bool online : {true, false}) {
+        V().staySignedIn = false;
+        drivers->chosen = 1;
+        drivers->signInPage = 0;
+        drivers->online = online;
+        const int before = drivers->chooserRuns;
+        ASSERT_EQ(frame->SignInAtStartup(false), 1);
+        EXPECT_EQ(V().syncType, 0) << online;
+        EXPECT_FALSE(V().staySignedIn) << online;
+        ASSERT_EQ(frame->SignInAtStartup(false), 1);
+        EXPECT_EQ(drivers->chooserRuns, before + 2) << online;
+    }
+}
+
 TEST_F(FrameSyncTest, CancellingTheWelcomeSkipsTheWizard) {
     drivers->chosen = 0;
     welcome = IDCANCEL;
