@@ -743,6 +743,11 @@ QString CMainFrame::MenuBarToolTip(const QPoint& at) const {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Before the key is matched: Ctrl+I goes to the command of where the focus is now.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_I && key->modifiers() == Qt::ControlModifier) UpdateSharedKeys();
+    }
     if (event->type() == QEvent::ToolTip) {
         // A note's tab shows its document's title; a menu-bar button, its text.
         auto* help = static_cast<QHelpEvent*>(event);

@@ -304,6 +304,10 @@ protected:
 
 private:
     void CreateMenus();
+    // Ctrl+I imports while the library is the target (no note active, or the focus in the
+    // library) and is italic in a note otherwise: the key goes to the action it runs, so the
+    // menu shows it only where it works.
+    void UpdateSharedKeys();
     void CreateStatusBar();
     void CreateServiceWindows();
     void RegisterCommands();

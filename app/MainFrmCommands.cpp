@@ -78,7 +78,20 @@ void CMainFrame::UpdateCommandStates() {
             action->setChecked(ui.m_checked);
         }
     }
+    UpdateSharedKeys();
     m_updatingCommands = false;
+}
+
+void CMainFrame::UpdateSharedKeys() {
+    const QKeySequence key(Qt::CTRL | Qt::Key_I);
+    const bool library = GetActiveChild() == nullptr || IsLibraryFocused(0);
+    QAction* import = GetCommandAction(ID_FILE_IMPORT_KAVEL);
+    QAction* italic = GetCommandAction(ID_TEXT_ITALIC);
+    QAction* owner = library ? import : italic;
+    QAction* other = library ? italic : import;
+    // Never both at once: a key two actions share runs neither.
+    if (!other->shortcut().isEmpty()) other->setShortcut(QKeySequence());
+    if (owner->shortcut() != key) owner->setShortcut(key);
 }
 
 void CMainFrame::OnIdle() {
@@ -116,6 +129,9 @@ void CMainFrame::CreateMenus() {
         // Accelerators of commands outside the menus still need the frame to own them.
         addAction(action);
     }
+    // Ctrl+I's two commands: the frame owns both, the key goes to one of them.
+    addAction(GetCommandAction(ID_FILE_IMPORT_KAVEL));
+    UpdateSharedKeys();
     // Toolbar and My menu commands exist before their buttons, so that the state update covers
     // them from the start.
     for (int id = ID_TB_NEW; id <= ID_TB_MY_MENU_MORE; ++id) GetCommandAction(id);

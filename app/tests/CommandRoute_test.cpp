@@ -98,7 +98,9 @@ TEST(CommandRouteTest, StatesComeFromTheFirstUpdateHandlerElseFromAnyHandler) {
 }
 
 TEST(CommandRouteTest, MenuAndAcceleratorTablesNameKnownCommands) {
-    EXPECT_EQ(CommandText(ID_FILE_IMPORT_KAVEL), QStringLiteral("Kavel files\tCtrl+I"));
+    // The menus show an entry's key from its action, where the key works.
+    EXPECT_EQ(CommandText(ID_FILE_IMPORT_KAVEL), QStringLiteral("Kavel files"));
+    EXPECT_EQ(CommandText(ID_FILE_EXPORT_IMAGES), QStringLiteral("Image files(*.jpg)"));
     EXPECT_EQ(CommandText(ID_TB_SAVE_ALL), QStringLiteral("Save all"));
     EXPECT_EQ(CommandText(0), QString());
     EXPECT_EQ(CommandText(-2), QString());

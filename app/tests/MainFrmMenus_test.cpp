@@ -311,6 +311,62 @@ TEST_F(FrameMenuTest, ImportAndExportReachTheImportExportWindowAfterQuietingTheN
     }
 }
 
+// Ctrl+E exports wherever export is on; Ctrl+I imports while the library is the target and is
+// the note's italic otherwise. Each key is the shortcut of the one action it runs, which is what
+// the menu shows beside the entry.
+TEST_F(FrameMenuTest, CtrlEExportsAndCtrlIImportsInTheLibraryAndIsItalicInANote) {
+    parts.libraryBar->enabled = {{ID_FILE_IMPORT_KAVEL, 1}, {ID_FILE_EXPORT_IMAGES, 1}};
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    const QKeySequence ctrlI(Qt::CTRL | Qt::Key_I);
+    const QKeySequence ctrlE(Qt::CTRL | Qt::Key_E);
+    QAction* import = frame->GetCommandAction(ID_FILE_IMPORT_KAVEL);
+    QAction* italic = frame->GetCommandAction(ID_TEXT_ITALIC);
+    QAction* exporting = frame->GetCommandAction(ID_FILE_EXPORT_IMAGES);
+    EXPECT_EQ(exporting->shortcut(), ctrlE);
+
+    // No note: the library is the target.
+    frame->UpdateCommandStates();
+    EXPECT_EQ(import->shortcut(), ctrlI);
+    EXPECT_TRUE(italic->shortcut().isEmpty());
+    parts.libraryBar->tree->setFocus();
+    frame->UpdateCommandStates();
+    QTest::keyClick(parts.libraryBar->tree, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(parts.counts->imports, QStringList{QStringLiteral("import [] 1")});
+    // In the library export needs the focus there.
+    QTest::keyClick(parts.libraryBar->tree, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(parts.counts->imports,
+              (QStringList{QStringLiteral("import [] 1"), QStringLiteral("export [] 3")}));
+
+    // A note active and focused: Ctrl+I is the note's italic; the import entry shows no key.
+    parts.counts->imports.clear();
+    FakeNoteWindow* note = AddNote();
+    note->Handle(ID_TEXT_ITALIC);
+    note->Update(ID_TEXT_ITALIC, true);
+    note->text->setFocus();
+    ASSERT_TRUE(note->text->hasFocus());
+    frame->UpdateCommandStates();
+    EXPECT_EQ(italic->shortcut(), ctrlI);
+    EXPECT_TRUE(import->shortcut().isEmpty());
+    QTest::keyClick(note->text, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(note->ran, std::vector<int>{ID_TEXT_ITALIC});
+    EXPECT_TRUE(parts.counts->imports.isEmpty());
+    QTest::keyClick(note->text, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(parts.counts->imports, QStringList{QStringLiteral("export [] 3")});
+
+    // The focus back in the library, the note still open: Ctrl+I imports again.
+    parts.counts->imports.clear();
+    parts.libraryBar->tree->setFocus();
+    // The key goes where the focus is as it is pressed, before any idle update.
+    QTest::keyClick(parts.libraryBar->tree, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(parts.counts->imports, QStringList{QStringLiteral("import [] 1")});
+    // The idle update leaves the key where it is: the menu shows it on the import entry.
+    frame->UpdateCommandStates();
+    EXPECT_EQ(import->shortcut(), ctrlI);
+    EXPECT_TRUE(italic->shortcut().isEmpty());
+    EXPECT_EQ(note->ran, std::vector<int>{ID_TEXT_ITALIC});
+}
+
 TEST_F(FrameMenuTest, WithoutTheImportWindowImportAndExportAreOff) {
     frame.reset();
     parts.importExport = false;
