@@ -287,7 +287,16 @@ bool CApplicationApp::InitInstance() {
     setPageThumbnailer(m_thumbnailer.get());
     LoadResourceTables();
 
+    // The window and its panes as the last run left them; a first run starts afresh.
+    {
+        QSettings layout;
+        if (firstRun)
+            CMainFrame::ClearLayout(layout);
+        else
+            m_mainFrame->RestoreLayout(layout);
+    }
     m_mainFrame->show();
+    m_frameShown = true;
     LoadDownloadedBackgrounds();
 
     WriteBuiltInFiles(firstRun);
@@ -354,6 +363,7 @@ bool CApplicationApp::TellDatabaseHeld() {
 
 int CApplicationApp::ExitInstance() {
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::ExitInstance()  The End ");
+    SaveFrameLayout();
     m_pipeServer.reset();
     m_folderWatcher.reset();
     m_noteOpener.reset();
@@ -372,6 +382,13 @@ int CApplicationApp::ExitInstance() {
         m_logging = false;
     }
     return 0;
+}
+
+void CApplicationApp::SaveFrameLayout() {
+    if (!m_mainFrame || !m_frameShown || m_layoutSaved) return;
+    QSettings layout;
+    m_mainFrame->SaveLayout(layout);
+    m_layoutSaved = true;
 }
 
 bool CApplicationApp::CheckSingleInstance(const QString& path) {
@@ -504,6 +521,8 @@ void CApplicationApp::OnTerminationSignal() {
     }
     ORVI_LOG(0, kLogPrefix, "Asked to end");
     m_endAsked = true;
+    // Kept before the windows close: a floating pane that is closed docks again.
+    SaveFrameLayout();
     closeAllWindows();
     EndProgram();
 }

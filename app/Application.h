@@ -220,6 +220,8 @@ private:
     // rest of the shut-down: a process whose shut-down hangs still ends.
     void EndProgram();
     void ReleaseScribletFolderMarker();
+    // Keeps the main frame's layout for the next run (once, and only when it was shown).
+    void SaveFrameLayout();
     void RegisterNewNoteCommands();
     void RegisterApplicationCommands();
     void ShowNotice(const QString& title, const QString& message);
@@ -248,6 +250,9 @@ private:
     // A termination asked while start-up still waited in a window (the library refresh's box):
     // the start ends rather than entering the event loop.
     bool m_endAsked = false;
+    // Whether the main frame was shown: only then is its layout kept for the next run, once.
+    bool m_frameShown = false;
+    bool m_layoutSaved = false;
     std::unique_ptr<ControlCore::Template> m_template;
     std::unique_ptr<CAssetWriter> m_assetWriter;
     bool m_newNoteCommandsOn = false;

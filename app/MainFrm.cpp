@@ -246,14 +246,11 @@ void CMainFrame::CreateServiceWindows() {
         pane->setWindowTitle(QStringLiteral("Toolbox"));
         pane->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
         pane->setFeatures(pane->features() & ~QDockWidget::DockWidgetClosable);
+        // Docked at the right, hidden until a note shows it; a returning start's saved layout
+        // puts it where the user left it.
         addDockWidget(Qt::RightDockWidgetArea, pane);
         resizeDocks({pane}, {215}, Qt::Horizontal);
         pane->hide();
-        if (QSettings().value(QStringLiteral("General/IsFirstRun"), 0).toInt() == 0) {
-            pane->setFloating(true);
-            pane->setGeometry(x() + 340, y() + 130, 215, 446);
-            pane->hide();
-        }
     }
 }
 

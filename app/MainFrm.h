@@ -35,6 +35,7 @@ class QMdiArea;
 class QMenu;
 class QMdiSubWindow;
 class QProgressBar;
+class QSettings;
 class QSplitter;
 class QTabBar;
 class QStatusBar;
@@ -286,6 +287,14 @@ public:
     void OnAutoSyncTick();
     // The profile settings file that holds General/IsFirstRun (empty: the user's settings).
     void SetProfileFile(const QString& file) { m_profileFile = file; }
+
+    // The window's place, size and state and its panes' docks (the library's width, where the
+    // Toolbox is docked or floats), kept in the settings from one run to the next. Restoring
+    // before the frame is shown places it as it was; false when nothing usable was kept, and the
+    // frame stays as made. A first run clears what an earlier one kept.
+    void SaveLayout(QSettings& settings) const;
+    bool RestoreLayout(QSettings& settings);
+    static void ClearLayout(QSettings& settings);
     // The stop-sync veil while it shows.
     QDialog* GetStopSyncDialog() const;
 

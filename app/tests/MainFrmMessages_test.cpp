@@ -571,36 +571,29 @@ TEST_F(FramePaneTest, TabsShowTheirDocumentTitleAndMenuButtonsTheirText) {
 
 using kavel_frame_fakes::ScratchUserSettings;
 
-TEST(FrameFirstRunTest, TheFirstRunFloatsTheToolPaneBesideTheFrameHidden) {
+// On a first run as on any other the tool pane is docked at the right, hidden until a note
+// shows it (a returning run's saved layout may then move it): it never floats over the menus.
+TEST(FrameFirstRunTest, TheToolPaneIsDockedAtTheRightHiddenOnAFirstRunToo) {
     ScratchUserSettings scratch;
-    struct {
-        QVariant firstRunDone;
-        bool floated;
-    } cases[] = {{QVariant(), true}, {0, true}, {1, false}};
-    for (const auto& c : cases) {
+    const QVariant cases[] = {QVariant(), 0, 1};
+    for (const QVariant& firstRunDone : cases) {
         {
             QSettings settings;
             settings.remove(QStringLiteral("General/IsFirstRun"));
-            if (c.firstRunDone.isValid())
-                settings.setValue(QStringLiteral("General/IsFirstRun"), c.firstRunDone);
+            if (firstRunDone.isValid())
+                settings.setValue(QStringLiteral("General/IsFirstRun"), firstRunDone);
         }
         FakeParts parts;
         std::unique_ptr<CMainFrame> frame = MakeFrame(parts);
         ASSERT_NE(parts.pane, nullptr);
-        SCOPED_TRACE(c.firstRunDone.toString().toStdString());
-        EXPECT_EQ(parts.pane->isFloating(), c.floated);
+        SCOPED_TRACE(firstRunDone.toString().toStdString());
+        EXPECT_FALSE(parts.pane->isFloating());
         EXPECT_FALSE(parts.pane->isVisible());
-        if (c.floated) {
-            const QRect at = parts.pane->geometry();
-            EXPECT_EQ(at.topLeft(), frame->geometry().topLeft() + QPoint(340, 130));
-            EXPECT_EQ(at.size(), QSize(215, 446));
-        } else {
-            EXPECT_EQ(frame->dockWidgetArea(parts.pane), Qt::RightDockWidgetArea);
-        }
-        // Shown later, the pane comes up where the first run put it.
+        EXPECT_EQ(frame->dockWidgetArea(parts.pane), Qt::RightDockWidgetArea);
         frame->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         EXPECT_FALSE(parts.pane->isVisible());
+        EXPECT_FALSE(parts.pane->isFloating());
     }
 }
 
