@@ -3,8 +3,10 @@
 # the packages, the locale, the build folder), the formatting check over every tracked C++ file,
 # then for each preset: the build of what the tests run, the tests on a private D-Bus session
 # with an unlocked Secret Service for the keychain tests, and the skip check: a test may skip
-# only for a reason scripts/allowed_skips.txt names. The default preset runs each test on its
-# own, and every test program once more as a whole with --gtest_shuffle. The sanitizer presets
+# only for a reason scripts/allowed_skips.txt names. The default preset runs every test program
+# whole with --gtest_shuffle, and the tests of the programs scripts/alone_tests.txt names also
+# each on its own (KAVEL_ALONE=all: every program's, a longer run that finds a test that passes
+# only after others of its program). The sanitizer presets
 # run every test program whole and shuffled (and every test that is not a GoogleTest test), so
 # that every test still runs under the sanitizer without a sanitized start of its own: a start
 # costs about a tenth of a processor second there, over three thousand tests half the step. The
@@ -14,11 +16,12 @@
 # fails (a preset whose build failed runs no tests).
 #
 # It prints one line a step and, for a failure, what failed with its output; the whole output
-# goes to the log build/test.log. The last line counts the tests (inside a whole-program run of
-# a sanitizer preset, each test it ran) and the other steps: "N passed, N failed"; the script
+# goes to the log build/test.log. The last line counts the tests (inside a whole-program run,
+# each test it ran) and the other steps: "N passed, N failed"; the script
 # fails when anything failed.
 # KAVEL_PRESET=default (or asan, tsan) builds and tests that one preset only, for a quicker look;
-# KAVEL_JOBS sets the parallel jobs (default: every processor).
+# KAVEL_JOBS sets the parallel jobs of the build (default: every processor), KAVEL_TEST_JOBS those
+# of the tests (default: twice KAVEL_JOBS, the tsan preset's KAVEL_JOBS); KAVEL_ALONE=all is above.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -47,6 +50,10 @@ if [ "${1:-}" = --with-keyring ]; then
 fi
 
 jobs=${KAVEL_JOBS:-$(nproc)}
+# The tests wait on files being written, child processes and timers more than they compute: twice
+# as many at a time as there are processors keep the processors busy (the tsan preset's: see
+# run_tests).
+test_jobs=${KAVEL_TEST_JOBS:-$((2 * jobs))}
 presets=(default asan tsan)
 [ -z "${KAVEL_PRESET:-}" ] || presets=("$KAVEL_PRESET")
 first_dir=build
@@ -118,7 +125,9 @@ check_format() {
   mapfile -t files < <(cxx_files)
   local out=$root/$first_dir/format.out
   echo "=== format: clang-format --dry-run -Werror (${#files[@]} files)" >>"$log"
-  clang-format --dry-run -Werror "${files[@]}" >"$out" 2>&1 || status=$?
+  # Two at a time: one clang-format over every file would leave the other processors idle.
+  printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 100 clang-format --dry-run -Werror \
+    >"$out" 2>&1 || status=$?
   cat "$out" >>"$log"
   if [ "$status" -ne 0 ]; then
     echo "format: these files need clang-format -i:"
@@ -163,14 +172,25 @@ build_preset() {
 output_size=$((64 * 1024 * 1024))
 run_tests() {
   local preset=$1 dir=$2 start=$SECONDS status=0 junit=$root/$2/junit.xml summary counts
-  local chosen=() mode=()
+  local chosen=() mode=() run_jobs=$test_jobs
+  # Under ThreadSanitizer the threads tests run several times slower and wait on one another
+  # with time-outs: one a processor.
+  [ "$preset" != tsan ] || run_jobs=$jobs
   rm -f "$junit"
+  mode=(whole)
   if [ "$preset" != default ]; then
-    mode=(whole)
     chosen=(-R "$(python3 "$root/scripts/test_report.py" whole "$dir")") || chosen=(-R '^$')
+  elif [ "${KAVEL_ALONE:-}" != all ]; then
+    local plan=$root/$dir/test_plan.txt
+    if python3 "$root/scripts/test_report.py" plan "$dir" "$root/scripts/alone_tests.txt" \
+      "$plan" >>"$log" 2>&1; then
+      chosen=(-I "$plan")
+    else
+      chosen=(-R '^$')
+    fi
   fi
   logged "$preset tests" dbus-run-session -- bash "$root/scripts/test.sh" --with-keyring \
-    ctest --preset "$preset" -j "$jobs" --output-junit "$junit" "${chosen[@]}" \
+    ctest --preset "$preset" -j "$run_jobs" --output-junit "$junit" "${chosen[@]}" \
     --test-output-size-passed "$output_size" --test-output-size-failed "$output_size" ||
     status=$?
   if [ ! -f "$junit" ]; then

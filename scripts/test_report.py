@@ -13,6 +13,12 @@ test_report.py whole BUILD_DIR
     Prints a ctest name pattern (for -R) of every test of the build but the single GoogleTest
     tests (a command with --gtest_filter): the whole-program runs and every other test.
 
+test_report.py plan BUILD_DIR ALONE_LIST OUT_FILE
+    Writes the test numbers of the default preset's run to OUT_FILE, for ctest -I (a name
+    pattern of over a thousand tests is too long for ctest): every test of the build but the
+    single GoogleTest tests, and the single tests of the programs ALONE_LIST names (one program
+    a line, # comments; scripts/alone_tests.txt). Prints how many of each.
+
 test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG [whole]
     Reads the JUnit file of a ctest run (--output-junit) and prints every failed test with the end
     of its output, and every skip that scripts/allowed_skips.txt does not allow: a test skips
@@ -20,7 +26,8 @@ test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG [whole]
     "file:line: Skipped" followed by the reason, Qt Test's "SKIP   :"). The last line is
     "P passed F failed S skipped D disallowed". With `whole` (a run of the whole-program runs
     without the single tests) a passed whole-program run counts the tests it ran, as GoogleTest
-    reports them, and a line before the last says so. Exits 1 when a test failed or a skip was
+    reports them, and a line before the last says so (a single test among them counts once).
+    Exits 1 when a test failed or a skip was
     not allowed.
 
 test_report.py --self-test
@@ -123,6 +130,36 @@ def whole(build_dir):
     return 0
 
 
+def plan(build_dir, alone_list, out_file):
+    """ctest -I numbers of the whole-program runs, the other tests, and the single tests of the
+    listed programs. A test's number is its place in ctest's listing."""
+    alone = set()
+    with open(alone_list, encoding="utf-8") as f:
+        for line in f:
+            line = line.partition("#")[0].strip()
+            if line:
+                alone.add(line)
+    listing = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"], check=True,
+                             capture_output=True, text=True).stdout
+    numbers = []
+    singles = others = 0
+    for number, test in enumerate(json.loads(listing).get("tests", []), start=1):
+        command = test.get("command", [])
+        if not any(word.startswith("--gtest_filter=") for word in command):
+            others += 1
+        elif command and os.path.basename(command[0]) in alone:
+            singles += 1
+        else:
+            continue
+        numbers.append(str(number))
+    with open(out_file, "w", encoding="utf-8") as out:
+        # Start, end and stride 0: only the numbers that follow.
+        out.write("0,0,0," + ",".join(numbers) + "\n")
+    print(f"{others} whole-program runs and other tests, {singles} single tests of "
+          f"{len(alone)} programs")
+    return 0
+
+
 def read_allowed(path):
     """(test name pattern, reason) pairs; '*' in a name matches any text."""
     allowed = []
@@ -176,7 +213,9 @@ def results(junit, allowed_file, log, mode=None):
             continue
         reasons = skip_reasons(case, output)
         # The program's own summary is its last (a test may run the program again in a child).
-        ran = list(GTEST_RAN.finditer(output))[-1:] if mode == "whole" else []
+        # A single GoogleTest test (ctest runs it with a filter) counts once.
+        single = "Note: Google Test filter = " in output
+        ran = list(GTEST_RAN.finditer(output))[-1:] if mode == "whole" and not single else []
         ran = ran[0] if ran else None
         if case.find("skipped") is not None:
             skipped += 1
@@ -239,6 +278,12 @@ def self_test():
          ['SKIPPED p_tests_shuffled (ZipTest.NeedsZip): "no zip program"',
           "1 programs passed with 12 tests, counted one by one; 1 other tests passed"],
          ["FileTest"]),
+        ("single tests beside whole-program runs",
+         [case("p_tests_shuffled", whole_run),
+          case("FileTest.Copies", "Note: Google Test filter = FileTest.Copies\n"
+               "[==========] 1 test from 1 test suite ran. (1 ms total)\n[  PASSED  ] 1 test.\n")],
+         "whole", 1, "11 passed 0 failed 2 skipped 1 disallowed",
+         ["1 programs passed with 12 tests, counted one by one; 1 other tests passed"], []),
         ("a run stopped by the sanitizer", [case("q_tests_shuffled", stopped, failed=True)],
          "whole", 1, "0 passed 1 failed 0 skipped 0 disallowed",
          ["FAILED q_tests_shuffled", "[ STOPPED  ] Bad.Read"], []),
@@ -288,6 +333,8 @@ def main(argv):
         return targets(*argv[2:])
     if argv[1:] == ["--self-test"]:
         return self_test()
+    if len(argv) == 5 and argv[1] == "plan":
+        return plan(*argv[2:])
     if len(argv) == 3 and argv[1] == "whole":
         return whole(argv[2])
     if len(argv) in (5, 6) and argv[1] == "results" and argv[5:] in ([], ["whole"]):
