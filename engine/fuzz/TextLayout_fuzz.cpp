@@ -204,14 +204,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return made;
     }();
     static uint8_t pixels[64 * 64 * 4];
-    static Orvi::Bitmap* bitmap = [] {
-        auto* made = new Orvi::Bitmap;
-        if (!made->Construct(pixels, 64, 64, 64 * 4, Orvi::Bitmap::FORMAT_ARGB32, true, false) ||
-            !view->SetBitmap(made))
+    // A static object, not a pointer: a pointer nothing reads again may be optimised away, and
+    // the leak check would then find the bitmap unreachable.
+    static Orvi::Bitmap bitmap;
+    static const bool bitmapSet = [] {
+        if (!bitmap.Construct(pixels, 64, 64, 64 * 4, Orvi::Bitmap::FORMAT_ARGB32, true, false) ||
+            !view->SetBitmap(&bitmap))
             std::abort();
-        return made;
+        return true;
     }();
-    (void)bitmap;
+    (void)bitmapSet;
     Orvi::TextDrawing* drawing = view->GetTextDrawing();
     view->SetObjectText(&box);
     const bool measured = view->Measure(h.width, h.options & 1);
