@@ -50,6 +50,12 @@ QString Printable(const QString& name) {
     return shown;
 }
 
+QString DiskFullText() {
+    return QCoreApplication::translate("Kavel",
+                                       "The disk that holds the library database is full: the "
+                                       "rows of these notes could not be written.");
+}
+
 QString RefreshErrorText(uint32_t error) {
     switch (error) {
         case Orvi::ErrorCodes::E_FILE_CAN_NOT_OPEN:
@@ -158,6 +164,7 @@ bool CDBSyncManager::StartRefresh() {
     m_pRefresh->init(m_pListener.get());
     m_failedNames.clear();
     m_badNames.clear();
+    m_diskFull = false;
     m_outcome = Outcome::None;
     m_refreshError = 0;
     m_bRunning.store(1);
@@ -257,7 +264,7 @@ void CDBSyncManager::ShowResult() {
             ORVI_LOG(0, kLogPrefix, "RunRefresh() the library rows cannot be read (%u)",
                      static_cast<unsigned>(m_refreshError));
             CDatabaseError dialog(owner);
-            dialog.m_strMessage = RefreshErrorText(m_refreshError);
+            dialog.m_strMessage = m_diskFull ? DiskFullText() : RefreshErrorText(m_refreshError);
             dialog.DoModal();
             return;
         }
@@ -281,6 +288,11 @@ void CDBSyncManager::ShowResult() {
              static_cast<int>(m_failedNames.size()));
     CDatabaseError dialog(owner);
     dialog.m_strMessage = JoinFailedNames(m_failedNames);
+    // The cause, said once above the names, when it was a full disk.
+    if (m_diskFull) {
+        ORVI_LOG(0, kLogPrefix, "RunRefresh() the disk under the library database is full");
+        dialog.m_strMessage = DiskFullText() + QStringLiteral("\n\n") + dialog.m_strMessage;
+    }
     dialog.DoModal();
 }
 
@@ -320,6 +332,7 @@ int CDBSyncManager::SyncDBThreadProc(CDBSyncManager* manager) {
     refresh.removeLocalFileList();
     for (const std::string& name : refresh.failList())
         manager->m_failedNames.append(QString::fromStdString(name));
+    manager->m_diskFull = refresh.diskWasFull();
     for (const std::string& name : refresh.badNameList())
         manager->m_badNames.append(QString::fromUtf8(name.data(), qsizetype(name.size())));
     refresh.removeFailList();

@@ -117,6 +117,8 @@ private:
     std::unique_ptr<ControlCore::RefreshQt> m_pRefresh;
     QStringList m_failedNames;
     QStringList m_badNames;
+    // A row write of the last refresh failed for a full disk.
+    bool m_diskFull = false;
     std::unique_ptr<CLoadingAniDlg> m_pLoadingDlg;
 
     // Started with the first refresh and kept ready for the next one, so that a refresh does

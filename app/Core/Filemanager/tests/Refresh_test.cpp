@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DbManager/DbAccess.h"
 #include "DbManager/DbManager.h"
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
@@ -295,6 +296,35 @@ TEST_F(RefreshTest, NotesWhoseNamesAreNoUtf8TextAreNamedApart) {
     EXPECT_EQ(FileRow(data() + "/Ann\xE9" + "e"), "");
     refresh.removeFailList();
     EXPECT_TRUE(refresh.badNameList().empty());
+}
+
+// A full disk under the database (SQLite's own SQLITE_FULL, met when the database may grow no
+// more): the notes whose rows could not be written are named as before, the rows already there
+// stay, and the refresh tells that the disk was full; once there is room, the next refresh
+// writes them and tells nothing.
+TEST_F(RefreshTest, AFullDiskIsToldAsTheCauseOfTheRowsNotWritten) {
+    const std::string old = Note(data() + "/old.kvx", MakeContent(1));
+    RefreshAll();
+    ASSERT_NE(FileRow(old), "");
+    std::vector<std::string> added;
+    for (int i = 0; i < 40; ++i)
+        added.push_back(Note(data() + "/new " + std::to_string(100 + i) + ".kvx", MakeContent(8)));
+    sqlite3* db = DbManager::openDatabase().handle();
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    ControlCore::Refresh refresh;
+    ASSERT_TRUE(refresh.init(&listener_));
+    LibraryWalk::walk(data(), [&](const std::string& path) { refresh.addLocalFile(path); });
+    refresh.refresh(data());
+    EXPECT_FALSE(refresh.failList().empty());
+    EXPECT_TRUE(refresh.diskWasFull());
+    EXPECT_NE(FileRow(old), "");
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    refresh.removeFailList();
+    EXPECT_TRUE(refresh.refresh(data()));
+    EXPECT_TRUE(refresh.failList().empty());
+    EXPECT_FALSE(refresh.diskWasFull());
+    for (const std::string& path : added) EXPECT_NE(FileRow(path), "") << path;
 }
 
 TEST_F(RefreshTest, UnreadableNotesLoseTheirRowsAndAreNamed) {

@@ -139,6 +139,11 @@ void closeThreadConnection();
 // it is opened afresh.
 void releaseThreadConnection();
 
+// How many database operations have failed so far because the disk (or the database) was full
+// (SQLite's SQLITE_FULL), in the whole process: a caller compares the count before and after its
+// work to tell that cause to the user.
+uint64_t fullDiskFailures();
+
 // Always true: kept for callers that ask before and after database calls.
 bool isAvailable();
 

@@ -66,6 +66,9 @@ public:
     // The file names (as they are on disk) of the notes the last refresh left out because their
     // paths are no UTF-8 text; emptied with the fail list.
     const std::vector<std::string>& badNameList() const { return m_badNameList; }
+    // Whether a row write of the last refresh failed because the disk under the database was
+    // full (the cause of its fail list's unwritten items).
+    bool diskWasFull() const { return m_diskFull; }
     const std::vector<std::string>& localFileList() const;
 
     // Asks a running refresh to stop before its next item (from any thread); the next refresh
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<Body> m_body;
     std::vector<std::string> m_failList;
     std::vector<std::string> m_badNameList;
+    bool m_diskFull = false;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stop{false};
 

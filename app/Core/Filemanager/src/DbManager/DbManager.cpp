@@ -12,6 +12,7 @@
 #include "DbManager/DbAccess.h"
 #include "DbManager/DbOperation.h"
 #include "LibraryContext/LibraryContext.h"
+#include "SQLiteDBHelper/SQLiteDBHelper.h"
 #include "orvi/Fail.h"
 #include "orvi/String.h"
 
@@ -103,6 +104,10 @@ std::string defaultDatabasePath() {
 
 void setDatabasePath(const std::string& path) {
     LibraryContext::current().setDatabasePath(path);
+}
+
+uint64_t fullDiskFailures() {
+    return fullDiskFailureCount();
 }
 
 std::string databasePath() {

@@ -299,6 +299,13 @@ bool RefreshRun::run(const std::string& folder) {
 
     self.m_failList.clear();
     self.m_badNameList.clear();
+    self.m_diskFull = false;
+    const uint64_t fullBefore = DbManager::fullDiskFailures();
+    struct FullDiskSeen {
+        Refresh& self;
+        uint64_t before;
+        ~FullDiskSeen() { self.m_diskFull = DbManager::fullDiskFailures() != before; }
+    } fullDiskSeen{self, fullBefore};
     const std::vector<std::string>& local = body.localFiles;
     if (local.empty() && rows.empty()) {
         ORVI_LOG(1, kLogPrefix, "if there is no file, return");

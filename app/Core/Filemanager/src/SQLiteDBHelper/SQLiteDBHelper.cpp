@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +132,8 @@ void MakeFolder(const std::filesystem::path& folder) {
 }
 
 thread_local int t_statementsBeforeFailure = 0;
+// Failures for a full disk, counted where every SQLite failure becomes an exception.
+std::atomic<uint64_t> g_fullDiskFailures{0};
 
 // Counts a statement against the armed failure; true for the one that is to fail.
 bool InjectedFailure() {
@@ -302,11 +305,16 @@ const char* sqliteCodeName(int code) {
     return "UNKNOWN_ERROR";
 }
 
+uint64_t fullDiskFailureCount() {
+    return g_fullDiskFailures.load(std::memory_order_relaxed);
+}
+
 SQLiteException::SQLiteException(int code, const char* detail, uint32_t orviCode)
     : m_code(code),
       m_orviCode(orviCode
                      ? orviCode
                      : (code == kLayerErrorCode ? Error::E_INVALID_STATE : DefaultOrviCode(code))) {
+    if ((code & 0xff) == SQLITE_FULL) g_fullDiskFailures.fetch_add(1, std::memory_order_relaxed);
     m_message = sqliteCodeName(code);
     m_message += '[';
     m_message += std::to_string(code);

@@ -23,6 +23,9 @@ constexpr int kLayerErrorCode = 1000;
 // "UNKNOWN_ERROR" for anything else.
 const char* sqliteCodeName(int code);
 
+// How many SQLite failures for a full disk (SQLITE_FULL) the process has met.
+uint64_t fullDiskFailureCount();
+
 class SQLiteException {
 public:
     // The message reads "<code name>[<code>]: <detail>". orviCode is the last-error code that the
