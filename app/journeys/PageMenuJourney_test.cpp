@@ -52,6 +52,49 @@ TEST(PageMenuJourney, EveryEntryIsOfferedAsItCanBeDone) {
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
+TEST(PageMenuJourney, ABackgroundChosenFromThePageMenuIsKeptAfterASaveAndARestart) {
+    Journey journey;
+    journey.passFirstStart();
+    Control canvas = journey.newNote();
+    const Image before = journey.waitStill(canvas.rect);
+    const Control menu = OpenPageMenu(journey, canvas);
+    journey.click(*menu.item("Background"), menu);
+    const Control dialog = journey.waitModal();
+    journey.save("background-dialog");
+    // The built-in backgrounds: the second picture of the dialog's list.
+    const Control list = journey.waitControl(
+        [&](const Control& c) {
+            return c.window == dialog.id && c.name == "BackgroundList" && c.items.size() > 2;
+        },
+        "the background pictures");
+    journey.click(list.items[1], list);
+    journey.save("background-picked");
+    journey.clickButton("OK", dialog.id);
+    journey.waitWindowGone(dialog.title);
+    const Image after = journey.waitStill(canvas.rect);
+    EXPECT_GT(after.countDifferent(before), canvas.rect.w * canvas.rect.h / 4);
+    // A colour of the chosen picture, at the middle of the page, which the plain page lacks.
+    const uint32_t backgroundColour = after.at(after.width / 2, after.height / 2);
+    ASSERT_FALSE(kavel_test::SameColour(backgroundColour, 0xFFFFFF, 12));
+    journey.key("ctrl+s");
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+
+    journey.startReturning();
+    const auto names = journey.query("SELECT name FROM Files WHERE IsFolder = 0");
+    ASSERT_EQ(names.size(), 1u);
+    std::string name = names[0][0];
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".kvx") name.resize(name.size() - 4);
+    canvas = journey.openNote(name);
+    // The window's panes may lie otherwise after the restart: the page is judged by its colours.
+    const Image reopened = journey.waitStill(canvas.rect);
+    const int share = after.countColour(backgroundColour, 12) * 1000 / (after.width * after.height);
+    const int shareAgain =
+        reopened.countColour(backgroundColour, 12) * 1000 / (reopened.width * reopened.height);
+    EXPECT_GT(shareAgain, share / 2) << share;
+    EXPECT_EQ(before.countColour(backgroundColour, 12), 0);
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
 TEST(PageMenuJourney, ShowGridDrawsTheGridAndDeletePageDeletesThePage) {
     Journey journey;
     journey.passFirstStart();
