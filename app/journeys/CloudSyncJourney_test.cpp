@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -229,7 +230,9 @@ TEST_F(CloudSyncJourney, AServerThatDoesNotAnswerLeavesTheWindowAnswering) {
     journey.key("Escape");
     EXPECT_TRUE(StatusSays(*journey.tree(), kInProgress));
     EXPECT_NE(WaitWord(journey, 90000).find(kFailed), std::string::npos);
-    EXPECT_EQ(journey.exitProgram(), 0);
+    // Ended as a desktop's log-out ends it.
+    ASSERT_TRUE(journey.program().signal(SIGTERM));
+    EXPECT_EQ(journey.waitExit(), 0);
     EXPECT_TRUE(fs::is_directory(journey.libraryFolder() + "/Work"));
 }
 
