@@ -1,0 +1,94 @@
+// Names in the library and in an export's folder as a user meets them: a folder named with
+// place markers and percent signs shows its name and its count as they are, and a link under an
+// exported note's name is asked about and replaced, never written through.
+
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <filesystem>
+#include <string>
+
+#include "kavel_test/Files.h"
+#include "kavel_test/Journey.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using kavel_test::Control;
+using kavel_test::Item;
+using kavel_test::Journey;
+using kavel_test::Tree;
+
+// The blank note the program installs beside itself.
+std::string BlankNote() {
+    return std::string(KAVEL_BINARY_DIR) +
+           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
+}
+
+// A folder "Trip%1" holding two notes and a folder "50%%" holding one, copied in while the
+// program is closed: the folder tree names them "Trip%1 (2)" and "50%% (1)".
+TEST(LibraryNamesJourney, AFolderNamedWithPlaceMarkersShowsItsNameAndCount) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
+    fs::create_directories(library + "/Trip%1");
+    fs::create_directories(library + "/50%%");
+    fs::copy_file(BlankNote(), library + "/Trip%1/a%2.kvx");
+    fs::copy_file(BlankNote(), library + "/Trip%1/b.kvx");
+    fs::copy_file(BlankNote(), library + "/50%%/c.kvx");
+    journey.startReturning();
+    const Control folders = journey.waitControl(
+        [](const Control& c) {
+            return c.className == "CFolderTreeCtrl" && c.item("Trip%1 (2)") != nullptr &&
+                   c.item("50%% (1)") != nullptr;
+        },
+        "the folders \"Trip%1 (2)\" and \"50%% (1)\" in the folder tree");
+    EXPECT_EQ(folders.item("Trip2 (%2)"), nullptr);
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+// File > Export > Google Drive with a dangling link in the drive's folder under the note's name:
+// the program asks whether to replace it, and Yes puts the note there in the link's place;
+// nothing is written where the link points.
+TEST(LibraryNamesJourney, ExportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    const std::string home = journey.profile().home();
+    const std::string drive = home + "/Drive";
+    fs::create_directories(drive);
+    fs::create_directories(home + "/outside");
+    fs::create_symlink(home + "/outside/elsewhere.kvx", drive + "/Trip.kvx");
+    fs::copy_file(BlankNote(), journey.profile().dataFolder() + "/Kavel_Data/Trip.kvx");
+    {
+        QSettings settings(QString::fromStdString(journey.profile().settingsFile()),
+                           QSettings::IniFormat);
+        settings.setValue(QStringLiteral("CloudDrive/LocalFolder"), QString::fromStdString(drive));
+    }
+    journey.startReturning();
+    const Control folders = journey.waitControl(
+        [](const Control& c) {
+            const Item* note = c.className == "CFolderTreeCtrl" ? c.item("Trip") : nullptr;
+            return note && !note->rect.empty();
+        },
+        "the note \"Trip\" in the folder tree");
+    journey.click(*folders.item("Trip"), folders);
+    journey.menu({"File", "Export", "Google Drive"});
+    // The save dialog suggests the note's name in the drive's folder.
+    journey.waitWindow("Export");
+    journey.key("Return");
+    const std::string asked = journey.answer("Yes");
+    EXPECT_NE(asked.find("Trip.kvx"), std::string::npos) << asked;
+    journey.waitFor(
+        [&](const Tree&) {
+            return !fs::is_symlink(drive + "/Trip.kvx") && fs::is_regular_file(drive + "/Trip.kvx");
+        },
+        "the exported note in the link's place");
+    EXPECT_EQ(kavel_test::ReadBytes(drive + "/Trip.kvx"), kavel_test::ReadBytes(BlankNote()));
+    EXPECT_FALSE(fs::exists(home + "/outside/elsewhere.kvx"));
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+}  // namespace
