@@ -32,6 +32,7 @@
 #include "HelpDlg/HelpAbout.h"
 #include "Note/AddPageType.h"
 #include "Note/PageIndexDlg.h"
+#include "Note/PresetListDialog.h"
 #include "Note/TagDlg.h"
 #include "Note/ZoomTo.h"
 #include "Object/ObjectClipartShapeSelectDlg.h"
@@ -248,6 +249,7 @@ const FitDialogCase kFitDialogs[] = {
     {"the page type", [] { return std::make_unique<CAddPageType>(); }},
     {"the page index", [] { return std::make_unique<CPageIndexDlg>(); }},
     {"the note's tags", [] { return std::make_unique<CTagDlg>(); }},
+    {"the preset list", [] { return std::make_unique<CPresetListDialog>(); }},
 };
 
 void PrintTo(const FitDialogCase& dialog, std::ostream* out) {
@@ -264,7 +266,10 @@ TEST_P(DialogTextFitTest, EveryTextShowsWhole) {
     dialog->show();
     QCoreApplication::processEvents();
     ASSERT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(dialog->windowTitle().isEmpty());
+    // A window with a title bar has a title.
+    if (!(dialog->windowFlags() & Qt::FramelessWindowHint) && dialog->windowType() != Qt::Popup) {
+        EXPECT_FALSE(dialog->windowTitle().isEmpty());
+    }
     const std::vector<std::string> cut = FitCutTexts(dialog.get());
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
     // Showing it again lays it out again, with the same result.
