@@ -1139,6 +1139,13 @@ CKavelDialog::~CKavelDialog() {
 }
 
 void CKavelDialog::showEvent(QShowEvent* event) {
+    // A dialog that makes its controls as it is shown made them after Qt showed its children:
+    // they show now, unless the dialog hid them on purpose.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && child->isHidden() &&
+            !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
     // Each dialog has laid itself out by now; its texts get the room they need.
     FitWindowTexts(this);
     QDialog::showEvent(event);

@@ -28,6 +28,37 @@ int RunModalWith(CKavelDialog& box, std::function<void()> action) {
     return box.DoModal();
 }
 
+// A dialog that makes its controls while it is being shown, as several of the program's do.
+class ControlsOnShow : public CKavelDialog {
+public:
+    ControlsOnShow() : CKavelDialog(0) {}
+    QPushButton* made = nullptr;
+    QPushButton* hidden = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        if (made == nullptr) {
+            made = new QPushButton(QStringLiteral("OK"), this);
+            hidden = new QPushButton(QStringLiteral("Later"), this);
+            hidden->hide();
+        }
+        CKavelDialog::showEvent(event);
+    }
+};
+
+TEST_F(KavelDialogTest, ControlsMadeAsTheDialogShowsAreShownUnlessHidden) {
+    ControlsOnShow dialog;
+    dialog.show();
+    ASSERT_NE(dialog.made, nullptr);
+    EXPECT_TRUE(dialog.made->isVisible());
+    EXPECT_FALSE(dialog.hidden->isVisible());
+    // Shown again, a control the dialog hid meanwhile stays hidden.
+    dialog.made->hide();
+    dialog.hide();
+    dialog.show();
+    EXPECT_FALSE(dialog.made->isVisible());
+}
+
 TEST_F(KavelDialogTest, TheCaptionIsTheOffscreenTitleBar) {
     EXPECT_EQ(CaptionHeight, 24);
 }
