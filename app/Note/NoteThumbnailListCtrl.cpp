@@ -484,7 +484,7 @@ int CNoteThumbnailListCtrl::StartLoading(bool thread) {
     m_nextArrival = 0;
     if (!thread) {
         // At once, on this thread, every page.
-        for (int i = 0; i < pages; ++i) StorePicture(i, CapturePage(i, kThumbLockedScale));
+        for (int i = 0; i < pages; ++i) StorePicture(i, CapturePage(i, kThumbLockedScale, true));
         emit loadingFinished();
         return 1;
     }
@@ -549,7 +549,7 @@ void CNoteThumbnailListCtrl::ProcessArrivals() {
             StorePicture(a.page, std::move(a.image));
             continue;
         }
-        StorePicture(a.page, CapturePage(a.page, a.scale));
+        StorePicture(a.page, CapturePage(a.page, a.scale, a.scale == kThumbLockedScale));
         if (m_nextArrival < m_arrivals.size()) {
             // One capture a turn of the event loop.
             m_processScheduled = true;
@@ -566,7 +566,7 @@ void CNoteThumbnailListCtrl::ProcessArrivals() {
     }
 }
 
-QImage CNoteThumbnailListCtrl::CapturePage(int page, float scale) {
+QImage CNoteThumbnailListCtrl::CapturePage(int page, float scale, bool savePage) {
     if (m_document == nullptr) return QImage();
     ControlCore::NoteHelper* note = m_document->GetNoteHelper();
     if (note == nullptr || !note->isConstructed()) return QImage();
@@ -580,6 +580,9 @@ QImage CNoteThumbnailListCtrl::CapturePage(int page, float scale) {
     }
     Orvi::Bitmap* bitmap = m_capture->capturePage(scale);
     QImage small = bitmap != nullptr ? MakeSmallThumbnail(bitmap, m_landscape) : QImage();
+    // The capture loop hands every capture on to the page's library row (which stays unwritten
+    // while the note is locked).
+    if (savePage && bitmap != nullptr) note->savePageInfo(page, nullptr, bitmap);
     m_capture->destroyBitmap(bitmap);
     return small;
 }
@@ -802,6 +805,13 @@ int CNoteThumbnailListCtrl::DropIndexAt(QPoint at) const {
     return viewport()->rect().contains(at) ? count : -1;
 }
 
+int CNoteThumbnailListCtrl::LastVisibleItem() const {
+    const QRect client = viewport()->rect();
+    for (int i = m_model->rowCount() - 1; i >= 0; --i)
+        if (visualRect(m_model->index(i, 0)).intersects(client)) return i;
+    return -1;
+}
+
 void CNoteThumbnailListCtrl::OnPageDragOver(QPoint at) {
     const QModelIndex index = indexAt(at);
     const int count = m_model->rowCount();
@@ -811,8 +821,14 @@ void CNoteThumbnailListCtrl::OnPageDragOver(QPoint at) {
         const int y = item.top() + s.topInset + s.extraTopInset + 2;
         m_cursor->ShowAt(x, y, s.tileHeight - s.topInset - s.extraTopInset - 15);
     };
+    // Tiles per row of the grid.
+    const int columns = s.spacingX > 0 ? std::max(1, viewport()->width() / s.spacingX) : 1;
     if (!index.isValid()) {
-        if (count == 0 || !viewport()->rect().contains(at)) return;
+        if (count == 0) return;
+        // Near the grid's bottom edge the next row comes into view.
+        if (m_mode == 2 && at.y() + kThumbBandEdge > viewport()->rect().bottom())
+            ScrollItemIntoView(std::min(LastVisibleItem() + columns, count - 1));
+        if (!viewport()->rect().contains(at)) return;
         const QRect last = visualRect(m_model->index(count - 1, 0));
         if (at.x() > last.right() || at.y() > last.bottom()) {
             if (!viewport()->rect().contains(last)) {
@@ -833,6 +849,24 @@ void CNoteThumbnailListCtrl::OnPageDragOver(QPoint at) {
     }
     if (m_mode == 1 && at.x() >= r.left() + s.spacingX - 5 && index.row() + 1 < count)
         ScrollItemIntoView(index.row() + 1);
+    if (m_mode == 2) {
+        // Near a tile's top or bottom edge the row above or below comes into view.
+        const int item = index.row();
+        int target = -1;
+        if (at.y() - r.top() < kThumbBandEdge && item - columns >= 0)
+            target = item - columns;
+        else if (r.bottom() - at.y() < kThumbBandEdge)
+            target = std::min(item + columns, count - 1);
+        if (target >= 0 && target != item) {
+            const QRect wanted = visualRect(m_model->index(target, 0));
+            if (!viewport()->rect().contains(wanted)) {
+                // The tiles move: the cursor shows again on the next move.
+                m_cursor->hide();
+                ScrollItemIntoView(target);
+                return;
+            }
+        }
+    }
     showAt(r.left(), r);
 }
 

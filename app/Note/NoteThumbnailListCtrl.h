@@ -166,6 +166,8 @@ public:
     CNoteThumbnailCursor* GetCursor() const { return m_cursor; }
     // The drop insertion index for a point (viewport coordinates), -1 outside the list.
     int DropIndexAt(QPoint at) const;
+    // The highest item whose tile shows in the list (-1 for none).
+    int LastVisibleItem() const;
     // The menu the next context menu runs through (tests answer it); by default exec.
     std::function<void(class QMenu&, QPoint)> runMenu;
 
@@ -198,7 +200,8 @@ private:
     QImage DrawItem(int item) const;
     void TakeArrivals();
     void ProcessArrivals();
-    QImage CapturePage(int page, float scale);
+    // A page's small thumbnail; with savePage the capture also goes to the page's library row.
+    QImage CapturePage(int page, float scale, bool savePage);
     void StorePicture(int page, QImage image);
     intptr_t SendToFrame(int message, intptr_t wParam, intptr_t lParam);
     // The page ids of the selected pages, in item order (the add tile left out); false when a

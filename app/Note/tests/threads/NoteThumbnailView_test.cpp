@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTest>
@@ -19,10 +20,12 @@
 #include <climits>
 #include <vector>
 
+#include "DbManager/DbManager.h"
 #include "EditorTestRig.h"
 #include "FileDbOperationQt.h"
 #include "KavelMultiDocTemplate.h"
 #include "Note/NotePageInfo.h"
+#include "Note/NoteThumbnailCursor.h"
 #include "NoteHelper/NoteHelper.h"
 #include "orvi/NoteFile.h"
 
@@ -156,6 +159,71 @@ TEST_F(ThumbnailStripTest, ALockedNotesPagesAreCapturedWithoutTheLoaderThread) {
     ASSERT_TRUE(WaitLoaded(4));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(doc->GetPageThumbnailImage(i).size(), QSize(81, 113));
     EXPECT_FALSE(List()->IsLoading());
+    // The captures went to the page rows, which a locked note does not get.
+    EXPECT_EQ(DbManager::getPagesCount(path), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(
+            QFile::exists(NoteRows::makePageThumbnail(QString::fromStdString(path), i, false)))
+            << i;
+}
+
+TEST_F(ThumbnailStripTest, TheCaptureLoopGivesEveryPageItsRow) {
+    CNoteEditView* view = OpenStrip("captured.kvx", 5);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(5));
+    const std::string path = view->GetNoteHelper()->getCurrentNoteFullPath().toStdString();
+    ASSERT_LT(DbManager::getPagesCount(path), 5);
+    Document()->ClearPageThumbnails();
+    // Captured on this thread, each capture written to its page's row.
+    EXPECT_EQ(SendKavelMessage(thumbs_.data(), 1329, 0, 0), 1);
+    EXPECT_EQ(Document()->Record().loadedCount, 5);
+    EXPECT_FALSE(List()->IsLoading());
+    EXPECT_EQ(DbManager::getPagesCount(path), 5);
+}
+
+TEST_F(ThumbnailStripTest, DraggingPagesNearTheGridsEdgesScrollsIt) {
+    CNoteEditView* view = OpenStrip("grid.kvx", 60);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitLoaded(60));
+    SendKavelMessage(child_.data(), 1139, 2, 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(List()->GetMode(), 2);
+    QScrollBar* bar = List()->verticalScrollBar();
+    List()->scrollToTop();
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_GT(bar->maximum(), 0);
+    const QRect client = List()->viewport()->rect();
+    // The lowest tile wholly in view, and one of the top row.
+    int low = -1;
+    for (int i = 0; i < List()->GetItemCount(); ++i)
+        if (client.contains(List()->visualRect(List()->model()->index(i, 0)))) low = i;
+    ASSERT_GT(low, 0);
+    const QRect lowTile = List()->visualRect(List()->model()->index(low, 0));
+    // The middle of a tile moves nothing.
+    List()->OnPageDragOver(lowTile.center());
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(List()->GetCursor()->isVisible());
+    // Its bottom edge brings the next row in.
+    List()->OnPageDragOver(QPoint(lowTile.center().x(), lowTile.bottom() - 3));
+    const int down = bar->value();
+    EXPECT_GT(down, 0);
+    EXPECT_FALSE(List()->GetCursor()->isVisible());
+    // The top edge of the top row in view brings the row above back.
+    int top = -1;
+    for (int i = 0; i < List()->GetItemCount() && top < 0; ++i)
+        if (client.contains(List()->visualRect(List()->model()->index(i, 0)))) top = i;
+    ASSERT_GT(top, 0);
+    const QRect topTile = List()->visualRect(List()->model()->index(top, 0));
+    List()->OnPageDragOver(QPoint(topTile.center().x(), topTile.top() + 3));
+    EXPECT_LT(bar->value(), down);
+    // The first row has nothing above it.
+    List()->scrollToTop();
+    const QRect first = List()->visualRect(List()->model()->index(0, 0));
+    List()->OnPageDragOver(QPoint(first.center().x(), first.top() + 3));
+    EXPECT_EQ(bar->value(), 0);
+    // Over no tile at the bottom edge the grid scrolls too.
+    List()->OnPageDragOver(QPoint(client.center().x(), client.bottom() - 2));
+    EXPECT_GT(bar->value(), 0);
 }
 
 TEST_F(ThumbnailStripTest, ClosingWhileLoadingReturns) {
