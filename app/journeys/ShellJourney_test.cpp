@@ -101,8 +101,9 @@ TEST(ShellJourney, APlainStartIsQuietKeepsTheLocalDriveAndDocksTheToolbox) {
     folders = WaitFolderTreeWithANote(journey);
     journey.click(*NoteRow(folders), folders);
     journey.key("ctrl+e");
+    // The export asks for the folder the pages go to.
     const Control exporting = journey.waitModal();
-    EXPECT_NE(exporting.id, frame.id);
+    EXPECT_EQ(exporting.title.rfind("Select a folder.", 0), 0u) << exporting.title;
     journey.key("Escape");
     journey.waitFor([](const Tree& t) { return t.modal.empty(); }, "the export closed");
 
@@ -140,7 +141,9 @@ TEST(ShellJourney, TheCommandLineAnswersAndOpensTheNoteAfterItsOptions) {
     for (const auto& line : lines) {
         ASSERT_TRUE(program.start(line.args));
         EXPECT_EQ(program.wait(60000), line.code) << program.output();
-        EXPECT_EQ(program.output().rfind(line.shows, 0), 0u) << program.output();
+        // The window system may say something first (a refusal comes once Qt has read its own
+        // options).
+        EXPECT_NE(program.output().find(line.shows), std::string::npos) << program.output();
     }
     EXPECT_TRUE(journey.programWindows().empty());
 

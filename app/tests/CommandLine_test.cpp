@@ -123,7 +123,8 @@ TEST(CommandLineProgram, AnOptionItDoesNotKnowGetsTheUsageLine) {
         ASSERT_TRUE(program.start(args));
         EXPECT_EQ(program.wait(), 2) << program.output();
         const std::string out = program.output();
-        EXPECT_EQ(out.rfind("kavel: ", 0), 0u) << out;
+        // Once Qt has taken its own options (it may say something first).
+        EXPECT_NE(out.find("kavel: "), std::string::npos) << out;
         EXPECT_NE(out.find("\nUsage: kavel [-v N | --verbose] [--help] [--version] [note.kvx]\n"),
                   std::string::npos)
             << out;
