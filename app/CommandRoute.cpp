@@ -198,7 +198,10 @@ const std::vector<KavelAccelerator>& MainAccelerators() {
         {ID_FILE_EXPORT_IMAGES, {K(Qt::CTRL | Qt::Key_E)}},
         {ID_FILE_PRINT, {K(Qt::CTRL | Qt::Key_P)}},
         {ID_EDIT_UNDO, {K(Qt::CTRL | Qt::Key_Z), K(Qt::ALT | Qt::Key_Backspace)}},
-        {ID_EDIT_REDO, {K(Qt::CTRL | Qt::Key_Y), K(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace)}},
+        // Ctrl+Shift+Z as well, the desktop's other redo key.
+        {ID_EDIT_REDO,
+         {K(Qt::CTRL | Qt::Key_Y), K(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace),
+          K(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
         {ID_EDIT_CUT, {K(Qt::CTRL | Qt::Key_X)}},
         {ID_EDIT_COPY, {K(Qt::CTRL | Qt::Key_C)}},
         {ID_EDIT_PASTE, {K(Qt::CTRL | Qt::Key_V)}},

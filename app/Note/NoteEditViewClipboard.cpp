@@ -517,6 +517,14 @@ bool CNoteEditView::TranslateEditKeys(QKeyEvent* event) {
         }
         if (!ctrl) return false;
         if (shift) {
+            // Ctrl+Shift+Z redoes, as Ctrl+Y does.
+            if (key == Qt::Key_Z && !(mods & Qt::AltModifier)) {
+                if (leftHeld) return false;
+                run([note] {
+                    if (note->isRedoable()) note->redo();
+                });
+                return true;
+            }
             if (!keypad && (key == Qt::Key_Plus || key == Qt::Key_Equal))
                 run([this] { ZoomStepAroundCentre(4); });
             if (!keypad && (key == Qt::Key_Minus || key == Qt::Key_Underscore))

@@ -305,6 +305,9 @@ TEST_F(EditingTest, SideBySideNeedsASecondWindowOrGroup) {
 // ---- Scroll bars
 
 TEST_F(EditingTest, TheBarsFollowTheZoomedPageAndTheCornerNeedsBoth) {
+    // Room for the whole page at 100 % beside the library and the docked Toolbox.
+    frame_->resize(2000, 900);
+    QCoreApplication::processEvents();
     QSignalSpy laidOut(view_, &CNoteEditView::ScrollBarsLaidOut);
     SetZoom(1.0f);
     ASSERT_GT(view_->width(), note_->getCurrentPageWidth());
@@ -524,6 +527,21 @@ TEST_F(EditingTest, CtrlZWithTheLeftButtonHeldDoesNothing) {
     QTest::mouseRelease(other, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     QTest::keyClick(canvas_, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(PageObjects(), 0);
+}
+
+TEST_F(EditingTest, CtrlShiftZRedoesAsCtrlYDoes) {
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    PenStroke(canvas_, QPointF(200, 200), QPointF(400, 300));
+    ASSERT_EQ(PageObjects(), 1);
+    canvas_->setFocus();
+    for (const auto& redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                             QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+        QTest::keyClick(canvas_, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(PageObjects(), 0);
+        QTest::keyClick(canvas_, redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(PageObjects(), 1) << redo.toCombined();
+    }
 }
 
 TEST_F(EditingTest, KeysWithATextBoxAreTheEditorsBeforeTheFramesAccelerators) {

@@ -282,19 +282,4 @@ bool IsCacheFolderHeld(const std::string& folder) {
     return held;
 }
 
-bool IsCacheFolderName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
-
-bool RemoveCacheFolder(const std::string& root, const std::string& name) {
-    if (root.empty() || !IsCacheFolderName(name)) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    const std::string path = root + "/" + name;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return true;
-    if (!S_ISDIR(st.st_mode)) return ORVI_FAIL(kFail, E_INVALID_ARG);
-    if (!OrviDeleteDirectory(path.c_str())) return ORVI_FAIL(kFail, E_FILE_CAN_NOT_OPEN);
-    return true;
-}
-
 }  // namespace Orvi::Doc

@@ -97,12 +97,4 @@ bool WriteCacheSize(const std::string& cacheDir);
 // over from it; any other destination is replaced.
 bool MoveToAnotherCacheFolder(const std::string& destination, const std::string& source);
 
-// A cache folder name names one folder directly under the cache root: not empty, not "." or "..",
-// no separator.
-bool IsCacheFolderName(const std::string& name);
-
-// Removes the cache folder name under root with everything in it; a missing folder succeeds. A
-// name that would reach outside root is refused (E_INVALID_ARG) and nothing is removed.
-bool RemoveCacheFolder(const std::string& root, const std::string& name);
-
 }  // namespace Orvi::Doc

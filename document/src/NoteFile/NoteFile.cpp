@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "NoteDoc/NoteCacheFolder.h"
 #include "_Common/Common.h"
 #include "_Common/LogText.h"
 #include "_Common/NoteNames.h"

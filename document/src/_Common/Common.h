@@ -50,6 +50,14 @@ std::u16string UnitsOf(const String* text);
 bool OrviDeleteDirectory(const char* folder);
 bool OrviDeleteDirectory(const unsigned short* folder);
 
+// A cache folder name names one folder directly under the cache root: not empty, not "." or "..",
+// no separator.
+bool IsCacheFolderName(const std::string& name);
+
+// Removes the cache folder name under root with everything in it; a missing folder succeeds. A
+// name that would reach outside root is refused (E_INVALID_ARG) and nothing is removed.
+bool RemoveCacheFolder(const std::string& root, const std::string& name);
+
 // Deletes one file, logging the outcome. NULL does nothing.
 void OrviDeleteFile(const String* path);
 
