@@ -125,6 +125,8 @@ bool CKavelToolBar::Create(QWidget* parent) {
     m_newButton->Create(QString(), 0, QRect(15, 2, wNew, kButtonHeight), this, kNewCommand);
     m_newButton->SetImages(&m_newPictures.normal, &m_newPictures.pressed, &m_newPictures.hover,
                            &m_newPictures.disabled);
+    // The caption is drawn into the pictures; assistive tools read it from here.
+    m_newButton->setAccessibleName(KavelString(kNewName));
     Adopt(m_newButton);
 
     m_pNewArrowButton = new CSelectButton;
@@ -139,6 +141,7 @@ bool CKavelToolBar::Create(QWidget* parent) {
                          kSaveCommand);
     m_saveButton->SetImages(&m_savePictures.normal, &m_savePictures.pressed, &m_savePictures.hover,
                             &m_savePictures.disabled);
+    m_saveButton->setAccessibleName(KavelString(kSaveName));
     Adopt(m_saveButton);
 
     m_saveAllButton = new CMyMenuButton;
@@ -146,12 +149,14 @@ bool CKavelToolBar::Create(QWidget* parent) {
                             this, kSaveAllCommand);
     m_saveAllButton->SetImages(&m_saveAllPictures.normal, &m_saveAllPictures.pressed,
                                &m_saveAllPictures.hover, &m_saveAllPictures.disabled);
+    m_saveAllButton->setAccessibleName(KavelString(kSaveAllName));
     Adopt(m_saveAllButton);
 
     m_syncButton = new CMyMenuButton;
     m_syncButton->Create(QString(), 0, QRect(53 + wNew + wSave + wSaveAll, 2, wSync, kButtonHeight),
                          this, kSyncCommand);
     m_syncButton->SetImages(&m_syncNormal[0], &m_syncPressed, &m_syncHover[0], &m_syncPressed);
+    m_syncButton->setAccessibleName(KavelString(kSyncName));
     Adopt(m_syncButton);
 
     m_nFixedWidth = 53 + wNew + wSave + wSaveAll + wSync;

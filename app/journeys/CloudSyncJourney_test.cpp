@@ -139,7 +139,8 @@ protected:
 
 TEST_F(CloudSyncJourney, TheSyncButtonRunsToTheEndWithTheClearTokenAndThenTheKeychains) {
     Start();
-    journey.menu({"Tools", "Sync"});
+    // The tool bar's Sync button.
+    journey.clickButton("Sync");
     EXPECT_EQ(WaitStatus(journey, {kCompleted, kFailed}), kCompleted);
     EXPECT_EQ(cloud.Items().size(), 1u);
     const int first = kavel_test::RequestsWithToken(cloud, account.token);
