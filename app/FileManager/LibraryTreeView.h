@@ -37,7 +37,8 @@ public:
         // The application's commands, by the note list's ids: a new note in the folder
         // (ID_COMMON_NEWNOTE) or through the template wizard (ID_COMMON_NEWNOTE_TEMPLATE), a new
         // Scriblet memo (ID_NEW_SCRIBLET), a memo saved as a note (ID_MEMO_SAVE_AS_NOTE), the
-        // edit-cover window (ID_NOTE_EDITCOVER) and printing an open note (ID_NOTE_PRINT).
+        // edit-cover window (ID_NOTE_EDITCOVER) and printing a note (ID_NOTE_PRINT): an open one
+        // by its editor, a closed one from the library.
         std::function<void(int id, const QString& path)> command;
     };
     void SetHost(Host host) { m_host = std::move(host); }

@@ -132,9 +132,9 @@ std::unique_ptr<QMenu> CLibraryTreeView::PrepareContextMenu(const QPoint& screen
             if (open)
                 for (int id : {ID_NOTE_CUT, ID_NOTE_DELETE, ID_NOTE_RENAME, ID_OPEN_IN_NEW_TAB})
                     Enable(*menu, id, false);
-            if (locked && !open) Enable(*menu, ID_NOTE_EXPORT, false);
-            // Printing goes through the note's open window.
-            Enable(*menu, ID_NOTE_PRINT, open);
+            // A locked note's pages can be read only while it is open.
+            if (locked && !open)
+                for (int id : {ID_NOTE_PRINT, ID_NOTE_EXPORT}) Enable(*menu, id, false);
             break;
         }
         case kMenuTreeDeleted: {
@@ -279,8 +279,8 @@ void CLibraryTreeView::OnNotePrint() {
     ORVI_LOG(0, kTreeCmdLog, "OnNotePrint()");
     const QString path = getSelectedPath();
     if (path.isEmpty()) return;
-    // An open note prints from its window; the library prints no closed note.
-    if (NoteIsOpen(path) && m_host.command) m_host.command(ID_NOTE_PRINT, path);
+    // An open note prints from its window, a closed one from the library.
+    if (m_host.command) m_host.command(ID_NOTE_PRINT, path);
 }
 
 void CLibraryTreeView::OnAddFavorites() {

@@ -672,7 +672,7 @@ TEST_F(LibraryTreeEditTest, MenusByKindWithTheirGreyedItems) {
         {"favourite note",
          [&] { Select(data() + "/fav.kvx"); },
          kMenuNote,
-         {ID_NOTE_PRINT},
+         {},
          {ID_NOTE_FAVORITES}},
         {"open note",
          [&] { Select(data() + "/open.kvx"); },
@@ -766,9 +766,9 @@ TEST_F(LibraryTreeEditTest, CommandsGoToTheirReceivers) {
         {ID_FOLDER_CUT, data() + "/Work", 1158, ""},
         {ID_NOTE_FAVORITES, data() + "/Work/n.kvx", 1162, ""},
         {ID_MEMO_SAVE_AS_NOTE, scriblet() + "/memo.kvx", 0, "3458 DATA/Scriblet/memo.kvx"},
-        // Printing goes through the open note's window; a closed note prints nothing.
+        // Printing is the application's, for an open note and a closed one alike.
         {ID_NOTE_PRINT, data() + "/open.kvx", 0, "32815 DATA/open.kvx"},
-        {ID_NOTE_PRINT, data() + "/Work/n.kvx", 0, ""},
+        {ID_NOTE_PRINT, data() + "/Work/n.kvx", 0, "32815 DATA/Work/n.kvx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
