@@ -523,7 +523,13 @@ void CApplicationApp::OnTerminationSignal() {
     m_endAsked = true;
     // Kept before the windows close: a floating pane that is closed docks again.
     SaveFrameLayout();
-    closeAllWindows();
+    // The dialogs waiting for an answer close (their Cancel), then the main frame closes its note
+    // windows as Exit does (a never-saved note goes); the other windows go with the program
+    // (closing them all would stop at a pane that refuses).
+    while (QWidget* modal = activeModalWidget()) {
+        if (!modal->isVisible() || !modal->close()) break;
+    }
+    if (m_mainFrame && m_mainFrame->isVisible()) m_mainFrame->close();
     EndProgram();
 }
 
