@@ -40,6 +40,29 @@ int NoteTabs(const Tree& tree) {
     return tabs == nullptr ? 0 : static_cast<int>(tabs->items.size());
 }
 
+// The current tab's own close button (the tab bar scrolls the others away), waited for.
+Control CurrentTabCloseButton(Journey& journey) {
+    Control close;
+    journey.waitFor(
+        [&close](const Tree& t) {
+            const Control* tabs =
+                t.first([](const Control& c) { return c.className == "QTabBar"; });
+            if (tabs == nullptr) return false;
+            for (const auto& item : tabs->items) {
+                if (!item.current) continue;
+                const Control* button = t.first([&item](const Control& c) {
+                    return c.className == "CloseButton" && c.enabled && !c.rect.empty() &&
+                           item.rect.contains(c.rect.center());
+                });
+                if (button != nullptr) close = *button;
+                return button != nullptr;
+            }
+            return false;
+        },
+        "the current tab's close button");
+    return close;
+}
+
 // File > New > Note, count times: each opens a tab with its canvas.
 void NewNotes(Journey& journey, int count) {
     for (int i = 1; i <= count; ++i) {
@@ -80,15 +103,7 @@ TEST(CloseJourney, TheTabsCloseButtonClosesNewNotes) {
         const std::string what = std::to_string(count) + " notes by their tabs";
         NewNotes(journey, count);
         for (int left = count; left > 0; --left) {
-            // A close button of a tab the window shows (the tab bar scrolls the others).
-            const Control frame = journey.waitMainWindow();
-            const Control close = journey.waitControl(
-                [&frame](const Control& c) {
-                    return c.className == "CloseButton" && c.enabled && !c.rect.empty() &&
-                           frame.rect.contains({c.rect.x, c.rect.y}) &&
-                           frame.rect.contains({c.rect.x + c.rect.w - 1, c.rect.y + c.rect.h - 1});
-                },
-                "a shown tab's close button");
+            const Control close = CurrentTabCloseButton(journey);
             journey.click(close);
             journey.waitFor([left](const Tree& t) { return NoteTabs(t) == left - 1; },
                             what + ": a tab fewer");
@@ -120,9 +135,7 @@ TEST(CloseJourney, NoAtTheSaveQuestionDropsANewNoteWithAStroke) {
                     return false;
                 },
                 what + ": the tab shows the change");
-            const Control close = journey.waitControl(
-                [](const Control& c) { return c.className == "CloseButton" && c.enabled; },
-                "a tab's close button");
+            const Control close = CurrentTabCloseButton(journey);
             journey.click(close);
             const Control question = journey.waitModal();
             const std::string texts = journey.answer("No");

@@ -1,13 +1,16 @@
 #include "orvi/OrviView.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTabletEvent>
 #include <QTouchEvent>
+#include <QWindow>
 
 #include "CommandEvent/OrviCommandEvent.h"
 #include "OrviView/OrviViewImpl.h"
@@ -31,6 +34,46 @@ unsigned MouseFlags(const QMouseEvent& event) {
     return flags;
 }
 
+// Watches the window a view lies in: once it is minimised or no longer exposed (the window
+// manager hid it, the desktop was shown), the view's open strokes end, since their release may
+// never come to it.
+class WindowWatch : public QObject {
+public:
+    static constexpr const char* kName = "OrviViewWindowWatch";
+    explicit WindowWatch(OrviView& view) : QObject(&view), m_view(view) { setObjectName(kName); }
+    static WindowWatch* Of(OrviView& view) {
+        return static_cast<WindowWatch*>(
+            view.findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+    // Follows the view's window as it is now (after a showing or a move to another window).
+    void Follow() {
+        QWidget* top = m_view.window();
+        QWindow* handle = top ? top->windowHandle() : nullptr;
+        if (top == m_top.data() && handle == m_handle.data()) return;
+        if (m_top) m_top->removeEventFilter(this);
+        if (m_handle) m_handle->removeEventFilter(this);
+        m_top = top;
+        m_handle = handle;
+        if (top && top != &m_view) top->installEventFilter(this);
+        if (handle) handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool gone = (event->type() == QEvent::WindowStateChange && watched == m_top.data() &&
+                           m_top->isMinimized()) ||
+                          (event->type() == QEvent::Expose && watched == m_handle.data() &&
+                           !m_handle->isExposed());
+        if (gone && m_view.Body()) m_view.Body()->EndOpenStrokes();
+        return false;
+    }
+
+private:
+    OrviView& m_view;
+    QPointer<QWidget> m_top;
+    QPointer<QWindow> m_handle;
+};
+
 }  // namespace
 
 // Without body an operation does nothing and answers its neutral value.
@@ -44,7 +87,15 @@ OrviView::OrviView() : QWidget(nullptr) {}
 OrviView::~OrviView() = default;
 
 bool OrviView::Construct() {
-    return ORVI_CONSTRUCT_BODY(m_impl, kViewFail, this);
+    if (!ORVI_CONSTRUCT_BODY(m_impl, kViewFail, this)) return false;
+    // The program lost the focus (another program's window took over, the desktop was shown, the
+    // window minimised): a stroke's release may come to another window, so strokes end here.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive && m_impl) m_impl->EndOpenStrokes();
+            });
+    new WindowWatch(*this);
+    return true;
 }
 
 bool OrviView::Create(QWidget* parent, QRect rect) {
@@ -72,9 +123,14 @@ bool OrviView::event(QEvent* event) {
             if (m_impl) m_impl->OnTouch(*static_cast<QTouchEvent*>(event));
             event->accept();
             return true;
+        case QEvent::Show:
+            if (WindowWatch* watch = WindowWatch::Of(*this)) watch->Follow();
+            break;
         case QEvent::Hide:
-            // The window went (hidden, minimised, closed): a stroke whose release will not come
-            // here ends where it got to.
+        case QEvent::WindowDeactivate:
+            // The view hid, or its window stopped being the active one (minimised, the desktop
+            // shown, another window taking over): a stroke whose release may never come here
+            // ends where it got to.
             if (m_impl) m_impl->EndOpenStrokes();
             break;
         default:

@@ -228,8 +228,9 @@ public:
     bool OnCommand(const OrviCommandEvent& command);
     void OnSetFocus();
     void OnKillFocus(QPointF cursor);
-    // Ends the pen stroke and the mouse stroke whose release never came (the window hid, or a
-    // new press came first): each is kept, ended at its last point with its held moves.
+    // Ends the pen stroke and the mouse stroke whose release may never come (the view hid, its
+    // window was deactivated, or a new press came first): each is kept, ended at its last point
+    // with its held moves.
     void EndOpenStrokes();
     void EndOpenPenStroke();
     void SetDoubleTapZoomable(bool zoomable);

@@ -457,6 +457,42 @@ TEST(OrviViewStrokeOpen, AStrokeOpenWhenTheWindowHidesIsKeptAsOneUndoStep) {
     }
 }
 
+// A stroke still being drawn when its window is minimised, or when the program loses the focus:
+// it ends there, as one stroke of the page ended at its last point.
+TEST(OrviViewStrokeOpen, AStrokeOpenWhenTheWindowIsMinimisedEndsThere) {
+    for (const bool pen : {true, false}) {
+        SCOPED_TRACE(pen ? "pen" : "mouse");
+        ViewRig rig(QRect(0, 0, 400, 400), true, QSize(400, 400));
+        ASSERT_NO_FATAL_FAILURE(ShowForStrokes(rig, pen ? 2 : 3));
+        Orvi::PageDoc* page = rig.note.page;
+        quint64 time = 100000;
+        for (int i = 0; i <= 10; ++i) {
+            const QPointF at(20.0 + 30 * i, 200);
+            if (pen) {
+                SendPen(rig.view, i == 0 ? QEvent::TabletPress : QEvent::TabletMove, at, 0.5,
+                        Qt::LeftButton, time += 1000);
+            } else {
+                QMouseEvent e(i == 0 ? QEvent::MouseButtonPress : QEvent::MouseMove, at,
+                              rig.view.mapToGlobal(at), i == 0 ? Qt::LeftButton : Qt::NoButton,
+                              Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(&rig.view, &e);
+            }
+        }
+        ASSERT_EQ(page->GetObjectCount(true), 0);
+        rig.parent.setWindowState(Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page->GetObjectCount(true), 1);
+        const auto* stroke = static_cast<Orvi::ObjectStroke*>(page->GetObject(0));
+        const PointF last = stroke->GetPoint()[stroke->GetPointCount() - 1];
+        EXPECT_NEAR(last.x, 320, 1e-3);
+        EXPECT_NEAR(last.y, 200, 1e-3);
+        // A release that comes later is no stroke of its own.
+        if (pen)
+            SendPen(rig.view, QEvent::TabletRelease, {320, 200}, 0, Qt::NoButton, time += 1000);
+        EXPECT_EQ(page->GetObjectCount(true), 1);
+    }
+}
+
 // A press that comes while a stroke is open (its release was lost on the way): the open stroke
 // ends at its last point and the press begins a stroke of its own.
 TEST(OrviViewStrokeOpen, APressWhileAStrokeIsOpenEndsThatStrokeFirst) {
