@@ -284,6 +284,9 @@ QJsonObject Describe(const QWidget* widget) {
         out[QStringLiteral("value")] = slider->value();
         out[QStringLiteral("minimum")] = slider->minimum();
         out[QStringLiteral("maximum")] = slider->maximum();
+    } else if (const QVariant position = widget->property("sliderPosition"); position.isValid()) {
+        // The program's own picture slider.
+        out[QStringLiteral("value")] = position.toInt();
     } else if (const auto* progress = qobject_cast<const QProgressBar*>(widget)) {
         out[QStringLiteral("value")] = progress->value();
     } else if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {

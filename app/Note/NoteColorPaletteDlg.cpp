@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
@@ -63,15 +64,57 @@ void CNoteColorPaletteDlg::SetSliderValue(int value) {
     if (m_bShowSlider == 0) return;
     m_sliderValue = value;
     if (m_slider == nullptr) return;
-    m_slider->setValue(value);
-    m_sliderLabel->setText(QString::number(m_slider->value()));
+    m_sliderValue = ClampToSlider(value);
+    m_slider->SetPosition(m_sliderValue);
+    m_sliderLabel->setText(QString::number(m_sliderValue));
+}
+
+int CNoteColorPaletteDlg::ClampToSlider(int value) const {
+    if (m_slider == nullptr) return value;
+    return std::clamp(value, m_slider->GetMinimum(),
+                      std::max(m_slider->GetMinimum(), m_slider->GetMaximum()));
+}
+
+void CNoteColorPaletteDlg::OnSliderMoved() {
+    if (m_slider == nullptr || m_bShowSlider == 0) return;
+    const int value = m_slider->GetPosition();
+    // A press and its release on the track report the same place: one change.
+    if (value == m_sliderValue) return;
+    m_sliderValue = value;
+    m_sliderLabel->setText(QString::number(value));
+    if (m_listener != nullptr) m_listener->onSizeChanged(value);
+}
+
+bool CNoteColorPaletteDlg::event(QEvent* event) {
+    if (event->type() == CKavelMessageEvent::EventType()) {
+        auto& message = static_cast<CKavelMessageEvent&>(*event);
+        if (message.message == CNoteZoomInStatusSlider::kThumbMovedMessage ||
+            message.message == CNoteZoomInStatusSlider::kPositionMessage) {
+            // A drag of the thumb or a press on the track: the value follows the thumb.
+            OnSliderMoved();
+            message.result = 1;
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void CNoteColorPaletteDlg::Create() {
     if (m_created) return;
     m_created = true;
-    m_slider = new QSlider(Qt::Horizontal, this);
-    m_slider->setGeometry(15, 6, 125, 30);
+    // A range the wrong way round is taken as the one value.
+    const int sliderMax = m_nSliderMax < m_nSliderMin ? m_nSliderMin : m_nSliderMax;
+    m_slider = new CNoteZoomInStatusSlider();
+    m_slider->m_nThumbNormal = CNoteZoomInStatusSlider::kPopupThumbNormal;
+    m_slider->m_nThumbHover = CNoteZoomInStatusSlider::kPopupThumbHover;
+    m_slider->m_nThumbPressed = CNoteZoomInStatusSlider::kPopupThumbPressed;
+    m_slider->m_nBackRed = m_slider->m_nBackGreen = m_slider->m_nBackBlue = 255;
+    m_slider->m_nThumbWidth = 11;
+    m_slider->m_nThumbHeight = 20;
+    m_slider->m_nMin = m_nSliderMin;
+    m_slider->m_nMax = sliderMax;
+    m_slider->m_nPos = m_nSliderMin;
+    m_slider->Create(QRect(15, 6, 125, 30), this);
     m_sliderLabel = new QLabel(this);
     m_sliderLabel->setGeometry(155, 10, 30, 20);
     m_sliderLabel->setAlignment(Qt::AlignCenter);
@@ -80,17 +123,9 @@ void CNoteColorPaletteDlg::Create() {
     bold.setBold(true);
     m_sliderLabel->setFont(bold);
     if (m_bShowSlider != 0) {
-        // A range the wrong way round is taken as the one value.
-        const int max = m_nSliderMax < m_nSliderMin ? m_nSliderMin : m_nSliderMax;
-        m_slider->setRange(m_nSliderMin, max);
-        m_slider->setValue(m_sliderValue);
-        m_sliderValue = m_slider->value();
+        m_sliderValue = ClampToSlider(m_sliderValue);
+        m_slider->SetPosition(m_sliderValue);
         m_sliderLabel->setText(QString::number(m_sliderValue));
-        connect(m_slider, &QSlider::valueChanged, this, [this](int value) {
-            m_sliderValue = value;
-            m_sliderLabel->setText(QString::number(value));
-            if (m_listener != nullptr) m_listener->onSizeChanged(value);
-        });
     } else {
         m_slider->hide();
         m_sliderLabel->hide();

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QSlider>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -16,6 +15,7 @@
 
 #include "Note/ColorPalette.h"
 #include "Note/NoteColorPalette.h"
+#include "Note/NoteZoomInStatusSlider.h"
 #include "Note/PaletteColorButton.h"
 
 class CNoteColorPaletteDlg : public QWidget {
@@ -61,7 +61,7 @@ public:
     CSelectButton* GetPreviousPage() const { return m_previous; }
     CSelectButton* GetNextPage() const { return m_next; }
     QCheckBox* GetNoFill() const { return m_noFill; }
-    QSlider* GetSlider() const { return m_slider; }
+    CNoteZoomInStatusSlider* GetSlider() const { return m_slider; }
     QLabel* GetSliderLabel() const { return m_sliderLabel; }
 
     static int64_t CustomColor();
@@ -71,6 +71,7 @@ signals:
     void closed();
 
 protected:
+    bool event(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -84,6 +85,10 @@ private:
     void Report(uint32_t word);
     void FillSwatches();
     void EndEyedropper();
+    // The value kept inside the slider's range.
+    int ClampToSlider(int value) const;
+    // The slider moved: the label and the listener take its value.
+    void OnSliderMoved();
     void Close();
 
     std::array<CPaletteColorButton*, CNoteColorPalette::kSwatches> m_swatches = {};
@@ -93,7 +98,7 @@ private:
     CSelectButton* m_previous = nullptr;
     CSelectButton* m_next = nullptr;
     QCheckBox* m_noFill = nullptr;
-    QSlider* m_slider = nullptr;
+    CNoteZoomInStatusSlider* m_slider = nullptr;
     QLabel* m_sliderLabel = nullptr;
     std::unique_ptr<SpectrumListener> m_spectrumListener;
     NoteColorPaletteDlgChangeListener* m_listener = nullptr;

@@ -8,6 +8,7 @@
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/SelectButton.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteToolDlg.h"
 #include "NoteHelper/NoteHelper.h"
@@ -45,10 +46,19 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QRect& place, Qt::
     return label;
 }
 
-QSlider* MakeSlider(QWidget* parent, const QRect& place, int min, int max) {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
-    slider->setGeometry(place);
-    slider->setRange(min, max);
+// The picture slider on the panel's background.
+CNoteZoomInStatusSlider* MakeSlider(QWidget* parent, const QRect& place, int min, int max) {
+    auto* slider = new CNoteZoomInStatusSlider();
+    slider->m_nThumbNormal = CNoteZoomInStatusSlider::kPopupThumbNormal;
+    slider->m_nThumbHover = CNoteZoomInStatusSlider::kPopupThumbHover;
+    slider->m_nThumbPressed = CNoteZoomInStatusSlider::kPopupThumbPressed;
+    slider->m_nBackRed = slider->m_nBackGreen = slider->m_nBackBlue = 250;
+    slider->m_nThumbWidth = 11;
+    slider->m_nThumbHeight = 20;
+    slider->m_nMin = min;
+    slider->m_nMax = max;
+    slider->m_nPos = min;
+    slider->Create(place, parent);
     slider->setFocusPolicy(Qt::NoFocus);
     return slider;
 }
@@ -63,10 +73,10 @@ CNotePenSizeDlg::CNotePenSizeDlg(QWidget* parent) : QWidget(parent) {
     m_transparencyLabel = MakeLabel(this, KavelString(59583), QRect(0, 65, 100, 20), Qt::AlignLeft);
     m_sizeValue = MakeLabel(this, QStringLiteral("0"), QRect(135, 30, 32, 20), Qt::AlignHCenter);
     m_alphaValue = MakeLabel(this, QStringLiteral("0%"), QRect(135, 85, 32, 20), Qt::AlignHCenter);
-    m_sizeSlider->installEventFilter(this);
-    m_alphaSlider->installEventFilter(this);
-    connect(m_sizeSlider, &QSlider::valueChanged, this, &CNotePenSizeDlg::OnSizeMoved);
-    connect(m_alphaSlider, &QSlider::valueChanged, this, &CNotePenSizeDlg::OnAlphaMoved);
+    for (CNoteZoomInStatusSlider* slider : {m_sizeSlider, m_alphaSlider}) {
+        slider->installEventFilter(this);
+        slider->GetThumb()->installEventFilter(this);
+    }
     setFocusPolicy(Qt::ClickFocus);
     resize(kWidth, kHeight);
 }
@@ -101,14 +111,14 @@ void CNotePenSizeDlg::Reload() {
         maxLevel = kDefaultMaxLevel;
     }
     m_loading = true;
-    m_sizeSlider->setRange(minLevel, maxLevel);
+    m_sizeSlider->SetRange(minLevel, maxLevel, false);
     const int level = LevelOfSize(m_listener->GetCurrentPenSize(), minLevel, maxLevel);
-    m_sizeSlider->setValue(level);
+    m_sizeSlider->SetPosition(level);
     m_sizeValue->setText(QString::number(level));
     // The transparency is the drawing pen's: a marker drawn by the ink pen takes none.
     if (!HasAlpha(canvas->getDrawingPenName(name))) {
         m_alphaValue->setText(QStringLiteral("0%"));
-        m_alphaSlider->setValue(0);
+        m_alphaSlider->SetPosition(0);
         SetAlphaControlsEnabled(false);
     } else {
         int alpha = m_listener->GetCurrentPenAlpha();
@@ -116,7 +126,7 @@ void CNotePenSizeDlg::Reload() {
         m_alphaValue->setText(AlphaText(alpha));
         if (note->getReplayState() == 0) {
             SetAlphaControlsEnabled(true);
-            m_alphaSlider->setValue(alpha);
+            m_alphaSlider->SetPosition(alpha);
         }
     }
     m_loading = false;
@@ -155,14 +165,22 @@ void CNotePenSizeDlg::OnAlphaMoved(int alpha) {
     SendKavelMessage(Owner(), UM_PEN_ALPHA_CHANGED, 0, alpha, {}, 0);
 }
 
+void CNotePenSizeDlg::OnSliderMoved() {
+    // Both values go out whichever slider moved (the transparency only where it is on).
+    OnSizeMoved(m_sizeSlider->GetPosition());
+    OnAlphaMoved(m_alphaSlider->GetPosition());
+}
+
 bool CNotePenSizeDlg::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == m_sizeSlider) m_keyTarget = 0;
-        if (watched == m_alphaSlider) m_keyTarget = 1;
+        // A click anywhere in a slider, its thumb included.
+        if (watched == m_sizeSlider || watched == m_sizeSlider->GetThumb()) m_keyTarget = 0;
+        if (watched == m_alphaSlider || watched == m_alphaSlider->GetThumb()) m_keyTarget = 1;
     }
     if (event->type() == QEvent::KeyPress &&
-        (watched == m_sizeSlider || watched == m_alphaSlider)) {
+        (watched == m_sizeSlider || watched == m_alphaSlider ||
+         watched == m_sizeSlider->GetThumb() || watched == m_alphaSlider->GetThumb())) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;
     }
@@ -180,13 +198,15 @@ void CNotePenSizeDlg::keyPressEvent(QKeyEvent* event) {
     const int step = key == Qt::Key_Left ? -1 : 1;
     if (m_keyTarget == 0) {
         if (!m_sizeSlider->isEnabled()) return;
-        const int level = m_sizeSlider->value() + step;
-        if (level < m_sizeSlider->minimum() || level > m_sizeSlider->maximum()) return;
-        m_sizeSlider->setValue(level);
+        const int level = m_sizeSlider->GetPosition() + step;
+        if (level < m_sizeSlider->GetMinimum() || level > m_sizeSlider->GetMaximum()) return;
+        m_sizeSlider->SetPosition(level);
+        OnSizeMoved(level);
     } else if (m_alphaSlider->isEnabled()) {
-        const int alpha = m_alphaSlider->value() + step;
+        const int alpha = m_alphaSlider->GetPosition() + step;
         if (alpha < 0 || alpha > 255) return;
-        m_alphaSlider->setValue(alpha);
+        m_alphaSlider->SetPosition(alpha);
+        OnAlphaMoved(alpha);
     }
 }
 
@@ -195,6 +215,12 @@ bool CNotePenSizeDlg::event(QEvent* event) {
         auto& message = static_cast<CKavelMessageEvent&>(*event);
         if (message.message == CNoteToolDlg::UM_REPLAY_STATE) {
             UpdateControlStates();
+            message.result = 1;
+        } else if (message.message == CNoteZoomInStatusSlider::kThumbMovedMessage ||
+                   message.message == CNoteZoomInStatusSlider::kPositionMessage) {
+            // A drag of a thumb, or a press on a track: the thumb shows the new value, so
+            // the pen takes it at once.
+            OnSliderMoved();
             message.result = 1;
         }
         return true;

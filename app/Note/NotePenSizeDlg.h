@@ -6,9 +6,10 @@
 // from the active note; it reports moves to its owner as 1194 (level) and 1195 (alpha).
 
 #include <QLabel>
-#include <QSlider>
 #include <QString>
 #include <QWidget>
+
+#include "Note/NoteZoomInStatusSlider.h"
 
 class CNotePenSizeDlg : public QWidget {
     Q_OBJECT
@@ -45,8 +46,8 @@ public:
     // An alpha as the panel shows it ("50%" for 128).
     static QString AlphaText(int alpha);
 
-    QSlider* GetSizeSlider() const { return m_sizeSlider; }
-    QSlider* GetAlphaSlider() const { return m_alphaSlider; }
+    CNoteZoomInStatusSlider* GetSizeSlider() const { return m_sizeSlider; }
+    CNoteZoomInStatusSlider* GetAlphaSlider() const { return m_alphaSlider; }
     QString GetSizeText() const { return m_sizeValue->text(); }
     QString GetAlphaText() const { return m_alphaValue->text(); }
     QLabel* GetSizeValueLabel() const { return m_sizeValue; }
@@ -67,10 +68,12 @@ private:
     QWidget* Owner() const { return m_owner != nullptr ? m_owner : parentWidget(); }
     void OnSizeMoved(int level);
     void OnAlphaMoved(int alpha);
+    // A slider moved: both values go to the owner.
+    void OnSliderMoved();
     void SetAlphaControlsEnabled(bool enabled);
 
-    QSlider* m_sizeSlider = nullptr;
-    QSlider* m_alphaSlider = nullptr;
+    CNoteZoomInStatusSlider* m_sizeSlider = nullptr;
+    CNoteZoomInStatusSlider* m_alphaSlider = nullptr;
     QLabel* m_sizeValue = nullptr;
     QLabel* m_alphaValue = nullptr;
     QLabel* m_thicknessLabel = nullptr;

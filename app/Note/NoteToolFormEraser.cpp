@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +15,7 @@
 #include "Common/SelectButton.h"
 #include "Note/NoteActiveNote.h"
 #include "Note/NoteEditDocument.h"
+#include "Note/NoteZoomInStatusSlider.h"
 #include "NoteHelper/NoteHelper.h"
 #include "Searcher/Searcher.h"
 #include "orvi/Log.h"
@@ -73,14 +73,21 @@ CNoteToolFormEraser::CNoteToolFormEraser(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     m_initialised = true;
 
-    m_sizeSlider = new QSlider(Qt::Horizontal, this);
+    m_sizeSlider = new CNoteZoomInStatusSlider();
     m_sizeSlider->setObjectName(QStringLiteral("EraserSizeSlider"));
-    m_sizeSlider->setGeometry(kSliderRect);
-    m_sizeSlider->setRange(kMinSize, kMaxSize);
-    m_sizeSlider->setPageStep(1);
-    m_sizeSlider->setValue(kInitialSize);
-    SetEraserControlBackground(m_sizeSlider);
-    connect(m_sizeSlider, &QSlider::valueChanged, this, [this](int) { OnHScroll(); });
+    m_sizeSlider->m_nThumbNormal = CNoteZoomInStatusSlider::kPopupThumbNormal;
+    m_sizeSlider->m_nThumbHover = CNoteZoomInStatusSlider::kPopupThumbHover;
+    m_sizeSlider->m_nThumbPressed = CNoteZoomInStatusSlider::kPopupThumbPressed;
+    m_sizeSlider->m_nBackRed = qRed(kEraserBackground);
+    m_sizeSlider->m_nBackGreen = qGreen(kEraserBackground);
+    m_sizeSlider->m_nBackBlue = qBlue(kEraserBackground);
+    m_sizeSlider->m_nThumbWidth = 11;
+    m_sizeSlider->m_nThumbHeight = 20;
+    m_sizeSlider->m_nMin = kMinSize;
+    m_sizeSlider->m_nMax = kMaxSize;
+    m_sizeSlider->m_nPos = kInitialSize;
+    m_sizeSlider->Create(kSliderRect, this);
+    m_sizeSlider->Refresh();
 
     m_sizeLabel = new QLabel(this);
     m_sizeLabel->setObjectName(QStringLiteral("EraserSizeValue"));
@@ -126,9 +133,8 @@ int CNoteToolFormEraser::SizeFromCanvas(float size) {
 }
 
 void CNoteToolFormEraser::SetSliderPosition(int position) {
-    // Only the user's moves write the size back to the canvas.
-    const QSignalBlocker block(m_sizeSlider);
-    m_sizeSlider->setValue(position);
+    // Only the user's moves write the size back to the canvas: a set position sends nothing.
+    m_sizeSlider->SetPosition(position);
 }
 
 void CNoteToolFormEraser::UpdateControls() {
@@ -191,7 +197,7 @@ int CNoteToolFormEraser::OnHScroll() {
         ORVI_LOG(1, kEraserLogPrefix, "OnHScroll() : CanvasView is not available yet !");
         return 0;
     }
-    const int size = m_sizeSlider->value();
+    const int size = m_sizeSlider->GetPosition();
     m_sizeText = QString::number(size);
     UpdateControls();
     canvas->setSettingCutterSize(static_cast<float>(size));
@@ -202,7 +208,7 @@ bool CNoteToolFormEraser::HandleKey(int key) {
     if (!m_sizeSlider->isEnabled()) return true;
     ControlCore::CanvasHelper* canvas = EraserCanvas();
     if (canvas == nullptr) return false;
-    int position = m_sizeSlider->value();
+    int position = m_sizeSlider->GetPosition();
     if (key == Qt::Key_Left) {
         if (position < kMinSize + 1) {
             UpdateControls();
@@ -264,6 +270,8 @@ bool CNoteToolFormEraser::event(QEvent* event) {
     auto& message = static_cast<CKavelMessageEvent&>(*event);
     switch (message.message) {
         case UM_SLIDER_MOVED:
+        case CNoteZoomInStatusSlider::kPositionMessage:
+            // A drag of the thumb or a press on the track: the size follows the thumb.
             message.result = OnHScroll();
             break;
         case UM_REPLAY_STATE:

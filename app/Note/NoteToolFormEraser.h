@@ -12,7 +12,7 @@
 class CSelectButton;
 class QCheckBox;
 class QLabel;
-class QSlider;
+class CNoteZoomInStatusSlider;
 
 class CNoteToolFormEraser : public QWidget, public INoteToolForm {
     Q_OBJECT
@@ -56,7 +56,7 @@ public:
     // A key pressed in the form or one of its controls; true when it is taken.
     bool HandleKey(int key);
 
-    QSlider* GetSizeSlider() const { return m_sizeSlider; }
+    CNoteZoomInStatusSlider* GetSizeSlider() const { return m_sizeSlider; }
     QCheckBox* GetEraseByStrokeBox() const { return m_eraseByStrokeBox; }
     CSelectButton* GetClearAllButton() const { return m_clearAllButton; }
     QLabel* GetSizeLabel() const { return m_sizeLabel; }
@@ -80,7 +80,7 @@ private:
     void UpdateControls();
     void SetSliderPosition(int position);
 
-    QSlider* m_sizeSlider = nullptr;
+    CNoteZoomInStatusSlider* m_sizeSlider = nullptr;
     QString m_sizeText;
     CSelectButton* m_clearAllButton = nullptr;
     QCheckBox* m_eraseByStrokeBox = nullptr;

@@ -41,6 +41,8 @@ bool CNoteZoomInStatusSlider::Create(const QRect& rect, QWidget* parent, int id)
     thumb->SetImages(m_nThumbNormal, m_nThumbPressed, m_nThumbHover, m_nThumbNormal, 0);
     thumb->m_clrBack = qRgb(m_nBackRed, m_nBackGreen, m_nBackBlue);
     thumb->installEventFilter(this);
+    // The thumb's presses, moves and releases are its own, never the track's as well.
+    thumb->setAttribute(Qt::WA_NoMousePropagation);
     connect(thumb, &CSelectButton::mouseMoved, this,
             [this](int keyFlags, int x) { OnThumbMouseMove(keyFlags, x); });
     m_thumb = thumb;
@@ -62,6 +64,11 @@ void CNoteZoomInStatusSlider::Refresh() {
     if (!m_thumb.isNull()) m_thumb->setGeometry(ThumbRectOf(m_nPos));
     update();
     repaint();
+}
+
+void CNoteZoomInStatusSlider::SetPosition(int position) {
+    m_nPos = position;
+    Refresh();
 }
 
 int CNoteZoomInStatusSlider::ThumbLeftOf(int left, int right, int thumbWidth, int minimum,

@@ -16,12 +16,18 @@ class CSelectButton;
 
 class CNoteZoomInStatusSlider : public QWidget {
     Q_OBJECT
+    // The position, for what reads sliders generically (the test probe).
+    Q_PROPERTY(int sliderPosition READ GetPosition)
 
 public:
     static constexpr int kPositionMessage = 1200;
     static constexpr int kThumbMovedMessage = 1403;
     static constexpr int kThumbId = 33013;
     static constexpr unsigned kTrackPicture = 3538;
+    // The thumb pictures of the pen, eraser and colour pop-ups' sliders (11 x 20).
+    static constexpr unsigned kPopupThumbNormal = 3733;
+    static constexpr unsigned kPopupThumbHover = 3734;
+    static constexpr unsigned kPopupThumbPressed = 3735;
 
     explicit CNoteZoomInStatusSlider(QWidget* parent = nullptr);
     ~CNoteZoomInStatusSlider() override;
@@ -34,6 +40,8 @@ public:
     void SetRange(int minimum, int maximum, bool redraw);
     // Places the thumb at the position and repaints at once.
     void Refresh();
+    // Sets the position (no message) and Refreshes.
+    void SetPosition(int position);
 
     int GetPosition() const { return m_nPos; }
     int GetMinimum() const { return m_nMin; }

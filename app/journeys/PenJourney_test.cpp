@@ -150,13 +150,14 @@ Control Thickness(Journey& journey) {
     const Control* panel =
         tree.first([](const Control& c) { return c.className == "CNotePenSizeDlg"; });
     const Control* slider = tree.first([&](const Control& c) {
-        return c.className == "QSlider" && c.parent == panel->id && c.rect.y < panel->rect.y + 50;
+        return c.className == "CNoteZoomInStatusSlider" && c.parent == panel->id &&
+               c.rect.y < panel->rect.y + 50;
     });
     EXPECT_NE(slider, nullptr);
     return slider ? *slider : Control{};
 }
 
-// Moves the thickness to its smallest or largest level by clicking the slider's groove at that
+// Moves the thickness to its smallest or largest level by clicking the slider's track at that
 // end until it stands there; the level reached.
 int SetThickness(Journey& journey, bool largest) {
     Control slider = Thickness(journey);

@@ -227,6 +227,22 @@ void DrawFrameTile(QPainter& p, const QRectF& area) {
     if (Bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
+// The pen, eraser and colour pop-ups' slider thumb: a rounded handle with two grip lines, normal,
+// hover and pressed.
+template <int S>
+void DrawPopupThumb(QPainter& p, const QRectF& area) {
+    p.setRenderHint(QPainter::Antialiasing);
+    static const QColor fills[3] = {QColor(120, 120, 120), QColor(70, 130, 200),
+                                    QColor(30, 90, 160)};
+    p.setPen(QPen(fills[S].darker(130), 1));
+    p.setBrush(fills[S]);
+    p.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+    const qreal mid = area.center().x();
+    for (qreal x : {mid - 1.5, mid + 1.5})
+        p.drawLine(QPointF(x, area.top() + 6), QPointF(x, area.bottom() - 6));
+}
+
 // The preset popup's scroll track (a light groove with rounded ends) and handle (a darker bar),
 // 3 x 2 pieces: End picks the top (1), middle (0) or bottom (2) piece.
 template <bool Handle, int End>
@@ -257,6 +273,9 @@ const Picture kToolPanePictures[] = {
     {"kavel", "PNG", "3545", 11, 16, DrawZoomPicture<kThumb, 0>},
     {"kavel", "PNG", "3546", 11, 16, DrawZoomPicture<kThumb, 1>},
     {"kavel", "PNG", "3547", 11, 16, DrawZoomPicture<kThumb, 2>},
+    {"kavel", "PNG", "3733", 11, 20, DrawPopupThumb<0>},
+    {"kavel", "PNG", "3734", 11, 20, DrawPopupThumb<1>},
+    {"kavel", "PNG", "3735", 11, 20, DrawPopupThumb<2>},
     {"kavel", "PNG", "3548", 21, 22, DrawZoomPicture<kFit, 0>},
     {"kavel", "PNG", "3549", 21, 22, DrawZoomPicture<kFit, 1>},
     {"kavel", "PNG", "3550", 21, 22, DrawZoomPicture<kFit, 2>},

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
@@ -29,6 +28,7 @@
 #include "Object/ObjectPanelConnector.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "SelectOnNote.h"
+#include "SliderDrag.h"
 #include "ToolPaneTestRig.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectList.h"
@@ -143,13 +143,13 @@ protected:
             seen.opened = true;
             seen.at = popup->pos();
             seen.noFill = popup->GetNoFill() != nullptr && !popup->GetNoFill()->isHidden();
-            QSlider* slider = popup->GetSlider();
+            CNoteZoomInStatusSlider* slider = popup->GetSlider();
             seen.slider = slider != nullptr && !slider->isHidden();
             if (seen.slider) {
                 seen.sliderEnabled = slider->isEnabled();
-                seen.sliderMin = slider->minimum();
-                seen.sliderMax = slider->maximum();
-                seen.sliderValue = slider->value();
+                seen.sliderMin = slider->GetMinimum();
+                seen.sliderMax = slider->GetMaximum();
+                seen.sliderValue = slider->GetPosition();
             }
             choose(*popup);
             popup->hide();
@@ -208,7 +208,7 @@ TEST_F(ColorPaletteRunnersTest, TheLinePopupsSliderSetsTheWidthWithinTheConnecto
     Select({a, b});
     const Seen seen = WhileOpen([form] { form->OnNoteSelectionLinecolor(); },
                                 [](CNoteColorPaletteDlg& popup) {
-                                    popup.GetSlider()->setValue(30);
+                                    EXPECT_TRUE(note_test::DragSliderTo(popup.GetSlider(), 30));
                                     QTest::mouseClick(popup.GetSwatch(0), Qt::LeftButton);
                                 });
     ASSERT_TRUE(seen.opened);
@@ -280,7 +280,7 @@ TEST_F(ColorPaletteRunnersTest, TheTextFormsFillAndLinePopupsReachTheSelectedTex
     EXPECT_EQ(box->GetBackgroundColor(), 0u);
     const Seen line = WhileOpen([form] { form->OnCommand(CNoteToolFormText::IDC_LINE_COLOR); },
                                 [](CNoteColorPaletteDlg& popup) {
-                                    popup.GetSlider()->setValue(20);
+                                    EXPECT_TRUE(note_test::DragSliderTo(popup.GetSlider(), 20));
                                     QTest::mouseClick(popup.GetSwatch(1), Qt::LeftButton);
                                 });
     ASSERT_TRUE(line.opened);

@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSlider>
 #include <QTest>
 #include <algorithm>
 #include <climits>
@@ -20,6 +19,7 @@
 #include "Common/SelectButton.h"
 #include "NoteHelper/NoteHelper.h"
 #include "Searcher/Searcher.h"
+#include "SliderDrag.h"
 #include "ToolPaneTestRig.h"
 #include "orvi/OrviView.h"
 
@@ -102,8 +102,8 @@ TEST_F(EraserFormTest, TheDialogHoldsTheFormAtItsPlaceWithItsControls) {
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisibleTo(Dialog()));
     EXPECT_EQ(form->geometry(), QRect(10, 69, 182, 154));
-    EXPECT_EQ(form->GetSizeSlider()->minimum(), 1);
-    EXPECT_EQ(form->GetSizeSlider()->maximum(), 10);
+    EXPECT_EQ(form->GetSizeSlider()->GetMinimum(), 1);
+    EXPECT_EQ(form->GetSizeSlider()->GetMaximum(), 10);
     EXPECT_EQ(form->GetClearAllButton()->GetCtrlId(), CNoteToolFormEraser::kClearAllId);
     EXPECT_EQ(form->GetClearAllButton()->geometry(), QRect(7, 55, 168, 29));
     EXPECT_EQ(form->GetEraseByStrokeBox()->geometry(), QRect(7, 90, 168, 24));
@@ -199,7 +199,7 @@ TEST_F(EraserFormTest, EveryKeyIsTakenAndOnlyTheArrowsMoveTheSizeWithinItsRange)
             QCoreApplication::sendEvent(target, &press);
         }
     }
-    EXPECT_EQ(Form()->GetSizeSlider()->value(), 5);
+    EXPECT_EQ(Form()->GetSizeSlider()->GetPosition(), 5);
     EXPECT_EQ(note->getSettingCutterSize(), 5.0f);
     EXPECT_FALSE(Form()->GetEraseByStrokeBox()->isChecked());
 
@@ -220,7 +220,7 @@ TEST_F(EraserFormTest, EveryKeyIsTakenAndOnlyTheArrowsMoveTheSizeWithinItsRange)
             QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
             QCoreApplication::sendEvent(Form()->GetSizeSlider(), &press);
         }
-        EXPECT_EQ(Form()->GetSizeSlider()->value(), step.size);
+        EXPECT_EQ(Form()->GetSizeSlider()->GetPosition(), step.size);
         EXPECT_EQ(Form()->GetSizeText(), QString::number(step.size));
         EXPECT_EQ(Form()->GetSizeLabel()->text(), QString::number(step.size));
         EXPECT_EQ(note->getSettingCutterSize(), static_cast<float>(step.size));
@@ -229,7 +229,7 @@ TEST_F(EraserFormTest, EveryKeyIsTakenAndOnlyTheArrowsMoveTheSizeWithinItsRange)
     Form()->GetEraseByStrokeBox()->click();
     EXPECT_TRUE(Form()->HandleKey(Qt::Key_Left));
     EXPECT_TRUE(Form()->HandleKey(Qt::Key_A));
-    EXPECT_EQ(Form()->GetSizeSlider()->value(), 9);
+    EXPECT_EQ(Form()->GetSizeSlider()->GetPosition(), 9);
 }
 
 TEST_F(EraserFormTest, WithoutANoteKeysAreLeftToOthersAndCommandsDoNothing) {
@@ -272,14 +272,26 @@ TEST_F(EraserFormTest, SizesFromTheCanvasAreClampedBeforeTruncation) {
         note->setSettingCutterSize(row.stored);
         const float stored = note->getSettingCutterSize();
         Form()->ReloadSettings();
-        EXPECT_EQ(Form()->GetSizeSlider()->value(), CNoteToolFormEraser::SizeFromCanvas(stored));
-        EXPECT_EQ(Form()->GetSizeText(), QString::number(Form()->GetSizeSlider()->value()));
+        EXPECT_EQ(Form()->GetSizeSlider()->GetPosition(),
+                  CNoteToolFormEraser::SizeFromCanvas(stored));
+        EXPECT_EQ(Form()->GetSizeText(), QString::number(Form()->GetSizeSlider()->GetPosition()));
         // Only the user's moves change what is stored.
         EXPECT_EQ(note->getSettingCutterSize(), stored);
     }
-    // A user's move is stored.
-    Form()->GetSizeSlider()->setValue(8);
+    // A user's move is stored: a drag of the thumb, and a press on the track's far end (the
+    // slider takes them while the eraser erases by area).
+    SetCanvasType(note, 0);
+    Form()->ReloadSettings();
+    ASSERT_TRUE(Form()->GetSizeSlider()->isEnabled());
+    ASSERT_TRUE(note_test::DragSliderTo(Form()->GetSizeSlider(), 8));
     EXPECT_EQ(note->getSettingCutterSize(), 8.0f);
+    EXPECT_EQ(Form()->GetSizeLabel()->text(), QStringLiteral("8"));
+    CNoteZoomInStatusSlider* slider = Form()->GetSizeSlider();
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() - 1, slider->height() / 2));
+    EXPECT_EQ(slider->GetPosition(), 10);
+    EXPECT_EQ(note->getSettingCutterSize(), 10.0f);
+    EXPECT_EQ(Form()->GetSizeLabel()->text(), QStringLiteral("10"));
     EXPECT_EQ(SendKavelMessage(Form(), CNoteToolFormEraser::UM_SLIDER_MOVED, 0, 0), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "Note/PresetListDialog.h"
 #include "Note/PresetListItem.h"
 #include "NoteHelper/NoteHelper.h"
+#include "SliderDrag.h"
 #include "ToolPaneTestRig.h"
 
 namespace {
@@ -606,7 +607,7 @@ TEST_F(PenSizeDlgTest, OnlyTheMarkerAndTheCorrectionPenTakeATransparency) {
         EXPECT_EQ(panel_->GetAlphaValueLabel()->isEnabled(), c.alpha);
         EXPECT_EQ(panel_->GetTransparencyLabel()->isEnabled(), c.alpha);
         EXPECT_EQ(panel_->GetAlphaText(), QLatin1String(c.text));
-        EXPECT_EQ(panel_->GetAlphaSlider()->value(), c.alpha ? 128 : 0);
+        EXPECT_EQ(panel_->GetAlphaSlider()->GetPosition(), c.alpha ? 128 : 0);
     }
     EXPECT_EQ(panel_->size(), QSize(180, 111));
 }
@@ -633,25 +634,25 @@ TEST_F(PenSizeDlgTest, TheThumbStaysInsideThePensRange) {
         SCOPED_TRACE(c.size);
         listener_.size = c.size;
         panel_->Reload();
-        EXPECT_EQ(panel_->GetSizeSlider()->minimum(), minLevel);
-        EXPECT_EQ(panel_->GetSizeSlider()->maximum(), maxLevel);
-        EXPECT_EQ(panel_->GetSizeSlider()->value(), c.level);
+        EXPECT_EQ(panel_->GetSizeSlider()->GetMinimum(), minLevel);
+        EXPECT_EQ(panel_->GetSizeSlider()->GetMaximum(), maxLevel);
+        EXPECT_EQ(panel_->GetSizeSlider()->GetPosition(), c.level);
         EXPECT_EQ(panel_->GetSizeText(), QString::number(c.level));
     }
     // A pen without a module has its stand-in's limits (the marker's is the ink pen).
     listener_.name = QStringLiteral("Marker");
     listener_.size = CNoteToolFormPen::SizeOfLevel(minLevel + 2);
     panel_->Reload();
-    EXPECT_EQ(panel_->GetSizeSlider()->minimum(), minLevel);
-    EXPECT_EQ(panel_->GetSizeSlider()->maximum(), maxLevel);
-    EXPECT_EQ(panel_->GetSizeSlider()->value(), minLevel + 2);
+    EXPECT_EQ(panel_->GetSizeSlider()->GetMinimum(), minLevel);
+    EXPECT_EQ(panel_->GetSizeSlider()->GetMaximum(), maxLevel);
+    EXPECT_EQ(panel_->GetSizeSlider()->GetPosition(), minLevel + 2);
     // A name that is no pen of the system has no limits: the panel keeps its whole range.
     listener_.name = QStringLiteral("NoSuchPen");
     listener_.size = 3.0f;
     panel_->Reload();
-    EXPECT_EQ(panel_->GetSizeSlider()->minimum(), 1);
-    EXPECT_EQ(panel_->GetSizeSlider()->maximum(), 100);
-    EXPECT_EQ(panel_->GetSizeSlider()->value(), 10);
+    EXPECT_EQ(panel_->GetSizeSlider()->GetMinimum(), 1);
+    EXPECT_EQ(panel_->GetSizeSlider()->GetMaximum(), 100);
+    EXPECT_EQ(panel_->GetSizeSlider()->GetPosition(), 10);
 }
 
 TEST_F(PenSizeDlgTest, AThicknessMoveSendsOnlyTheSizeAndKeepsTheInkPenVisible) {
@@ -667,8 +668,8 @@ TEST_F(PenSizeDlgTest, AThicknessMoveSendsOnlyTheSizeAndKeepsTheInkPenVisible) {
     EXPECT_EQ(panel->geometry(), QRect(17, 205, 180, 111));
     ASSERT_FALSE(panel->GetAlphaSlider()->isEnabled());
     MessageLog log;
-    const int level = panel->GetSizeSlider()->minimum() + 1;
-    panel->GetSizeSlider()->setValue(level);
+    const int level = panel->GetSizeSlider()->GetMinimum() + 1;
+    ASSERT_TRUE(note_test::DragSliderTo(panel->GetSizeSlider(), level));
     EXPECT_EQ(log.IdsTo(form, {1194, 1195}), std::vector<int>{1194});
     EXPECT_EQ(canvas->getSettingPenAlpha(), 255);
     EXPECT_FLOAT_EQ(canvas->getSettingPenSize(), CNoteToolFormPen::SizeOfLevel(level));
@@ -682,29 +683,29 @@ TEST_F(PenSizeDlgTest, TheArrowKeysMoveTheSliderLastClicked) {
     listener_.alpha = 100;
     panel_->Reload();
     MessageLog log;
-    QSlider* size = panel_->GetSizeSlider();
-    QSlider* alpha = panel_->GetAlphaSlider();
-    const int start = size->value();
+    CNoteZoomInStatusSlider* size = panel_->GetSizeSlider();
+    CNoteZoomInStatusSlider* alpha = panel_->GetAlphaSlider();
+    const int start = size->GetPosition();
     // Before any click the keys move the thickness.
     QTest::keyClick(panel_.get(), Qt::Key_Right);
-    EXPECT_EQ(size->value(), start + 1);
-    QTest::mouseClick(alpha, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
+    EXPECT_EQ(size->GetPosition(), start + 1);
+    QTest::mouseClick(alpha->GetThumb(), Qt::LeftButton);
     EXPECT_EQ(panel_->GetKeyTarget(), 1);
-    const int alphaStart = alpha->value();
+    const int alphaStart = alpha->GetPosition();
     log.entries.clear();
     QTest::keyClick(panel_.get(), Qt::Key_Left);
-    EXPECT_EQ(alpha->value(), alphaStart - 1);
+    EXPECT_EQ(alpha->GetPosition(), alphaStart - 1);
     EXPECT_EQ(log.IdsTo(owner_.get(), {1194, 1195}), std::vector<int>{1195});
-    EXPECT_EQ(size->value(), start + 1);
+    EXPECT_EQ(size->GetPosition(), start + 1);
     // The thickness stops at the pen's smallest level.
-    QTest::mouseClick(size, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
+    QTest::mouseClick(size->GetThumb(), Qt::LeftButton);
     EXPECT_EQ(panel_->GetKeyTarget(), 0);
     for (int i = 0; i < 300; ++i) QTest::keyClick(panel_.get(), Qt::Key_Left);
-    EXPECT_EQ(size->value(), size->minimum());
+    EXPECT_EQ(size->GetPosition(), size->GetMinimum());
     // The transparency stops at 0.
-    QTest::mouseClick(alpha, Qt::LeftButton, Qt::NoModifier, QPoint(1, 10));
+    QTest::mouseClick(alpha->GetThumb(), Qt::LeftButton);
     for (int i = 0; i < 300; ++i) QTest::keyClick(panel_.get(), Qt::Key_Left);
-    EXPECT_EQ(alpha->value(), 0);
+    EXPECT_EQ(alpha->GetPosition(), 0);
     EXPECT_EQ(panel_->GetAlphaText(), QStringLiteral("0%"));
 }
 

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <vector>
 
+#include "../SliderDrag.h"
 #include "Common/CommonUtil.h"
+#include "Common/SelectButton.h"
 
 namespace {
 
@@ -134,12 +136,23 @@ TEST_F(NoteColorPaletteDlgTest, TheSliderShowsItsValueClampedIntoTheRange) {
         popup->m_nSliderMax = c.max;
         popup->SetSliderValue(c.value);
         popup->Create();
-        EXPECT_EQ(popup->GetSlider()->value(), c.shown);
+        EXPECT_EQ(popup->GetSlider()->GetPosition(), c.shown);
         EXPECT_EQ(popup->GetSliderLabel()->text(), QString::number(c.shown));
     }
-    popup_->GetSlider()->setValue(12);
+    // The picture slider with the pop-ups' thumb; set from the opener it reports nothing.
+    CNoteZoomInStatusSlider* slider = popup_->GetSlider();
+    EXPECT_EQ(slider->m_nThumbNormal, 3733u);
+    EXPECT_EQ(slider->GetThumb()->size(), QSize(11, 20));
+    popup_->SetSliderValue(40);
+    EXPECT_TRUE(change_.sizes.empty());
+    // A drag of the thumb, then a press on the track's far end.
+    ASSERT_TRUE(note_test::DragSliderTo(slider, 12));
     EXPECT_EQ(change_.sizes, std::vector<int>{12});
     EXPECT_EQ(popup_->GetSliderLabel()->text(), QStringLiteral("12"));
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(slider->width() - 1, slider->height() / 2));
+    EXPECT_EQ(change_.sizes, (std::vector<int>{12, slider->GetMaximum()}));
+    EXPECT_EQ(popup_->GetSliderLabel()->text(), QString::number(slider->GetMaximum()));
 }
 
 TEST_F(NoteColorPaletteDlgTest, RunReturnsWhenThePopupClosesAndOnAQuit) {
