@@ -157,16 +157,19 @@ std::vector<unsigned long> WindowListProperty(Display* dpy, Window window, const
     return list;
 }
 
-// The code points of UTF-8 text (a bad byte stands for itself).
+// The code points of UTF-8 text (a byte that starts no whole sequence stands for itself).
 std::vector<uint32_t> CodePoints(const std::string& text) {
     std::vector<uint32_t> points;
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        int extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-        uint32_t point = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0f : extra == 1 ? c & 0x1f : c;
-        if (i + extra >= text.size() + (extra ? 0 : 1)) extra = 0, point = c;
-        for (int k = 1; k <= extra; ++k)
-            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        size_t extra = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+        uint32_t point = extra == 3 ? c & 0x07u : extra == 2 ? c & 0x0fu : c & 0x1fu;
+        if (extra == 0 || i + extra >= text.size()) {
+            extra = 0;
+            point = c;
+        }
+        for (size_t k = 1; k <= extra; ++k)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3fu);
         points.push_back(point);
         i += 1 + extra;
     }
@@ -963,6 +966,10 @@ Tree Journey::waitFor(const std::function<bool(const Tree&)>& done, const std::s
     ADD_FAILURE() << "timed out waiting for " << what << "; the windows shown:" << windows.str()
                   << "\n(see " << outputFolder() << ")";
     throw JourneyStopped("timed out waiting for " + what);
+}
+
+Tree Journey::look(int timeoutMs) {
+    return waitFor([](const Tree&) { return true; }, "the program's windows", timeoutMs);
 }
 
 Control Journey::waitControl(const std::function<bool(const Control&)>& accept,

@@ -146,6 +146,8 @@ struct Tree {
 
     const Control* byId(const std::string& id) const;
     std::vector<const Control*> windows() const;
+    // The window the control lies in (itself for a window); nullptr when not in this view.
+    const Control* windowOf(const Control& control) const { return byId(control.window); }
     // The widgets (windows included) the predicate accepts, in tree order.
     std::vector<const Control*> all(const std::function<bool(const Control&)>& accept) const;
     const Control* first(const std::function<bool(const Control&)>& accept) const;
@@ -287,6 +289,9 @@ public:
 
     // The probe's view now (std::nullopt when the program does not answer).
     std::optional<Tree> tree(bool all = false, int timeoutMs = kWaitTimeoutMs);
+    // The probe's view now, waited for while the program is busy; fails the journey when the
+    // program does not answer.
+    Tree look(int timeoutMs = kWaitTimeoutMs);
     // Waits until the predicate holds for the probe's view; the last view. Fails the test on
     // time-out (what says what was waited for).
     Tree waitFor(const std::function<bool(const Tree&)>& done, const std::string& what,
