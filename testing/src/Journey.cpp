@@ -767,6 +767,30 @@ Image XSession::screenshot(const Rect& wanted) const {
     return out;
 }
 
+std::optional<XWindow> XSession::window(unsigned long id) const {
+    if (!m_dpy || id == 0) return std::nullopt;
+    Display* dpy = Dpy(m_dpy);
+    const Window root = DefaultRootWindow(dpy);
+    XWindow w;
+    w.id = id;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy, id, &attributes)) return std::nullopt;
+    w.title = Utf8Property(dpy, id, "_NET_WM_NAME");
+    if (w.title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(dpy, id, &name) && name) w.title = name;
+        if (name) XFree(name);
+    }
+    w.mapped = attributes.map_state == IsViewable;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, id, root, 0, 0, &x, &y, &child);
+    w.rect = {x, y, attributes.width, attributes.height};
+    const std::vector<unsigned long> pid = WindowListProperty(dpy, id, "_NET_WM_PID", XA_CARDINAL);
+    if (!pid.empty()) w.pid = static_cast<pid_t>(pid[0]);
+    return w;
+}
+
 std::vector<XWindow> XSession::windows() const {
     std::vector<XWindow> out;
     if (!m_dpy) return out;
@@ -774,27 +798,8 @@ std::vector<XWindow> XSession::windows() const {
     const Window root = DefaultRootWindow(dpy);
     std::vector<unsigned long> clients = WindowListProperty(dpy, root, "_NET_CLIENT_LIST_STACKING");
     if (clients.empty()) clients = WindowListProperty(dpy, root, "_NET_CLIENT_LIST");
-    for (unsigned long id : clients) {
-        XWindow w;
-        w.id = id;
-        w.title = Utf8Property(dpy, id, "_NET_WM_NAME");
-        if (w.title.empty()) {
-            char* name = nullptr;
-            if (XFetchName(dpy, id, &name) && name) w.title = name;
-            if (name) XFree(name);
-        }
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(dpy, id, &attributes)) continue;
-        w.mapped = attributes.map_state == IsViewable;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(dpy, id, root, 0, 0, &x, &y, &child);
-        w.rect = {x, y, attributes.width, attributes.height};
-        const std::vector<unsigned long> pid =
-            WindowListProperty(dpy, id, "_NET_WM_PID", XA_CARDINAL);
-        if (!pid.empty()) w.pid = static_cast<pid_t>(pid[0]);
-        out.push_back(w);
-    }
+    for (unsigned long id : clients)
+        if (std::optional<XWindow> w = window(id)) out.push_back(*w);
     return out;
 }
 
@@ -994,9 +999,18 @@ void Journey::waitNone(const std::function<bool(const Control&)>& accept, const 
         what, timeoutMs);
 }
 
+bool Journey::isShown(const Control& window) const {
+    if (!window.isWindow() || window.winId == 0 || window.rect.empty()) return false;
+    const std::optional<XWindow> w = m_x.window(window.winId);
+    if (!w || !w->mapped) return false;
+    const Rect& r = window.rect;
+    return w->rect.x == r.x && w->rect.y == r.y && w->rect.w == r.w && w->rect.h == r.h;
+}
+
 Control Journey::waitWindow(const std::string& title, int timeoutMs) {
-    return waitControl([&](const Control& c) { return c.isWindow() && c.title == title; },
-                       "a window titled \"" + title + "\"", timeoutMs);
+    return waitControl(
+        [&](const Control& c) { return c.isWindow() && c.title == title && isShown(c); },
+        "a window titled \"" + title + "\" shown", timeoutMs);
 }
 
 void Journey::waitWindowGone(const std::string& title, int timeoutMs) {
@@ -1013,10 +1027,10 @@ Control Journey::waitModal(int timeoutMs) {
     waitFor(
         [&](const Tree& t) {
             const Control* c = t.modal.empty() ? nullptr : t.byId(t.modal);
-            if (c) found = *c;
-            return c != nullptr;
+            if (c && isShown(*c)) found = *c;
+            return c != nullptr && isShown(*c);
         },
-        "a modal window", timeoutMs);
+        "a modal window shown", timeoutMs);
     return found;
 }
 
@@ -1025,6 +1039,7 @@ Control Journey::waitMainWindow(int timeoutMs) {
     waitFor(
         [&](const Tree& t) {
             for (const Control* w : t.windows()) {
+                if (!isShown(*w)) continue;
                 if (t.first([&](const Control& c) {
                         return c.window == w->id && c.is("QMenuBar") && c.visible;
                     })) {

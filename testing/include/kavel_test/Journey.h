@@ -226,7 +226,9 @@ public:
     Image screenshot() const;
     Image screenshot(const Rect& rect) const;
     std::vector<XWindow> windows() const;  // the window manager's clients, in stacking order
-    unsigned long focusedWindow() const;   // the client holding the input focus, 0 for none
+    // Any X window (a client, a pop-up menu) by its id; none when it no longer exists.
+    std::optional<XWindow> window(unsigned long id) const;
+    unsigned long focusedWindow() const;  // the client holding the input focus, 0 for none
     Point pointer() const;
     // Whether the point of the screen shows the X window (or a window inside it): no other
     // window lies over it there.
@@ -303,13 +305,16 @@ public:
     // lifted).
     void waitNone(const std::function<bool(const Control&)>& accept, const std::string& what,
                   int timeoutMs = kWaitTimeoutMs);
-    // Waits for a visible window with that title (exactly) and returns it.
+    // Whether the window (a Control that is a window) is on screen as the probe has it: mapped,
+    // and placed and sized where the probe says (the window manager has placed it).
+    bool isShown(const Control& window) const;
+    // Waits for a visible window with that title (exactly), shown, and returns it.
     Control waitWindow(const std::string& title, int timeoutMs = kWaitTimeoutMs);
     // Waits until no visible window has that title.
     void waitWindowGone(const std::string& title, int timeoutMs = kWaitTimeoutMs);
-    // The active modal window (a dialog or message box), waited for.
+    // The active modal window (a dialog or message box), waited for until it is shown.
     Control waitModal(int timeoutMs = kWaitTimeoutMs);
-    // The main frame (the program's window with a menu bar), waited for.
+    // The main frame (the program's window with a menu bar), waited for until it is shown.
     Control waitMainWindow(int timeoutMs = kStartTimeoutMs);
     // The editor's canvas (the page the pen writes on) of the active note, waited for.
     Control waitCanvas(int timeoutMs = kWaitTimeoutMs);
