@@ -1007,9 +1007,24 @@ bool Journey::isShown(const Control& window) const {
     return w->rect.x == r.x && w->rect.y == r.y && w->rect.w == r.w && w->rect.h == r.h;
 }
 
+bool Journey::settled(const Control& window) {
+    // Shown, and at the same place as at the look before: a window the program places after
+    // showing it (centred over its owner) has moved by then.
+    const bool shown = isShown(window);
+    const auto last = m_placed.find(window.winId);
+    const bool same = last != m_placed.end() && last->second.x == window.rect.x &&
+                      last->second.y == window.rect.y && last->second.w == window.rect.w &&
+                      last->second.h == window.rect.h;
+    if (shown)
+        m_placed[window.winId] = window.rect;
+    else
+        m_placed.erase(window.winId);
+    return shown && same;
+}
+
 Control Journey::waitWindow(const std::string& title, int timeoutMs) {
     return waitControl(
-        [&](const Control& c) { return c.isWindow() && c.title == title && isShown(c); },
+        [&](const Control& c) { return c.isWindow() && c.title == title && settled(c); },
         "a window titled \"" + title + "\" shown", timeoutMs);
 }
 
@@ -1027,8 +1042,9 @@ Control Journey::waitModal(int timeoutMs) {
     waitFor(
         [&](const Tree& t) {
             const Control* c = t.modal.empty() ? nullptr : t.byId(t.modal);
-            if (c && isShown(*c)) found = *c;
-            return c != nullptr && isShown(*c);
+            if (!c || !settled(*c)) return false;
+            found = *c;
+            return true;
         },
         "a modal window shown", timeoutMs);
     return found;
@@ -1039,7 +1055,7 @@ Control Journey::waitMainWindow(int timeoutMs) {
     waitFor(
         [&](const Tree& t) {
             for (const Control* w : t.windows()) {
-                if (!isShown(*w)) continue;
+                if (!settled(*w)) continue;
                 if (t.first([&](const Control& c) {
                         return c.window == w->id && c.is("QMenuBar") && c.visible;
                     })) {
@@ -1090,14 +1106,20 @@ void Journey::clickInside(const std::string& windowId, Point p, const std::strin
 }
 
 void Journey::checkShown(const std::string& windowId, Point p, const std::string& what) {
-    // What the user sees there must be the control's own window.
+    // What the user sees there must be the control's own window; a window just shown may still
+    // be on its way to the top, as a user would wait for it.
     unsigned long winId = 0;
     if (m_last)
         if (const Control* window = m_last->byId(windowId)) winId = window->winId;
-    if (winId != 0 && !m_x.shows(winId, p)) {
-        ADD_FAILURE() << "cannot click " << what << ": the window \"" << m_x.titleAt(p)
-                      << "\" covers it (see " << outputFolder() << ")";
-        throw JourneyStopped("a click on a covered control");
+    if (winId == 0) return;
+    const auto end = Clock::now() + std::chrono::milliseconds(kWaitTimeoutMs * slow());
+    while (!m_x.shows(winId, p)) {
+        if (Clock::now() >= end) {
+            ADD_FAILURE() << "cannot click " << what << ": the window \"" << m_x.titleAt(p)
+                          << "\" covers it (see " << outputFolder() << ")";
+            throw JourneyStopped("a click on a covered control");
+        }
+        std::this_thread::sleep_for(kPollInterval);
     }
 }
 

@@ -51,6 +51,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -376,12 +377,15 @@ public:
 private:
     std::string probePath() const;
     void clickInside(const std::string& windowId, Point p, const std::string& what, int button);
+    // Shown (isShown) and at the place it had at the look before.
+    bool settled(const Control& window);
     // Fails the journey when another window covers the point of the control's window.
     void checkShown(const std::string& windowId, Point p, const std::string& what);
 
     XSession& m_x;
     Program m_program;
     mutable std::optional<Tree> m_last;
+    std::map<unsigned long, Rect> m_placed;  // windows seen shown, where
 };
 
 }  // namespace kavel_test
