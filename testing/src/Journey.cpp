@@ -1313,10 +1313,17 @@ Control Journey::newNote() {
 }
 
 Control Journey::openNote(const std::string& name) {
+    // The entry, at the same place at two looks in a row: the library may still be filling in.
+    std::optional<Rect> before;
     const Control list = waitControl(
         [&](const Control& c) {
             const Item* entry = c.is("QAbstractItemView") ? c.item(name) : nullptr;
-            return entry && entry->visible && !entry->rect.empty();
+            if (!entry || !entry->visible || entry->rect.empty()) return false;
+            const Rect r = entry->rect;
+            const bool same = before && before->x == r.x && before->y == r.y && before->w == r.w &&
+                              before->h == r.h;
+            before = r;
+            return same;
         },
         "the note \"" + name + "\" in the library");
     const Point at = list.item(name)->rect.center();
