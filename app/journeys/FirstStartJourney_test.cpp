@@ -44,4 +44,24 @@ TEST(FirstStartJourney, FreshProfileWalksThroughToTheLibrary) {
     EXPECT_TRUE(journey.query("SELECT count(*) FROM Files").size() == 1);
 }
 
+// After a first start, a returning start shows the library at once: no sync chooser, no
+// welcome, no wizard.
+TEST(FirstStartJourney, ReturningStartShowsNoneOfTheFirstStartsWindows) {
+    Journey journey;
+    journey.passFirstStart();
+    ASSERT_EQ(journey.exitProgram(), 0) << journey.output();
+
+    ASSERT_TRUE(journey.start());
+    journey.waitMainWindow();
+    journey.waitStill();
+    const std::optional<kavel_test::Tree> tree = journey.tree();
+    ASSERT_TRUE(tree);
+    std::vector<std::string> dialogs;
+    for (const Control* w : tree->windows())
+        if (w->kind == "dialog" || w->modal) dialogs.push_back(w->title);
+    EXPECT_TRUE(dialogs.empty()) << "shown: " << testing::PrintToString(dialogs);
+    journey.waitLibrary();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
 }  // namespace
