@@ -308,9 +308,17 @@ QMdiArea* CMainFrame::MoveTabToGroup(QMdiSubWindow* child, int groupIndex) {
     if (to == from) return to;
     from->removeSubWindow(child);
     to->addSubWindow(child);
-    child->show();
+    child->showMaximized();
     to->setActiveSubWindow(child);
     m_activeTabGroup = to;
+    // The group left behind shows its next tab whole, as a tab of its own.
+    if (const QList<QMdiSubWindow*> left = from->subWindowList(); !left.isEmpty()) {
+        QMdiSubWindow* next = left.front();
+        next->showMaximized();
+        from->setActiveSubWindow(next);
+        to->setActiveSubWindow(child);
+        m_activeTabGroup = to;
+    }
     // A group left without tabs goes, unless it is the last one.
     if (from->subWindowList().isEmpty() && m_tabGroups.size() > 1) {
         m_tabGroups.erase(std::remove(m_tabGroups.begin(), m_tabGroups.end(), from),

@@ -239,7 +239,15 @@ intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
         }
         case UM_MOVE_TABS: {
             if (w == 1) {
+                // Side by side: the active note leaves a group of several tabs for a new group
+                // beside it.
+                QMdiArea* active = GetMdiClient();
+                QMdiSubWindow* current = GetActiveChild();
+                if (active == nullptr || current == nullptr || active->subWindowList().size() < 2)
+                    return 1;
                 m_tabMoveInProgress = 1;
+                MoveTabToGroup(current, static_cast<int>(m_tabGroups.size()));
+                m_tabMoveInProgress = 0;
                 return 1;
             }
             // Every tab of the other groups joins the active group.

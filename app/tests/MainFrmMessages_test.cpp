@@ -335,6 +335,26 @@ TEST_F(FrameMessageTest, TabsOfOtherGroupsGatherInTheActiveOne) {
     EXPECT_EQ(frame->GetActiveChild(), active);
 }
 
+TEST_F(FrameMessageTest, SideBySideMovesTheActiveNoteToANewGroupOnlyFromAGroupOfSeveral) {
+    FakeNoteWindow* a = AddNote();
+    // One note has no other to stand beside.
+    EXPECT_EQ(Send(UM_MOVE_TABS, 1), 1);
+    EXPECT_EQ(frame->GetTabGroups().size(), 1u);
+    FakeNoteWindow* b = AddNote();
+    ASSERT_EQ(frame->GetActiveChild(), b);
+    EXPECT_EQ(Send(UM_MOVE_TABS, 1), 1);
+    ASSERT_EQ(frame->GetTabGroups().size(), 2u);
+    EXPECT_EQ(frame->GetTabGroups()[0]->subWindowList(), QList<QMdiSubWindow*>{a});
+    EXPECT_EQ(frame->GetTabGroups()[1]->subWindowList(), QList<QMdiSubWindow*>{b});
+    EXPECT_EQ(frame->GetActiveChild(), b);
+    // Both stay a tab each: neither is left as a small window inside its group.
+    EXPECT_TRUE(a->isMaximized());
+    EXPECT_TRUE(b->isMaximized());
+    // Each group holds one note now: a second request adds no group.
+    EXPECT_EQ(Send(UM_MOVE_TABS, 1), 1);
+    EXPECT_EQ(frame->GetTabGroups().size(), 2u);
+}
+
 TEST_F(FrameMessageTest, ATabMovesToAnotherGroupAndAFifthGroupGathersThemAll) {
     FakeNoteWindow* a = AddNote();
     FakeNoteWindow* b = AddNote();
