@@ -255,9 +255,6 @@ bool CScribletView::OnSaveNote(const QString& folder, const QString& name) {
     if (doc == nullptr) return false;
     ScribletWaitCursor wait;
     const QString target = folder + QLatin1Char('/') + name + QStringLiteral(".kvx");
-    const QString oldPath = m_note->getCurrentNoteFullPath();
-    const QString oldFolder = m_note->getCurrentNoteFilePath();
-    const QString oldName = m_note->getCurrentNoteFileName();
     m_note->setOpenedNoteDoc();
     doc->SetAppName(std::string(kProgramAppName));
     const QString white =
@@ -282,14 +279,9 @@ bool CScribletView::OnSaveNote(const QString& folder, const QString& name) {
         newInDb = !FileInfo::isFileInDb(target.toStdString());
     }
     m_note->discardCurrentNote();
-    m_note->setCurrentNoteFilePath(folder + QLatin1Char('/'));
-    m_note->setCurrentNoteFileName(name + QStringLiteral(".kvx"));
-    m_note->setCurrentNoteFullPath(target);
-    if (!m_note->saveNote(oldPath, target)) {
+    // The memo's one page goes to a new note at the target; the memo file keeps its saved state.
+    if (!m_note->saveNote(ControlCore::FirstPageCopy{}, target)) {
         ORVI_LOG(0, kScribletLog, "CScribletView::OnSaveNote() : the note was not written");
-        m_note->setCurrentNoteFilePath(oldFolder);
-        m_note->setCurrentNoteFileName(oldName);
-        m_note->setCurrentNoteFullPath(oldPath);
         ClearWatcherIgnoreList();
         return false;
     }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -190,11 +191,19 @@ TEST_F(ScribletTest, ConvertingPicksAFreeNameClosesAndOpensTheNote) {
     ASSERT_NE(Note(), nullptr);
     Draw();
     const QString memoKey = dialog->View()->GetOpenKey();
+    const auto bytes = [](const std::string& file) {
+        QFile in(QString::fromStdString(file));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    const QByteArray memoBefore = bytes(path);
+    ASSERT_FALSE(memoBefore.isEmpty());
     SendKavelMessage(dialog, CScribletDlg::UM_SAVE, 1, 0);
     QCoreApplication::sendPostedEvents();
     const std::string target = data() + "/memo_2.kvx";
     EXPECT_TRUE(fs::exists(target));
-    EXPECT_TRUE(fs::exists(path));
+    // The memo's page went to a new library note; the memo file kept its saved state.
+    EXPECT_EQ(bytes(path), memoBefore);
+    EXPECT_TRUE(FileInfo::isFileInDb(target));
     EXPECT_FALSE(dialog->isVisible());
     ASSERT_EQ(requests.seen.size(), 1u);
     EXPECT_EQ(requests.seen[0].path, QString::fromStdString(target));
