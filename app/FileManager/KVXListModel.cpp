@@ -22,9 +22,13 @@ int CKVXListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
-QVariant CKVXListModel::data(const QModelIndex&, int) const {
-    // The delegate draws each row from the model itself; the rows have no texts.
-    return {};
+QVariant CKVXListModel::data(const QModelIndex& index, int role) const {
+    // The delegate draws each row from the model itself; the name is the row's label for
+    // accessibility (the list does no keyboard search on it).
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    if (index.parent().isValid()) return {};
+    const LibraryItemData* item = record(index.row());
+    return item != nullptr ? QVariant(item->name) : QVariant();
 }
 
 void CKVXListModel::resetRows(int count) {

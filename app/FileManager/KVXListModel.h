@@ -1,7 +1,7 @@
 #pragma once
 
 // The rows of the library's note list: one owned record per row (a row may have none), the
-// row's cut mark and its tile once it is known. Rows carry no label text.
+// row's cut mark and its tile once it is known. A row's label is its record's name.
 
 #include <QAbstractListModel>
 #include <QImage>
