@@ -1057,6 +1057,11 @@ int CLibraryBar::GetViewType() const {
     return m_viewType;
 }
 int CLibraryBar::NewFolder() {
+    // The note list makes its folder in the folder it lists; the tree in its selected folder.
+    if (m_viewType == kViewFolder && m_fileList != nullptr) {
+        m_fileList->NewFolder();
+        return 0;
+    }
     if (m_viewType != kViewTree || m_tree == nullptr) return -1;
     return m_tree->OnNewFolder();
 }

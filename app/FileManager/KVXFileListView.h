@@ -52,6 +52,7 @@ public:
         else
             m_list->clearCutMarks();
     }
+    void NewFolder() override { OnCommonNewfolder(); }
 
     int GetListType() const { return m_listType; }
     void SetListType(int type) { m_listType = type; }

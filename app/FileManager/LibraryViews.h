@@ -31,6 +31,8 @@ public:
     // Selects every row; marks the selected rows as cut, or clears every cut mark.
     virtual void SelectAll() = 0;
     virtual void MarkSelectionCut(bool cut) = 0;
+    // Makes a new folder in the listed folder.
+    virtual void NewFolder() = 0;
 };
 
 // The results of the library search.

@@ -43,6 +43,8 @@ public:
     std::vector<bool> cutMarks;  // each call: true marked cut, false cleared
     void SelectAll() override { ++selectAlls; }
     void MarkSelectionCut(bool cut) override { cutMarks.push_back(cut); }
+    int newFolders = 0;
+    void NewFolder() override { ++newFolders; }
 };
 
 class FakeRecycleBin : public ICDeletedFileListView {

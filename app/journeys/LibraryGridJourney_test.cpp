@@ -1,0 +1,73 @@
+// The library's grid as a user meets it: File > New > Folder with the grid in use makes a folder
+// in the folder the grid lists.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kavel_test/Journey.h"
+
+namespace library_grid_journey {
+
+namespace fs = std::filesystem;
+
+using kavel_test::Control;
+using kavel_test::Item;
+using kavel_test::Journey;
+using kavel_test::Tree;
+
+std::string BlankNote() {
+    return std::string(KAVEL_BINARY_DIR) +
+           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
+}
+
+// Shows the library folder's grid: "Library" in the folder tree, then the thumbnail view.
+void ShowGrid(Journey& journey) {
+    const Control tree = journey.waitControl(
+        [](const Control& c) {
+            if (c.className != "CFolderTreeCtrl") return false;
+            for (const Item& i : c.items)
+                if (i.label().rfind("Library (", 0) == 0 && !i.rect.empty()) return true;
+            return false;
+        },
+        "\"Library\" in the folder tree");
+    for (const Item& i : tree.items)
+        if (i.label().rfind("Library (", 0) == 0) {
+            journey.click(i, tree);
+            break;
+        }
+    journey.clickButton("Change to thumbnail view");
+}
+
+// The grid, once it shows the tile of that name.
+Control GridWith(Journey& journey, const std::string& name) {
+    return journey.waitControl(
+        [&](const Control& c) {
+            const Item* tile = c.className == "CKVXListCtrl" ? c.item(name) : nullptr;
+            return tile && tile->visible && !tile->rect.empty();
+        },
+        "\"" + name + "\" in the grid");
+}
+
+TEST(LibraryGridJourney, NewFolderWithTheGridInUseMakesAFolderInItsFolder) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    fs::copy_file(BlankNote(), journey.libraryFolder() + "/Trip.kvx");
+    journey.startReturning();
+    ShowGrid(journey);
+    const Control grid = GridWith(journey, "Trip");
+    journey.click(*grid.item("Trip"), grid);
+    journey.menu({"File", "New", "Folder"});
+    journey.waitFor(
+        [&](const Tree&) { return fs::is_directory(journey.libraryFolder() + "/Folder"); },
+        "the folder \"Folder\" in the library's folder");
+    GridWith(journey, "Folder");
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    EXPECT_EQ(
+        journey.query("SELECT count(*) FROM Files WHERE IsFolder = 1 AND name = 'Folder'")[0][0],
+        "1");
+}
+
+}  // namespace library_grid_journey
