@@ -16,6 +16,7 @@
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
 #include "NimbraAgent/NimbraAgent.h"
+#include "Option/OptionSyncChange.h"
 #include "orvi/Log.h"
 #include "sync/EvernoteSyncDB.h"
 #include "sync/NimbraSyncConnector.h"
@@ -207,9 +208,11 @@ void CCloudSyncDrivers::ShowLocalFilesOnly() {
 }
 
 int CCloudSyncDrivers::RunSyncNotSetUp() {
-    CSyncNoSetDialog question(qobject_cast<QWidget*>(m_frame.data()));
-    // "Sync settings" leads to the options' sync account page, which this program does not
-    // have yet: no service is chosen either way.
-    question.DoModal();
-    return 0;
+    QWidget* frame = qobject_cast<QWidget*>(m_frame.data());
+    CSyncNoSetDialog question(frame);
+    if (question.DoModal() != IDOK) return -1;
+    // "Sync settings": the service chooser; its answer is the service to set up.
+    COptionSyncChange chooser(frame);
+    if (chooser.DoModal() != IDOK) return -1;
+    return chooser.m_nResult;
 }

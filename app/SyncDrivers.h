@@ -53,6 +53,7 @@ public:
     virtual int RunSignInPage() = 0;
     // "You will be allowed to access saved files on your local drive only. ..."
     virtual void ShowLocalFilesOnly() = 0;
-    // Sync not set up, then the sync-change page: the chosen type, 0 for none.
+    // Sync not set up, then the service chooser: the chosen service (0 local drive only, 1 the
+    // cloud account, 2 Evernote), -1 when the user chose none.
     virtual int RunSyncNotSetUp() = 0;
 };
