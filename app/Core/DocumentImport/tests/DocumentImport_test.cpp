@@ -307,6 +307,22 @@ TEST_F(DocumentImportTest, AOnePageDocumentBecomesAOnePageNoteWithItsPageAsBackg
     EXPECT_TRUE(std::is_sorted(positions_.begin(), positions_.end()));
 }
 
+// An imported note is made as a copied note is: 0644 under the umask, never mkstemp's 0600.
+TEST_F(DocumentImportTest, AnImportedNoteHasTheModeOfACopiedNote) {
+    const std::string pdf = In("mode.pdf");
+    pdf_test::WritePdf(pdf, {{420, 595}});
+    for (const auto& [mask, mode] : {std::pair<mode_t, mode_t>{022, 0644}, {027, 0640}}) {
+        const std::string note = data() + "/mode" + std::to_string(mask) + ".kvx";
+        const mode_t old = ::umask(mask);
+        const EntryOutcome outcome = importPdfDocument(note, pdf, context_);
+        ::umask(old);
+        ASSERT_EQ(outcome.status, EntryStatus::kImported);
+        struct stat st {};
+        ASSERT_EQ(::stat(note.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << std::oct << mask;
+    }
+}
+
 TEST_F(DocumentImportTest, TheNoteTakesTheFirstPagesSizeAndOrientation) {
     const struct {
         std::vector<pdf_test::PageSize> pages;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <kavelPcNetwork/CloudClient.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -438,6 +439,21 @@ TEST_F(NimbraTransferTest, TwoLibrariesEndEqual) {
     EXPECT_EQ(PagesOf(Data() + "/Home/Note 3.kvx"), 2);
     EXPECT_EQ(LiveItems().size(), 22u);
     ExpectServerWhole();
+}
+
+// A note that comes down is made as a copied note is: 0644 under the umask.
+TEST_F(NimbraTransferTest, ADownloadedNoteHasTheModeOfACopiedNote) {
+    AddNote("Trip.kvx", 1);
+    int code = 0;
+    ASSERT_TRUE(Sync(&code)) << code;
+    Use(b_);
+    const mode_t old = ::umask(027);
+    const int result = SyncInChild();
+    ::umask(old);
+    ASSERT_EQ(result, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((Data() + "/Trip.kvx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(NimbraTransferTest, ANoteChangedOnBothSidesIsKeptTwice) {

@@ -132,6 +132,7 @@ ImportTarget::CommitResult ImportTarget::commit(const std::atomic<bool>* running
         }
     }
     Ignore(m_destination);
+    FileInfo::setNoteFileMode(m_private);
     if (::rename(m_private.c_str(), m_destination.c_str()) != 0) {
         ORVI_LOG(0, kLogPrefix, "cannot replace %s: %s", m_destination.c_str(), strerror(errno));
         return kCommitFailed;  // the private files go with the target

@@ -630,6 +630,7 @@ int EvernoteSyncManager::downloadNote(EvernoteItem& item, std::vector<std::strin
         return kSaveFailed;
     }
     tellListener(item.path);
+    FileInfo::setNoteFileMode(beside);
     if (::rename(beside.c_str(), item.path.c_str()) != 0) {
         ::unlink(beside.c_str());
         failWith(0, "the note cannot be put in place", 0);

@@ -58,6 +58,9 @@ int64_t getLibraryPageCount();
 // ---- Disk ----
 // Seconds since 1970; 0 when the file cannot be opened for reading.
 int64_t getFileModificationTime(const std::string& path);
+// Gives a note written in a private temporary file (mkstemp makes it 0600) the permissions a
+// copied note gets: 0644 under the process's umask. False when the file cannot be changed.
+bool setNoteFileMode(const std::string& path);
 // Seconds since 1970 of the folder at exactly this path; 0 when there is no folder there.
 int64_t getFolderModificationTime(const std::string& path);
 bool isKVXfile(const std::string& path);  // ends in ".kvx", any case

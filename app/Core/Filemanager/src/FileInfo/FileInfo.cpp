@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
@@ -203,6 +204,23 @@ int64_t getLibraryPageCount() {
 }
 
 // ---- Disk ---------------------------------------------------------------------------------------
+
+bool setNoteFileMode(const std::string& path) {
+    // umask() cannot be read without being set, which would race other threads' files.
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            unsigned int value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return ::chmod(path.c_str(), 0644 & ~mask) == 0;
+}
 
 int64_t getFileModificationTime(const std::string& path) {
     ORVI_LOG(1, kLogPrefix, "getFileModificationTime()");

@@ -15,6 +15,7 @@
 
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
+#include "FileInfo/FileInfo.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "Md5/Md5.h"
 #include "NimbraAgent/NimbraAgent.h"
@@ -444,6 +445,7 @@ bool NimbraAgent::downSyncFolderAndFile(int* code, const file_details_output_dat
         return fail();
     }
     if (ignoreListener) ignoreListener->addIgnorePath(target);
+    FileInfo::setNoteFileMode(rebuilt);
     if (::rename(rebuilt.c_str(), target.c_str()) != 0) return fail();
     std::filesystem::remove_all(fetched, error);
 
