@@ -216,7 +216,11 @@ TEST(EditCoverJourney, EachSourceChangesTheCoverAndTheTileKeepsItAfterARestart) 
         [&](const Control& c) { return c.window == dialog.id && c.is("QLineEdit"); },
         "the file box");
     journey.click(edit);
+    journey.waitControl([&](const Control& c) { return c.id == edit.id && c.focus; },
+                        "the focus in the file box");
     journey.type(picture);
+    journey.waitControl([&](const Control& c) { return c.id == edit.id && c.text == picture; },
+                        "the picture's path in the file box");
     journey.key("Return");
     journey.waitControl(
         [&](const Control& c) {
