@@ -404,13 +404,14 @@ void CImportExportUtils::ShowOutcomeBoxes() {
     switch (static_cast<EntryStatus>(failure.status)) {
         case EntryStatus::kPdfLocked:
             ShowBox(Kavel(),
-                    tr("PDF Covert Fail --- Document is password protected with unsupported "
-                       "encryption"),
+                    tr("PDF Convert Fail --- Document is password protected with unsupported "
+                       "encryption") +
+                        QLatin1Char('\n') + failure.name,
                     rest);
             break;
         case EntryStatus::kPdfFailed:
         case EntryStatus::kPdfNoPages:
-            ShowBox(Kavel(), tr("PDF Covert Fail"), rest);
+            ShowBox(Kavel(), tr("PDF Convert Fail") + QLatin1Char('\n') + failure.name, rest);
             break;
         case EntryStatus::kNotebookFailed:
             ShowBox(Kavel(), tr("Failed to convert to ZBK format"), rest);

@@ -685,13 +685,13 @@ TEST_F(ImportWindowTest, FailingDocumentsAreSaidAndEndTheBatch) {
         QString box;
     } cases[] = {
         {"password protected", LockedQtPdf(),
-         "PDF Covert Fail --- Document is password protected with unsupported encryption | Not "
-         "imported: c.kvx"},
+         "PDF Convert Fail --- Document is password protected with unsupported encryption\nb.pdf | "
+         "Not imported: c.kvx"},
         {"no pages",
          QByteArray(
              "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n"),
-         "PDF Covert Fail | Not imported: c.kvx"},
-        {"random bytes", QByteArray(3000, '\x7f'), "PDF Covert Fail | Not imported: c.kvx"},
+         "PDF Convert Fail\nb.pdf | Not imported: c.kvx"},
+        {"random bytes", QByteArray(3000, '\x7f'), "PDF Convert Fail\nb.pdf | Not imported: c.kvx"},
     };
     WriteNote(In("a.kvx"), 2);
     WriteNote(In("c.kvx"), 2);
