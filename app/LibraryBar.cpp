@@ -12,6 +12,7 @@
 #include "FileManager/FileSearchToolbar.h"
 #include "FileManager/LibraryMessages.h"
 #include "FileSearch/FileSearch.h"
+#include "KavelCaptionButton.h"
 #include "LibraryCommandRules.h"
 #include "LibraryCoreQt.h"
 #include "TagManager/TagManager.h"
@@ -39,6 +40,8 @@ CLibraryBar::CLibraryBar(QWidget* parent)
     : CKavelDockablePane(tr("List"), parent), m_client(new QWidget(this)) {
     setWidget(m_client);
     setMinimumWidth(0);
+    // The pane's pin at the size of the program's caption pictures.
+    SetPinButton(new CKavelCaptionButton);
     connect(this, &QDockWidget::topLevelChanged, this, &CLibraryBar::OnTopLevelChanged);
     OnTopLevelChanged(false);
 }

@@ -9,6 +9,7 @@
 
 #include "Common/KavelMessage.h"
 #include "FileManagerTestSupport.h"
+#include "KavelCaptionButton.h"
 #include "LibraryViewFakes.h"
 
 namespace {
@@ -63,6 +64,13 @@ TEST_F(LibraryBarTest, StartsOnTheTreePageWithTheDataFolderSelected) {
     EXPECT_EQ(tree().getSelectedPath(), Q(data()));
     EXPECT_EQ(tree().libraryRoot()->label, "Library (2)");
     EXPECT_EQ(bar.windowTitle(), "List");
+    // Its caption's one button is the program's own pin, 19 x 19, showing the pane's pin state.
+    auto* pin = qobject_cast<CKavelCaptionButton*>(bar.GetPinButton());
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->sizeHint(), QSize(19, 19));
+    EXPECT_EQ(pin->GetHit(), CKavelCaptionButton::kHitPin);
+    EXPECT_TRUE(pin->isCheckable());
+    EXPECT_EQ(pin->isChecked(), bar.IsAutoHideMode());
 }
 
 TEST_F(LibraryBarTest, MessageTable) {
