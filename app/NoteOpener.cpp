@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 #include <filesystem>
 
 #include "ApplicationDoc.h"
@@ -139,6 +141,7 @@ int CNoteOpener::OpenNote(const QString& path, int pageIndex, int addPage, int d
             else
                 SendKavelMessage(child, UM_SHOW_PAGE, pageIndex, 0);
         }
+        FocusEditorOf(path);
         SendKavelMessage(m_frame, UM_LIBRARY_NOTIFY, 0, reinterpret_cast<intptr_t>(&path));
         return 1;
     }
@@ -229,6 +232,21 @@ void CNoteOpener::OpenDocumentWithInfo(const QString& path, const NoteOpenInfo& 
     if (m_frame == nullptr) return;
     for (QWidget* w : m_frame->findChildren<QWidget*>())
         SendKavelMessage(w, UM_NOTE_OPENED, 0, 0, {}, 0);
+    FocusEditorOf(path);
+}
+
+void CNoteOpener::FocusEditorOf(const QString& path) {
+    // An opened note's page takes the keyboard focus from wherever the open was asked for (the
+    // library's list keeps it otherwise), so that the editor's keys work at once. Once more when
+    // the events of the open (the window's showing and activation) have run.
+    CChildFrame* child = m_template->GetFrameOf(m_template->FindDocument(path));
+    if (child == nullptr) return;
+    QPointer<QWidget> editor = child->GetEditorView();
+    if (editor.isNull()) return;
+    editor->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, editor.data(), [editor] {
+        if (!editor.isNull() && editor->isVisible()) editor->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void CNoteOpener::OpenScribletWindow(const QString& path, const NoteOpenInfo& info) {

@@ -57,6 +57,7 @@ public:
     void OpenScribletWindow(const QString& path, const NoteOpenInfo& info);
     // Activates the note's window; false when it has none.
     bool ActivateOpenNote(const QString& path);
+    void FocusEditorOf(const QString& path);
     // An open note with unsaved changes: its window activated and the Save command routed
     // through the frame. True when the save was asked for.
     bool SaveOpenNoteIfChanged(const QString& path);

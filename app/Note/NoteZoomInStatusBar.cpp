@@ -106,7 +106,12 @@ void CNoteZoomInStatusBar::Layout() {
     const auto place = [](QWidget* c, int l, int t, int r, int b) {
         c->setGeometry(l, t, std::max(0, r - l), std::max(0, b - t));
     };
-    place(m_label, w - 247, 2, w - 207, h - 2);
+    // The percentage ends just left of the zoom-out button and has room for the widest value
+    // shown ("400%"), within the bar, so that no digit is cut.
+    const int labelWidth = std::max(40, m_label->fontMetrics().horizontalAdvance(
+                                            QString::number(ZoomScale::kMaxPercent) + u'%') +
+                                            4);
+    place(m_label, std::max(0, w - 198 - labelWidth), 2, w - 198, h - 2);
     place(m_zoomOut, w - 195, 1, w - 176, h);
     place(m_slider, w - 176, 1, w - 77, h - 1);
     place(m_zoomIn, w - 77, 1, w - 58, h);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <algorithm>
@@ -216,6 +217,34 @@ TEST_F(OpenerTest, OpenAgainActivatesTheWindowAndShowsOrAddsAPage) {
               child->GetDocument()->GetNoteHelper());
     EXPECT_TRUE(opener_->NoteIsOpen(QString::fromStdString(a)));
     EXPECT_FALSE(opener_->NoteIsOpen(QString::fromStdString(data() + "/A.kvx")));
+}
+
+// An opened note's page takes the keyboard focus from the control the open was asked from, on a
+// first open and when its window is activated again.
+TEST_F(OpenerTest, AnOpenedNoteTakesTheKeyboardFocus) {
+    const std::string a = WriteNote("a.kvx", 1);
+    const std::string b = WriteNote("b.kvx", 1);
+    auto* asking = new QLineEdit(frame_.get());
+    asking->show();
+    frame_->activateWindow();
+    const auto focusAsking = [&] {
+        asking->setFocus();
+        QApplication::processEvents();
+        EXPECT_TRUE(asking->hasFocus());
+    };
+    focusAsking();
+    ASSERT_EQ(Open(a), 1);
+    QApplication::processEvents();
+    QPointer<QWidget> editorA = views_->editor.data();
+    ASSERT_NE(editorA, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editorA.data());
+    ASSERT_EQ(Open(b), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), views_->editor.data());
+    focusAsking();
+    ASSERT_EQ(Open(a), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editorA.data());
 }
 
 TEST_F(OpenerTest, OnlyAnOpenNoteWithChangesIsSavedAndItsWindowActivatedFirst) {

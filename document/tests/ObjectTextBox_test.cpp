@@ -875,6 +875,30 @@ TEST(ObjectTextBoxHyperText, MarksTheExamples) {
     }
 }
 
+// A web address is marked whole: its path, query and fragment, but not the punctuation of the
+// sentence around it.
+TEST(ObjectTextBoxHyperText, MarksTheWholeWebAddress) {
+    const struct {
+        std::u16string text;
+        std::vector<HyperView> expected;
+    } cases[] = {
+        {u"see https://example.org/kavel", {{4, 29, 3}}},
+        {u"see https://example.org/kavel?x=1#y", {{4, 35, 3}}},
+        {u"go to www.example.com/a/b. Then", {{6, 25, 3}}},
+        {u"at example.org/a%20b, or", {{3, 20, 3}}},
+        {u"at example.org/a%zzb", {{3, 16, 3}}},
+        {u"(see http://example.org/wiki/Foo_(bar))", {{5, 38, 3}}},
+        {u"ask https://example.org/q?a=1&b=x~y+z?", {{4, 37, 3}}},
+        {u"a https://example.org/p q", {{2, 23, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        auto box = BoxWith(c.text);
+        ASSERT_TRUE(box->ParseHyperText());
+        EXPECT_EQ(Hypertexts(*box), c.expected);
+    }
+}
+
 TEST(ObjectTextBoxHyperText, LeavesNonLatinTextAloneAndIsStable) {
     // Units whose low byte is a digit or a letter.
     std::u16string text;
@@ -923,6 +947,12 @@ TEST(ObjectTextBoxHyperText, LongDigitAndDotRunsCompleteWithoutDeepRecursion) {
     std::u16string plus = u"+" + std::u16string(4999, u'7');
     auto phone = BoxWith(plus);
     EXPECT_TRUE(phone->ParseHyperText());
+    // A very long address is marked up to its bounded length, without deep recursion.
+    auto address = BoxWith(u"https://example.org/" + std::u16string(4980, u'a'));
+    ASSERT_TRUE(address->ParseHyperText());
+    ASSERT_FALSE(Hypertexts(*address).empty());
+    EXPECT_EQ(Hypertexts(*address).front().start, 0);
+    EXPECT_GT(Hypertexts(*address).front().end, 400);
 }
 
 // ---------------------------------------------------------------------------------------------

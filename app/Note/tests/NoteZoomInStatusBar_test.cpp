@@ -89,6 +89,23 @@ TEST_F(ZoomControlTest, StepsZoomTheCanvasAndTellTheEditorOnce) {
     EXPECT_EQ(view->GetFitMode(), 0);
 }
 
+// Three-digit percentages show whole: the label has room for the widest value and stays clear of
+// the zoom-out button.
+TEST_F(ZoomControlTest, ThreeDigitPercentagesShowWhole) {
+    CNoteEditView* view = Open("digits.kvx", 1);
+    ASSERT_NE(view, nullptr);
+    ShowZoom();
+    const QLabel* label = bar_->GetLabel();
+    ASSERT_EQ(Label(), QStringLiteral("100%"));
+    for (const QString& text : {QStringLiteral("100%"), QStringLiteral("400%")}) {
+        EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
+    EXPECT_LE(label->geometry().right(),
+              bar_->GetButton(CNoteZoomInStatusBar::kZoomOutId)->geometry().left());
+    EXPECT_GE(label->geometry().left(), 0);
+}
+
 TEST_F(ZoomControlTest, AfterAFitTheControlShowsItsPercentage) {
     CNoteEditView* view = Open("fit.kvx", 1);
     ASSERT_NE(view, nullptr);

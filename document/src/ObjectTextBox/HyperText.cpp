@@ -6,9 +6,11 @@
 // bounded, which bounds the length of any match and so the depth the standard library's
 // backtracking matcher reaches, whatever the text. Only web, mail and phone addresses of safe
 // schemes are marked: no file addresses or drive paths.
+#include <algorithm>
 #include <new>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ObjectBase/ObjectBaseImpl.h"
@@ -52,9 +54,12 @@ const char kTopLevelNames[] =
 
 std::string WebPattern() {
     const std::string userChar = R"((?:[\w$\-_.+!*'(),;?&=]|%[0-9a-f]{2}))";
-    const std::string escape =
-        R"((?:%[0-9a-f]{2}|&nbsp;|&lt;|&gt;|&amp;|&cent;|&pound;|&yen;|&euro;|&sect;|&copy;|&reg;))";
     const std::string label = R"((?:[a-zA-Z0-9]{1,63}|[a-zA-Z0-9][a-zA-Z0-9-]{1,61}[a-zA-Z0-9]))";
+    // After the host: a path, a query and a fragment of the characters an address may hold
+    // (unreserved, sub-delimiters, ':', '@', '/', percent escapes; '?' also in the query and
+    // the fragment). Each run is bounded so that the matcher's work stays small.
+    const std::string pathChar = R"((?:[a-zA-Z0-9\-._~!$&'()*+,;=:@\/]|%[0-9a-fA-F]{2}))";
+    const std::string queryChar = R"((?:[a-zA-Z0-9\-._~!$&'()*+,;=:@\/?]|%[0-9a-fA-F]{2}))";
     return R"(\b(?:(?:https?|ftp|mailto):\/\/)?)"
            "(?:" +
            userChar + "{1,64}(?::" + userChar +
@@ -62,9 +67,26 @@ std::string WebPattern() {
            R"((?:(?:\d{1,3}\.){3}\d{1,3}|(?:)" +
            label + R"(\.){1,8}(?:)" + kTopLevelNames +
            R"()|localhost)\b(?::\d{1,5})?)"
-           R"((?:\/(?:)" +
-           escape + R"({0,8}\/){0,8}(?:[?:;](?:\b\w{1,32}(?:=)" + escape +
-           R"({0,8})?&?){0,8}){0,4}#{0,4})?)";
+           R"((?:\/)" +
+           pathChar + R"({0,512})?(?:\?)" + queryChar + R"({0,512})?(?:#)" + queryChar +
+           "{0,256})?";
+}
+
+// Punctuation that ends a sentence rather than an address when it is an address's last
+// character; a closing parenthesis only when the address opens none.
+size_t WithoutTrailingPunctuation(const std::string& text, size_t start, size_t end) {
+    while (end > start) {
+        const char last = text[end - 1];
+        if (last == ')') {
+            const auto first = text.cbegin() + static_cast<std::ptrdiff_t>(start);
+            const auto past = text.cbegin() + static_cast<std::ptrdiff_t>(end);
+            if (std::count(first, past, '(') >= std::count(first, past, ')')) break;
+        } else if (std::string_view(".,;:!?'").find(last) == std::string_view::npos) {
+            break;
+        }
+        --end;
+    }
+    return end;
 }
 
 struct Patterns {
@@ -106,10 +128,13 @@ bool Detect(const unsigned short* units, int count, std::vector<Hit>* hits) {
                             offset + size_t(m.position(0) + m.length(0))};
             }
             if (std::regex_search(begin, text.cend(), m, patterns.web)) {
-                const Slot found{offset + size_t(m.position(0)),
-                                 offset + size_t(m.position(0) + m.length(0))};
+                const size_t start = offset + size_t(m.position(0));
+                const Slot found{
+                    start, WithoutTrailingPunctuation(text, start, start + size_t(m.length(0)))};
+                const auto first = text.cbegin() + static_cast<std::ptrdiff_t>(found.start);
+                const auto past = text.cbegin() + static_cast<std::ptrdiff_t>(found.end);
                 const bool mail =
-                    m.length(0) > 0 && std::regex_match(m[0].first, m[0].second, patterns.email);
+                    found.end > found.start && std::regex_match(first, past, patterns.email);
                 slots[mail ? 0 : 2] = found;
             }
             int best = -1;
