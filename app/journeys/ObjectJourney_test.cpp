@@ -64,9 +64,9 @@ Image WaitForColour(Journey& journey, const Rect& rect, uint32_t rgb, int count,
     return journey.waitStill(rect);
 }
 
-// Saves with Ctrl+S and waits until the tab no longer marks the note as changed.
+// Saves with File > Save and waits until the tab no longer marks the note as changed.
 void Save(Journey& journey) {
-    journey.key("ctrl+s");
+    journey.menu({"File", "Save"});
     journey.waitFor(
         [](const Tree& t) {
             const Control* tabs = t.first([](const Control& c) {
@@ -78,6 +78,13 @@ void Save(Journey& journey) {
             return true;
         },
         "the note saved (no changed mark on its tab)");
+}
+
+// Pixels dark in every channel: typed text on the page.
+int DarkPixels(const Image& image) {
+    return image.count([](uint32_t rgb) {
+        return ((rgb >> 16) & 0xFF) < 110 && ((rgb >> 8) & 0xFF) < 110 && (rgb & 0xFF) < 110;
+    });
 }
 
 TEST(ObjectJourney, ATypedTextBoxAndAnInsertedPictureShowAsStoredAfterANewStart) {
@@ -134,6 +141,7 @@ TEST(ObjectJourney, ATypedTextBoxAndAnInsertedPictureShowAsStoredAfterANewStart)
     const int text = stored.crop(band).countDifferent(plain);
     journey.save("stored");
     EXPECT_GT(text, 40);
+    EXPECT_GT(DarkPixels(stored.crop(band)), 20);
 
     const auto names = journey.query("SELECT name FROM Files WHERE IsFolder = 0");
     ASSERT_EQ(names.size(), 1u);
@@ -148,9 +156,13 @@ TEST(ObjectJourney, ATypedTextBoxAndAnInsertedPictureShowAsStoredAfterANewStart)
     journey.save("again");
     EXPECT_NEAR(again.countColour(kBlue, 40), blue, blue / 5 + 10);
     EXPECT_NEAR(again.countColour(kRed, 40), red, red / 5 + 10);
-    const Rect bandAgain{band.x + canvas.rect.x - stored.origin.x,
-                         band.y + canvas.rect.y - stored.origin.y, band.w, band.h};
-    EXPECT_NEAR(again.crop(bandAgain).countDifferent(plain), text, text / 4 + 20)
+    // The text: the dark pixels of the canvas's upper part (the page and the picture have none;
+    // the "Saved" notice shows lower down).
+    auto upper = [](const Image& image) {
+        return image.crop({image.origin.x, image.origin.y, image.width, image.height * 2 / 5});
+    };
+    EXPECT_NEAR(DarkPixels(upper(again)), DarkPixels(upper(stored)),
+                DarkPixels(upper(stored)) / 4 + 20)
         << "the text again";
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
