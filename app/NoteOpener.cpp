@@ -141,7 +141,8 @@ int CNoteOpener::OpenNote(const QString& path, int pageIndex, int addPage, int d
             else
                 SendKavelMessage(child, UM_SHOW_PAGE, pageIndex, 0);
         }
-        FocusEditorOf(path);
+        // A note already open comes to the front; the focus stays where the user has it (a click
+        // on its row in the library keeps the library's keys, Ctrl+I among them).
         SendKavelMessage(m_frame, UM_LIBRARY_NOTIFY, 0, reinterpret_cast<intptr_t>(&path));
         return 1;
     }

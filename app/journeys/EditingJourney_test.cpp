@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavel_test/Journey.h"
+#include "kavel_test/SavedNote.h"
 #include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -45,38 +46,20 @@ struct SavedTextBox {
 
 std::vector<SavedTextBox> SavedTextBoxesOf(const std::string& file) {
     std::vector<SavedTextBox> boxes;
-    kavel_test::ScratchCacheFolder cache;
-    kavel_test::TempDir app;
-    auto appPath = kavel_test::Str(app.path());
-    auto path = kavel_test::Str(file);
-    Orvi::NoteDoc note;
-    if (!note.Construct(appPath.get(), path.get(), nullptr, 1080, Orvi::NoteDoc::MODE_READ_ONLY,
-                        false)) {
-        ADD_FAILURE() << "the note " << file << " cannot be read: error "
-                      << Orvi::Error::GetError();
-        return boxes;
-    }
-    for (int p = 0; p < note.GetPageCount(); ++p) {
-        Orvi::PageDoc* page = note.GetPage(p);
-        if (!page) continue;
-        if (!page->IsObjectLoaded()) page->LoadObject();
-        for (int i = 0; i < page->GetObjectCount(true); ++i) {
-            Orvi::ObjectBase* object = page->GetObject(i);
-            if (!object || object->GetType() != Orvi::ObjectBase::TYPE_TEXT_BOX) continue;
-            auto* box = static_cast<Orvi::ObjectTextBox*>(object);
-            SavedTextBox saved;
-            saved.text = kavel_test::Utf8(box->GetText());
-            const Orvi::List* spans = box->GetSpans();
-            for (int s = 0; spans && s < spans->GetCount(); ++s) {
-                const auto* span =
-                    static_cast<const Orvi::ObjectTextBox::TextSpanInfo*>(spans->Get(s));
-                if (span->type == Orvi::ObjectTextBox::SPAN_TYPE_HYPER_TEXT)
-                    saved.links.push_back(
-                        {span->start, span->end, static_cast<int>(span->value.number)});
-            }
-            boxes.push_back(saved);
+    kavel_test::VisitSavedObjects(file, [&](int, Orvi::ObjectBase& object) {
+        if (object.GetType() != Orvi::ObjectBase::TYPE_TEXT_BOX) return;
+        auto& box = static_cast<Orvi::ObjectTextBox&>(object);
+        SavedTextBox saved;
+        saved.text = kavel_test::Utf8(box.GetText());
+        const Orvi::List* spans = box.GetSpans();
+        for (int s = 0; spans && s < spans->GetCount(); ++s) {
+            const auto* span = static_cast<const Orvi::ObjectTextBox::TextSpanInfo*>(spans->Get(s));
+            if (span->type == Orvi::ObjectTextBox::SPAN_TYPE_HYPER_TEXT)
+                saved.links.push_back(
+                    {span->start, span->end, static_cast<int>(span->value.number)});
         }
-    }
+        boxes.push_back(saved);
+    });
     return boxes;
 }
 

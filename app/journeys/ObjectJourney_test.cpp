@@ -64,22 +64,6 @@ Image WaitForColour(Journey& journey, const Rect& rect, uint32_t rgb, int count,
     return journey.waitStill(rect);
 }
 
-// Saves with File > Save and waits until the tab no longer marks the note as changed.
-void Save(Journey& journey) {
-    journey.menu({"File", "Save"});
-    journey.waitFor(
-        [](const Tree& t) {
-            const Control* tabs = t.first([](const Control& c) {
-                return c.className == "QTabBar" && !c.items.empty() && c.visible;
-            });
-            if (!tabs) return false;
-            for (const Item& item : tabs->items)
-                if (item.text.find('*') != std::string::npos) return false;
-            return true;
-        },
-        "the note saved (no changed mark on its tab)");
-}
-
 // Pixels dark in every channel: typed text on the page.
 int DarkPixels(const Image& image) {
     return image.count([](uint32_t rgb) {
@@ -134,7 +118,7 @@ TEST(ObjectJourney, ATypedTextBoxAndAnInsertedPictureShowAsStoredAfterANewStart)
     EXPECT_GT(withPicture.countColour(kBlue, 40), 400) << "and its blue half";
     journey.key("Escape");
 
-    Save(journey);
+    journey.saveNote(true);
     const Image stored = journey.waitStill(canvas.rect);
     const int red = stored.countColour(kRed, 40);
     const int blue = stored.countColour(kBlue, 40);

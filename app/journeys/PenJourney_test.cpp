@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kavel_test/Journey.h"
+#include "kavel_test/SavedNote.h"
 #include "kavel_test/ScratchCacheFolder.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
@@ -50,30 +51,13 @@ struct SavedStroke {
 // The strokes of the note file, page by page in object order, read with the document library.
 std::vector<SavedStroke> SavedStrokesOf(const std::string& file) {
     std::vector<SavedStroke> strokes;
-    kavel_test::ScratchCacheFolder cache;
-    kavel_test::TempDir app;
-    auto appPath = kavel_test::Str(app.path());
-    auto path = kavel_test::Str(file);
-    Orvi::NoteDoc note;
-    if (!note.Construct(appPath.get(), path.get(), nullptr, 1080, Orvi::NoteDoc::MODE_READ_ONLY,
-                        false)) {
-        ADD_FAILURE() << "the note " << file << " cannot be read: error "
-                      << Orvi::Error::GetError();
-        return strokes;
-    }
-    for (int p = 0; p < note.GetPageCount(); ++p) {
-        Orvi::PageDoc* page = note.GetPage(p);
-        if (!page) continue;
-        if (!page->IsObjectLoaded()) page->LoadObject();
-        for (int i = 0; i < page->GetObjectCount(true); ++i) {
-            Orvi::ObjectBase* object = page->GetObject(i);
-            if (!object || object->GetType() != Orvi::ObjectBase::TYPE_STROKE) continue;
-            auto* stroke = static_cast<Orvi::ObjectStroke*>(object);
-            strokes.push_back({kavel_test::Utf8(stroke->GetPenName()),
-                               kavel_test::Utf8(stroke->GetDefaultPenName()), stroke->GetColor(),
-                               stroke->GetPenSize()});
-        }
-    }
+    kavel_test::VisitSavedObjects(file, [&](int, Orvi::ObjectBase& object) {
+        if (object.GetType() != Orvi::ObjectBase::TYPE_STROKE) return;
+        auto& stroke = static_cast<Orvi::ObjectStroke&>(object);
+        strokes.push_back({kavel_test::Utf8(stroke.GetPenName()),
+                           kavel_test::Utf8(stroke.GetDefaultPenName()), stroke.GetColor(),
+                           stroke.GetPenSize()});
+    });
     return strokes;
 }
 
@@ -243,22 +227,6 @@ void ChooseColour(Journey& journey, int command, uint32_t colour, uint32_t* curr
     }
 }
 
-// Saves with Ctrl+S and waits until the tab no longer marks the note as changed.
-void Save(Journey& journey) {
-    journey.key("ctrl+s");
-    journey.waitFor(
-        [](const Tree& t) {
-            const Control* tabs = t.first([](const Control& c) {
-                return c.className == "QTabBar" && !c.items.empty() && c.visible;
-            });
-            if (!tabs) return false;
-            for (const auto& item : tabs->items)
-                if (item.text.find('*') != std::string::npos) return false;
-            return true;
-        },
-        "the note saved (no changed mark on its tab)");
-}
-
 // A fresh profile, a new note, and a stroke with the pen the Toolbox starts with (the fountain
 // pen, which this system draws with the ink pen): the page shows black ink where the stroke went,
 // the saved note holds a fountain-pen stroke of the stored size 20 with the ink pen as its default
@@ -276,7 +244,7 @@ TEST(PenJourney, AFreshProfilesFirstStrokeIsBlackInkAndIsSavedAndReopened) {
     EXPECT_GT(after.countColour(0x000000, 24), 100) << "in black";
     EXPECT_TRUE(IsInkOf(MostInked(after), 0x000000));
 
-    Save(journey);
+    journey.saveNote();
     const std::string file = NoteFileOf(journey);
     const std::vector<SavedStroke> strokes = SavedStrokesOf(file);
     ASSERT_EQ(strokes.size(), 1u);
@@ -423,7 +391,7 @@ TEST(PenJourney, EveryPenButtonDrawsAsItsModuleAtTwoColoursAndTwoSizesAndIsSaved
         }
     }
 
-    Save(journey);
+    journey.saveNote();
     const std::vector<SavedStroke> strokes = SavedStrokesOf(NoteFileOf(journey));
     ASSERT_EQ(strokes.size(), expected.size());
     for (size_t i = 0; i < strokes.size(); ++i) {
@@ -492,7 +460,7 @@ TEST(PenJourney, AnInsertedShapeShowsItsOutlineAndNoFill) {
     journey.key("Escape");
     journey.waitNone([](const Control& c) { return c.is("QMenu") && c.visible && c.isWindow(); },
                      "the object menu to go");
-    Save(journey);
+    journey.saveNote();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 

@@ -241,10 +241,12 @@ TEST_F(OpenerTest, AnOpenedNoteTakesTheKeyboardFocus) {
     ASSERT_EQ(Open(b), 1);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), views_->editor.data());
+    // The note open in front, asked for again (a click on its row in the library), leaves the
+    // focus where the user has it.
     focusAsking();
-    ASSERT_EQ(Open(a), 1);
+    ASSERT_EQ(Open(b), 1);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), editorA.data());
+    EXPECT_TRUE(asking->hasFocus());
 }
 
 TEST_F(OpenerTest, OnlyAnOpenNoteWithChangesIsSavedAndItsWindowActivatedFirst) {

@@ -1328,18 +1328,30 @@ Control Journey::openNote(const std::string& name) {
         "the note \"" + name + "\" in the library");
     const Point at = list.item(name)->rect.center();
     checkShown(list.window, at, "the note \"" + name + "\"");
-    m_x.doubleClick(at);
     // The note's tab is the active one once its canvas shows.
-    waitFor(
-        [&](const Tree& t) {
-            return t.first([&](const Control& c) {
-                if (!c.is("QTabBar") || !c.visible) return false;
-                for (const Item& i : c.items)
-                    if (i.current && i.label().rfind(name, 0) == 0) return true;
-                return false;
-            }) != nullptr;
-        },
-        "the note \"" + name + "\" open in a tab");
+    const auto opened = [&](const Tree& t) {
+        return t.first([&](const Control& c) {
+            if (!c.is("QTabBar") || !c.visible) return false;
+            for (const Item& i : c.items)
+                if (i.current && i.label().rfind(name, 0) == 0) return true;
+            return false;
+        }) != nullptr;
+    };
+    // A double click that only selected the entry (the library was still taking in the start's
+    // refresh) is given again, as a user would, before the wait below judges.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_x.doubleClick(at);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(4000 * slow());
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < end) {
+            const std::optional<Tree> now = tree(false, 2000);
+            shown = now && opened(*now);
+            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (shown) break;
+    }
+    waitFor(opened, "the note \"" + name + "\" open in a tab");
     const Control canvas = waitCanvas();
     waitNone([](const Control& c) { return c.className == "CZoomToast"; },
              "the note's zoom toast to go");
@@ -1349,6 +1361,24 @@ Control Journey::openNote(const std::string& name) {
 int Journey::exitProgram() {
     menu({"File", "Exit"});
     return waitExit();
+}
+
+void Journey::saveNote(bool menuSave) {
+    if (menuSave)
+        menu({"File", "Save"});
+    else
+        key("ctrl+s");
+    waitFor(
+        [](const Tree& t) {
+            const Control* tabs = t.first([](const Control& c) {
+                return c.className == "QTabBar" && !c.items.empty() && c.visible;
+            });
+            if (!tabs) return false;
+            for (const Item& item : tabs->items)
+                if (item.text.find('*') != std::string::npos) return false;
+            return true;
+        },
+        "the note saved (no changed mark on its tab)");
 }
 
 void Journey::clickText(const std::string& text) {

@@ -285,6 +285,9 @@ public:
     Control openNote(const std::string& name);
     // File > Exit, then the exit code.
     int exitProgram();
+    // Saves the active note with Ctrl+S (or File > Save with menuSave) and waits until no tab
+    // marks a note as changed.
+    void saveNote(bool menuSave = false);
     // The program's exit code after it ended (-1 on time-out, 128+N for signal N).
     int waitExit(int timeoutMs = kStartTimeoutMs);
     bool running() { return m_program.isRunning(); }

@@ -58,7 +58,14 @@ protected:
 };
 
 TEST_F(ZoomBarTest, ControlsSitAtTheirPlaces) {
-    EXPECT_EQ(bar_->GetLabel()->geometry(), QRect(3, 2, 40, 18));
+    // The percentage ends where the layout puts it, with room for its widest value.
+    const QRect label = bar_->GetLabel()->geometry();
+    EXPECT_EQ(label.right(), 250 - 198 - 1);
+    EXPECT_EQ(label.top(), 2);
+    EXPECT_EQ(label.height(), 18);
+    EXPECT_GE(label.left(), 0);
+    EXPECT_GE(label.width(),
+              bar_->GetLabel()->fontMetrics().horizontalAdvance(QStringLiteral("400%")));
     EXPECT_EQ(bar_->GetButton(CNoteZoomInStatusBar::kZoomOutId)->geometry(), QRect(55, 1, 19, 21));
     EXPECT_EQ(bar_->GetSlider()->geometry(), QRect(74, 1, 99, 20));
     EXPECT_EQ(bar_->GetButton(CNoteZoomInStatusBar::kZoomInId)->geometry(), QRect(173, 1, 19, 21));
