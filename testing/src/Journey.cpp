@@ -863,7 +863,30 @@ int Journey::slow() {
 #endif
 }
 
+void XSession::resetInput() {
+    Display* dpy = Dpy(m_dpy);
+    if (!dpy) return;
+    // No key or button an earlier journey held stays down.
+    for (KeySym held : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L, XK_Alt_R,
+                        XK_Super_L, XK_Super_R}) {
+        if (const KeyCode code = XKeysymToKeycode(dpy, held))
+            XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    }
+    // The window manager shows the windows, not the desktop an earlier journey asked for.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = DefaultRootWindow(dpy);
+    event.xclient.message_type = XInternAtom(dpy, "_NET_SHOWING_DESKTOP", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 0;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(dpy, False);
+}
+
 Journey::Journey() : m_x(XSession::shared()) {
+    // Each journey starts from the same screen and devices, whatever the one before left.
+    m_x.resetInput();
     m_program.setAskSyncService(true);
     m_program.useDisplay(m_x.display());
     m_program.setEnv("KAVEL_TEST_PROBE", probePath());

@@ -238,6 +238,9 @@ public:
     std::string titleAt(Point p) const;
     // Waits until all input sent so far has reached the server.
     void sync() const;
+    // Releases every modifier key and leaves the window manager showing the windows (not the
+    // desktop): what a journey may leave behind for the next.
+    void resetInput();
 
 private:
     XSession();
