@@ -321,4 +321,63 @@ BENCHMARK(BM_OpenToFirstPage)
     ->Repetitions(5)
     ->ComputeStatistics("min", Min);
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Closing the note keeping its cache folder after opening it to its first page and saving it five
+// times with one late page changed (the editor's day with a big note), against the same close
+// with every page file of the archive put into the folder first, as closes did before. By turns,
+// each from an open without a cache folder; min, median and max of each and the ratio.
+void BM_CloseAfterFiveSaves(benchmark::State& state) {
+    Fixture& f = Shared();
+    if (!f.ready) return state.SkipWithError("fixture");
+    constexpr int kRuns = 5;
+    std::vector<double> close, fillThenClose;
+    // One run: opens in a fresh application folder, saves five times, and times the close.
+    auto run = [&](bool fillFirst, double* seconds) {
+        const std::string app = f.root + "/close-app";
+        std::filesystem::remove_all(app);
+        std::filesystem::create_directories(app);
+        NoteDoc note;
+        if (!note.Construct(Text(app).get(), Text(f.openPath).get(), nullptr, kWidth,
+                            NoteDoc::MODE_WRITABLE, false))
+            return false;
+        PageDoc* first = note.GetPage(0);
+        if (!first || !first->LoadObject()) return false;
+        for (int i = 0; i < 5; ++i) {
+            note.GetPage(kPages - 1 - i)->AppendObject(NewStroke(kPages - 1 - i, f.nextEdit++));
+            if (!note.Save(Text(f.openPath).get())) return false;
+        }
+        const auto start = Clock::now();
+        if (fillFirst) {
+            String folder;
+            if (!folder.Construct() || !note.GetInternalDirectory(&folder)) return false;
+        }
+        if (!note.Close(false)) return false;
+        *seconds = Seconds(Clock::now() - start);
+        std::filesystem::remove_all(app);
+        return true;
+    };
+    for (auto _ : state) {
+        for (int r = 0; r < kRuns; ++r) {
+            double a = 0, b = 0;
+            if (!run(false, &a) || !run(true, &b)) return state.SkipWithError("run");
+            close.push_back(a);
+            fillThenClose.push_back(b);
+        }
+    }
+    state.counters["close_min_ms"] = 1000 * Min(close);
+    state.counters["close_median_ms"] = 1000 * Median(close);
+    state.counters["close_max_ms"] = 1000 * *std::max_element(close.begin(), close.end());
+    state.counters["filled_min_ms"] = 1000 * Min(fillThenClose);
+    state.counters["filled_median_ms"] = 1000 * Median(fillThenClose);
+    state.counters["filled_max_ms"] =
+        1000 * *std::max_element(fillThenClose.begin(), fillThenClose.end());
+    state.counters["of_filled_close"] = Median(close) / Median(fillThenClose);
+}
+BENCHMARK(BM_CloseAfterFiveSaves)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

@@ -500,10 +500,9 @@ std::string PageFile(const std::string& folder, PageDoc* page) {
 }
 
 // An open without a cache folder puts the note's own files and its first page into the folder;
-// each later page file goes there when its objects are first loaded, every one of them when the
-// note closes keeping its folder. What the note holds is the same at every step, in both modes,
-// and the next open reads it from the folder. A locked note's pages come the same way, with the
-// password the open was given.
+// each later page file goes there when its objects are first loaded. What the note holds is the
+// same at every step, in both modes, and the next open reads it from the folder. A locked note's
+// pages come the same way, with the password the open was given.
 class LaterPagesTest : public NoteCacheHoldersTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
@@ -537,7 +536,8 @@ TEST_P(LaterPagesTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded) {
             EXPECT_FALSE(fs::exists(PageFile(folder, note.GetPage(1))));
             EXPECT_EQ(Contents(note), expected);
             ASSERT_TRUE(note.Close(false));
-            // A locked note leaves no readable copy behind; an unlocked one a whole folder.
+            // A locked note leaves no readable copy behind; an unlocked one the files it took
+            // out (every page's, all were read).
             if (!password.empty()) {
                 EXPECT_FALSE(fs::exists(folder));
             }
@@ -550,6 +550,71 @@ TEST_P(LaterPagesTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded) {
         EXPECT_EQ(Contents(again), expected);
         ASSERT_TRUE(again.Close(true));
     }
+}
+
+// A kept folder lacking page files follows the archive: saved again with a change, closed, the
+// page files it lacks come from the archive; a read-only open copied from it reads them alike;
+// the archive replaced by another version of the note (another device's save) is taken whole,
+// nothing of the older version left standing.
+TEST_P(LaterPagesTest, AKeptFolderLackingPagesReadsThemFromTheArchiveItMatches) {
+    MakeNote();
+    fs::remove_all(Root());
+    std::string folder;
+    std::vector<std::string> edited;
+    std::vector<std::string> pageFiles;
+    {
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
+        folder = FolderNow(note);
+        for (int i = 0; i < 3; ++i) pageFiles.push_back(PageFile(folder, note.GetPage(i)));
+        AddText(note.GetPage(0), "saved");
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        ASSERT_TRUE(note.Close(false));
+    }
+    // The close left the pages never read in the archive (a locked note's folder goes whole).
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(fs::is_regular_file(pageFiles[i]), password.empty() && i == 0) << i;
+    // A read-only open copies the kept folder and reads what it lacks from the archive.
+    std::vector<std::string> viewed;
+    {
+        NoteDoc viewer;
+        ASSERT_TRUE(Open(viewer, NoteDoc::MODE_READ_ONLY));
+        viewed = Contents(viewer);
+        ASSERT_TRUE(viewer.Close(true));
+    }
+    {
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE));
+        EXPECT_EQ(FolderNow(note), folder);
+        // The kept folder's open leaves the pages it lacks in the archive until they are needed.
+        EXPECT_FALSE(fs::exists(pageFiles[2]));
+        ASSERT_EQ(note.GetPageCount(), 3);
+        EXPECT_EQ(Utf8(*note.GetPage(2)->GetId()), expected[2].substr(0, 36));
+        edited = Contents(note);
+        EXPECT_TRUE(fs::is_regular_file(pageFiles[2]));
+        ASSERT_NE(edited, expected);
+        ASSERT_EQ(edited.size(), 3u);
+        EXPECT_EQ(edited[1], expected[1]);
+        EXPECT_EQ(edited[2], expected[2]);
+        ASSERT_TRUE(note.Close(false));
+    }
+    EXPECT_EQ(viewed, edited);
+    // Another device's version: every page changed, written over the file.
+    {
+        fs::create_directories(dir / "other");
+        auto other = Str(dir / "other");
+        NoteDoc note;
+        ASSERT_TRUE(Open(note, NoteDoc::MODE_WRITABLE, other.get()));
+        for (int i = 0; i < note.GetPageCount(); ++i) AddText(note.GetPage(i), "elsewhere");
+        const std::vector<std::string> theirs = Contents(note);
+        ASSERT_TRUE(note.Save(Str(notePath).get()));
+        ASSERT_TRUE(note.Close(true));
+        edited = theirs;
+    }
+    NoteDoc next;
+    ASSERT_TRUE(Open(next, NoteDoc::MODE_WRITABLE));
+    EXPECT_EQ(Contents(next), edited);
+    ASSERT_TRUE(next.Close(true));
 }
 
 // A process killed at every step of taking a page file from the archive, with an unsaved change

@@ -33,11 +33,11 @@ struct NoteArchiveReader {
 
 // The page files an open left in the note's archive: the open writes the note's own files and
 // the pages it reads first into the cache folder, and each other page file goes there when
-// something first needs it (its objects are loaded, a save, a close that keeps the folder, a
-// caller asking for the folder). Each is written beside its name and renamed into place, and a
-// file already there is kept (a page saved meanwhile is newer than the archive's). A process
-// killed before every page is in place leaves a folder whose files all belong to the note; the
-// next open of the note takes the missing ones from the archive.
+// something first needs it (its objects are loaded, a save that packs the whole folder, a caller
+// asking for the folder). Each is written beside its name and renamed into place, and a file
+// already there is kept (a page saved meanwhile is newer than the archive's). A close that keeps
+// the folder, or a process killed before every page is in place, leaves a folder whose files all
+// belong to the note; the next open of the note leaves the ones it lacks in the archive alike.
 // A page file whose entry is damaged in the archive (its bytes do not decrypt, inflate or match
 // their CRC) never goes into the folder: it costs that page only, and a save carries its entry as
 // it is stored, from the archive the open read (kept open for it). Every open treats it alike,

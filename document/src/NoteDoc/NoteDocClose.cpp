@@ -83,12 +83,9 @@ bool NoteDoc::Close(bool deleteCache) try {
         ORVI_DOC_LOG("@%p : Cache Directory [%s] is deleted.", static_cast<void*>(this),
                      Doc::LogPath(dir.c_str()));
     } else {
-        {
-            // A kept folder is whole: page files still in the archive go into it now. One that
-            // cannot be written is taken from the archive by the next open.
-            LastErrorKeeper keep;
-            Doc::FillDeferredPages(*body);
-        }
+        // Page files still only in the archive stay there: the folder matches the archive's
+        // version, and the next open takes the files it lacks from the archive when it needs
+        // them. A close costs what changed, not the note.
         if (!body->isReadOnly) {
             LastErrorKeeper keep;
             body->mediaFileManager->RemoveUnusedFiles();

@@ -469,11 +469,13 @@ bool PrepareFolder(NoteDocImpl* body, const ArchiveOpen& open, const EndTag& tag
     // before it is whole: its entries are written under their names directly.
     const bool freshFolder = extractAll && (!staging.empty() || ownFolder);
     // A fresh folder of a note file gets its page files when something needs them (a locked
-    // note's with the password the archive was opened with, kept in memory until then).
+    // note's with the password the archive was opened with, kept in memory until then), and so
+    // does a kept folder that lacks some (its close left them in the archive). A folder written
+    // over gets every file at once: a page file of the older version must not stay in it.
     // Page files damaged in the archive are left there; the saves of a note file carry them as
     // they are stored.
     std::vector<std::string> deferred, damaged;
-    const bool deferPages = freshFolder && !open.stream;
+    const bool deferPages = (freshFolder || !extractAll) && !open.stream;
     if (!unzip.Unzip1(&destination, password, extractAll,
                       body->coverImageName.empty() ? nullptr : &exempt,
                       stamped ? &written : nullptr, freshFolder, deferPages ? &deferred : nullptr,

@@ -475,7 +475,11 @@ int ExtractAllEntries(unzFile uf, const std::string& destDir, bool overwrite, co
     for (uLong i = 0; i < global.number_entry; ++i) {
         std::string page;
         unz64_file_pos place{};
-        if (deferred && IsTopPageEntry(uf, &page) && unzGetFilePos64(uf, &place) == UNZ_OK) {
+        // Over an existing folder only the page files it lacks are left out (one it holds is
+        // kept as it is); over a new one every page file is.
+        if (deferred && IsTopPageEntry(uf, &page) &&
+            (listed ? topFiles.count(page) == 0 : overwrite) &&
+            unzGetFilePos64(uf, &place) == UNZ_OK) {
             try {
                 deferred->insert_or_assign(page, place);
             } catch (const std::bad_alloc&) {

@@ -38,7 +38,8 @@ public:
     // destDir is a folder the caller has just made under a scratch name and puts in place whole
     // (or removes) afterwards: then they are written under their own names.
     // With deferredPages, the page files at the top of the archive ("<name>.page") are left out
-    // and their names listed there; the archive then stays open, so that ExtractEntry and
+    // (without overwrite, those destDir lacks; the others are kept as they are there) and their
+    // names listed there; the archive then stays open, so that ExtractEntry and
     // OpenEntry can reach them later. A page file whose stored bytes are damaged is left out
     // (logged, and named in damagedPages when given): the open keeps its page listed as one that
     // does not load. Those named in damagedPages stay open for OpenEntry too (their headers may
