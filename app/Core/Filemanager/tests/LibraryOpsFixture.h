@@ -78,7 +78,16 @@ public:
         kavel_test::WriteFile(pngPath, TinyPng() + notePath + "#" + std::to_string(pageIndex));
         return true;
     }
+    int savePageThumbnails(const std::string& notePath, const std::vector<Page>& pages,
+                           double scale) override {
+        ++batches;
+        batchPages.push_back(pages.size());
+        return PageThumbnailer::savePageThumbnails(notePath, pages, scale);
+    }
     std::atomic<int> captures{0};
+    // The batches asked for (a batch reads the note once) and the pages of each.
+    std::atomic<int> batches{0};
+    std::vector<size_t> batchPages;
     double lastScale = 0.0;
     std::function<void(int32_t)> onCapture;
 };

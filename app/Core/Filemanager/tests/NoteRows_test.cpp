@@ -402,6 +402,33 @@ TEST_F(NoteRowsTest, MakePageThumbnailsReadsTheNoteOnceForEveryMissingPage) {
     EXPECT_TRUE(NoteRows::makePageThumbnails("", {0}, false) == std::vector<std::string>{""});
 }
 
+// A note's thumbnails are drawn in one batch (the capture reads the note once for all of them):
+// a build asks for every page at once, a sync for the pages it recaptures, nothing when none is.
+TEST_F(NoteRowsTest, BuildAndSyncDrawANotesThumbnailsInOneBatch) {
+    const std::string path = Note(data() + "/n.kvx", MakeContent(40));
+    ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(thumbnailer_.batches, 1);
+    EXPECT_EQ(thumbnailer_.batchPages, std::vector<size_t>{40});
+    EXPECT_EQ(thumbnailer_.captures, 40);
+    const auto pages = Pages(path);
+    ASSERT_EQ(pages.size(), 40u);
+    for (int i : {0, 17, 39})
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
+
+    NoteContent now = MakeContent(42);
+    for (int i : {3, 20}) now.pages[i].lastEditedTime += 60 * 1000000;
+    reader_.set(path, now);
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    EXPECT_EQ(thumbnailer_.batchPages, (std::vector<size_t>{40, 4}));
+    const auto synced = Pages(path);
+    ASSERT_EQ(synced.size(), 42u);
+    for (int i : {3, 20, 40, 41})
+        EXPECT_EQ(ReadFile(synced[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
+
+    ASSERT_EQ(NoteRows::syncPageRows(path), 1);
+    EXPECT_EQ(thumbnailer_.batches, 2);
+}
+
 TEST_F(NoteRowsTest, SyncRecapturesOnlyChangedPagesAndDropsRemovedOnes) {
     const std::string path = Note(data() + "/n.kvx", MakeContent(5));
     ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);

@@ -59,11 +59,13 @@ void FillPageValues(const std::string& path, int32_t index, const NotePageConten
     row.pageIndexColor = pageIndexColorFromText(page.pageIndexColor);
 }
 
-// The thumbnail of a new page row, drawn when a thumbnailer is installed; a file made is added to
-// made, whose files go again when the rows are not written. When the thumbnail folder takes no
-// file the row keeps the name alone: the page is still listed, and its picture is drawn on
-// demand (makePageThumbnail) once the folder takes files.
-std::string NewThumbnail(const std::string& path, int32_t index, std::vector<std::string>& made) {
+// The thumbnail file of a new page row; a file made is added to made, whose files go again when
+// the rows are not written, and to draw, the pages DrawThumbnails draws once the note's rows are
+// planned (one read of the note for all of them). When the thumbnail folder takes no file the
+// row keeps the name alone: the page is still listed, and its picture is drawn on demand
+// (makePageThumbnail) once the folder takes files.
+std::string NewThumbnail(const std::string& path, int32_t index, std::vector<std::string>& made,
+                         std::vector<PageThumbnailer::Page>& draw) {
     bool created = false;
     std::string file = Thumbnails::newThumbnailPath(path, index, created);
     if (!created) {
@@ -72,9 +74,15 @@ std::string NewThumbnail(const std::string& path, int32_t index, std::vector<std
         return file;
     }
     made.push_back(file);
-    if (PageThumbnailer* thumbnailer = pageThumbnailer())
-        thumbnailer->savePageThumbnail(path, index, PageThumbnailer::kScale, file);
+    draw.push_back(PageThumbnailer::Page{index, file});
     return file;
+}
+
+// Draws the thumbnails NewThumbnail made files for, when a thumbnailer is installed.
+void DrawThumbnails(const std::string& path, const std::vector<PageThumbnailer::Page>& draw) {
+    if (draw.empty()) return;
+    if (PageThumbnailer* thumbnailer = pageThumbnailer())
+        thumbnailer->savePageThumbnails(path, draw, PageThumbnailer::kScale);
 }
 
 void AppendTextRows(const std::string& path, int32_t index, const NotePageContent& page,
@@ -271,14 +279,16 @@ void preparePageRows(const std::string& path, const NoteContent& content,
                      ControlCore::updatePageProgressListener* listener, PreparedPageRows& out) {
     const size_t n = content.pages.size();
     out.pages.reserve(n);
+    std::vector<PageThumbnailer::Page> draw;
     for (size_t i = 0; i < n && !Stopped(cancel, running); ++i) {
         const int32_t index = static_cast<int32_t>(i);
         PageInfoRecord& row = out.pages.emplace_back();
         FillPageValues(path, index, content.pages[i], row);
-        row.thumbnailPath = NewThumbnail(path, index, out.made);
+        row.thumbnailPath = NewThumbnail(path, index, out.made, draw);
         AppendTextRows(path, index, content.pages[i], out.texts);
         if (listener) listener->updateProgress(static_cast<int>(i * 100 / n));
     }
+    if (!Stopped(cancel, running)) DrawThumbnails(path, draw);
     out.stopped = Stopped(cancel, running);
 }
 
@@ -355,6 +365,7 @@ bool copyTagRows(const std::string& source, const std::string& target) {
 
 void preparePageSync(const std::string& path, const NoteContent& content, PreparedPageSync& sync) {
     sync.path = path;
+    std::vector<PageThumbnailer::Page> draw;
     std::vector<PageInfoRecord> list;
     Rows::found([&] { return DbManager::getPageInfoList(path, list); });
     std::map<int32_t, PageInfoRecord> rows;
@@ -372,7 +383,7 @@ void preparePageSync(const std::string& path, const NoteContent& content, Prepar
         if (old) page.oldThumbnail = old->thumbnailPath;
         FillPageValues(path, index, content.pages[i], page.row);
         AppendTextRows(path, index, content.pages[i], page.texts);
-        page.row.thumbnailPath = NewThumbnail(path, index, sync.made);
+        page.row.thumbnailPath = NewThumbnail(path, index, sync.made, draw);
     };
     const size_t common = std::min(notePages, rowPages);
     for (size_t i = 0; i < common; ++i) {
@@ -393,6 +404,7 @@ void preparePageSync(const std::string& path, const NoteContent& content, Prepar
             gone.oldThumbnail = old->thumbnailPath;
         }
     }
+    DrawThumbnails(path, draw);
 }
 
 void writePageSync(RowTransaction& change, const PreparedPageSync& sync) {
