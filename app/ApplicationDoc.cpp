@@ -91,6 +91,7 @@ void CApplicationDoc::CopyOpenRequest() {
     mine.folder = request.folder + QLatin1Char('/');
     mine.title = request.title + QStringLiteral(".kvx");
     mine.password = request.password;
+    mine.opened = std::move(request.opened);
 }
 
 QString CApplicationDoc::NoteKey() const {
@@ -122,6 +123,7 @@ ControlCore::NoteHelper* CApplicationDoc::OpenNoteForView(QWidget* view, int can
     open.password = info.password;
     open.pageIndex = info.pageIndex;
     open.newlyCreated = info.newNote;
+    open.opened = std::move(info.opened);
     m_record.noteHelper = m_template->GetNoteRegistry().openNote(&open);
     m_noteView = view;
     return m_record.noteHelper;

@@ -6,8 +6,12 @@
 
 #include <QRectF>
 #include <QString>
+#include <memory>
 
 class QWidget;
+namespace ControlCore {
+class OpenedNoteDocument;
+}
 
 struct NoteOpenInfo {
     int firstWord = 0;
@@ -28,4 +32,7 @@ struct NoteOpenInfo {
     bool newNote = false;
     bool addPage = false;
     int saveEnabled = 1;
+    // The note's document as the open checked it, for the editor to take over (moved on with the
+    // request, so that only the editor holds it).
+    std::shared_ptr<ControlCore::OpenedNoteDocument> opened;
 };

@@ -20,6 +20,7 @@
 #include "FileInfo/FileInfo.h"
 #include "KavelMultiDocTemplate.h"
 #include "MainFrm.h"
+#include "NoteDocHelper/NoteDocHelper.h"
 #include "NoteHelper/NoteHelper.h"
 #include "NoteReader/NoteReader.h"
 #include "ScribletWindow.h"
@@ -162,24 +163,26 @@ int CNoteOpener::OpenNote(const QString& path, int pageIndex, int addPage, int d
             if (result == IDCANCEL) return 1;
             if (result != IDOK) continue;
             record.password = password;
-            if (!ValidateNoteFile(pageIndex, path, password)) {
+            const bool scriblet = IsScribletNote(path);
+            if (!ValidateNoteFile(pageIndex, path, password, scriblet ? nullptr : &record.opened)) {
                 ORVI_LOG(0, kLogPrefix,
                          "CApplicationApp::OpenNote()  File Open   ===>>>> File Is Invalid !!! ");
                 return 0;
             }
-            if (IsScribletNote(path))
+            if (scriblet)
                 OpenScribletWindow(path, record);
             else
                 OpenDocumentWithInfo(path, record);
             return 1;
         }
     }
-    if (!ValidateNoteFile(pageIndex, path, QString())) {
+    const bool scriblet = IsScribletNote(path);
+    if (!ValidateNoteFile(pageIndex, path, QString(), scriblet ? nullptr : &record.opened)) {
         ORVI_LOG(0, kLogPrefix,
                  "CApplicationApp::OpenNote()  File Open   ===>>>> File Is Invalid !!! ");
         return 0;
     }
-    if (IsScribletNote(path)) {
+    if (scriblet) {
         OpenScribletWindow(path, record);
     } else {
         OpenDocumentWithInfo(path, record);
@@ -205,20 +208,32 @@ void CNoteOpener::OpenSelectedNotes(const QStringList& paths) {
     }
 }
 
-bool CNoteOpener::ValidateNoteFile(int pageIndex, const QString& path, const QString& password) {
+bool CNoteOpener::ValidateNoteFile(int pageIndex, const QString& path, const QString& password,
+                                   std::shared_ptr<ControlCore::OpenedNoteDocument>* opened) {
     const std::string path8 = path.toStdString();
     bool valid = FileInfo::isKVXfile(path8) && FileInfo::isValidNoteFile(path8);
+    // A first page the note does not have opens at its first page: the page must load, the
+    // index is no fault of the file.
+    auto opensAtPage = [pageIndex](Orvi::NoteDoc& note) {
+        const int count = note.GetPageCount();
+        const int page = pageIndex >= 0 && pageIndex < count ? pageIndex : 0;
+        return count > 0 && note.GetPage(page) != nullptr;
+    };
+    if (valid && opened != nullptr) {
+        // The editor's own open checks the note and is handed on: the note is read once. When
+        // it fails, the read-only check below decides whether the file is at fault (a note that
+        // reads but cannot be opened for editing is not refused as damaged).
+        std::shared_ptr<ControlCore::OpenedNoteDocument> document =
+            ControlCore::OpenedNoteDocument::open(path, password);
+        if (document && document->document() != nullptr && opensAtPage(*document->document())) {
+            *opened = std::move(document);
+            return true;
+        }
+    }
     if (valid) {
         const std::string secret = password.toStdString();
         const bool locked = FileInfo::isLockedNoteFile(path8);
-        valid =
-            useReadOnlyNote(path8, locked ? &secret : nullptr, [pageIndex](Orvi::NoteDoc& note) {
-                // A first page the note does not have opens at its first page: the page must
-                // load, the index is no fault of the file.
-                const int count = note.GetPageCount();
-                const int page = pageIndex >= 0 && pageIndex < count ? pageIndex : 0;
-                return count > 0 && note.GetPage(page) != nullptr;
-            });
+        valid = useReadOnlyNote(path8, locked ? &secret : nullptr, opensAtPage);
     }
     if (valid) return true;
     ShowNotice(KavelString(57344),
@@ -230,6 +245,8 @@ bool CNoteOpener::ValidateNoteFile(int pageIndex, const QString& path, const QSt
 void CNoteOpener::OpenDocumentWithInfo(const QString& path, const NoteOpenInfo& info) {
     m_template->SetOpenRequest(info);
     m_template->OpenDocumentFile(path, true, true);
+    // The checked document went on to the note's document; an open that failed before drops it.
+    m_template->GetOpenRequest().opened.reset();
     if (m_frame == nullptr) return;
     for (QWidget* w : m_frame->findChildren<QWidget*>())
         SendKavelMessage(w, UM_NOTE_OPENED, 0, 0, {}, 0);

@@ -52,7 +52,11 @@ public:
     // The File Open command's selection: regular notes in order (until one is refused), then the
     // first Scriblet memo.
     void OpenSelectedNotes(const QStringList& paths);
-    bool ValidateNoteFile(int pageIndex, const QString& path, const QString& password);
+    // Checks that the note opens at the page (the first one when it has no such page); a note
+    // that does not is refused (notice, library rows dropped). With opened, the check opens the
+    // note as the editor does and gives that document for the editor to take over.
+    bool ValidateNoteFile(int pageIndex, const QString& path, const QString& password,
+                          std::shared_ptr<ControlCore::OpenedNoteDocument>* opened = nullptr);
     void OpenDocumentWithInfo(const QString& path, const NoteOpenInfo& info);
     void OpenScribletWindow(const QString& path, const NoteOpenInfo& info);
     // Activates the note's window; false when it has none.

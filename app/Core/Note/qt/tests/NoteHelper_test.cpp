@@ -26,6 +26,13 @@ std::string Text(const Orvi::String* s) {
 
 class NoteHelperTest : public NoteTest {};
 
+std::string FolderOf(const Orvi::NoteDoc& note) {
+    Orvi::String folder;
+    EXPECT_TRUE(folder.Construct());
+    EXPECT_TRUE(note.GetInternalDirectory(&folder));
+    return Text(&folder);
+}
+
 // Opening by page index: an index outside the note opens nothing and leaves no font use and no
 // cache folder holding the note open.
 TEST_F(NoteHelperTest, OpensOnlyAPageTheNoteHas) {
@@ -75,6 +82,72 @@ TEST_F(NoteHelperTest, OpensOnlyAPageTheNoteHas) {
     NoteHelper helper;
     NoteOpenInfo info = Info(name, 1);
     EXPECT_TRUE(helper.construct(&info));
+}
+
+// A document opened ahead (the program's open checks the note with it) is the one the note
+// takes over: no second open. One for another note or mode is left alone, and one never taken
+// closes keeping its cache folder. A locked note opens ahead with its password only.
+TEST_F(NoteHelperTest, ADocumentOpenedAheadIsTakenOverForItsNoteOnly) {
+    const std::string path = WriteNote("ahead.kvx", 3);
+    WriteNote("other.kvx", 1);
+    const QString full = QString::fromStdString(path);
+    std::string folder;
+    {
+        std::shared_ptr<ControlCore::OpenedNoteDocument> opened =
+            ControlCore::OpenedNoteDocument::open(full, QString());
+        ASSERT_NE(opened, nullptr);
+        ControlCore::CNoteDocHelper* document = opened->document();
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->GetPageCount(), 3);
+        NoteHelper helper;
+        NoteOpenInfo info = Info("ahead.kvx", 2);
+        info.opened = opened;
+        ASSERT_TRUE(helper.construct(&info));
+        EXPECT_EQ(helper.getNoteDocHelper(), document);
+        EXPECT_EQ(opened->document(), nullptr);
+        EXPECT_EQ(helper.getCurrentPageDoc(), document->GetPage(2));
+        folder = FolderOf(*document);
+        helper.destruct();
+    }
+    {
+        std::shared_ptr<ControlCore::OpenedNoteDocument> opened =
+            ControlCore::OpenedNoteDocument::open(full, QString());
+        ASSERT_NE(opened, nullptr);
+        NoteHelper helper;
+        NoteOpenInfo info = Info("other.kvx");
+        info.opened = opened;
+        ASSERT_TRUE(helper.construct(&info));
+        EXPECT_NE(helper.getNoteDocHelper(), nullptr);
+        EXPECT_NE(opened->document(), nullptr);
+        EXPECT_EQ(helper.getNoteDocHelper()->GetPageCount(), 1);
+        helper.destruct();
+        // Read-only asked: a writable document opened ahead is not it.
+        NoteHelper reader;
+        NoteOpenInfo readOnly = Info("ahead.kvx");
+        readOnly.noteMode = 0;
+        readOnly.opened = opened;
+        ASSERT_TRUE(reader.construct(&readOnly));
+        EXPECT_NE(opened->document(), nullptr);
+        EXPECT_NE(reader.getNoteDocHelper(), opened->document());
+        reader.destruct();
+    }
+    // Nothing holds the note now: the documents not taken closed, and it opens writable again
+    // in its kept folder (a folder still held would give it one of its own).
+    {
+        NoteHelper helper;
+        NoteOpenInfo info = Info("ahead.kvx", 1);
+        ASSERT_TRUE(helper.construct(&info));
+        EXPECT_EQ(FolderOf(*helper.getNoteDocHelper()), folder);
+        helper.destruct();
+    }
+
+    ASSERT_TRUE(Orvi::NoteFile::Lock(Str(cache()).get(), Str(path).get(), Str("s3cret").get()));
+    EXPECT_EQ(ControlCore::OpenedNoteDocument::open(full, QStringLiteral("wrong")), nullptr);
+    EXPECT_EQ(ControlCore::OpenedNoteDocument::open(full, QString()), nullptr);
+    EXPECT_NE(ControlCore::OpenedNoteDocument::open(full, QStringLiteral("s3cret")), nullptr);
+    EXPECT_EQ(ControlCore::OpenedNoteDocument::open(QString::fromStdString(data() + "/none.kvx"),
+                                                    QString()),
+              nullptr);
 }
 
 TEST_F(NoteHelperTest, CoverUpdateIsSetForNotesOfMoreThanOnePage) {

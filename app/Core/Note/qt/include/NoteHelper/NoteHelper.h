@@ -50,6 +50,33 @@ public:
 };
 }  // namespace NoteListener
 
+// A note's document opened for the editor before the editor's window is made (the program's open
+// checks the note with it): the editor's note takes it over instead of opening the note a second
+// time. One that is not taken closes keeping its cache folder, as an editor's close does. On the
+// UI thread.
+class OpenedNoteDocument {
+public:
+    // Opens the note at fullPath as the editor does (writable for noteMode 1, the page width of
+    // its orientation, the password when the note is locked); null when it does not open.
+    static std::shared_ptr<OpenedNoteDocument> open(const QString& fullPath,
+                                                    const QString& password, int noteMode = 1);
+    ~OpenedNoteDocument();
+    OpenedNoteDocument(const OpenedNoteDocument&) = delete;
+    OpenedNoteDocument& operator=(const OpenedNoteDocument&) = delete;
+
+    const QString& path() const { return m_path; }
+    int noteMode() const { return m_noteMode; }
+    // The document while it is not taken; null after take.
+    CNoteDocHelper* document() const { return m_document.get(); }
+    std::unique_ptr<CNoteDocHelper> take();
+
+private:
+    OpenedNoteDocument(QString path, int noteMode, std::unique_ptr<CNoteDocHelper> document);
+    QString m_path;
+    int m_noteMode;
+    std::unique_ptr<CNoteDocHelper> m_document;
+};
+
 // What the editor's document gives to open a note. folder ends in "/"; the full path is folder
 // followed by fileName.
 struct NoteOpenInfo {
@@ -64,6 +91,8 @@ struct NoteOpenInfo {
     bool newlyCreated = false;
     int noteMode = 1;
     NoteHelper* noteHelper = nullptr;
+    // The note's document opened already (same path and mode): taken over when given.
+    std::shared_ptr<OpenedNoteDocument> opened;
 };
 
 // Passes the current page's history events on to the editor's page-history listener, without

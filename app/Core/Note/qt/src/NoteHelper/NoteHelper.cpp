@@ -92,7 +92,9 @@ bool NoteHelper::construct(const NoteOpenInfo* info) {
     b.fullPath = info->folder + info->fileName;
     b.historyListener = std::make_unique<PageDocHistoryListener>(this, m_body.get());
 
+    b.opened = info->opened;
     Orvi::PageDoc* page = makeCurrentPage();
+    b.opened.reset();
     if (!page) {
         // Nothing further was made; what the body holds goes with it.
         m_body.reset();
@@ -118,6 +120,37 @@ bool NoteHelper::construct(const NoteOpenInfo* info) {
     return true;
 }
 
+OpenedNoteDocument::OpenedNoteDocument(QString path, int noteMode,
+                                       std::unique_ptr<CNoteDocHelper> document)
+    : m_path(std::move(path)), m_noteMode(noteMode), m_document(std::move(document)) {}
+
+OpenedNoteDocument::~OpenedNoteDocument() {
+    if (m_document) m_document->Close(false);
+}
+
+std::unique_ptr<CNoteDocHelper> OpenedNoteDocument::take() {
+    return std::move(m_document);
+}
+
+std::shared_ptr<OpenedNoteDocument> OpenedNoteDocument::open(const QString& fullPath,
+                                                             const QString& password,
+                                                             int noteMode) {
+    if (!QFileInfo(fullPath).isFile()) return nullptr;
+    auto path = sdkString(fullPath);
+    if (!path) return nullptr;
+    const int width = Orvi::NoteFile::GetOrientation(path.get()) == 1 ? getDefaultPageLongSide()
+                                                                      : getDefaultPageShortSide();
+    const QString secret = Orvi::NoteFile::IsLocked(path.get()) ? password : QString();
+    auto doc = std::make_unique<CNoteDocHelper>();
+    const int mode = noteMode != 0 ? 1 : 0;
+    // Nothing opened: the document object goes alone.
+    if (!doc->construct(getCacheFolder(), cstringToAnsi(fullPath), cstringToAnsi(secret), width,
+                        mode, false))
+        return nullptr;
+    return std::shared_ptr<OpenedNoteDocument>(
+        new OpenedNoteDocument(fullPath, mode, std::move(doc)));
+}
+
 Orvi::PageDoc* NoteHelper::makeCurrentPage() {
     ORVI_LOG(1, kNoteTag, "makeCurrentPage()");
     if (!onOwnerThread("makeCurrentPage") || !m_body) return nullptr;
@@ -126,17 +159,15 @@ Orvi::PageDoc* NoteHelper::makeCurrentPage() {
         ORVI_LOG(0, kNoteTag, "makeCurrentPage() : a document is already open");
         return nullptr;
     }
-    if (!QFileInfo(b.fullPath).isFile()) return nullptr;
-    auto path = sdkString(b.fullPath);
-    if (!path) return nullptr;
-
-    const int width = Orvi::NoteFile::GetOrientation(path.get()) == 1 ? getDefaultPageLongSide()
-                                                                      : getDefaultPageShortSide();
-    const QString password = Orvi::NoteFile::IsLocked(path.get()) ? b.password : QString();
-    auto doc = std::make_unique<CNoteDocHelper>();
-    if (!doc->construct(getCacheFolder(), cstringToAnsi(b.fullPath), cstringToAnsi(password), width,
-                        b.noteMode, false)) {
-        // Nothing was opened: the document object goes alone.
+    std::unique_ptr<CNoteDocHelper> doc;
+    if (b.opened && b.opened->path() == b.fullPath && b.opened->noteMode() == b.noteMode)
+        doc = b.opened->take();
+    if (!doc) {
+        std::shared_ptr<OpenedNoteDocument> opened =
+            OpenedNoteDocument::open(b.fullPath, b.password, b.noteMode);
+        if (opened) doc = opened->take();
+    }
+    if (!doc) {
         ORVI_LOG(0, kNoteTag, "makeCurrentPage() : the note did not open");
         return nullptr;
     }

@@ -32,6 +32,8 @@ public:
     float scaleRatio = 1.0f;
     int noteMode = 0;
     std::unique_ptr<CNoteDocHelper> noteDoc;
+    // A document opened before the note (while construct runs): taken over by makeCurrentPage.
+    std::shared_ptr<OpenedNoteDocument> opened;
     std::unique_ptr<GuideLineHelper> guideLineHelper;
     std::unique_ptr<PageDocHistoryListener> historyListener;
     NoteListener::NoteUpdateListener* updateListener = nullptr;
