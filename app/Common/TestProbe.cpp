@@ -313,8 +313,32 @@ void AddTree(const QWidget* widget, bool all, QJsonArray& widgets) {
     }
 }
 
+// Counts the pointer button releases the program's windows get, so that a test can wait until
+// a click it sent has arrived before it sends keys (a window manager may hold a click while it
+// focuses the window, and keys sent meanwhile would arrive first).
+class InputCounter : public QObject {
+public:
+    using QObject::QObject;
+    qint64 releases() const { return m_releases; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType()) ++m_releases;
+        return false;
+    }
+
+private:
+    qint64 m_releases = 0;
+};
+
+InputCounter* g_inputCounter = nullptr;
+
 QByteArray Answer(const QByteArray& query) {
     if (query == "ping") return QByteArrayLiteral("pong\n");
+    if (query == "input")
+        return "releases " +
+               QByteArray::number(g_inputCounter != nullptr ? g_inputCounter->releases() : 0) +
+               '\n';
     if (query != "tree" && query != "tree all") return QByteArrayLiteral("error unknown query\n");
     const bool all = query == "tree all";
     QJsonArray widgets;
@@ -354,6 +378,8 @@ void InstallTestProbe(QObject* application) {
         delete server;
         return;
     }
+    g_inputCounter = new InputCounter(application);
+    application->installEventFilter(g_inputCounter);
     QObject::connect(server, &QLocalServer::newConnection, server, [server] {
         while (QLocalSocket* socket = server->nextPendingConnection()) Serve(socket);
     });

@@ -79,6 +79,13 @@ TEST(LinkJourney, AWebAddressTypedInATextBoxIsLinkedWhole) {
     // Leaving the box marks its hypertexts.
     journey.key("Escape");
     journey.waitStill(canvas.rect);
+    // The keys go to the page again (Ctrl+S below among them), not to the library.
+    journey.waitFor(
+        [](const kavel_test::Tree& t) {
+            const Control* focus = t.byId(t.focus);
+            return focus != nullptr && focus->is("Orvi::OrviView");
+        },
+        "the keyboard focus back on the page");
     journey.key("ctrl+s");
     journey.waitControl([](const Control& c) { return c.text == "Saved"; },
                         "\"Saved\" in the status bar");

@@ -94,7 +94,10 @@ TEST(ShellJourney, APlainStartIsQuietKeepsTheLocalDriveAndDocksTheToolbox) {
     Control folders = WaitFolderTreeWithANote(journey);
     journey.click(*NoteRow(folders), folders);
     journey.key("ctrl+i");
-    const Control import = journey.waitModal();
+    const Control import = [&] {
+        SCOPED_TRACE("Ctrl+I in the library");
+        return journey.waitModal();
+    }();
     EXPECT_EQ(import.title, "Import");
     journey.key("Escape");
     journey.waitFor([](const Tree& t) { return t.modal.empty(); }, "the import closed");
@@ -102,7 +105,10 @@ TEST(ShellJourney, APlainStartIsQuietKeepsTheLocalDriveAndDocksTheToolbox) {
     journey.click(*NoteRow(folders), folders);
     journey.key("ctrl+e");
     // The export asks for the folder the pages go to.
-    const Control exporting = journey.waitModal();
+    const Control exporting = [&] {
+        SCOPED_TRACE("Ctrl+E in the library");
+        return journey.waitModal();
+    }();
     EXPECT_EQ(exporting.title.rfind("Select a folder.", 0), 0u) << exporting.title;
     journey.key("Escape");
     journey.waitFor([](const Tree& t) { return t.modal.empty(); }, "the export closed");

@@ -940,6 +940,7 @@ std::string Journey::save(const std::string& name) const {
 
 bool Journey::start(const std::vector<std::string>& arguments) {
     m_last.reset();
+    m_releasesExpected = -1;
     if (!m_x.ok()) {
         ADD_FAILURE() << "no X session";
         return false;
@@ -1110,7 +1111,68 @@ void Journey::click(const Item& item, int button) {
         ADD_FAILURE() << "cannot click the item \"" << item.label() << "\": it has no room";
         throw JourneyStopped("a click on an item without room");
     }
-    m_x.click(item.rect.center(), button);
+    click(item.rect.center(), button);
+}
+
+void Journey::click(Point p, int button) {
+    expectReleases(1);
+    m_x.click(p, button);
+}
+
+void Journey::doubleClick(Point p) {
+    expectReleases(2);
+    m_x.doubleClick(p);
+}
+
+void Journey::drag(Point from, Point to, int steps) {
+    expectReleases(1);
+    m_x.drag(from, to, steps);
+}
+
+void Journey::stroke(const std::vector<Point>& points) {
+    if (!points.empty()) expectReleases(1);
+    m_x.stroke(points);
+}
+
+void Journey::key(const std::string& chord) {
+    settleInput();
+    m_x.key(chord);
+}
+
+void Journey::type(const std::string& text) {
+    settleInput();
+    m_x.type(text);
+}
+
+long long Journey::releasesSeen() const {
+    const std::string answer = AskProbe(probePath(), "input", 2000);
+    const std::string prefix = "releases ";
+    if (answer.rfind(prefix, 0) != 0) return -1;
+    char* end = nullptr;
+    const long long n = std::strtoll(answer.c_str() + prefix.size(), &end, 10);
+    return end != answer.c_str() + prefix.size() ? n : -1;
+}
+
+void Journey::expectReleases(int releases) {
+    // Pointer actions one after another add up; the first one counts from what was seen.
+    if (m_releasesExpected >= 0) {
+        m_releasesExpected += releases;
+        return;
+    }
+    const long long seen = releasesSeen();
+    m_releasesExpected = seen >= 0 ? seen + releases : -1;
+}
+
+void Journey::settleInput() {
+    if (m_releasesExpected < 0) return;
+    const long long expected = m_releasesExpected;
+    m_releasesExpected = -1;
+    const auto end = Clock::now() + std::chrono::milliseconds(2000 * slow());
+    while (Clock::now() < end) {
+        const long long seen = releasesSeen();
+        if (seen < 0 || seen >= expected) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void Journey::click(const Item& item, const Control& owner, int button) {
@@ -1125,7 +1187,7 @@ void Journey::click(const Item& item, const Control& owner, int button) {
 void Journey::clickInside(const std::string& windowId, Point p, const std::string& what,
                           int button) {
     checkShown(windowId, p, what);
-    m_x.click(p, button);
+    click(p, button);
 }
 
 void Journey::checkShown(const std::string& windowId, Point p, const std::string& what) {
@@ -1363,7 +1425,7 @@ Control Journey::openNote(const std::string& name) {
     // A double click that only selected the entry (the library was still taking in the start's
     // refresh) is given again, as a user would, before the wait below judges.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        m_x.doubleClick(at);
+        doubleClick(at);
         const auto end =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(4000 * slow());
         bool shown = false;

@@ -1,5 +1,6 @@
 #include "orvi/OrviControlTextBox.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,12 @@ void OrviControlTextBox::ReleaseEditor() {
     editor->setTextBoxListener(nullptr);
     editor->setPageDoc(nullptr);
     editor->close();
+    // Keys typed after the box ends go to the page it was on, not to no widget at all (or to
+    // whatever the window would pick next).
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && (focus == editor || editor->isAncestorOf(focus)) &&
+        editor->parentWidget() != nullptr)
+        editor->parentWidget()->setFocus(Qt::OtherFocusReason);
     editor->hide();
     editor->deleteLater();
 }

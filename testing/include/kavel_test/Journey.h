@@ -331,14 +331,16 @@ public:
     void click(const Control& control, int button = 1);
     void click(const Item& item, int button = 1);
     void click(const Item& item, const Control& owner, int button = 1);
-    void click(Point p, int button = 1) { m_x.click(p, button); }
-    void doubleClick(Point p) { m_x.doubleClick(p); }
+    // Keys wait until the program has had the clicks sent before them, as a user's keys come
+    // after the click they see land.
+    void click(Point p, int button = 1);
+    void doubleClick(Point p);
     void move(Point p) { m_x.move(p); }
-    void drag(Point from, Point to, int steps = 40) { m_x.drag(from, to, steps); }
-    void stroke(const std::vector<Point>& points) { m_x.stroke(points); }
+    void drag(Point from, Point to, int steps = 40);
+    void stroke(const std::vector<Point>& points);
     void wheel(Point p, int clicks) { m_x.wheel(p, clicks); }
-    void key(const std::string& chord) { m_x.key(chord); }
-    void type(const std::string& text) { m_x.type(text); }
+    void key(const std::string& chord);
+    void type(const std::string& text);
 
     // Clicks the menu bar entry, then each item in turn (labels as the user reads them), waiting
     // for each menu to open. The last item must be enabled.
@@ -383,6 +385,13 @@ public:
 private:
     std::string probePath() const;
     void clickInside(const std::string& windowId, Point p, const std::string& what, int button);
+    // The button releases the program's windows have had (-1 when it does not answer).
+    long long releasesSeen() const;
+    // Before a pointer action of `releases` button releases: what the program must see after it.
+    void expectReleases(int releases);
+    // Waits (a short while, without failing: a click on the window manager's frame never
+    // reaches the program) until the program has had the releases expected.
+    void settleInput();
     // Shown (isShown) and at the place it had at the look before.
     bool settled(const Control& window);
     // Fails the journey when another window covers the point of the control's window.
@@ -392,6 +401,7 @@ private:
     Program m_program;
     mutable std::optional<Tree> m_last;
     std::map<unsigned long, Rect> m_placed;  // windows seen shown, where
+    long long m_releasesExpected = -1;       // releases the program must have had, -1 for none
 };
 
 }  // namespace kavel_test

@@ -32,7 +32,9 @@
 namespace editor_test {
 namespace {
 
-constexpr int kWaitMs = 60000;
+// A cap, not a wait: a 60-page note's pages are made in well under a second in a release build,
+// but under ThreadSanitizer on a loaded machine they took over a minute.
+constexpr int kWaitMs = 300000;
 
 // Records the insertion index of each page paste the note window gets.
 class PasteCapture : public QObject {
