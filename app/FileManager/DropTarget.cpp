@@ -75,6 +75,17 @@ bool CDropTarget::ReadPaths(const QMimeData* data, const QObject* source, QStrin
     return true;
 }
 
+bool CDropTarget::TargetInsideDragged(const QStringList& paths, const QString& target) {
+    if (target.isEmpty()) return false;
+    const QString place = QDir::cleanPath(target);
+    for (const QString& path : paths) {
+        const QString item = QDir::cleanPath(path);
+        if (item.isEmpty()) continue;
+        if (place == item || place.startsWith(item + QLatin1Char('/'))) return true;
+    }
+    return false;
+}
+
 Qt::DropAction CDropTarget::OnDragEnter(const QDropEvent& event) {
     ORVI_LOG(2, kLogPrefix, "OnDragEnter()");
     const QMimeData* data = event.mimeData();
@@ -134,7 +145,12 @@ Qt::DropAction CDropTarget::ListOver(const QMimeData* data, const QObject* sourc
         m_imageShown = false;
         return Qt::IgnoreAction;
     }
-    return AnswerTarget(ListTarget(m_nHitRow), effect);
+    const QString target = ListTarget(m_nHitRow);
+    if (TargetInsideDragged(paths, target)) {
+        m_imageShown = false;
+        return Qt::IgnoreAction;
+    }
+    return AnswerTarget(target, effect);
 }
 
 Qt::DropAction CDropTarget::TreeOver(const QMimeData* data, const QObject* source, const QPoint& at,
@@ -155,6 +171,10 @@ Qt::DropAction CDropTarget::TreeOver(const QMimeData* data, const QObject* sourc
     if (treePage)
         SendMessageToMainFrame(UM_SET_DROP_TARGET_PATH, 0,
                                reinterpret_cast<intptr_t>(&m_hitFolder));
+    if (TargetInsideDragged(paths, m_hitFolder)) {
+        m_imageShown = false;
+        return Qt::IgnoreAction;
+    }
     return AnswerTarget(m_hitFolder, effect);
 }
 
@@ -224,13 +244,16 @@ bool CDropTarget::OnDrop(const QMimeData* data, const QObject* source, const QPo
     switch (m_owner) {
         case Owner::List: {
             if (m_nHitRow < 0) return true;  // a drop on no row does nothing
-            CutOrCopyAndPaste(paths, ListTarget(m_nHitRow));
+            const QString target = ListTarget(m_nHitRow);
+            if (TargetInsideDragged(paths, target)) return false;
+            CutOrCopyAndPaste(paths, target);
             return true;
         }
         case Owner::Tree: {
             QString folder;
             SendMessageToMainFrame(UM_GET_DROP_TARGET_PATH, 0, reinterpret_cast<intptr_t>(&folder));
             if (folder.isEmpty() || IsScriblet(folder)) return true;
+            if (TargetInsideDragged(paths, folder)) return false;
             CutOrCopyAndPaste(paths, folder);
             return true;
         }

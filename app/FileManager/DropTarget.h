@@ -60,6 +60,9 @@ public:
     // The paths of a drag: only of a drag that started in this process (source not null), in
     // the format "My", whole, and all inside the data folder or the recycle bin.
     static bool ReadPaths(const QMimeData* data, const QObject* source, QStringList& paths);
+    // Whether the target is one of the dragged items or lies below one: no item goes into
+    // itself or its own child.
+    static bool TargetInsideDragged(const QStringList& paths, const QString& target);
 
     // The answers to the owner's drag events: the drop action to accept (IgnoreAction: refuse).
     Qt::DropAction OnDragEnter(const QDropEvent& event);

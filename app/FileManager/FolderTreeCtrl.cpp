@@ -1,7 +1,6 @@
 #include "FileManager/FolderTreeCtrl.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -372,6 +371,7 @@ void CFolderTreeCtrl::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const QPoint at = event->position().toPoint();
+    m_pressedIndex = indexAt(at);
     if (event->button() == Qt::RightButton) {
         // An open editor ends keeping its text; otherwise the click may move the selection.
         if (m_view != nullptr && m_view->IsEditingLabel()) {
@@ -681,9 +681,13 @@ void CFolderTreeCtrl::RestartLabelEdit(const QString& keptText) {
 
 void CFolderTreeCtrl::startDrag(Qt::DropActions) {
     ORVI_LOG(0, kTreeCtrlLog, "OnTvnBegindragTree()");
-    const QModelIndex at = indexAt(viewport()->mapFromGlobal(QCursor::pos()));
+    // The node pressed, not the one under the pointer now: the pointer has passed the drag
+    // distance by the time a drag begins and may lie over a neighbour.
+    const QModelIndex pressed = m_pressedIndex;
+    m_pressedIndex = QPersistentModelIndex();
     QStringList dragged;
-    QMimeData* data = MakeDragData(m_model->nodeOf(at.isValid() ? at : currentIndex()), &dragged);
+    QMimeData* data =
+        MakeDragData(m_model->nodeOf(pressed.isValid() ? pressed : currentIndex()), &dragged);
     if (data == nullptr) return;
     if (GetMainFrameWindow() != nullptr)
         SendMessageToMainFrame(UM_SET_DRAGGED_PATHS, 0, reinterpret_cast<intptr_t>(&dragged));

@@ -6,6 +6,7 @@
 // label cannot hold, dragging a node out and files dropped in from the desktop. File operations
 // go to the file manager (relay key 15) and imports to the import window (key 16).
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -115,5 +116,8 @@ private:
     QStringList m_clipboardList;
     bool m_pastingLabel = false;
     bool m_deleteHeld = false;
+    // The node the left button went down on: a drag carries it, wherever the pointer has got
+    // to by the time the drag begins.
+    QPersistentModelIndex m_pressedIndex;
     bool m_restarting = false;
 };

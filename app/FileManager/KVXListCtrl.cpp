@@ -153,6 +153,8 @@ CKVXListCtrl::CKVXListCtrl(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragEnabled(true);
     setAcceptDrops(true);
+    // A list of fixed tiles turns its viewport's drops off: the tiles take drops all the same.
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
@@ -400,6 +402,15 @@ void CKVXListCtrl::mousePressEvent(QMouseEvent* event) {
     }
     ORVI_LOG(0, kCtrlLog, "OnLButtonDown()");
     m_dragStarted = false;
+    // The pop-up of the click before would come up over the neighbouring tiles and take the
+    // click meant for one of them: a new press cancels it, and a press that extends the
+    // selection or follows the last one within the double-click time starts none.
+    m_previewTimer.stop();
+    const bool extending =
+        (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != Qt::NoModifier;
+    const bool soonAfter =
+        m_lastPress.isValid() && m_lastPress.elapsed() < QApplication::doubleClickInterval();
+    m_lastPress.start();
     const QModelIndex hit = indexAt(event->position().toPoint());
     m_pressing = true;
     QListView::mousePressEvent(event);
@@ -413,16 +424,28 @@ void CKVXListCtrl::mousePressEvent(QMouseEvent* event) {
     SendMessageToMainFrame(UM_SET_SELECTED_NOTE_PATH, 0,
                            reinterpret_cast<intptr_t>(&PreviewPath()));
     if (!isItemFolder(row) && m_viewMode == 0 && m_listFolder != TrashFolder() &&
-        !InScribletFolder(PreviewPath()) && !m_dragStarted) {
+        !InScribletFolder(PreviewPath()) && !m_dragStarted && !extending && !soonAfter) {
         const QRect cell = visualRect(hit);
         m_previewItemRect = QRect(viewport()->mapToGlobal(cell.topLeft()), cell.size());
-        m_previewTimer.start();
+        m_previewTimer.start(kPreviewDelayMs);
     }
     m_dragStarted = false;
 }
 
 void CKVXListCtrl::OnPreviewTimer() {
     ORVI_LOG(0, kCtrlLog, "OnTimer()");
+    // Ctrl or Shift held now: the user is about to extend the selection.
+    if ((QGuiApplication::queryKeyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) !=
+        Qt::NoModifier)
+        return;
+    // Within the double-click time a second click may still come, and the pop-up beside the
+    // tile would take it: it waits for that time to pass.
+    const int doubleClick = QApplication::doubleClickInterval();
+    const qint64 since = m_lastPress.isValid() ? m_lastPress.elapsed() : doubleClick;
+    if (since < doubleClick) {
+        m_previewTimer.start(static_cast<int>(doubleClick - since) + 1);
+        return;
+    }
     SendMessageToMainFrame(UM_SHOW_PAGE_PREVIEW, reinterpret_cast<intptr_t>(&PreviewPath()),
                            reinterpret_cast<intptr_t>(&m_previewItemRect));
 }

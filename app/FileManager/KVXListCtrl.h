@@ -9,6 +9,7 @@
 // frame's messages.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QListView>
 #include <QRect>
@@ -220,6 +221,8 @@ private:
     bool m_keySelecting = false;
     bool m_bulkSelecting = false;
     QTimer m_previewTimer;
+    // Since the last left press: a press soon after it may be the second of a double click.
+    QElapsedTimer m_lastPress;
     QTimer m_pasteTimer;
     std::function<bool()> m_searchInTrash;
     QRect m_previewItemRect;

@@ -31,6 +31,12 @@ QVariant CKVXListModel::data(const QModelIndex& index, int role) const {
     return item != nullptr ? QVariant(item->name) : QVariant();
 }
 
+Qt::ItemFlags CKVXListModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractListModel::flags(index);
+    if (index.isValid()) f |= Qt::ItemIsDragEnabled;
+    return f;
+}
+
 void CKVXListModel::resetRows(int count) {
     beginResetModel();
     newListing();

@@ -23,6 +23,8 @@ public:
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // Every row may be picked up and dragged; the list decides what a drag carries.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Replaces every row by count rows without records.
     void resetRows(int count);

@@ -287,3 +287,66 @@ TEST_F(DropTargetTest, TheTreeDropsIntoTheRememberedFolder) {
     EXPECT_TRUE(target.OnDrop(moved.get(), &source_, QPoint()));
     EXPECT_EQ(frame_.Of(1157).size(), 1u);
 }
+
+// Whether a target lies in a dragged item: the item itself and anything below it by whole
+// names, never a neighbour whose name merely begins the same.
+TEST(DropTargetInside, TheItemItselfAndItsChildrenAreInside) {
+    const QStringList dragged{QStringLiteral("/lib/Work"), QStringLiteral("/lib/n.kvx")};
+    struct Case {
+        const char* target;
+        bool inside;
+    } cases[] = {
+        {"/lib/Work", true},
+        {"/lib/Work/", true},
+        {"/lib/Work/2012", true},
+        {"/lib/Work/a/b", true},
+        {"/lib/n.kvx", true},
+        {"/lib/Workshop", false},
+        {"/lib", false},
+        {"/lib/Other", false},
+        {"", false},
+        {"/lib/Work/../Other", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(CDropTarget::TargetInsideDragged(dragged, QString::fromUtf8(c.target)), c.inside);
+    }
+    EXPECT_FALSE(CDropTarget::TargetInsideDragged({}, QStringLiteral("/lib/Work")));
+}
+
+// A folder dragged onto its own row or tree node, or onto a folder inside it, is refused and
+// dropping there moves nothing; onto another folder it moves.
+TEST_F(DropTargetTest, AFolderIsNeverDroppedIntoItselfOrItsChild) {
+    CKVXFileManager manager;
+    frame_.fileManager = &manager;
+    const std::string inner = Folder(folder_ + "/2012");
+    const std::string elsewhere = Folder(data() + "/Elsewhere");
+    frame_.rowTargets = {{0, Qs(folder_)}, {1, Qs(inner)}, {2, Qs(elsewhere)}};
+    const auto data = Drag({folder_});
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        CDropTarget target = ListTarget(row);
+        EXPECT_EQ(target.OnDragOver(data.get(), &source_, QPoint(), Qt::NoModifier),
+                  Qt::IgnoreAction);
+        EXPECT_FALSE(target.IsDragImageShown());
+        EXPECT_EQ(target.OnDragOver(data.get(), &source_, QPoint(), Qt::ControlModifier),
+                  Qt::IgnoreAction);
+        EXPECT_FALSE(target.OnDrop(data.get(), &source_, QPoint()));
+    }
+    frame_.viewType = 2;
+    CDropTarget tree(CDropTarget::Owner::Tree);
+    QString hovered = Qs(inner);
+    tree.SetTreeHitTest([&hovered](const QPoint&) { return hovered; });
+    EXPECT_EQ(tree.OnDragOver(data.get(), &source_, QPoint(), Qt::NoModifier), Qt::IgnoreAction);
+    EXPECT_FALSE(tree.OnDrop(data.get(), &source_, QPoint()));
+    EXPECT_TRUE(frame_.Of(1158).empty());
+    EXPECT_TRUE(frame_.Of(1156).empty());
+    EXPECT_TRUE(frame_.Of(1157).empty());
+    EXPECT_TRUE(fs::is_directory(inner));
+    // Another folder takes it.
+    hovered = Qs(elsewhere);
+    EXPECT_EQ(tree.OnDragOver(data.get(), &source_, QPoint(), Qt::NoModifier), Qt::MoveAction);
+    EXPECT_TRUE(tree.OnDrop(data.get(), &source_, QPoint()));
+    EXPECT_TRUE(fs::is_directory(elsewhere + "/Work/2012"));
+    EXPECT_FALSE(fs::exists(folder_));
+}

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,6 +84,77 @@ TEST_F(NoteListCtrlTest, AClickOnANoteAsksForItsPreviewAfter250Ms) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !frame->previews.empty(); }));
     EXPECT_EQ(frame->previews.back(), Q(data() + "/a.kvx"));
     EXPECT_EQ(frame->previewRects.back().size(), QSize(137, 190));
+}
+
+// A click, then Ctrl+click or Shift+click on the next tile: the first click's pop-up is called
+// off and the second starts none, so the selection grows and no pop-up covers the tiles.
+TEST_F(NoteListCtrlTest, AClickThatExtendsTheSelectionCallsOffThePreview) {
+    Show();
+    const int a = RowOf(Q(data() + "/a.kvx"));
+    const int b = RowOf(Q(data() + "/b.kvx"));
+    const int c = RowOf(Q(data() + "/c.kvx"));
+    for (const Qt::KeyboardModifier key : {Qt::ControlModifier, Qt::ShiftModifier}) {
+        SCOPED_TRACE(key == Qt::ControlModifier ? "Ctrl" : "Shift");
+        list().deselectAll();
+        // A first click that is no second click of a double click.
+        QElapsedTimer since;
+        since.start();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return since.elapsed() > QApplication::doubleClickInterval() + 50; }, 10000));
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, Centre(a));
+        ASSERT_TRUE(list().PreviewPending());
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, key, Centre(b));
+        EXPECT_FALSE(list().PreviewPending());
+        EXPECT_TRUE(list().selectionModel()->isRowSelected(a));
+        EXPECT_TRUE(list().selectionModel()->isRowSelected(b));
+        EXPECT_FALSE(list().selectionModel()->isRowSelected(c));
+    }
+    EXPECT_TRUE(frame->previews.empty());
+}
+
+// A second click on another tile within the double-click time starts no pop-up; once that time
+// has passed, a click starts one again.
+TEST_F(NoteListCtrlTest, AClickSoonAfterTheLastStartsNoPreview) {
+    Show();
+    const int a = RowOf(Q(data() + "/a.kvx"));
+    const int b = RowOf(Q(data() + "/b.kvx"));
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, Centre(a));
+    ASSERT_TRUE(list().PreviewPending());
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, Centre(b));
+    EXPECT_FALSE(list().PreviewPending());
+    EXPECT_TRUE(list().selectionModel()->isRowSelected(b));
+    EXPECT_FALSE(list().selectionModel()->isRowSelected(a));
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return since.elapsed() > QApplication::doubleClickInterval() + 50; }, 10000));
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, Centre(a));
+    EXPECT_TRUE(list().PreviewPending());
+}
+
+// The pop-up comes once the double-click time has passed since the click, so that a second
+// click within that time never lands on it.
+TEST_F(NoteListCtrlTest, ThePreviewWaitsOutTheDoubleClickTime) {
+    Show();
+    QElapsedTimer since;
+    since.start();
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, Centre(RowOf(Q(data() + "/a.kvx"))));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !frame->previews.empty(); }, 10000));
+    EXPECT_GE(since.elapsed(), std::max(250, QApplication::doubleClickInterval()));
+    EXPECT_EQ(frame->previews.size(), 1u);
+}
+
+// Every tile can be picked up: a press and a move on it begins a drag, not a rubber band.
+TEST_F(NoteListCtrlTest, EveryTileCanBeDragged) {
+    const CKVXListModel& model = *list().listModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(model.flags(model.index(row)).testFlag(Qt::ItemIsDragEnabled));
+        EXPECT_TRUE(model.flags(model.index(row)).testFlag(Qt::ItemIsSelectable));
+    }
+    EXPECT_FALSE(model.flags(QModelIndex()).testFlag(Qt::ItemIsDragEnabled));
+    // The tiles are drop targets too: the list's viewport takes drops.
+    EXPECT_TRUE(list().viewport()->acceptDrops());
 }
 
 TEST_F(NoteListCtrlTest, ADoubleClickOpensTheNoteAndLeavesNoPreview) {
