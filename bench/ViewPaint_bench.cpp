@@ -5,16 +5,22 @@
 // (every 16th iteration) against two plain QPainter drawImage calls of the whole frame, in the
 // same iterations. The goal is a stroke update at most 3 times the plain copies; full_ratio
 // compares the full composition with the full-frame copies.
+// BM_ComposeZoom2: the same two layers shown at zoom 2, the whole frame composed afresh after a
+// pan, by turns with a memcpy of the frame in the same iterations; min/median/max of both and
+// the ratio of the medians. The goal is at most 3 times the memcpy.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "BitmapImage/BitmapImage.h"
 #include "OrviView/OrviViewImpl.h"
@@ -144,5 +150,71 @@ void BM_StrokeUpdate(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StrokeUpdate)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The fastest, the median and the slowest of the times (in ms) into the counters name_min_ms...
+void ReportSpread(benchmark::State& state, const char* name, std::vector<double> times) {
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    const std::string key(name);
+    state.counters[key + "_min_ms"] = times.front();
+    state.counters[key + "_median_ms"] = times[times.size() / 2];
+    state.counters[key + "_max_ms"] = times.back();
+}
+
+void BM_ComposeZoom2(benchmark::State& state) {
+    App();
+    Orvi::PageDoc* page =
+        kavel_test::RunScratchPage("/tmp/ViewPaint_bench-XXXXXX", kWidth, kHeight);
+    if (!page || !page->AppendLayer(page->GetLayerIdByIndex(0) + 100)) {
+        state.SkipWithError("no page");
+        return;
+    }
+    QWidget parent;
+    parent.resize(kWidth, kHeight);
+    Orvi::OrviView view;
+    if (!view.Construct() || !view.Create(&parent, QRect(0, 0, kWidth, kHeight)) ||
+        !view.SetPageDoc(page, true) || view.Body()->layerBitmaps().size() != 2) {
+        state.SkipWithError("no view");
+        return;
+    }
+    Orvi::OrviViewImpl& body = *view.Body();
+    FillLayer(body, 0);
+    FillLayer(body, 1);
+    Orvi::Canvas& canvas = *body.canvas();
+    canvas.SetZoom(0, 0, 2.0f);
+    if (canvas.GetZoomRatio() != 2.0f) {
+        state.SkipWithError("no zoom 2");
+        return;
+    }
+    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 4, 0x5A), to(from.size());
+    std::vector<double> composeMs, copyMs;
+    int step = 0;
+    for (auto _ : state) {
+        // A pan of one pixel either way: the frame is composed afresh from the layers.
+        canvas.SetPan(float(step % 2), 0, false);
+        ++step;
+        const auto t0 = Clock::now();
+        const bool composed = canvas.UpdateAllScreenFrameBuffer();
+        const auto t1 = Clock::now();
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        if (!composed) {
+            state.SkipWithError("not composed");
+            break;
+        }
+        composeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        copyMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    ReportSpread(state, "compose", composeMs);
+    ReportSpread(state, "memcpy", copyMs);
+    if (!composeMs.empty() && state.counters["memcpy_median_ms"] > 0)
+        state.counters["ratio"] =
+            state.counters["compose_median_ms"] / state.counters["memcpy_median_ms"];
+    view.Close();
+}
+
+BENCHMARK(BM_ComposeZoom2)->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(5);
 
 }  // namespace

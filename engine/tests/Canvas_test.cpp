@@ -1303,6 +1303,74 @@ protected:
     std::vector<std::unique_ptr<ViewBitmap>> extra;
 };
 
+// A zoomed frame is the layers' scaled copies laid one over the other, whichever way the frame
+// is composed: made here from the layers with CropBitmap, the first replacing.
+TEST_F(CanvasTest, AZoomedFrameIsTheLayersScaledOneOverTheOther) {
+    CanvasNotePages note(1);
+    PageDoc* page = note.pages[0];
+    ASSERT_TRUE(page->AppendLayer(1));
+    constexpr int kFrameW = 97, kFrameH = 83;
+    Prepare(kFrameW, kFrameH);
+    ViewBitmap second(kPageW, kPageH);
+    canvas.SetCanvasBitmap(1, second.b);
+    ASSERT_TRUE(canvas.SetPageDoc(page, false));
+    ASSERT_TRUE(CanvasAccess::StopBackgroundThread(canvas));
+    ASSERT_EQ(body().layers.size(), 2u);
+    ASSERT_TRUE(canvas.SetMaxZoomRatio(4));
+    {
+        Canvas::FrameLock lock(canvas);
+        // Opaque paper with a clear block; strokes on an otherwise clear upper layer, one along
+        // its right edge.
+        for (int k = 0; k < 2; ++k) {
+            CanvasBitmap* b = layerAt(size_t(k)).GetBitmap();
+            auto* px = reinterpret_cast<uint32_t*>(b->Lock());
+            for (int y = 0; y < kPageH; ++y)
+                for (int x = 0; x < kPageW; ++x) {
+                    uint32_t v;
+                    if (k == 0) {
+                        v = 0xFF000000u | uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | 0x40u;
+                        if (x > 40 && x < 50 && y > 8 && y < 20) v = 0;
+                    } else {
+                        const bool stroke = std::abs(x - y) < 2 || x == kPageW - 1;
+                        v = stroke ? uint32_t(0x60 + y) << 24 | uint32_t(0x20 + y) : 0;
+                    }
+                    px[y * kPageW + x] = v;
+                }
+            cairo_surface_mark_dirty(b->surface);
+        }
+    }
+    const struct {
+        float zoom;
+        float panX, panY;
+        int threads;
+    } cases[] = {{2, 0, 0, 0},   {2, 21, 30, 0}, {2, 21, 30, 1},
+                 {4, 45, 47, 3}, {3, 10, 12, 0}, {2.5f, 9, 5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zoom) + " at " + std::to_string(c.panX) + ", " +
+                     std::to_string(c.panY) + ", threads " + std::to_string(c.threads));
+        body().bands.SetThreadCount(c.threads);
+        canvas.SetZoom(0, 0, c.zoom);
+        ASSERT_EQ(canvas.GetZoomRatio(), c.zoom);
+        canvas.SetPan(c.panX, c.panY, false);
+        FillCanvasBitmap(frame->b, kSentinel);
+        body().screenFrameBufferValid = false;
+        ASSERT_TRUE(canvas.UpdateAllScreenFrameBuffer());
+        std::unique_ptr<Orvi::PointF> pan(canvas.GetPan());
+        ViewBitmap want(kFrameW, kFrameH);
+        const RectF area{pan->x, pan->y, pan->x + kFrameW / c.zoom, pan->y + kFrameH / c.zoom};
+        {
+            Canvas::FrameLock lock(canvas);
+            layerAt(0).CropBitmap(want.b, &area, 0, 0, c.zoom, true);
+            layerAt(1).CropBitmap(want.b, &area, 0, 0, c.zoom, false);
+        }
+        cairo_surface_flush(want.b->surface);
+        EXPECT_EQ(CanvasPixels(frame->b), CanvasPixels(want.b));
+        // The frame shows the page's pixels (not the sentinel) and, past the page, nothing.
+        EXPECT_NE(CanvasPixel(frame->b, 1, 1), kSentinel);
+    }
+    body().bands.SetThreadCount(0);
+}
+
 TEST_F(CanvasScreenTest, AtRatioOneTheFrameBufferIsLeftAlone) {
     Bind(1);
     FillCanvasBitmap(frame->b, kSentinel);

@@ -6,11 +6,17 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include "Canvas/CanvasBody.h"
+#include "Canvas/PixelOver/WholeZoom.h"
 #include "Util/OrviEngineUtil.h"
 #include "orvi/EngineUtil.h"
 #include "orvi/NativeEventListener.h"
@@ -68,6 +74,61 @@ void ClearBitmap(CanvasBitmap* bitmap) {
     cairo_surface_flush(bitmap->surface);
 }
 
+// Composes every layer into the frame buffer at a zoom that is a power of two, each row of the
+// frame in one pass over the layers, the rows shared among the band threads: the pixels the
+// layers' scaled copies one after the other give (WholeZoom.h). False, with the frame buffer as
+// it was, for another zoom, the stretched view, a layer without pixels or without memory.
+bool ComposeWholeZoomFrame(CanvasBody& m, float dx, float dy, float ratio) {
+    CanvasBitmap* frame = m.screenFrameBuffer;
+    if (m.forceStretchView || m.layers.empty() || !frame || !frame->Lock()) return false;
+    const int zoom = static_cast<int>(ratio);
+    if (static_cast<float>(zoom) != ratio || zoom < 2 || zoom > kMaxWholeZoom ||
+        (zoom & (zoom - 1)) != 0)
+        return false;
+    if (!(std::fabs(dx) <= kMaxWholeZoomPan && std::fabs(dy) <= kMaxWholeZoomPan) ||
+        dx != std::trunc(dx) || dy != std::trunc(dy))
+        return false;
+    const ZoomView view{zoom, static_cast<int>(dx), static_cast<int>(dy), m.screenFrameBufferWidth,
+                        m.screenFrameBufferHeight};
+    if (view.frameWidth < 1 || view.frameHeight < 1 || frame->GetWidth() != view.frameWidth ||
+        frame->GetHeight() != view.frameHeight)
+        return false;
+    std::vector<ZoomSource> sources;
+    std::vector<std::function<void()>> jobs;
+    std::atomic<bool> composed{true};
+    uint8_t* pixels = frame->Lock();
+    const size_t stride = static_cast<size_t>(frame->GetRowBytes());
+    try {
+        for (auto& entry : m.layers) {
+            CanvasBitmap* layer = entry->layer.GetBitmap();
+            if (!layer || !layer->surface || !layer->GetBuffer() ||
+                layer->GetFormat() != Bitmap::FORMAT_ARGB32)
+                return false;
+            Refresh(layer);
+            cairo_surface_flush(layer->surface);
+            sources.push_back({layer->GetBuffer(), static_cast<size_t>(layer->GetRowBytes()),
+                               layer->GetWidth(), layer->GetHeight()});
+        }
+        // A few bands a thread, so that a band of more drawing does not hold the others up.
+        const int bands = std::clamp(m.bands.GetThreadCount() * 2, 1, view.frameHeight);
+        for (int b = 0; b < bands; ++b) {
+            const int top = static_cast<int>(int64_t{view.frameHeight} * b / bands);
+            const int bottom = static_cast<int>(int64_t{view.frameHeight} * (b + 1) / bands);
+            jobs.push_back([&, top, bottom] {
+                if (!ComposeWholeZoom(pixels, stride, view, sources.data(), sources.size(), top,
+                                      bottom))
+                    composed = false;
+            });
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    cairo_surface_flush(frame->surface);
+    m.bands.RunSideBySide(jobs);
+    cairo_surface_mark_dirty(frame->surface);
+    return composed;
+}
+
 }  // namespace
 
 bool Canvas::SetScreenFrameBuffer(const Bitmap* frameBuffer) {
@@ -118,6 +179,7 @@ bool Canvas::UpdateAllScreenFrameBuffer() {
                static_cast<float>(m.screenFrameBufferHeight)};
     AbsoluteRect(&area, dx, dy, ratio);
     m.screenFrameBufferValid = true;
+    if (ComposeWholeZoomFrame(m, dx, dy, ratio)) return true;
     // What no layer covers (around a page smaller than the view) shows nothing, not the pixels
     // of an earlier composition.
     ClearBitmap(m.screenFrameBuffer);

@@ -199,6 +199,17 @@ public:
     // Runs work(0) on the calling thread and work(t) on helper t for 0 < t < count (fewer
     // helpers when threads could not be started); returns when every call has returned.
     void Run(int count, const std::function<void(int)>& work) {
+        // Called again from within work on the calling thread (a caller's callback): the helpers
+        // are taken, and work(0) takes every piece itself.
+        if (m_running) {
+            work(0);
+            return;
+        }
+        struct Running {
+            bool& flag;
+            explicit Running(bool& f) : flag(f) { flag = true; }
+            ~Running() { flag = false; }
+        } running(m_running);
         count = std::max(count, 1);
         StartThreads(count - 1);
         {
@@ -272,6 +283,7 @@ private:
     int m_active = 0;  // the calling thread and the helpers with a lower index
     int m_busy = 0;    // helpers still working
     bool m_stop = false;
+    bool m_running = false;  // within Run; read and written by the calling thread only
 };
 
 BandedRedraw::BandedRedraw() = default;
