@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -494,6 +495,33 @@ TEST(BandedRedrawThreads, TwoCapturesAtOnceKeepTheirPictures) {
     }
     EXPECT_FALSE(alone[0] == alone[1]);
     for (PageDoc* page : note.pages) page->UnloadObjectEngine();
+}
+
+}  // namespace
+
+namespace {
+
+// Jobs run side by side from within a job of the band threads (a caller's callback composing
+// the frame, say) all run, each once, and the outer run still ends.
+TEST(BandedRedrawThreads, SideBySideWithinSideBySideRunsEveryJobOnce) {
+    BandedRedraw redraw;
+    redraw.SetThreadCount(4);
+    std::vector<int> runs(8 * 8, 0);  // one slot a job: no two jobs write the same one
+    std::vector<std::function<void()>> outer;
+    for (int i = 0; i < 8; ++i)
+        outer.push_back([&redraw, &runs, i] {
+            std::vector<std::function<void()>> inner;
+            for (int j = 0; j < 8; ++j) inner.push_back([&runs, i, j] { ++runs[i * 8 + j]; });
+            redraw.RunSideBySide(inner);
+        });
+    redraw.RunSideBySide(outer);
+    for (size_t k = 0; k < runs.size(); ++k) EXPECT_EQ(runs[k], 1) << k;
+    // The threads still work after it.
+    std::vector<int> again(16, 0);
+    std::vector<std::function<void()>> jobs;
+    for (int i = 0; i < 16; ++i) jobs.push_back([&again, i] { ++again[i]; });
+    redraw.RunSideBySide(jobs);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(again[i], 1) << i;
 }
 
 }  // namespace

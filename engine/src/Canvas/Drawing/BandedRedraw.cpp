@@ -199,8 +199,8 @@ public:
     // Runs work(0) on the calling thread and work(t) on helper t for 0 < t < count (fewer
     // helpers when threads could not be started); returns when every call has returned.
     void Run(int count, const std::function<void(int)>& work) {
-        // Called again from within work on the calling thread (a caller's callback): the helpers
-        // are taken, and work(0) takes every piece itself.
+        // Called again from within work (a job that runs jobs side by side, on any of the
+        // threads): the helpers are taken, and work(0) takes every piece itself.
         if (m_running) {
             work(0);
             return;
@@ -283,7 +283,9 @@ private:
     int m_active = 0;  // the calling thread and the helpers with a lower index
     int m_busy = 0;    // helpers still working
     bool m_stop = false;
-    bool m_running = false;  // within Run; read and written by the calling thread only
+    // Within Run: set by the calling thread before it wakes the helpers and cleared after they
+    // are done, so that a job of either calling Run again sees it.
+    bool m_running = false;
 };
 
 BandedRedraw::BandedRedraw() = default;
