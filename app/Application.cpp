@@ -38,6 +38,7 @@
 #include "FileTypes.h"
 #include "InitOrviSdk/InitOrviSdk.h"
 #include "KavelVisualManager.h"
+#include "LibraryBar.h"
 #include "Logging.h"
 #include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
@@ -318,6 +319,9 @@ bool CApplicationApp::InitInstance() {
     // The library's rows follow the notes in the data folder (notes copied in while the program
     // was closed, notes gone, damaged notes named).
     m_mainFrame->RunLibraryRefresh();
+    // The tree shows the library as the refresh left it: notes copied in while the program was
+    // closed, and on a first start every note there, with their counts.
+    if (auto* bar = dynamic_cast<CLibraryBar*>(m_mainFrame->GetLibraryBar())) bar->RebuildTree();
     m_folderWatcher = std::make_unique<CFolderWatcher>();
     m_folderWatcher->SetOpenNotes([this] { return m_openNotes; });
     m_folderWatcher->Start(QString::fromStdString(getDataFolder()),

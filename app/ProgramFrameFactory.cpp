@@ -59,8 +59,8 @@ QDockWidget* CProgramFrameFactory::CreateLibraryBar(CMainFrame& frame) {
     auto* bar = new CLibraryBar(&frame);
     bar->Create(QObject::tr("List"), &frame, QSize(310, 400), Qt::LeftDockWidgetArea);
     bar->CreateViews();
-    // The database follows the disk before the frame is made: the tree is built from it now.
-    bar->RebuildTree();
+    // The tree is built once the start-up refresh has brought the database into step with the
+    // disk (the application does it then), never from the rows of before.
     CApplicationApp* app = &m_app;
     bar->SetOpenNoteChecks(
         [app](const QString& path) {
