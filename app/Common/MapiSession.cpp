@@ -238,24 +238,31 @@ int SendNotesByMail(const QStringList& paths, const std::function<void(const QSt
     message.m_flags = kReceiptFlag;
     CurrentFolderKeeper keeper;
     CMapiSession connection;
+    // A send that did not reach a mail program is told, never left silent.
+    const auto tell = [&notify](const QString& text) {
+        if (notify) {
+            notify(text);
+        } else if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [text] { QMessageBox::warning(nullptr, KavelString(57344), text); },
+                Qt::QueuedConnection);
+        }
+    };
+    const QString noMailProgram = QCoreApplication::translate(
+        "Kavel",
+        "The note could not be handed to an e-mail program. Set up a default e-mail program "
+        "on this computer and try again.");
     if (!connection.SharedLogon()) {
         ORVI_LOG(0, kLogPrefix, "OnFileSendto() : connection.SharedLogon() == FALSE (%d)",
                  connection.GetLastError());
+        tell(noMailProgram);
         return connection.GetLastError();
     }
     if (!connection.Send(message)) {
         ORVI_LOG(0, kLogPrefix, "OnFileSendto() : connection.Send() == FALSE (%d)",
                  connection.GetLastError());
-        if (connection.GetLastError() == kMapiAttachmentNotFound) {
-            const QString text = KavelString(2038);
-            if (notify) {
-                notify(text);
-            } else if (QCoreApplication* app = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(
-                    app, [text] { QMessageBox::warning(nullptr, KavelString(57344), text); },
-                    Qt::QueuedConnection);
-            }
-        }
+        tell(connection.GetLastError() == kMapiAttachmentNotFound ? KavelString(2038)
+                                                                  : noMailProgram);
     }
     return connection.GetLastError();
 }

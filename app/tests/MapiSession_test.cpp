@@ -174,12 +174,13 @@ TEST_F(MapiSessionTest, FailuresOfTheMailProgram) {
         bool present;
         int exitCode;
         int result;
-        bool notified;
+        const char* notice;
     } cases[] = {
-        {"no mail client", true, 3, kMapiFailure, false},
-        {"attachment missing", true, 2, kMapiAttachmentNotFound, true},
-        {"attachment unreadable", true, 5, kMapiAttachmentNotFound, true},
-        {"no xdg-email", false, 0, kMapiLoginFailure, false},
+        // A send that reached no mail program says so: the user would wait for a mail window.
+        {"no mail client", true, 3, kMapiFailure, "e-mail program"},
+        {"attachment missing", true, 2, kMapiAttachmentNotFound, "Attached file not found"},
+        {"attachment unreadable", true, 5, kMapiAttachmentNotFound, "Attached file not found"},
+        {"no xdg-email", false, 0, kMapiLoginFailure, "e-mail program"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,8 +192,9 @@ TEST_F(MapiSessionTest, FailuresOfTheMailProgram) {
                       Copies()),
                   c.result);
         EXPECT_EQ(fake.Ran(), c.present);
-        EXPECT_EQ(notices, c.notified ? QStringList{QStringLiteral("Attached file not found")}
-                                      : QStringList{});
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices.at(0).contains(QString::fromUtf8(c.notice)))
+            << notices.at(0).toStdString();
     }
 }
 
