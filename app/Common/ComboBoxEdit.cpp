@@ -171,12 +171,11 @@ bool CComboBoxEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pEdit) {
         switch (event->type()) {
             case QEvent::FocusIn: {
-                // A focus the user gives opens or closes the list (not a size box's); focus
-                // coming back from the list or from another window does not.
+                // A click into the edit opens or closes the list (not a size box's); focus
+                // moving along the focus chain does not: Qt moves it so when the focused control
+                // of a form that is hidden goes, and the list would drop open by itself.
                 const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-                if (m_nType != kFontSizeKind &&
-                    (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
-                     reason == Qt::BacktabFocusReason))
+                if (m_nType != kFontSizeKind && reason == Qt::MouseFocusReason)
                     m_owner->ToggleList();
                 break;
             }

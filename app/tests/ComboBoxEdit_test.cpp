@@ -280,3 +280,34 @@ TEST_F(SkinComboTest, TenThousandFontsAndUnknownFacesDrawInTheirOwnFace) {
 }
 
 }  // namespace
+
+TEST_F(SkinComboTest, OnlyAClickIntoTheEditOpensTheList) {
+    Fill(5);
+    combo->SetType(1);  // a font name box: its edit opens the list
+    QLineEdit* edit = combo->GetEditPart().GetEdit();
+    ASSERT_NE(edit, nullptr);
+    auto* other = new QLineEdit(&host);
+    other->setGeometry(10, 100, 100, 24);
+    other->show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    // Focus moved along the chain (Tab, Shift+Tab, or a focused control hidden) and focus given
+    // by the program leave the list shut.
+    for (Qt::FocusReason reason :
+         {Qt::TabFocusReason, Qt::BacktabFocusReason, Qt::OtherFocusReason}) {
+        other->setFocus(Qt::OtherFocusReason);
+        edit->setFocus(reason);
+        ASSERT_TRUE(edit->hasFocus()) << reason;
+        EXPECT_FALSE(combo->GetPopup().isVisible()) << reason;
+    }
+    // A focused control that is hidden hands the focus on along the chain.
+    other->setFocus(Qt::OtherFocusReason);
+    other->hide();
+    EXPECT_FALSE(combo->GetPopup().isVisible());
+    // A click into the edit does.
+    other->show();
+    other->setFocus(Qt::OtherFocusReason);
+    edit->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(combo->GetPopup().isVisible());
+    combo->GetPopup().hide();
+}

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "kavel_test/Files.h"
 #include "kavel_test/Fonts.h"
 #include "kavel_test/LogCapture.h"
+#include "kavel_test/RunAlone.h"
 #include "kavel_test/TempDir.h"
 #include "kavel_test/Text.h"
 #include "orvi/String.h"
@@ -494,3 +496,61 @@ TEST_F(FontManagerTest, EightThreadsLookUpAndFallBackTogether) {
 }
 
 }  // namespace
+
+// A name no folder has is one of the system's families, by its exact family name: the face
+// nearest upright regular, TrueType or OpenType only, never a substitute for a name the system
+// lacks. Measured against a fontconfig configuration of the test's own, in a process of its own.
+TEST_F(FontManagerTest, NamesNoFolderHasAreTheSystemsFamilies) {
+    const char* config = std::getenv("FONTCONFIG_FILE");
+    if (!kavel_test::RunningAlone()) {
+        kavel_test::TempDir system;
+        const std::string conf = kavel_test::WritePrivateFontconfig(system.path());
+        const std::string fonts = system / "fonts";
+        const fs::path dejavu = fs::path(DejaVuSans()).parent_path();
+        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                 "DejaVuSerifCondensed.ttf"})
+            fs::copy_file(dejavu / file, fs::path(fonts) / file);
+        kavel_test::WriteFile(fonts + "/bitmap.bdf", kavel_test::BdfFont("Bitmap Only"));
+        EXPECT_EQ(kavel_test::RunCurrentTestAlone("FONTCONFIG_FILE=" + kavel_test::Q(conf)), 0);
+        return;
+    }
+    ASSERT_NE(config, nullptr);
+    const std::string system = (fs::path(config).parent_path() / "fonts").string();
+    const std::string folder = dir / "own";
+    Font(folder, "DejaVu Sans Mono.ttf", DejaVuSerif());  // the folder's family of that name
+    FontManager manager;
+    ASSERT_TRUE(manager.AppendFontPath(folder.c_str()));
+    const std::string sansSerif = PathOf(manager.GetTypeface("sans-serif", 0, nullptr, false));
+    struct Row {
+        const char* name;
+        std::string face;
+        const char* currentAfter;
+    };
+    const Row rows[] = {
+        {"DejaVu Sans", system + "/DejaVuSans.ttf", "DejaVu Sans"},
+        {"DejaVu Serif Condensed", system + "/DejaVuSerifCondensed.ttf", "DejaVu Serif Condensed"},
+        {"DejaVu Serif", system + "/DejaVuSerifCondensed.ttf", "DejaVu Serif"},
+        {"DejaVu Sans Mono", folder + "/DejaVu Sans Mono.ttf", "DejaVu Sans Mono"},
+        // Found nowhere: sans-serif, the selection kept.
+        {"Bitmap Only", sansSerif, "monospace"},
+        {"DejaVu", sansSerif, "monospace"},
+        {"dejavu sans", sansSerif, "monospace"},
+        {"Helvetica", sansSerif, "monospace"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int twice = 0; twice < 2; ++twice) {
+            manager.GetTypeface("monospace", 0, nullptr, false);
+            bool found = true;
+            EXPECT_EQ(PathOf(manager.GetTypeface(row.name, 0, &found, false)), row.face);
+            EXPECT_FALSE(found);
+            EXPECT_EQ(manager.GetCurrentFamily(), row.currentAfter);
+        }
+    }
+    // The selection of a system family answers it again, through the text form of notes too.
+    manager.GetTypeface("DejaVu Sans", 0, nullptr, false);
+    const auto name = kavel_test::Str("DejaVu Sans");
+    EXPECT_EQ(PathOf(manager.GetTypeface(name.get(), 0, nullptr, false)),
+              system + "/DejaVuSans.ttf");
+    EXPECT_EQ(manager.GetCurrentFamily(), "DejaVu Sans");
+}

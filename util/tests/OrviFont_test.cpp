@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kavel_test/Files.h"
+#include "kavel_test/Fonts.h"
 #include "kavel_test/LogCapture.h"
 #include "kavel_test/RunAlone.h"
 #include "kavel_test/TempDir.h"
@@ -190,6 +192,7 @@ TEST(FontTableWithoutEngine, BuildsTheTableAndReportsNothing) {
     fs::copy_file(kSans, root / "Verdana.ttf");
     OrviFont::SetSdkFontFolder(root.c_str());
     OrviFont::SetApplicationFontFolder((root / "missing").c_str());
+    OrviFont::SetSystemFamilies(false);
     Orvi::Error::SetError(Orvi::Error::E_UNKNOWN);
     {
         kavel_test::LogCapture log;
@@ -202,6 +205,7 @@ TEST(FontTableWithoutEngine, BuildsTheTableAndReportsNothing) {
     OrviFont::close();
     OrviFont::SetSdkFontFolder(nullptr);
     OrviFont::SetApplicationFontFolder(nullptr);
+    OrviFont::SetSystemFamilies(true);
 }
 
 class FontTableTest : public testing::Test {
@@ -227,6 +231,8 @@ protected:
         fs::create_directories(app);
         OrviFont::SetSdkFontFolder(sdk.c_str());
         OrviFont::SetApplicationFontFolder(app.c_str());
+        // The folders' fonts alone; the system's families have tests of their own.
+        OrviFont::SetSystemFamilies(false);
         OrviFont::close();
         s_clear();
     }
@@ -235,6 +241,7 @@ protected:
         OrviFont::close();
         OrviFont::SetSdkFontFolder(nullptr);
         OrviFont::SetApplicationFontFolder(nullptr);
+        OrviFont::SetSystemFamilies(true);
     }
 
     static void Place(const fs::path& font, const fs::path& as) { fs::copy_file(font, as); }
@@ -565,3 +572,48 @@ TEST_F(FontTableTest, MissingOrDamagedFilesGiveNoFamily) {
 }
 
 }  // namespace
+
+// The system's families, each under its family name, after the folders' fonts: measured against
+// a fontconfig configuration of the test's own (so in a process of its own, which reads it first).
+TEST_F(FontTableTest, TheSystemsFamiliesFollowTheFoldersFontsUnderTheirNames) {
+    const char* config = std::getenv("FONTCONFIG_FILE");
+    if (!kavel_test::RunningAlone()) {
+        kavel_test::TempDir system;
+        const std::string conf = kavel_test::WritePrivateFontconfig(system.path());
+        const fs::path fonts = fs::path(system.path()) / "fonts";
+        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                 "DejaVuSerifCondensed.ttf", "DejaVuSerif.ttf"})
+            fs::copy_file(kDejaVu / file, fonts / file);
+        WriteFile((fonts / "bitmap.bdf").string(), kavel_test::BdfFont("Bitmap Only"));
+        EXPECT_EQ(kavel_test::RunCurrentTestAlone("FONTCONFIG_FILE=" + kavel_test::Q(conf)), 0);
+        return;
+    }
+    ASSERT_NE(config, nullptr);
+    const fs::path fonts = fs::path(config).parent_path() / "fonts";
+    Place(kSans, sdk / "Verdana.ttf");
+    // An extra font offered as one of the system's family names is offered once, as the extra.
+    Place(kMono, app / "mono.ttf");
+    StringList names({"DejaVu Sans Mono"});
+    StringList paths({(app / "mono.ttf").string()});
+    OrviFont::SetSystemFamilies(true);
+    OrviFont table(&names.list, &paths.list);
+    EXPECT_EQ(FontList(), (std::vector<std::string>{"Verdana", "DejaVu Sans Mono", "DejaVu Sans",
+                                                    "DejaVu Serif", "DejaVu Serif Condensed"}));
+    // Under its family name, with its face nearest upright regular.
+    ASSERT_NE(TypeFace("DejaVu Sans"), nullptr);
+    EXPECT_EQ(Utf8(TypeFace("DejaVu Sans")->GetPath()), (fonts / "DejaVuSans.ttf").string());
+    EXPECT_EQ(Utf8(TypeFace("DejaVu Serif")->GetPath()), (fonts / "DejaVuSerif.ttf").string());
+    ASSERT_NE(TypeFace("DejaVu Serif Condensed"), nullptr);
+    EXPECT_EQ(Utf8(TypeFace("DejaVu Serif Condensed")->GetPath()),
+              (fonts / "DejaVuSerifCondensed.ttf").string());
+    EXPECT_EQ(Utf8(TypeFace("mono")->GetPath()), (app / "mono.ttf").string());
+    EXPECT_EQ(DisplayName("DejaVu Sans"), "DejaVu Sans");
+    EXPECT_EQ(Utf8(OrviFont::getFontFileName(Str("DejaVu Serif Condensed").get())),
+              "DejaVu Serif Condensed");
+    // A bitmap face is listed by fontconfig but drawn by no text layout here.
+    EXPECT_EQ(TypeFace("Bitmap Only"), nullptr);
+    // Not offered, the folders' fonts stay alone.
+    OrviFont::SetSystemFamilies(false);
+    OrviFont again(nullptr, nullptr);
+    EXPECT_EQ(FontList(), std::vector<std::string>{"Verdana"});
+}

@@ -13,7 +13,8 @@ class String;
 
 // A table of the fonts offered for text: the SDK's own font files found in the SDK font folder,
 // and the extra fonts that two alias lists name, found in the SDK and the application font
-// folders (the folders are OrviFont's settings). The utilities library keeps one for the SDK
+// folders (the folders are OrviFont's settings), then the system's font families (fontconfig's),
+// each listed and keyed under its family name. The utilities library keeps one for the SDK
 // behind OrviFont, which also hands the folders to the engine; the program keeps one of its own
 // for its windows, which does not. Used from one thread; no error code is kept and nothing is
 // logged.

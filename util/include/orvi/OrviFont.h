@@ -39,7 +39,8 @@ private:
 // The process-wide table of the fonts the SDK offers for text (a FontTable). Constructing an
 // OrviFont with the two lists builds the table, or rebuilds it when one exists: it scans the SDK
 // font folder for the SDK's own font files and both font folders for the extra fonts the lists
-// name, loads their families, and hands both folders to the engine library's font manager.
+// name, then offers the system's font families after them, loads their families, and hands both
+// folders to the engine library's font manager (which finds the system's families by name).
 // close() ends the table. Everything is static; the objects carry no data. Used from the
 // user-interface thread only; no error code is set and nothing is logged.
 class ORVI_EXPORT OrviFont {
@@ -75,6 +76,10 @@ public:
     // The application font folder (UTF-8): by default "fonts" beside the running program. Null
     // restores the default.
     static void SetApplicationFontFolder(const char* path);
+    // Whether the system's font families (fontconfig's, of the formats the engine draws) are
+    // offered after the folders' fonts, each under its family name; by default they are. Read
+    // when a table is next built.
+    static void SetSystemFamilies(bool offered);
 
 private:
     static void handFoldersToEngine();

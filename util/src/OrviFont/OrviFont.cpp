@@ -1,8 +1,11 @@
 #include "orvi/OrviFont.h"
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -10,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "orvi/DynamicLibrary.h"
 #include "orvi/Error.h"
@@ -55,6 +60,12 @@ constexpr const char16_t* kStyleSuffixes[] = {u"_BoldItalic", u"_Bold", u"_Itali
 
 std::optional<std::string> g_sdkFontFolder;
 std::optional<std::string> g_appFontFolder;
+bool g_systemFamilies = true;
+
+// The system's families taken at most; more are no families a user picks from a list.
+constexpr size_t kMaxSystemFamilies = 4096;
+// A family name longer than this is no name a list shows.
+constexpr size_t kMaxFamilyNameBytes = 256;
 
 // A String's text as a view (empty for a null or unconstructed String); allocates nothing.
 std::u16string_view View(const String* s) {
@@ -119,6 +130,91 @@ std::u16string MakeKey(std::u16string name) {
             name.erase(pos, s.size());
     }
     return name;
+}
+
+// Whether a face is of the outline formats the engine's text layout draws (TrueType and
+// OpenType): bitmap and Type 1 faces are listed by fontconfig but not drawn.
+bool DrawnFormat(FcPattern* face) {
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(face, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format)
+        return false;
+    const char* text = reinterpret_cast<const char*>(format);
+    return std::strcmp(text, "TrueType") == 0 || std::strcmp(text, "CFF") == 0;
+}
+
+// How far a face is from the family's upright regular face (smaller is nearer).
+int StyleDistance(FcPattern* face) {
+    int slant = FC_SLANT_ROMAN, weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
+    FcPatternGetInteger(face, FC_SLANT, 0, &slant);
+    FcPatternGetInteger(face, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(face, FC_WIDTH, 0, &width);
+    return (slant != FC_SLANT_ROMAN ? 100000 : 0) + std::abs(width - FC_WIDTH_NORMAL) * 100 +
+           std::abs(weight - FC_WEIGHT_REGULAR);
+}
+
+// The family names a face gives in English, or its first name where it gives none in English.
+std::vector<std::string> FamilyNames(FcPattern* face) {
+    std::vector<std::string> names;
+    std::string first;
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(face, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
+        const std::string text = name ? reinterpret_cast<const char*>(name) : "";
+        if (text.empty() || text.size() > kMaxFamilyNameBytes) continue;
+        if (first.empty()) first = text;
+        FcChar8* lang = nullptr;
+        if (FcPatternGetString(face, FC_FAMILYLANG, i, &lang) == FcResultMatch && lang &&
+            std::strcmp(reinterpret_cast<const char*>(lang), "en") == 0)
+            names.push_back(text);
+    }
+    if (names.empty() && !first.empty()) names.push_back(first);
+    return names;
+}
+
+// Orders family names as a list shows them: letters without case first, then exactly.
+bool ListOrder(const std::string& a, const std::string& b) {
+    const auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    const std::string fa = folded(a), fb = folded(b);
+    return fa != fb ? fa < fb : a < b;
+}
+
+// The system's font families as fontconfig has them, in list order, each with the file of its
+// face nearest to upright regular: the families the engine's text layout finds by name.
+std::vector<std::pair<std::string, std::string>> SystemFamilies() {
+    std::vector<std::pair<std::string, std::string>> families;
+    if (FcInit() != FcTrue) return families;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FILE, FC_FONTFORMAT,
+                                            FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr);
+    FcFontSet* faces = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    if (objects) FcObjectSetDestroy(objects);
+    if (pattern) FcPatternDestroy(pattern);
+    if (!faces) return families;
+    // Per family: the nearest face's distance and file.
+    std::map<std::string, std::pair<int, std::string>> nearest;
+    for (int i = 0; i < faces->nfont; ++i) {
+        FcPattern* face = faces->fonts[i];
+        FcChar8* file = nullptr;
+        if (!DrawnFormat(face) || FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch ||
+            !file)
+            continue;
+        const int distance = StyleDistance(face);
+        for (std::string& name : FamilyNames(face)) {
+            const auto found = nearest.find(name);
+            if (found != nearest.end() && found->second.first <= distance) continue;
+            if (found == nearest.end() && nearest.size() >= kMaxSystemFamilies) continue;
+            nearest[std::move(name)] = {distance, reinterpret_cast<const char*>(file)};
+        }
+    }
+    FcFontSetDestroy(faces);
+    families.reserve(nearest.size());
+    for (auto& [name, face] : nearest) families.emplace_back(name, std::move(face.second));
+    std::sort(families.begin(), families.end(),
+              [](const auto& a, const auto& b) { return ListOrder(a.first, b.first); });
+    return families;
 }
 
 // Text-keyed maps look keys up by view (std::less<>), so lookups allocate nothing.
@@ -186,6 +282,17 @@ public:
         }
     }
 
+    // The system's families after the folders' fonts, each under its family name: listed once,
+    // and not where a font of the folders is offered under the same name.
+    void AddSystemFamilies() {
+        for (const auto& [family, file] : SystemFamilies()) {
+            const std::u16string name = U16(family);
+            if (name.empty() || ListHolds(name) || typefaces.contains(name)) continue;
+            AppendToList(name);
+            Insert(name, file, name);
+        }
+    }
+
     // The regular files of a folder in the order the system lists them.
     void Scan(const std::string& folder, bool withBuiltIns) {
         if (folder.empty()) return;
@@ -237,6 +344,7 @@ void FontTable::Build(List* names, List* paths) {
         }
         m_impl->Scan(SdkFontFolder(), true);
         m_impl->Scan(AppFontFolder(), false);
+        if (g_systemFamilies) m_impl->AddSystemFamilies();
     } catch (const std::bad_alloc&) {
         // A table that ran out of memory stays as far as it got.
     }
@@ -379,6 +487,10 @@ void OrviFont::SetSdkFontFolder(const char* path) {
     } catch (const std::bad_alloc&) {
         // The folder stays as it was.
     }
+}
+
+void OrviFont::SetSystemFamilies(bool offered) {
+    g_systemFamilies = offered;
 }
 
 void OrviFont::SetApplicationFontFolder(const char* path) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -230,12 +231,66 @@ struct FamilyEntry {
     bool tried = false;
 };
 
-// The selection of the calling thread: a family index, or a generic family.
+// The selection of the calling thread: a generic family, a family of the appended folders or
+// one of the system's families, by index.
+enum class Kind { kGeneric, kFolder, kSystem };
 struct Selection {
     uint64_t owner = 0;
-    bool generic = true;
+    Kind kind = Kind::kGeneric;
     size_t index = kSansSerif;
 };
+
+// One of the system's families, found by its exact name.
+struct SystemFamily {
+    std::string name;
+    TypefaceRef typeface;
+};
+// Names asked for that no system family has are remembered up to this many.
+constexpr size_t kMaxUnknownNames = 4096;
+// Faces of fontconfig's answer looked through for the family's own.
+constexpr int kMaxFamilyCandidates = 64;
+
+// Whether the face is of the family (one of its names, exactly) and of an outline format
+// drawn here.
+bool OfFamily(FcPattern* face, const char* name) {
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(face, FC_FONTFORMAT, 0, &format) != FcResultMatch || !format ||
+        (std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 &&
+         std::strcmp(reinterpret_cast<const char*>(format), "CFF") != 0))
+        return false;
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(face, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        if (family && std::strcmp(reinterpret_cast<const char*>(family), name) == 0) return true;
+    return false;
+}
+
+// The faces of the system family of that exact name, nearest to upright regular first (never
+// a substitute fontconfig offers for a name it lacks).
+std::vector<std::pair<std::string, int>> FacesOfFamily(const char* name) {
+    std::vector<std::pair<std::string, int>> faces;
+    std::lock_guard<std::mutex> lock(FontconfigMutex());
+    if (!FontconfigReady()) return faces;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern ||
+        !FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name))) {
+        if (pattern) FcPatternDestroy(pattern);
+        return faces;
+    }
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!sorted) return faces;
+    for (int i = 0; i < sorted->nfont && i < kMaxFamilyCandidates; ++i) {
+        if (!OfFamily(sorted->fonts[i], name)) continue;
+        std::string file;
+        int index = 0;
+        if (PatternFile(sorted->fonts[i], &file, &index)) faces.emplace_back(file, index);
+    }
+    FcFontSetDestroy(sorted);
+    return faces;
+}
 thread_local Selection t_current;
 std::atomic<uint64_t> g_nextSerial{1};
 
@@ -338,6 +393,28 @@ struct FontManagerState {
     std::unordered_set<char32_t> missing;
     TypefaceRef lastResort;
     bool scriptFonts[kRegisteredScriptCount] = {};
+    // The system's families found so far (only ever grows: selections hold their indexes), by
+    // name, and names that are none.
+    std::vector<SystemFamily> systemFamilies;
+    std::unordered_map<std::string, size_t> systemByName;
+    std::unordered_set<std::string> notSystem;
+
+    // The index of the system family of that exact name, made on first use; none when no
+    // usable face of the system has that family name.
+    std::optional<size_t> SystemFamilyIndex(const std::string& name) {
+        if (auto known = systemByName.find(name); known != systemByName.end()) return known->second;
+        if (notSystem.count(name)) return std::nullopt;
+        for (const auto& [file, index] : FacesOfFamily(name.c_str())) {
+            if (TypefaceRef face = FileTypeface(file, index)) {
+                systemFamilies.push_back(SystemFamily{name, face});
+                systemByName.emplace(name, systemFamilies.size() - 1);
+                return systemFamilies.size() - 1;
+            }
+        }
+        if (notSystem.size() >= kMaxUnknownNames) notSystem.clear();
+        notSystem.insert(name);
+        return std::nullopt;
+    }
 
     // The face of a file named by fontconfig, made once.
     TypefaceRef FileTypeface(const std::string& file, int index) {
@@ -404,19 +481,38 @@ struct FontManagerState {
     }
 
     Selection& Current() {
-        if (t_current.owner != serial) t_current = Selection{serial, true, kSansSerif};
+        if (t_current.owner != serial) t_current = Selection{serial, Kind::kGeneric, kSansSerif};
         return t_current;
     }
 
-    TypefaceRef Select(bool generic, size_t index) {
-        Selection& current = Current();
-        current.generic = generic;
-        current.index = index;
-        if (generic) {
-            TypefaceRef face = GenericTypeface(Generic(index));
-            return face ? face : SansSerif();
+    const std::string& NameOf(const Selection& selection) const {
+        static const std::string generic[kGenericCount] = {
+            kGenericNames[kSansSerif], kGenericNames[kMonospace], kGenericNames[kSerif]};
+        switch (selection.kind) {
+            case Kind::kFolder:
+                return families[selection.index].name;
+            case Kind::kSystem:
+                return systemFamilies[selection.index].name;
+            case Kind::kGeneric:
+                break;
         }
-        return FamilyTypeface(index);
+        return generic[selection.index];
+    }
+
+    TypefaceRef Select(Kind kind, size_t index) {
+        Selection& current = Current();
+        current.kind = kind;
+        current.index = index;
+        switch (kind) {
+            case Kind::kFolder:
+                return FamilyTypeface(index);
+            case Kind::kSystem:
+                return systemFamilies[index].typeface;
+            case Kind::kGeneric:
+                break;
+        }
+        TypefaceRef face = GenericTypeface(Generic(index));
+        return face ? face : SansSerif();
     }
 };
 
@@ -491,15 +587,16 @@ TypefaceRef FontManager::GetTypeface(const char* name, int script, bool* found,
         }
         // No font is ever registered for a script, so every lookup goes by name.
         (void)script;
-        if (!name) return m->Select(true, kSansSerif);
+        if (!name) return m->Select(Kind::kGeneric, kSansSerif);
         const Selection& current = m->Current();
-        if (current.generic ? std::strcmp(name, kGenericNames[current.index]) == 0
-                            : m->families[current.index].name == name)
-            return m->Select(current.generic, current.index);
+        if (m->NameOf(current) == name) return m->Select(current.kind, current.index);
         for (size_t g = 0; g < kGenericCount; ++g)
-            if (std::strcmp(name, kGenericNames[g]) == 0) return m->Select(true, g);
+            if (std::strcmp(name, kGenericNames[g]) == 0) return m->Select(Kind::kGeneric, g);
         if (auto entry = m->firstByName.find(name); entry != m->firstByName.end())
-            return m->Select(false, entry->second);
+            return m->Select(Kind::kFolder, entry->second);
+        // Then the system's families (the text settings offer them by family name).
+        if (std::optional<size_t> system = m->SystemFamilyIndex(name))
+            return m->Select(Kind::kSystem, *system);
         return m->SansSerif();
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -595,8 +692,7 @@ const uint8_t* FontManager::GetFontData(const TypefaceRef& typeface, int* length
 std::string FontManager::GetCurrentFamily() const {
     if (!m) return kGenericNames[kSansSerif];
     std::lock_guard<std::mutex> lock(m->mutex);
-    const Selection& current = m->Current();
-    return current.generic ? kGenericNames[current.index] : m->families[current.index].name;
+    return m->NameOf(m->Current());
 }
 
 std::vector<std::string> FontManager::GetFontPaths() const {

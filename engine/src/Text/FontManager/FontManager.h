@@ -58,7 +58,9 @@ using TypefaceRef = std::shared_ptr<const Typeface>;
 // native_fontmanager_appendfontpath; a family is a ".ttf" file of such a folder, named by its
 // file name without the extension (bold and italic variants are not families of their own).
 // "monospace", "serif" and "sans-serif" are fontconfig's matches for those names; "Pimbrel" is
-// the first appended folder's "Pimbrel.ttf", else sans-serif. A lookup always answers a usable
+// the first appended folder's "Pimbrel.ttf", else sans-serif. A name no folder has is looked up
+// among the system's families (fontconfig's, by their exact family name, TrueType and OpenType
+// faces only; never a substitute for a name the system lacks). A lookup always answers a usable
 // face while the system has any font: a family whose file is broken falls back to sans-serif.
 // Names only ever select among the scanned entries; they never become part of a path.
 // Safe to use from any thread; the family a thread selected last is its own.
@@ -76,7 +78,8 @@ public:
     // path, a folder recorded before, or one that cannot be listed.
     bool AppendFontPath(const char* path);
 
-    // The typeface of a family. A null name selects sans-serif; a name found nowhere answers
+    // The typeface of a family: a generic name, a family of the appended folders, else a system
+    // family of that exact name. A null name selects sans-serif; a name found nowhere answers
     // sans-serif and keeps the selection; with useDefaultFamily, "Pimbrel" (and *found = true)
     // without touching the selection. *found (may be null) is false otherwise. The String form
     // takes the name's UTF-8 form; a name that has none counts as found nowhere.
