@@ -64,6 +64,7 @@ bool CLineSpaceButton::Create(const QString& label, const QRect& rect, QWidget* 
     m_nCtrlId = id;
     m_nData = data;
     m_strLabel = label;
+    setText(label);  // what the button says, for accessibility (it draws its own face)
     setGeometry(rect);
     show();
     return true;

@@ -48,7 +48,10 @@ public:
     int DrawState() const;
     // The icon of the current state (see the slots above); 0 when none applies.
     unsigned IconId() const;
-    void SetLabel(const QString& label) { m_strLabel = label; }
+    void SetLabel(const QString& label) {
+        m_strLabel = label;
+        setText(label);
+    }
     const QString& GetLabel() const { return m_strLabel; }
     int GetPressed() const { return m_nPressed; }
     int GetHover() const { return m_bHover; }

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -69,18 +70,19 @@ struct FontEntry {
     QString family;
 };
 
+// In the registry's list order (the program's own fonts first, then the system's families).
 std::vector<FontEntry> RegistryEntries() {
     std::vector<FontEntry> entries;
     Orvi::List* list = AppFont::getFontList();
     if (list == nullptr) return entries;
     const int count = list->GetCount();
     for (int i = 0; i < count; ++i) {
-        Orvi::String* key = AppFont::getFontName(i);
+        auto* display = static_cast<Orvi::String*>(list->Get(i));
+        Orvi::String* key = display != nullptr ? AppFont::getFontFileName(display) : nullptr;
         if (key == nullptr) continue;
         FontEntry entry;
         entry.canvasName = stringToCString(key);
-        Orvi::String* display = AppFont::getFontName(key);
-        entry.displayName = display != nullptr ? stringToCString(display) : entry.canvasName;
+        entry.displayName = stringToCString(display);
         entry.family = entry.displayName;
         entries.push_back(std::move(entry));
     }
@@ -294,6 +296,21 @@ void CNoteToolFormText::ApplySetting(int focus) {
         note->invalidateCanvas();
 }
 
+void CNoteToolFormText::ReturnFocusToTextBox() {
+    if (m_nTextObjectState != 2) return;
+    // Queued: the control's own focus handling (a list closing, a button taking the press) runs
+    // first.
+    QTimer::singleShot(0, this, [this] {
+        if (m_nTextObjectState != 2 || m_lineSpaceDlg->isVisible()) return;
+        for (CSkinCombo* box : {m_fontBox, m_sizeBox})
+            if (box->GetPopup().isVisible()) return;
+        ControlCore::CanvasHelper* canvas = ConstructedCanvas();
+        if (canvas == nullptr) return;
+        if (auto* box = dynamic_cast<Orvi::OrviControlTextBox*>(canvas->getControl()))
+            box->SetFocus();
+    });
+}
+
 void CNoteToolFormText::ShowFontName(const QString& canvasName) {
     for (const FontEntry& entry : RegistryEntries()) {
         if (entry.canvasName == canvasName) {
@@ -359,12 +376,15 @@ void CNoteToolFormText::RefreshControls() {
 }
 
 void CNoteToolFormText::OnComboNotify(int id, int code) {
+    // A choice previewed in the open list leaves the focus in the list.
+    const bool preview = (id == IDC_FONT ? m_fontBox : m_sizeBox)->m_bPreview != 0;
     if (id == IDC_FONT && code == CBN_SELCHANGE)
         OnFontChosen();
     else if (id == IDC_SIZE && code == CBN_SELCHANGE)
         OnSizeChosen();
     else if (id == IDC_SIZE && code == CBN_EDITCHANGE)
         OnSizeTyped();
+    if (!preview) ReturnFocusToTextBox();
 }
 
 void CNoteToolFormText::OnFontChosen() {
@@ -500,6 +520,7 @@ void CNoteToolFormText::OnLineSpaceChanged(int type, float value) {
     m_setting.lineSpacingType = type;
     m_setting.lineSpacing = type == CNoteLineSpaceDlg::kTypeFixed ? value * m_fSizeScale : value;
     ApplySetting(1);
+    ReturnFocusToTextBox();
 }
 
 void CNoteToolFormText::OpenColorPalette(int buttonId) {
@@ -604,8 +625,9 @@ void CNoteToolFormText::OnCommand(int id) {
                 connector->setSendToBack();
             break;
         default:
-            break;
+            return;
     }
+    ReturnFocusToTextBox();
 }
 
 bool CNoteToolFormText::event(QEvent* event) {

@@ -117,6 +117,9 @@ private:
 
     void ReadSetting();
     void ApplySetting(int focus);
+    // While a text box is edited (state 2), the keys belong to it: once the form's control has
+    // done its work (its pop-ups closed), the box takes the keyboard focus again.
+    void ReturnFocusToTextBox();
     // Step 3 of the refresh: the size box from a canvas size.
     void ShowCanvasSize(float size);
     void ShowFontName(const QString& canvasName);

@@ -219,3 +219,37 @@ TEST(OrviTextUtil, VisualOrderPlacesUnitsLeftToRight) {
 }
 
 }  // namespace
+
+TEST(OrviTextUtil, TheTextsFirstLineKeepsRoomForItsLettersAtAnySpacing) {
+    // Lines of "ab" and "cd" (the space ends the first), sizes 50 and 36; the baseline lies
+    // 0.3 x the largest size above a line's bottom, so a line needs 1.3 x that size for its
+    // letters (a size tall) to start at or below its top.
+    struct {
+        const char* what;
+        float spacing, multiplier;
+        bool opensText;
+        float firstBottom, secondBottom;
+    } rows[] = {
+        {"0.7 opening the text", 0, 0.7f, true, 65, 65 + 36 * 0.7f},
+        {"0.7 after other text", 0, 0.7f, false, 35, 35 + 36 * 0.7f},
+        {"2.0 opening the text", 0, 2.0f, true, 100, 100 + 72},
+        {"fixed 20 opening the text", 20, 1.3f, true, 65, 85},
+        {"fixed 80 opening the text", 80, 1.3f, true, 80, 160},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto records = UtilRecords("ab cd", 30);
+        records[1].fontSize = 50;
+        Orvi::ParagraphLayout layout;
+        layout.lineSpacing = row.spacing;
+        layout.lineSpacingMultiplier = row.multiplier;
+        layout.opensText = row.opensText;
+        const UtilLines lines = UtilLayout(records, 100, layout);
+        EXPECT_FLOAT_EQ(records[0].rect.bottom, row.firstBottom);
+        EXPECT_FLOAT_EQ(records[0].y, row.firstBottom - 0.3f * 50);
+        EXPECT_FLOAT_EQ(lines.bottom, row.secondBottom);
+        if (row.opensText) {
+            EXPECT_GE(records[0].y - 50, 0.0f) << "letters above the top";
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -344,6 +345,51 @@ TEST_F(TextFormTest, AChangeWhileEditingGivesTheFocusBackToTheTextBox) {
     form_->SetTextObjectState(0);
     Press(CNoteToolFormText::IDC_ITALIC);
     EXPECT_TRUE(sizeEdit->hasFocus());
+}
+
+TEST_F(TextFormTest, OnceAControlOfTheFormHasDoneItsWorkTheKeysGoBackToTheEditedBox) {
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    view_->Listeners().objectManager->openMainTextBox();
+    Orvi::OrviControlTextBox* box = view_->GetCurrentTextBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->GetTextBox(), nullptr);
+    QLineEdit* sizeEdit = form_->GetSizeBox()->GetEditPart().GetEdit();
+    // The palette chooses a colour while it runs, then closes.
+    CNoteToolFormText::SetPaletteRunner(
+        [](CNoteToolFormText& form, int, QPoint, int) { form.OnPaletteColorChanged(0xFF0000FFu); });
+    const std::pair<const char*, std::function<void()>> uses[] = {
+        {"text colour", [&] { Press(CNoteToolFormText::IDC_TEXT_COLOR); }},
+        {"size from the list", [&] { form_->GetSizeBox()->SelectIndex(6); }},
+        {"font from the list", [&] { form_->GetFontBox()->SelectIndex(0); }},
+        {"line spacing", [&] { form_->OnLineSpaceChanged(1, 0.7f); }},
+        {"alignment", [&] { Press(CNoteToolFormText::IDC_ALIGN_RIGHT); }},
+        {"underline", [&] { Press(CNoteToolFormText::IDC_UNDERLINE); }},
+    };
+    for (const auto& [what, use] : uses) {
+        SCOPED_TRACE(what);
+        form_->SetTextObjectState(2);
+        sizeEdit->setFocus();
+        ASSERT_TRUE(sizeEdit->hasFocus());
+        use();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(box->GetTextBox()->hasFocus());
+    }
+    // Without a box being edited the focus stays where the user put it.
+    form_->SetTextObjectState(0);
+    sizeEdit->setFocus();
+    Press(CNoteToolFormText::IDC_TEXT_COLOR);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sizeEdit->hasFocus());
+    // While the line-spacing pop-up shows, the focus is left to it.
+    form_->SetTextObjectState(2);
+    sizeEdit->setFocus();
+    Press(CNoteToolFormText::IDC_LINE_SPACE);
+    form_->OnLineSpaceChanged(1, 1.5f);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(box->GetTextBox()->hasFocus());
+    form_->ClosePopups();
+    CNoteToolFormText::SetPaletteRunner({});
 }
 
 TEST_F(TextFormTest, EachColourButtonOpensThePaletteForItsTarget) {

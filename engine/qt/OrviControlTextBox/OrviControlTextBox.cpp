@@ -417,10 +417,10 @@ bool OrviControlTextBox::SetTextSettingInfo(OrviSettingTextInfo* info) {
     // The editor's reports may have ended the control.
     if (!*alive || !mTextBoxImpl) return true;
     mTextBoxImpl->mTextSettingInfo = *info;
-    if (!mTextBoxImpl->mEditable) {
-        Fit();
-        OrviControlBase::OnObjectChanged();
-    }
+    // The box is drawn again with what changed (a colour or spacing changes no size, so the
+    // editor's fit alone does not have it redrawn).
+    Fit();
+    OnObjectChanged();
     return true;
 }
 

@@ -128,8 +128,17 @@ float CalculateMeasureData(const ParagraphLines& paragraph, const ParagraphLayou
             if (records[i].type == MEASURE_TYPE_TAB) spaceUnits += kTabSpaceUnits;
         }
         const float rightX = available - lineWidth + leftMargin;
-        const float spacing = layout.lineSpacing;
+        float spacing = layout.lineSpacing;
         const float multiplier = layout.lineSpacingMultiplier;
+        if (p == 0 && layout.opensText) {
+            // The baseline lies 0.3 x the largest size above the line's bottom; a line shorter
+            // than 1.3 x that size would have its letters stand above the text's top, where the
+            // box cuts them. The first line keeps that room; the spacing sets the lines after it.
+            const float m = LargestFontSize(records, order.data(), n);
+            const float whole = (1.0f + kBaselineFromBottom) * m;
+            const float height = spacing != 0 ? spacing : m * multiplier;
+            if (height < whole) spacing = whole;
+        }
         float bottom;
         if (paragraph.rightToLeft || layout.align == PARAGRAPH_ALIGN_RIGHT)
             bottom = PlaceLine(records, order.data(), n, rightX, y, spacing, multiplier);

@@ -58,6 +58,9 @@ struct ParagraphLayout {
     uint8_t align = PARAGRAPH_ALIGN_LEFT;
     float lineSpacing = 0;  // pixels; 0: from the font size and the multiplier
     float lineSpacingMultiplier = kDefaultLineSpacingMultiplier;
+    // The paragraph opens the text: its first line is never made so short that its letters
+    // would stand above the text's top.
+    bool opensText = false;
 };
 
 // The lines of laid-out text, in order: per line its position (x of its first unit in text

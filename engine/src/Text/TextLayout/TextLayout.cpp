@@ -535,7 +535,9 @@ bool TextLayoutEngine::Layout(const TextLayoutSource& source, int width, bool us
 
     float y = FiniteOrZero(source.topMargin);
     for (size_t p = 0; p < paragraphs.size(); ++p) {
-        if (!b.LayoutParagraph(paragraphs[p], aligns[p], spacing, width, &y)) {
+        ParagraphLayout each = spacing;
+        each.opensText = p == 0;
+        if (!b.LayoutParagraph(paragraphs[p], aligns[p], each, width, &y)) {
             result->Clear();
             return false;
         }
@@ -630,9 +632,10 @@ bool TextLayoutEngine::Body::LayoutParagraph(const ParagraphRange& range, uint8_
     lines.order = [this, lead, contentLength, rightToLeft](int first, int last, int32_t* order) {
         LineOrder(lead, contentLength, rightToLeft, first, last, order);
     };
-    *y = CalculateMeasureData(
-        lines, ParagraphLayout{align, spacing.lineSpacing, spacing.lineSpacingMultiplier},
-        leftMargin, rightMargin, lineWidth, *y, &r.lines);
+    *y = CalculateMeasureData(lines,
+                              ParagraphLayout{align, spacing.lineSpacing,
+                                              spacing.lineSpacingMultiplier, spacing.opensText},
+                              leftMargin, rightMargin, lineWidth, *y, &r.lines);
     if (range.emptyLine && r.lines.Count() > 0) {
         r.lines.starts.back() = -1;
         r.lines.ends.back() = -1;
