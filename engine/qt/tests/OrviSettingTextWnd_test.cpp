@@ -55,6 +55,8 @@ public:
         Orvi::OrviFont::close();
         Orvi::OrviFont::SetSdkFontFolder(root.c_str());
         Orvi::OrviFont::SetApplicationFontFolder((root / "missing").c_str());
+        // The folders' fonts alone, whatever the system has.
+        Orvi::OrviFont::SetSystemFamilies(false);
         int n = 0;
         for (const std::string& name : names) {
             const fs::path file = root / ("font" + std::to_string(n++) + ".ttf");
@@ -67,6 +69,7 @@ public:
         Orvi::OrviFont::close();
         Orvi::OrviFont::SetSdkFontFolder(nullptr);
         Orvi::OrviFont::SetApplicationFontFolder(nullptr);
+        Orvi::OrviFont::SetSystemFamilies(true);
     }
     Orvi::List* Names() { return &m_names; }
     Orvi::List* Paths() { return &m_paths; }

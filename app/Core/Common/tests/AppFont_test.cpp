@@ -31,6 +31,8 @@ protected:
         fs::copy_file(kSans, m_sdk + "/Arial.ttf");
         OrviFont::SetSdkFontFolder(m_sdk.c_str());
         OrviFont::SetApplicationFontFolder((m_dir.path() + "/fonts").c_str());
+        // The folders' fonts alone, whatever the system has.
+        OrviFont::SetSystemFamilies(false);
     }
     void TearDown() override {
         while (engineFontUses() > 0) releaseEngineFonts();
@@ -38,6 +40,7 @@ protected:
         OrviFont::close();
         OrviFont::SetSdkFontFolder(nullptr);
         OrviFont::SetApplicationFontFolder(nullptr);
+        OrviFont::SetSystemFamilies(true);
     }
 
     static int Count(Orvi::List* list) { return list ? list->GetCount() : -1; }
