@@ -5,6 +5,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace about_pictures {
 namespace {
 
 void DrawAboutLogo(QPainter& p, const QRectF& area) {
@@ -53,4 +54,5 @@ const Picture kAboutPictures[] = {
 const PictureTable kAboutTable(kAboutPictures);
 
 }  // namespace
+}  // namespace about_pictures
 }  // namespace KavelPictures

@@ -14,6 +14,7 @@
 #include "ShapeRows.h"
 
 namespace KavelPictures {
+namespace asset_pictures {
 namespace {
 
 using asset_rows::Look;
@@ -350,4 +351,5 @@ const std::vector<Picture>& AssetPictures() {
 const PictureTable table(AssetPictures());
 
 }  // namespace
+}  // namespace asset_pictures
 }  // namespace KavelPictures

@@ -9,6 +9,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace cover_pictures {
 namespace {
 
 // A soft dark shadow: rounded rectangles of rising darkness towards the middle.
@@ -187,4 +188,5 @@ const Picture kCoverPictures[] = {
 const PictureTable kCoverTable(kCoverPictures);
 
 }  // namespace
+}  // namespace cover_pictures
 }  // namespace KavelPictures

@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace eraser_selection_pictures {
 namespace {
 
 enum FormGlyph { kPlain, kLasso, kRectangle, kFront, kBack, kFill, kOutline };
@@ -120,4 +121,5 @@ const Picture kEraserSelectionPictures[] = {
 const PictureTable kEraserSelectionTable(kEraserSelectionPictures);
 
 }  // namespace
+}  // namespace eraser_selection_pictures
 }  // namespace KavelPictures

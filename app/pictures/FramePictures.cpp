@@ -4,6 +4,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace frame_pictures {
 namespace {
 
 const QColor kToastBand(40, 40, 40, 220);
@@ -55,4 +56,5 @@ const Picture kFramePictures[] = {
 const PictureTable kFrameTable(kFramePictures);
 
 }  // namespace
+}  // namespace frame_pictures
 }  // namespace KavelPictures

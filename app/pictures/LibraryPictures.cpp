@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace library_pictures {
 namespace {
 
 // The note list's background, 769 x 505: a soft vertical wash.
@@ -216,4 +217,5 @@ const Picture kLibraryPictures[] = {
 const PictureTable kLibraryTable(kLibraryPictures);
 
 }  // namespace
+}  // namespace library_pictures
 }  // namespace KavelPictures

@@ -5,6 +5,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace note_mark_pictures {
 namespace {
 
 // A rounded tile with a speaker, in the tag's colour.
@@ -61,4 +62,5 @@ const Picture kNoteMarkPictures[] = {
 const PictureTable kNoteMarkTable(kNoteMarkPictures);
 
 }  // namespace
+}  // namespace note_mark_pictures
 }  // namespace KavelPictures

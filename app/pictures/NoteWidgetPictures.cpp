@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace note_widget_pictures {
 namespace {
 
 // A mode button's face: a rounded frame over a fill, with the mode's glyph (pen faces leave the
@@ -153,4 +154,5 @@ const Picture kNoteWidgetPictures[] = {
 const PictureTable kNoteWidgetTable(kNoteWidgetPictures);
 
 }  // namespace
+}  // namespace note_widget_pictures
 }  // namespace KavelPictures

@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace object_pictures {
 namespace {
 
 // ---- The webcam dialogs: zoom control, shutter, recording and playback buttons, their bars
@@ -336,4 +337,5 @@ const Picture kCheckPopUpPictures[] = {
 const PictureTable kCheckPopUpTable(kCheckPopUpPictures);
 
 }  // namespace
+}  // namespace object_pictures
 }  // namespace KavelPictures

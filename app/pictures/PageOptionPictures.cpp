@@ -3,6 +3,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace page_option_pictures {
 namespace {
 
 template <int Spacing>
@@ -32,4 +33,5 @@ const Picture kPageOptionPictures[] = {
 const PictureTable kPageOptionTable(kPageOptionPictures);
 
 }  // namespace
+}  // namespace page_option_pictures
 }  // namespace KavelPictures

@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace page_preview_pictures {
 namespace {
 
 const QColor kFaceFill(0xF7, 0xF8, 0xFA);
@@ -91,4 +92,5 @@ const Picture kPagePreviewPictures[] = {
 const PictureTable kPagePreviewTable(kPagePreviewPictures);
 
 }  // namespace
+}  // namespace page_preview_pictures
 }  // namespace KavelPictures

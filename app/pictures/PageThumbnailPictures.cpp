@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace page_thumbnail_pictures {
 namespace {
 
 // A tile's frame: a light grey shadowed border around a white page.
@@ -64,4 +65,5 @@ const Picture kPageThumbnailPictures[] = {
 const PictureTable kPageThumbnailTable(kPageThumbnailPictures);
 
 }  // namespace
+}  // namespace page_thumbnail_pictures
 }  // namespace KavelPictures

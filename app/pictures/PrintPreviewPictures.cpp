@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace print_preview_pictures {
 namespace {
 
 // A 28 x 28 grey-blue check: two shades in 14-pixel squares.
@@ -131,4 +132,5 @@ const Picture kPrintPreviewPictures[] = {
 const PictureTable kPrintPreviewTable(kPrintPreviewPictures);
 
 }  // namespace
+}  // namespace print_preview_pictures
 }  // namespace KavelPictures

@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace record_bar_pictures {
 namespace {
 
 // Looks of a button: 0 normal, 1 hover, 2 pressed, 3 disabled.
@@ -108,4 +109,5 @@ const Picture kRecordBarPictures[] = {
 const PictureTable kRecordBarTable(kRecordBarPictures);
 
 }  // namespace
+}  // namespace record_bar_pictures
 }  // namespace KavelPictures

@@ -3,6 +3,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace scriblet_button_pictures {
 namespace {
 
 // Shade 0 normal, 1 hover, 2 pressed: a cross on a round back that darkens as it is touched.
@@ -37,4 +38,5 @@ const Picture kScribletButtonPictures[] = {
 const PictureTable kScribletButtonTable(kScribletButtonPictures);
 
 }  // namespace
+}  // namespace scriblet_button_pictures
 }  // namespace KavelPictures

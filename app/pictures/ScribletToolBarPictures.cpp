@@ -5,6 +5,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace scriblet_tool_bar_pictures {
 namespace {
 
 enum ScribletGlyph { kPenGlyph, kEraserGlyph, kBackgroundGlyph, kSaveGlyph, kSaveAsNoteGlyph };
@@ -122,4 +123,5 @@ const Picture kScribletToolBarPictures[] = {
 const PictureTable kScribletToolBarTable(kScribletToolBarPictures);
 
 }  // namespace
+}  // namespace scriblet_tool_bar_pictures
 }  // namespace KavelPictures

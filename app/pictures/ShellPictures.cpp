@@ -4,6 +4,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace shell_pictures {
 namespace {
 
 // Tab pieces, 29 high: Part 0 the left cap (a border on its left and top, the outer corner pixel
@@ -106,4 +107,5 @@ const Picture kShellPictures[] = {
 const PictureTable kShellTable(kShellPictures);
 
 }  // namespace
+}  // namespace shell_pictures
 }  // namespace KavelPictures

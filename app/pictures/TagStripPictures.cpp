@@ -4,6 +4,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace tag_strip_pictures {
 namespace {
 
 // The tag icon: a label with a punched hole, pointing up.
@@ -61,4 +62,5 @@ const Picture kTagStripPictures[] = {
 const PictureTable kTagStripTable(kTagStripPictures);
 
 }  // namespace
+}  // namespace tag_strip_pictures
 }  // namespace KavelPictures

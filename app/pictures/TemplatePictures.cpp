@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace template_pictures {
 namespace {
 
 // A white page with a darker lower and right edge, as if lying on the list.
@@ -59,4 +60,5 @@ const Picture kTemplatePictures[] = {
 const PictureTable kTemplateTable(kTemplatePictures);
 
 }  // namespace
+}  // namespace template_pictures
 }  // namespace KavelPictures

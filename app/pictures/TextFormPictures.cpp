@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace text_form_pictures {
 namespace {
 
 enum Glyph {
@@ -197,4 +198,5 @@ const Picture kTextFormPictures[] = {
 const PictureTable kTextFormTable(kTextFormPictures);
 
 }  // namespace
+}  // namespace text_form_pictures
 }  // namespace KavelPictures

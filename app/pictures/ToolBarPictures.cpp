@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace tool_bar_pictures {
 namespace {
 
 // Solid button backgrounds.
@@ -352,4 +353,5 @@ constexpr Picture kToolBarPictures[] = {
 const PictureTable kToolBarTable(kToolBarPictures);
 
 }  // namespace
+}  // namespace tool_bar_pictures
 }  // namespace KavelPictures

@@ -7,6 +7,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace tool_pane_pictures {
 namespace {
 
 enum Glyph { kUndo, kRedo, kInsert };
@@ -358,4 +359,5 @@ const Picture kToolPanePictures[] = {
 const PictureTable kToolPaneTable(kToolPanePictures);
 
 }  // namespace
+}  // namespace tool_pane_pictures
 }  // namespace KavelPictures

@@ -5,6 +5,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace voice_pictures {
 namespace {
 
 enum VoiceGlyph { kVoiceSpeaker, kVoicePlay, kVoicePause, kVoiceStop, kVoiceTag };
@@ -108,4 +109,5 @@ const Picture kVoicePictures[] = {
 const PictureTable kVoiceTable(kVoicePictures);
 
 }  // namespace
+}  // namespace voice_pictures
 }  // namespace KavelPictures

@@ -3,6 +3,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace control_pictures {
 namespace {
 
 const QColor kHandleBlue(0x04, 0x8c, 0xff);
@@ -45,4 +46,5 @@ constexpr Picture kControlPictures[] = {
 const PictureTable kControlTable(kControlPictures);
 
 }  // namespace
+}  // namespace control_pictures
 }  // namespace KavelPictures

@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace kavel_pictures {
 namespace {
 
 // A plain light-grey page: the cover of a note whose content is not shown.
@@ -88,4 +89,5 @@ constexpr Picture kKavelPictures[] = {
 const PictureTable kKavelTable(kKavelPictures);
 
 }  // namespace
+}  // namespace kavel_pictures
 }  // namespace KavelPictures

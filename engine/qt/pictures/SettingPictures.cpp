@@ -11,6 +11,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace setting_pictures {
 namespace {
 
 const QColor kPanel(0xf4, 0xf4, 0xf5);
@@ -495,4 +496,5 @@ constexpr Picture kSettingPictures[] = {
 const PictureTable kSettingTable(kSettingPictures);
 
 }  // namespace
+}  // namespace setting_pictures
 }  // namespace KavelPictures

@@ -6,6 +6,7 @@
 #include "Pictures.h"
 
 namespace KavelPictures {
+namespace zoom_pad_pictures {
 namespace {
 
 const QColor kIcon(0x50, 0x50, 0x50);
@@ -129,4 +130,5 @@ constexpr Picture kZoomPadPictures[] = {
 const PictureTable kZoomPadTable(kZoomPadPictures);
 
 }  // namespace
+}  // namespace zoom_pad_pictures
 }  // namespace KavelPictures
