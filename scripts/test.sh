@@ -189,10 +189,29 @@ run_tests() {
       chosen=(-R '^$')
     fi
   fi
-  logged "$preset tests" dbus-run-session -- bash "$root/scripts/test.sh" --with-keyring \
+  # The tests' scratch folders (TMPDIR) lie in memory when the memory file system has room: the
+  # tests make, sync and remove thousands of small libraries and notes, and on a disk most of
+  # their time went to the file system (the file operations' program: 145 s and 69 CPU-s on
+  # disk, 31 s and 31 CPU-s in memory). A failed run's folder stays for its leftovers.
+  local scratch='' room
+  room=$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }') || room=0
+  if [ -w /dev/shm ] && [ "${room:-0}" -ge $((4 * 1024 * 1024)) ]; then
+    # Open to every user with the sticky bit, as /tmp is: tests that drop to an unprivileged
+    # user reach their folders below it.
+    scratch=$(mktemp -d /dev/shm/kavel-tests-XXXXXX) && chmod 1777 "$scratch" || scratch=''
+  fi
+  logged "$preset tests" env ${scratch:+TMPDIR="$scratch"} \
+    dbus-run-session -- bash "$root/scripts/test.sh" --with-keyring \
     ctest --preset "$preset" -j "$run_jobs" --output-junit "$junit" "${chosen[@]}" \
     --test-output-size-passed "$output_size" --test-output-size-failed "$output_size" ||
     status=$?
+  if [ -n "$scratch" ]; then
+    if [ "$status" -eq 0 ]; then
+      rm -rf "$scratch"
+    else
+      echo "$preset tests: the tests' scratch folder is kept: $scratch"
+    fi
+  fi
   if [ ! -f "$junit" ]; then
     failed=$((failed + 1))
     failed_steps+=("$preset tests")

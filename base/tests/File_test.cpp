@@ -349,11 +349,9 @@ TEST_F(FileTest, RenameWithoutNoReplaceSupportStillNeverReplaces) {
 }
 
 TEST_F(FileTest, RenameMovesFileToAnotherFileSystem) {
-    struct stat shm, tmp;
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(dir_.path().c_str(), &tmp) != 0 ||
-        shm.st_dev == tmp.st_dev)
-        GTEST_SKIP() << "no second file system at /dev/shm";
-    const std::string from = "/dev/shm/orvi_file_move_" + std::to_string(::getpid());
+    kavel_test::OtherFileSystemDir other(dir_.path());
+    if (other.path().empty()) GTEST_SKIP() << "no second file system";
+    const std::string from = other.path() + "/orvi_file_move";
     WriteFile(from, std::string(200000, 'q'));
     ASSERT_EQ(::chmod(from.c_str(), 0640), 0);
     const std::string taken = Path("taken"), to = Path("moved");

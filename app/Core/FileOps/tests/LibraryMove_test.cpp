@@ -183,22 +183,16 @@ TEST_F(LibraryMoveTest, AcrossFileSystemsEveryEntryIsCopiedThenRemoved) {
     EXPECT_EQ(RowsBelow(to).size(), 7u);
 }
 
-// The real thing, where the machine has a memory file system of its own.
+// The real thing, where the machine has a second file system.
 TEST_F(LibraryMoveTest, ToAnotherRealFileSystem) {
-    struct stat shm {
-    }, here{};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(dir().path().c_str(), &here) != 0 ||
-        shm.st_dev == here.st_dev || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no second file system";
+    kavel_test::OtherFileSystemDir other(dir().path());
+    if (other.path().empty()) GTEST_SKIP() << "no second file system";
     MakeLibrary();
     const auto before = Tree(data());
-    char pattern[] = "/dev/shm/kavel-move-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string to = std::string(pattern) + "/Library";
+    const std::string to = other.path() + "/Library";
     EXPECT_EQ(Move(to), LibraryMoveResult::Moved);
     EXPECT_EQ(Tree(to), before);
     EXPECT_FALSE(fs::exists(data()));
-    fs::remove_all(pattern);
 }
 
 // A step that fails half-way moves back what had moved: the library is whole where it was,

@@ -171,19 +171,15 @@ TEST_F(FileOpsTest, DiskStepsRefuseUnannouncedTargets) {
     EXPECT_TRUE(FileOps::copyFile(b, a, false));
     EXPECT_TRUE(FileOps::sameBytes(a, b));
 
-    kavel_test::TempDir memory;  // under the system's temporary folder: same disk
-    const std::string shm = "/dev/shm/kavel-file-ops-" + std::to_string(::getpid());
-    kavel_test::WriteFile(shm, "in memory");
-    struct stat there {
-    }, here{};
-    ASSERT_EQ(::stat("/dev/shm", &there), 0);
-    ASSERT_EQ(::stat(dir().path().c_str(), &here), 0);
-    if (there.st_dev != here.st_dev) {
-        EXPECT_EQ(FileOps::moveEntry(shm, dir().path() + "/c", false),
+    // An entry on another file system is not renamed across: the move says so and leaves it.
+    kavel_test::OtherFileSystemDir other(dir().path());
+    if (!other.path().empty()) {
+        const std::string far = other.path() + "/far";
+        kavel_test::WriteFile(far, "elsewhere");
+        EXPECT_EQ(FileOps::moveEntry(far, dir().path() + "/c", false),
                   FileOps::MoveResult::CrossDevice);
-        EXPECT_TRUE(fs::exists(shm));
+        EXPECT_TRUE(fs::exists(far));
     }
-    fs::remove(shm);
 }
 
 TEST(FileOpsNames, TemporaryNamesHaveAFixedLength) {
