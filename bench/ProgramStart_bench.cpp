@@ -5,9 +5,10 @@
 //   differing from the empty desktop), by turns with a plain Qt main window (menu bar, tool bar,
 //   a list) started the same way: this program itself with --plain-window;
 // - a big note opened from the command line ("kavel note500.kvx", its cache folder kept from the
-//   run before): from the main window's first paint to the page's ink shown as it is when the
-//   open has settled, by turns with the document library's open of the same note to its first
-//   page (objects loaded, its cache folder kept alike).
+//   run before): from the main window's first paint to the page's first ink (half the ink the
+//   page shows once the open settles) and to the page as the open settles it, by turns with the
+//   document library's open of the same note to its first page (objects loaded, its cache folder
+//   kept alike).
 // A first start is walked through once by the journey harness (its profile is then a returning
 // one); every row prints min, median and max of at least five runs of each and the ratio.
 #include <benchmark/benchmark.h>
@@ -138,6 +139,7 @@ struct Fixture {
     Image emptyMiddle;    // its middle
     Rect canvas;          // the note's page on screen, as the open settles
     Image settledCanvas;  // its pixels then
+    int settledInk = 0;   // of them, the ink's
     bool ready = false;
 
     Fixture() {
@@ -171,8 +173,8 @@ struct Fixture {
         // The timed runs start without the harness's probe.
         journey->program().unsetEnv("KAVEL_TEST_PROBE");
         // The part holds ink.
-        ready = canvas.w > 0 && canvas.h > 0 &&
-                settledCanvas.countColour(0xFFFFFF, 16) < canvas.w * canvas.h * 95 / 100;
+        settledInk = settledCanvas.count(IsInk);
+        ready = canvas.w > 0 && canvas.h > 0 && settledInk > canvas.w * canvas.h / 50;
     }
     ~Fixture() {
         journey.reset();
@@ -187,6 +189,17 @@ struct Fixture {
         const Rect middle = Middle();
         return journey->screenshot(middle).countDifferent(emptyMiddle, 16) >
                middle.w * middle.h * 8 / 10;
+    }
+    // Whether the page shows half the ink it shows once the open settles (a first picture of
+    // the page, at whatever quality).
+    bool FirstInkShown() const {
+        const Image now = journey->screenshot(canvas);
+        return now.count(IsInk) * 2 >= settledInk;
+    }
+    static bool IsInk(uint32_t rgb) {
+        // The ink is blue; the page white and the canvas around it grey.
+        const int r = static_cast<int>(rgb >> 16 & 0xFF), b = static_cast<int>(rgb & 0xFF);
+        return b - r > 40;
     }
     // Whether the page shows as the open settles it (all but a few pixels).
     bool InkShown() const {
@@ -248,13 +261,16 @@ std::optional<double> PlainWindowRun(Fixture& f) {
 // One start of the program with the arguments: the time to the main window's first paint and,
 // for a note, from then to the page's ink.
 bool ProgramRun(Fixture& f, const std::vector<std::string>& arguments, double* toPaint,
-                double* toInk) {
+                double* toInk, double* toFirstInk = nullptr) {
     Journey& j = *f.journey;
     const auto start = Clock::now();
     if (!j.program().start(arguments)) return false;
     const auto painted = WaitScreen([&] { return f.Painted(); });
-    std::optional<Clock::time_point> ink;
-    if (painted && toInk) ink = WaitScreen([&] { return f.InkShown(); });
+    std::optional<Clock::time_point> firstInk, ink;
+    if (painted && toInk) {
+        firstInk = WaitScreen([&] { return f.FirstInkShown(); });
+        ink = WaitScreen([&] { return f.InkShown(); });
+    }
     // What the screen showed when a wait ran out, beside the harness's pictures.
     if (!painted || (toInk && !ink)) j.save("timed-out");
     const bool ended = EndProgram(j);
@@ -262,6 +278,7 @@ bool ProgramRun(Fixture& f, const std::vector<std::string>& arguments, double* t
     if (!painted || (toInk && !ink) || !ended) return false;
     *toPaint = Ms(*painted - start);
     if (toInk) *toInk = Ms(*ink - *painted);
+    if (toFirstInk && firstInk) *toFirstInk = Ms(*firstInk - *painted);
     return true;
 }
 
@@ -307,13 +324,15 @@ BENCHMARK(BM_StartToFirstPaintedWindow)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_BigNoteOpenedFromTheCommandLine(benchmark::State& state) {
     Fixture& f = Shared();
     if (!f.ready) return state.SkipWithError("fixture");
-    Figures ink, paint, library;
+    Figures ink, firstInk, paint, library;
     if (!LibraryOpen(f)) return state.SkipWithError("library open");  // its folder, kept
     for (auto _ : state) {
         for (int r = 0; r < kRuns; ++r) {
-            double toPaint = 0, toInk = 0;
-            if (!ProgramRun(f, {f.note}, &toPaint, &toInk)) return state.SkipWithError("program");
+            double toPaint = 0, toInk = 0, toFirstInk = 0;
+            if (!ProgramRun(f, {f.note}, &toPaint, &toInk, &toFirstInk))
+                return state.SkipWithError("program");
             paint.ms.push_back(toPaint);
+            firstInk.ms.push_back(toFirstInk);
             ink.ms.push_back(toInk);
             const std::optional<double> open = LibraryOpen(f);
             if (!open) return state.SkipWithError("library open");
@@ -321,6 +340,8 @@ void BM_BigNoteOpenedFromTheCommandLine(benchmark::State& state) {
         }
     }
     Report(state, "paint_to_ink", ink);
+    Report(state, "paint_to_first_ink", firstInk);
+    state.counters["first_ink_ratio_median"] = firstInk.Median() / library.Median();
     Report(state, "start_to_paint", paint);
     Report(state, "library_open", library);
     state.counters["ratio_median"] = ink.Median() / library.Median();
