@@ -12,12 +12,14 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QStringListModel>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
@@ -205,19 +207,38 @@ void BM_SearchResults(benchmark::State& state) {
     QStringListModel model;
     plain.setModel(&model);
     Clock::duration gridTime{}, plainTime{};
+    std::vector<double> gridMs, plainMs, fillMs;
     for (auto _ : state) {
         auto start = Clock::now();
         view.ReceiveFileInfo(&search, 1);
         if (view.GetItemCount() != kHits) std::abort();
+        const auto filled = Clock::now();
         benchmark::DoNotOptimize(view.grab());
         auto middle = Clock::now();
+        fillMs.push_back(std::chrono::duration<double, std::milli>(filled - start).count());
         model.setStringList(names);
         benchmark::DoNotOptimize(plain.grab());
         auto end = Clock::now();
         gridTime += middle - start;
         plainTime += end - middle;
+        gridMs.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
+        plainMs.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
     }
     bench_scratch::SetRatio(state, gridTime, plainTime);
+    // The spread of the iterations, and the ratio of the medians, which a busy machine moves
+    // less than the mean.
+    auto spread = [&state](const char* name, std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        const std::string key(name);
+        state.counters[key + "_min_ms"] = times.front();
+        state.counters[key + "_median_ms"] = times[times.size() / 2];
+        state.counters[key + "_max_ms"] = times.back();
+        return times[times.size() / 2];
+    };
+    if (gridMs.empty()) return;
+    const double grid = spread("results", gridMs), plainMedian = spread("plain", plainMs);
+    spread("fill", fillMs);  // the part of the results' time before their paint
+    state.counters["median_ratio"] = plainMedian > 0 ? grid / plainMedian : 0;
 }
 BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond)->Iterations(10);
 

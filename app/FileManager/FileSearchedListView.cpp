@@ -26,10 +26,15 @@ QString ParentOf(const QString& path) {
 }
 
 // The library's conversion of a database text; plain ASCII, the usual case, converts as it is.
-QString TextOf(const std::string& text) {
+// Text of ASCII characters other than NUL: each byte is its own character.
+bool IsPlainAscii(const std::string& text) {
     for (const char c : text)
-        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80)
-            return LibraryCoreQt::fromUtf8(text);
+        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+QString TextOf(const std::string& text) {
+    if (!IsPlainAscii(text)) return LibraryCoreQt::fromUtf8(text);
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -67,6 +72,9 @@ void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int
     // Hits of one folder mostly follow each other: its text is converted once.
     std::string lastFolder;
     QString lastFolderText;
+    // The rows' paths differ when the results' paths do and each path's text is its bytes (an
+    // ASCII path): the model then need not compare them.
+    bool distinctPaths = search->distinctPathCount() == results.size();
     for (const auto& result : results) {
         if (result == nullptr) continue;
         const FileRecord& record = result->record;
@@ -75,16 +83,19 @@ void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int
             lastFolder = record.FolderPath;
             lastFolderText = TextOf(record.FolderPath);
         }
-        const QString name = TextOf(record.name);
+        QString name = TextOf(record.name);
         row->fullPath = LibraryCoreQt::fromUtf8Path(record.path, record.FolderPath, lastFolderText,
                                                     record.name, name);
+        distinctPaths = distinctPaths && IsPlainAscii(record.path);
         row->folderPath = lastFolderText;
         if (result->kind == kFolderHit) {
-            row->name = name;
+            row->name = std::move(name);
             row->isFolder = 1;
         } else {
+            // The name's own text cut in place: no copy of it.
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            row->name = dot < 0 ? name : name.left(dot);
+            if (dot >= 0) name.truncate(dot);
+            row->name = std::move(name);
             row->pageCount = record.InnerNoteCount;
             row->isLocked = record.IsLocked != 0 ? 1 : 0;
             row->isFavorite = record.HasFavorites != 0 ? 1 : 0;
@@ -94,7 +105,7 @@ void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int
     // The folder of the row added last.
     if (!rows.empty()) m_strFolder = ParentOf(rows.back()->fullPath);
     m_pList->SetListFolder(m_strFolder);
-    m_pList->listModel()->setRows(std::move(rows));
+    m_pList->listModel()->setRows(std::move(rows), distinctPaths);
     // Folders found in the recycle bin are drawn as deleted ones; the list control's own tiles
     // are those of live folders.
     if (!m_binSearch) return;

@@ -58,12 +58,17 @@ void CKVXListModel::clearRows() {
     resetRows(0);
 }
 
-void CKVXListModel::setRows(std::vector<std::unique_ptr<LibraryItemData>> records) {
+void CKVXListModel::setRows(std::vector<std::unique_ptr<LibraryItemData>> records,
+                            bool distinctPaths) {
     beginResetModel();
     newListing();
     m_rows.clear();
     m_rows.resize(records.size());
-    takeRecords(std::move(records));
+    if (distinctPaths) {
+        for (size_t i = 0; i < records.size(); ++i) m_rows[i].record = std::move(records[i]);
+    } else {
+        takeRecords(std::move(records));
+    }
     endResetModel();
 }
 

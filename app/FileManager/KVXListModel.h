@@ -32,8 +32,9 @@ public:
     int insertRowAt(int row);
     void clearRows();
     // Replaces every row by one row per record, in order; a later record with the path of an
-    // earlier one takes the record from it, as setRecord does.
-    void setRows(std::vector<std::unique_ptr<LibraryItemData>> records);
+    // earlier one takes the record from it, as setRecord does. distinctPaths: the caller knows
+    // that no two records have one path, and they are not compared.
+    void setRows(std::vector<std::unique_ptr<LibraryItemData>> records, bool distinctPaths = false);
 
     // Rows listed in two steps: count rows, the first of them with these records, every other
     // row's record read later from rest, which lists every row in order (first ones too). The

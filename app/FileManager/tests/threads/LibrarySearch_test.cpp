@@ -249,6 +249,48 @@ TEST_F(LibrarySearchTest, TheResultsViewListsTheHitsAndKeepsThemWhenNothingIsFou
     EXPECT_EQ(view->GetItemCount(), 1);
 }
 
+// A note found by two searches whose results were kept is listed at its later place only; two
+// notes found are listed each at its own.
+TEST_F(LibrarySearchTest, TheResultsViewListsANoteFoundTwiceAtItsLaterPlace) {
+    struct Case {
+        const char* first;
+        const char* second;
+        size_t distinct;
+        QStringList paths;  // the rows' paths, empty for a row that gave its note up
+        QStringList names;
+    } cases[] = {
+        {"needle", "need", 1, {QString(), Q(data() + "/A/needle.kvx")}, {QString(), "needle"}},
+        {"plain",
+         "needle",
+         2,
+         {Q(data() + "/plain.kvx"), Q(data() + "/A/needle.kvx")},
+         {"plain", "needle"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        ControlCore::FileSearch twice;
+        ASSERT_TRUE(twice.construct());
+        twice.setSearchFolder(data(), false);
+        twice.setSearchTargets(false, true, false, false);
+        for (const char* keyword : {c.first, c.second}) {
+            twice.setKeyword(keyword);
+            twice.search();
+        }
+        ASSERT_EQ(twice.results().size(), 2u);
+        EXPECT_EQ(twice.distinctPathCount(), c.distinct);
+        CFileSearchedListView view;
+        view.ReceiveFileInfo(&twice, 1);
+        ASSERT_EQ(view.GetItemCount(), 2);
+        QStringList paths, names;
+        for (int row = 0; row < 2; ++row) {
+            paths << view.GetItemPath(row);
+            names << view.listCtrl()->getItemName(row);
+        }
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(names, c.names);
+    }
+}
+
 // Keywords are plain text: the characters of a database pattern match only themselves, other
 // scripts and the Turkish i forms are found as typed, and a pasted NUL finds nothing.
 TEST_F(LibrarySearchTest, KeywordsMatchAsPlainText) {

@@ -60,6 +60,8 @@ public:
 
     // Read after search() returns, never while it runs.
     const std::vector<std::unique_ptr<SearchResult>>& results() const { return m_results; }
+    // How many different note paths the results hold (as many as results when no note has two).
+    size_t distinctPathCount() const { return m_firstByPath.size(); }
 
     // Lower-cases UTF-8 text with Unicode's simple case mapping ("Ä" becomes "ä").
     static std::string lowerCase(const std::string& text);
