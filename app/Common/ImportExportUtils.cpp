@@ -301,7 +301,8 @@ void CImportExportUtils::ImportExistFileChecker(const QString& folder, int origi
     const auto openMessage = [this] { ShowBox(Kavel(), tr("This note is already open.")); };
     if (count == 1) {
         const QString& destination = m_pending.front().destination;
-        if (!QFileInfo::exists(destination)) {
+        // Any entry under the name is asked about, a link (dangling or not) too.
+        if (!NoteExport::EntryExists(destination)) {
             m_decisions[0] = 1;
         } else if (isOpen(destination)) {
             openMessage();
@@ -313,7 +314,7 @@ void CImportExportUtils::ImportExistFileChecker(const QString& folder, int origi
         for (size_t entry = 0; entry < count; ++entry) {
             const QString& destination = m_pending[entry].destination;
             bool applyAll = false;
-            if (QFileInfo::exists(destination)) {
+            if (NoteExport::EntryExists(destination)) {
                 if (isOpen(destination)) {
                     openMessage();
                     m_decisions[entry] = 0;

@@ -542,6 +542,42 @@ TEST_F(ImportWindowTest, ANoteOpenInTheEditorIsNeverReplaced) {
     EXPECT_EQ(NotePages(Data() + QStringLiteral("/b.kvx")), 2);
 }
 
+// A link under the destination's name, dangling or naming a note outside the library, is
+// asked about as an existing entry; No keeps it, Yes puts the note in the link's place, and
+// nothing is written where it points.
+TEST_F(ImportWindowTest, ALinkUnderTheDestinationsNameIsAskedAboutAndReplacedAsAnEntry) {
+    const QString a = Data() + QStringLiteral("/a.kvx");
+    const std::string outside = m_dir.path() + "/outside";
+    fs::create_directories(outside);
+    WriteNote(QString::fromStdString(outside + "/victim.kvx"), 3);
+    const std::vector<uint8_t> victim = kavel_test::ReadBytes(outside + "/victim.kvx");
+    WriteNote(In("a.kvx"), 5);
+    for (const std::string& pointed : {outside + "/dangling.kvx", outside + "/victim.kvx"}) {
+        SCOPED_TRACE(pointed);
+        fs::remove(a.toStdString());
+        fs::create_symlink(pointed, a.toStdString());
+        prompts.clear();
+        answers = {{false}};
+        Import({In("a.kvx")});
+        EXPECT_EQ(prompts, QStringList{"single " + a});
+        EXPECT_TRUE(fs::is_symlink(a.toStdString()));
+        prompts.clear();
+        answers = {{true}};
+        Import({In("a.kvx")});
+        EXPECT_EQ(prompts, QStringList{"single " + a});
+        EXPECT_FALSE(fs::is_symlink(a.toStdString()));
+        EXPECT_EQ(NotePages(a), 5);
+        EXPECT_EQ(RowPages(a), 5);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char(';')).toStdString();
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(outside + "/dangling.kvx")));
+    EXPECT_EQ(kavel_test::ReadBytes(outside + "/victim.kvx"), victim);
+    // Nothing of the import is left beside the note.
+    for (const auto& entry : fs::directory_iterator(data()))
+        EXPECT_EQ(entry.path().filename().string().find(".import"), std::string::npos)
+            << entry.path();
+}
+
 TEST_F(ImportWindowTest, ScribletNotesGoToTheScribletFolderAndTheLibraryFollows) {
     WriteNote(In("memo.kvx"), 1, true);
     WriteNote(In("plain.kvx"), 2);

@@ -60,6 +60,11 @@ bool IsRegularFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 bool isImportPrivateFile(const std::string& name) {
@@ -121,11 +126,15 @@ ImportTarget::CommitResult ImportTarget::commit(const std::atomic<bool>* running
 
     struct stat old {};
     if (::lstat(m_destination.c_str(), &old) == 0) {
-        if (!S_ISREG(old.st_mode)) return kCommitFailed;
+        // A file or a link is replaced as an entry (the rename takes the link's place and never
+        // writes where it points); a folder or a device under the name stays.
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return kCommitFailed;
         m_kept = m_private + kKeptSuffix;
         Ignore(m_kept);
         ::unlink(m_kept.c_str());
-        if (::link(m_destination.c_str(), m_kept.c_str()) != 0) {
+        // Kept under a second name until the new file's rows are written; a link is kept as
+        // the link itself.
+        if (::linkat(AT_FDCWD, m_destination.c_str(), AT_FDCWD, m_kept.c_str(), 0) != 0) {
             ORVI_LOG(0, kLogPrefix, "cannot keep %s: %s", m_destination.c_str(), strerror(errno));
             m_kept.clear();
             return kCommitFailed;
@@ -179,7 +188,8 @@ int recoverInterruptedImports(const std::string& folder) {
     ::closedir(dir);
     int removed = 0;
     for (const std::string& path : leftovers) {
-        if (IsRegularFile(path) && ::unlink(path.c_str()) == 0) ++removed;
+        // A kept entry may be a link: unlink removes the link, never what it names.
+        if ((IsRegularFile(path) || IsLink(path)) && ::unlink(path.c_str()) == 0) ++removed;
     }
     for (const std::string& name : destinations) {
         const std::string destination = folder + "/" + name;
