@@ -1,9 +1,12 @@
 // The library folder as the real program finds it on disk: named through a link, named as a
 // folder that holds the program's own folders, holding notes many folders deep or notes whose
-// names are no UTF-8 text.
+// names are no UTF-8 text, or on a disk that is full.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QSettings>
 #include <filesystem>
@@ -137,6 +140,70 @@ TEST_F(LibraryFolderProgramTest, ANoteNamedInLatin1IsNamedAsSuchNotAsDamaged) {
     ASSERT_TRUE(program.waitForOutput("the note's name is no UTF-8 text")) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     EXPECT_EQ(program.wait(), 0) << program.output();
+}
+
+// Fills the file system holding the folder: a file written until no byte more fits.
+void FillDisk(const std::string& folder) {
+    const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The program's data folder (its database and library) on a small file system of its own,
+// unmounted at the end.
+class FullDiskProgramTest : public LibraryFolderProgramTest {
+protected:
+    void TearDown() override {
+        if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
+        LibraryFolderProgramTest::TearDown();
+    }
+    bool Mount(const std::string& folder) {
+        fs::create_directories(folder);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+            return false;
+        mounted_ = folder;
+        return true;
+    }
+
+private:
+    std::string mounted_;
+};
+
+// A refresh that finds the disk under the database full says so once (the cause), names the
+// notes whose rows could not be written, and keeps the rows written before.
+TEST_F(FullDiskProgramTest, AFullDiskUnderTheDatabaseIsSaidOnceAndTheRowsStay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    kavel_test::Program program(this->program());
+    ASSERT_TRUE(Mount(program.dataFolder()));
+    program_starts::MarkStartedBefore(program);
+    const std::string source = WriteNote("source.kvx", 1);
+    const std::string library = program.dataFolder() + "/Kavel_Data";
+    fs::copy_file(source, library + "/Kept.kvx");
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.waitForOutput(kWatching)) << program.output();
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    ASSERT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
+              std::vector<std::string>{library + "/Kept.kvx"});
+
+    // Notes copied in, then the disk filled.
+    for (const char* name : {"First.kvx", "Second.kvx", "Third.kvx"})
+        fs::copy_file(source, library + "/" + name);
+    FillDisk(program.dataFolder());
+    ASSERT_TRUE(program.start());
+    const std::string said = "the disk under the library database is full";
+    ASSERT_TRUE(program.waitForOutput(said)) << program.output();
+    ASSERT_TRUE(program.signal(SIGTERM));
+    EXPECT_EQ(program.wait(), 0) << program.output();
+    const std::string output = program.output();
+    EXPECT_EQ(output.find(said), output.rfind(said)) << "said once: " << output;
+    fs::remove(program.dataFolder() + "/filler");
+    EXPECT_EQ(LiveNotes(program.dataFolder() + "/Kavel.db"),
+              std::vector<std::string>{library + "/Kept.kvx"});
 }
 
 }  // namespace
