@@ -213,6 +213,17 @@ void CMainFrame::ShowSyncFailureBox(int failureClass) {
         m_failureBox = OpenNoticeBox(
             title, tr("This account has reached the monthly usage limit."),
             tr("Get the most out of Evernote by upgrading to a Premium account."), close);
+    } else if (failureClass >= 6 && failureClass <= 9) {
+        // The network works but the sync server failed the run: what it did, never "no
+        // network".
+        const char* texts[] = {
+            QT_TR_NOOP("The connection to the sync server broke off during the sync."),
+            QT_TR_NOOP("The sync server did not answer in time."),
+            QT_TR_NOOP("The sync server reported an error."),
+            QT_TR_NOOP("The sync server sent an answer that could not be read."),
+        };
+        m_failureBox = OpenNoticeBox(tr("Sync"), tr(texts[failureClass - 6]),
+                                     tr("The sync did not end. Try again later."), close);
     }
 }
 

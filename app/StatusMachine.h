@@ -30,7 +30,7 @@ public:
     };
     // A held-back failure is kept as this plus its class.
     static constexpr int kFailureBase = 100;
-    static constexpr int kMaxFailureClass = 5;
+    static constexpr int kMaxFailureClass = 9;
 
     // Combines the event (argument: a failure's class) with the state and stores the new state;
     // returns it.

@@ -166,17 +166,20 @@ TEST_F(CloudSyncJourney, AFailingOrLyingServerEndsTheRunWithAWordAndLosesNothing
     struct Case {
         const char* what;
         std::function<void(kavel_test::CloudSetup&)> make;
+        const char* told = "";  // what the user is told, when a box must say it
     };
     const std::string huge = "{\"items\":[" + std::string(8u << 20, ' ') + "]}";
     const std::vector<Case> cases = {
         {"a 500 in the middle of the run",
          [](kavel_test::CloudSetup& s) {
              s.faults = {{3, "status", 500, "{}"}};
-         }},
+         },
+         "The sync server reported an error."},
         {"a body cut short",
          [](kavel_test::CloudSetup& s) {
              s.faults = {{2, "short", 200, "{}"}};
-         }},
+         },
+         "The connection to the sync server broke off during the sync."},
         {"a body that is no JSON",
          [](kavel_test::CloudSetup& s) {
              s.faults = {{2, "garbage", 200, "not json {"}};
@@ -208,6 +211,9 @@ TEST_F(CloudSyncJourney, AFailingOrLyingServerEndsTheRunWithAWordAndLosesNothing
         journey.menu({"Tools", "Sync"});
         const std::string said = WaitWord(journey);
         EXPECT_FALSE(said.empty());
+        // The network is up: a box never says there is none.
+        EXPECT_EQ(said.find("No network connection"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.told), std::string::npos) << said;
         EXPECT_TRUE(journey.running());
         EXPECT_EQ(journey.exitProgram(), 0);
         EXPECT_TRUE(fs::is_directory(journey.libraryFolder() + "/Work"));
@@ -216,6 +222,54 @@ TEST_F(CloudSyncJourney, AFailingOrLyingServerEndsTheRunWithAWordAndLosesNothing
         EXPECT_FALSE(fs::exists(journey.profile().home() + "/x"));
         EXPECT_FALSE(fs::exists("/tmp/kavel-journey-x"));
     }
+}
+
+// A server that says every note and folder was deleted (after a delete on another machine, or
+// lying) takes nothing away for good: the note is in the recycle bin, where a new start still
+// has it, and the bin's note is no longer the cloud's.
+TEST_F(CloudSyncJourney, AServerThatDeletedEverythingLeavesTheNotesInTheRecycleBin) {
+    Start();
+    const kavel_test::Control canvas = journey.newNote();
+    for (double y : {0.3, 0.32}) journey.drag(canvas.rect.at(0.2, y), canvas.rect.at(0.8, y));
+    journey.saveNote();
+    journey.clickButton("Sync");
+    ASSERT_EQ(WaitStatus(journey, {kCompleted, kFailed}), kCompleted);
+    const auto notes = journey.query("SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0");
+    ASSERT_EQ(notes.size(), 1u);
+    const std::string note = notes[0][0];
+    const std::string bytes = kavel_test::NimbraCloud::Read(note);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_GE(cloud.Items().size(), 2u) << "the note and the folder went up";
+
+    // The cloud now holds every item as deleted, later than the library's copies.
+    kavel_test::CloudSetup deleted;
+    deleted.token = account.token;
+    for (auto [key, item] : cloud.Items()) {
+        item.deleted = true;
+        item.timestamp += 3600000;
+        deleted.items[key] = item;
+    }
+    cloud.Set(deleted);
+    journey.waitFor([&](const kavel_test::Tree& t) { return !StatusSays(t, kCompleted); },
+                    "the first run's word to go", 30000);
+    journey.menu({"Tools", "Sync"});
+    EXPECT_EQ(WaitStatus(journey, {kCompleted, kFailed}), kCompleted);
+    EXPECT_EQ(journey.exitProgram(), 0);
+
+    EXPECT_FALSE(fs::exists(note));
+    const std::string bin = journey.profile().dataFolder() + "/Kavel_DeleteItem/";
+    const std::string binned = bin + fs::path(note).filename().string();
+    EXPECT_EQ(kavel_test::NimbraCloud::Read(binned), bytes);
+
+    // A new start lists it in the recycle bin, as a note of no cloud.
+    journey.startReturning();
+    EXPECT_EQ(journey.exitProgram(), 0);
+    EXPECT_TRUE(fs::exists(binned));
+    EXPECT_EQ(journey.query("SELECT deleted, syncname FROM Files WHERE path = '" + binned + "'"),
+              (std::vector<std::vector<std::string>>{{"1", ""}}));
+    EXPECT_EQ(journey.query("SELECT count(*) FROM DeletedFiles WHERE deletedPath = '" + binned +
+                            "' AND originPath = '" + note + "'"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
 // A server that does not answer: the run waits behind a window that answers (a menu opens), and

@@ -109,6 +109,30 @@ bool CNimbraSyncConnector::InStepSet(int code) {
     }
 }
 
+int CNimbraSyncConnector::FailureClassOf(int code) {
+    switch (code) {
+        case 6:      // the host's name not found
+        case 7:      // no connection made
+        case 49504:  // the system says the network is down
+            return kNoNetwork;
+        case 18:  // an answer shorter than it said
+        case 35:  // the secure connection failed
+        case 52:  // an empty answer
+        case 55:  // sending failed
+        case 56:  // receiving failed
+            return kConnectionLost;
+        case 28:
+            return kNoAnswerInTime;
+        case 23:     // an answer larger than a request takes
+        case 63:     // the same, by its announced size
+        case 49501:  // an answer that is no JSON the client can read
+        case 49503:
+            return kUnreadableAnswer;
+        default:
+            return code >= 400 && code <= 599 ? kServerError : 0;
+    }
+}
+
 void CNimbraSyncConnector::SetSettings(const ControlCore::NimbraAgentSettings& settings) {
     m_agent->setSettings(settings);
 }
@@ -195,7 +219,8 @@ bool CNimbraSyncConnector::RunSync() {
         // instead of failing each time.
         if (code == 401 || code == 403) Post(kAccountRefusedMessage, 0, 0);
         const bool stop = m_agent->isStopSync();
-        if (InSetUpSet(code) && !stop) Post(kRunMessage, 4, 1);
+        const int failure = code == 401 || code == 403 ? 0 : FailureClassOf(code);
+        if (failure != 0 && !stop) Post(kRunMessage, 4, failure);
         CloseHandleOnce();
         Log("NIMBRASYNC - closeHandle()");
         m_agent->setSyncState(false);
@@ -210,7 +235,7 @@ bool CNimbraSyncConnector::RunSync() {
     if (m_agent->prepareToSync(&code)) {
         RunSyncSteps(&code);
     } else if (!m_agent->isStopSync()) {
-        Post(kRunMessage, 4, InSetUpSet(code) ? 1 : 0);
+        Post(kRunMessage, 4, FailureClassOf(code));
     }
     Log("NIMBRASYNC - END - complete");
     CloseHandleOnce();
@@ -221,7 +246,7 @@ bool CNimbraSyncConnector::RunSync() {
 
 bool CNimbraSyncConnector::ReportNetworkFailure(int code) {
     if (!InStepSet(code) || m_agent->isStopSync()) return false;
-    Post(kRunMessage, 4, 1);
+    Post(kRunMessage, 4, FailureClassOf(code));
     return true;
 }
 
@@ -237,18 +262,31 @@ bool CNimbraSyncConnector::RunSyncSteps(int* code) {
         ClearSyncWatcherIgnoreList();
         return false;
     };
+    // A step that fails otherwise lets the later steps run (what they carry is not lost), and
+    // the run then ends as failed, saying why, instead of as completed.
+    int stepFailure = 0;
+    const auto step = [&](bool ok) {
+        if (ok) return true;
+        if (ReportNetworkFailure(*code)) return false;
+        if (stepFailure == 0) stepFailure = *code;
+        return true;
+    };
     *code = 0;
-    if (!m_agent->downSync(code) && ReportNetworkFailure(*code)) return fatal();
+    if (!step(m_agent->downSync(code))) return fatal();
     *code = 0;
-    if (!m_agent->upSync(code) && ReportNetworkFailure(*code)) return fatal();
+    if (!step(m_agent->upSync(code))) return fatal();
     *code = 0;
-    if (!m_agent->deleteServerData(code) && ReportNetworkFailure(*code)) return fatal();
+    if (!step(m_agent->deleteServerData(code))) return fatal();
 
     ClearSyncWatcherIgnoreList();
     if (m_agent->isStopSync()) {
         m_agent->setSyncState(false);
         m_agent->setStopSync(false);
         Log("NIMBRASYNC - end CoreFuction by forceStop");
+    } else if (stepFailure != 0) {
+        Log("NIMBRASYNC - end CoreFuction - a step failed");
+        m_agent->setSyncState(false);
+        Post(kRunMessage, 4, FailureClassOf(stepFailure));
     } else {
         Post(kRunMessage, 2, 1);
         Log("NIMBRASYNC - end CoreFuction");

@@ -67,6 +67,17 @@ public:
     // Network failure codes of initialising and preparing, and of the change steps.
     static bool InSetUpSet(int code);
     static bool InStepSet(int code);
+    // What the frame tells the user of a run that failed with the code (the failure class of
+    // the failure message): kNoNetwork when the machine reaches no server, kConnectionLost
+    // when an answer broke off, kNoAnswerInTime, kServerError for an HTTP error status,
+    // kUnreadableAnswer for an answer that is no JSON or too large; 0 (the status bar's word
+    // only) for anything else.
+    static constexpr int kNoNetwork = 1;
+    static constexpr int kConnectionLost = 6;
+    static constexpr int kNoAnswerInTime = 7;
+    static constexpr int kServerError = 8;
+    static constexpr int kUnreadableAnswer = 9;
+    static int FailureClassOf(int code);
 
     // The agent's settings for the next runs (UI thread, while no run is going).
     void SetSettings(const ControlCore::NimbraAgentSettings& settings);

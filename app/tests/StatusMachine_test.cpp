@@ -91,17 +91,17 @@ TEST(StatusMachineTest, SequencesEndInTheirStateAndPendingList) {
 TEST(StatusMachineTest, ThousandsOfEventsInAnyOrderKeepItSound) {
     std::mt19937 random(82);
     std::uniform_int_distribution<int> event(-2, 18);
-    std::uniform_int_distribution<int> argument(-3, 8);
+    std::uniform_int_distribution<int> argument(-3, 11);
     CStatusMachine machine;
     for (int i = 0; i < 10000; ++i) {
         machine.OnEvent(i % 97 == 0 ? INT_MAX : event(random), argument(random));
         ASSERT_LE(machine.Pending().size(), static_cast<size_t>(i + 1));
         for (int entry : machine.Pending()) {
-            ASSERT_TRUE(entry == 0 || entry == 1 || entry == 2 || (entry >= 100 && entry <= 105))
+            ASSERT_TRUE(entry == 0 || entry == 1 || entry == 2 || (entry >= 100 && entry <= 109))
                 << entry;
         }
         if (machine.State() == 4) {
-            ASSERT_TRUE(machine.FailureClass() >= 0 && machine.FailureClass() <= 5);
+            ASSERT_TRUE(machine.FailureClass() >= 0 && machine.FailureClass() <= 9);
         }
     }
     // Returns to idle drain the list.
@@ -235,11 +235,18 @@ TEST_F(FrameStatusTest, FailureClassesChooseTheirBox) {
     const struct {
         int failureClass;
         const char* message;
+        const char* title = "Network Error";
     } cases[] = {{0, nullptr},
                  {1, "No network connection. Connect to network and try again."},
                  {2, nullptr},
                  {3, "No network connection. Connect to network and try again."},
                  {5, "This account has reached the monthly usage limit."},
+                 // A server that failed the run with the network up.
+                 {6, "The connection to the sync server broke off during the sync.", "Sync"},
+                 {7, "The sync server did not answer in time.", "Sync"},
+                 {8, "The sync server reported an error.", "Sync"},
+                 {9, "The sync server sent an answer that could not be read.", "Sync"},
+                 {10, nullptr},
                  {-1, nullptr},
                  {INT_MAX, nullptr}};
     for (const auto& c : cases) {
@@ -252,6 +259,7 @@ TEST_F(FrameStatusTest, FailureClassesChooseTheirBox) {
         } else {
             ASSERT_EQ(boxes.size(), 1);
             EXPECT_EQ(boxes[0]->GetMessageLabel()->text(), QString::fromUtf8(c.message));
+            EXPECT_EQ(boxes[0]->windowTitle(), QString::fromUtf8(c.title));
             boxes[0]->GetButton()->click();
             QCoreApplication::processEvents();
         }

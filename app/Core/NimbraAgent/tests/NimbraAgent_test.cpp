@@ -227,7 +227,7 @@ TEST_F(NimbraAgentTest, ATimeOutWhileListingGoesOnToThePlanningCall) {
     Setup(setup);
     int code = 0;
     EXPECT_FALSE(agent.prepareToSync(&code));
-    EXPECT_EQ(code, CLOUD_TRANS_ERR_INVALID_JSON) << "the empty list the time-out left";
+    EXPECT_EQ(code, 28) << "the time-out that left the list empty, not the empty list";
     EXPECT_TRUE(cloud.Requests("/kv/keys").empty());
 }
 
@@ -440,7 +440,7 @@ TEST_F(NimbraAgentTest, ServerDeletionsLoseNoChangedNote) {
     std::string openPath;
     agent.setOpenChangesQuery(
         [&](const std::string& path) { return path == openPath && openWithChanges; });
-    // Unchanged: goes with its rows.
+    // Unchanged: goes to the recycle bin, detached from the cloud.
     const FileRecord same = Row(data() + "/same.kvx", "K-same");
     Detail("K-same", "same/meta.dat");
     // Dirty, open with changes, without a sync record, changed on disk: kept and detached.
@@ -472,6 +472,10 @@ TEST_F(NimbraAgentTest, ServerDeletionsLoseNoChangedNote) {
     EXPECT_FALSE(kavel_test::Exists(same.path));
     EXPECT_FALSE(RowOf(same.path, row));
     EXPECT_EQ(Details("K-same"), 0);
+    EXPECT_EQ(kavel_test::ReadFile(trash() + "/same.kvx"), "note " + same.path);
+    ASSERT_TRUE(RowOf(trash() + "/same.kvx", row));
+    EXPECT_EQ(row.deleted, 1);
+    EXPECT_TRUE(row.syncname.empty());
     for (const char* name : {"dirty", "open", "unrecorded", "edited"}) {
         SCOPED_TRACE(name);
         const std::string path = data() + "/" + name + ".kvx";
@@ -495,6 +499,57 @@ TEST_F(NimbraAgentTest, ServerDeletionsLoseNoChangedNote) {
     EXPECT_NE(std::find(events.changes.begin(), events.changes.end(),
                         std::make_pair(2, data() + "/Empty")),
               events.changes.end());
+}
+
+// A server that says every note was deleted (wrongly, or after a delete on another machine)
+// takes nothing away for good: each note is in the recycle bin with its recycle-bin record,
+// under a numbered name when the bin holds one of that name, and no longer linked to the cloud.
+TEST_F(NimbraAgentTest, AServerThatDeletedEveryNoteLeavesThemAllInTheBin) {
+    Begin();
+    std::vector<std::string> keys;
+    std::vector<FileRecord> notes;
+    for (const char* relative : {"a.kvx", "b.kvx", "Work/c.kvx", "Work/a.kvx"}) {
+        if (std::string(relative).rfind("Work/", 0) == 0 && !kavel_test::Exists(data() + "/Work"))
+            Row(data() + "/Work", "K-Work", true);
+        const std::string key = std::string("K-") + relative;
+        notes.push_back(Row(data() + "/" + relative, key));
+        keys.push_back(key);
+    }
+    keys.push_back("K-Work");
+    // The bin holds a note named b.kvx already.
+    const FileRecord earlier = Binned("b.kvx", "");
+    Plan(keys);
+    ASSERT_TRUE(agent.deleteLocalData());
+
+    struct Expected {
+        std::string origin, bin;
+    };
+    const std::vector<Expected> expected = {{"a.kvx", "a.kvx"},
+                                            {"b.kvx", "b_1.kvx"},
+                                            {"Work/c.kvx", "c.kvx"},
+                                            {"Work/a.kvx", "a_1.kvx"}};
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.origin);
+        const std::string origin = data() + "/" + e.origin;
+        const std::string binned = trash() + "/" + e.bin;
+        FileRecord row;
+        EXPECT_FALSE(kavel_test::Exists(origin));
+        EXPECT_FALSE(RowOf(origin, row));
+        EXPECT_EQ(kavel_test::ReadFile(binned), "note " + origin);
+        ASSERT_TRUE(RowOf(binned, row));
+        EXPECT_EQ(row.deleted, 1);
+        EXPECT_TRUE(row.syncname.empty());
+        EXPECT_NE(row.account_type, kNimbraAccountType);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM DeletedFiles WHERE deletedPath = '" + binned +
+                        "' AND originPath = '" + origin + "'"),
+                  1);
+    }
+    EXPECT_EQ(kavel_test::ReadFile(earlier.path), "note " + earlier.path);
+    // The emptied folder goes; the bin keeps what the notes need to go back.
+    EXPECT_FALSE(kavel_test::Exists(data() + "/Work"));
+    EXPECT_EQ(agent.progressDone(), 5);
+    // Nothing trashed is sent to the cloud as a deletion at the next run.
+    EXPECT_EQ(SyncRows::getDeletedSyncedFileCount(SyncRows::kNimbra), 0);
 }
 
 TEST_F(NimbraAgentTest, LocalDeletionsReachTheServer) {

@@ -188,6 +188,37 @@ TEST_F(ConnectorTest, AnotherAccountsChangedNotesStayLocalAndItsUnchangedOnesGo)
 
 }  // namespace
 
+// What the user is told of each kind of failure.
+TEST(NimbraSyncConnectorCodes, EachFailureCodeNamesWhatFailed) {
+    const std::pair<int, int> cases[] = {
+        {6, CNimbraSyncConnector::kNoNetwork},
+        {7, CNimbraSyncConnector::kNoNetwork},
+        {49504, CNimbraSyncConnector::kNoNetwork},
+        {18, CNimbraSyncConnector::kConnectionLost},
+        {35, CNimbraSyncConnector::kConnectionLost},
+        {52, CNimbraSyncConnector::kConnectionLost},
+        {55, CNimbraSyncConnector::kConnectionLost},
+        {56, CNimbraSyncConnector::kConnectionLost},
+        {28, CNimbraSyncConnector::kNoAnswerInTime},
+        {400, CNimbraSyncConnector::kServerError},
+        {500, CNimbraSyncConnector::kServerError},
+        {503, CNimbraSyncConnector::kServerError},
+        {599, CNimbraSyncConnector::kServerError},
+        {23, CNimbraSyncConnector::kUnreadableAnswer},
+        {63, CNimbraSyncConnector::kUnreadableAnswer},
+        {49501, CNimbraSyncConnector::kUnreadableAnswer},
+        {49503, CNimbraSyncConnector::kUnreadableAnswer},
+        {0, 0},
+        {200, 0},
+        {399, 0},
+        {600, 0},
+        {32002, 0},
+        {-1, 0},
+    };
+    for (const auto& [code, failure] : cases)
+        EXPECT_EQ(CNimbraSyncConnector::FailureClassOf(code), failure) << code;
+}
+
 namespace {
 
 TEST_F(ConnectorTest, EachSetUpFailureReachesTheFrameAsItsStages) {
@@ -197,11 +228,15 @@ TEST_F(ConnectorTest, EachSetUpFailureReachesTheFrameAsItsStages) {
         Stage stages;
     };
     const Case cases[] = {
-        {"initialising dropped", {1, "drop", 200, "", 0, 0}, {{0, 0}, {4, 1}, {4, 0}}},
-        {"preparing dropped", {2, "drop", 200, "", 0, 0}, {{0, 0}, {1, 0}, {4, 1}}},
+        // The server there but its answers failing: what failed is said, never "no network".
+        {"initialising dropped", {1, "drop", 200, "", 0, 0}, {{0, 0}, {4, 6}, {4, 0}}},
+        {"preparing dropped", {2, "drop", 200, "", 0, 0}, {{0, 0}, {1, 0}, {4, 6}}},
         {"preparing refused by the server",
          {2, "status", 500, "{}", 0, 0},
-         {{0, 0}, {1, 0}, {4, 0}}},
+         {{0, 0}, {1, 0}, {4, 8}}},
+        {"preparing cut short",
+         {2, "short", 200, "{\"serverTimestamp\":", 0, 0},
+         {{0, 0}, {1, 0}, {4, 6}}},
     };
     Row(data() + "/Work", "", true);
     for (const Case& c : cases) {
@@ -239,8 +274,10 @@ TEST_F(ConnectorTest, AFailingStepGoesOnOrEndsByItsCode) {
         // is cleared.
         {"time-out (28) while a stop is asked", {4, "stall", 200, "", 3, 0}, true, {{0, 0}, {1, 0}}, false},
         // Up sync: 6 is the folder's set.
-        {"up sync: partial transfer (18)", {6, "short", 200, "{", 0, 0}, false, {{0, 0}, {1, 0}, {2, 1}}, false},
-        {"up sync: time-out (28)", {6, "stall", 200, "", 3, 0}, false, {{0, 0}, {1, 0}, {4, 1}, {5, 0}}, false},
+        // The folder did not go up: the run ends as failed with the broken answer said.
+        {"up sync: partial transfer (18)", {6, "short", 200, "{", 0, 0}, false, {{0, 0}, {1, 0}, {4, 6}}, false},
+        {"up sync: server error (500)", {6, "status", 500, "{}", 0, 0}, false, {{0, 0}, {1, 0}, {4, 8}}, false},
+        {"up sync: time-out (28)", {6, "stall", 200, "", 3, 0}, false, {{0, 0}, {1, 0}, {4, 7}, {5, 0}}, false},
         {"up sync: time-out (28) while a stop is asked", {6, "stall", 200, "", 3, 0}, true, {{0, 0}, {1, 0}}, false},
     };
     // clang-format on

@@ -43,6 +43,8 @@ struct NimbraAgent::Impl {
     bool handleOpen = false;
     // The server time of the local list being built, fetched at most once.
     std::optional<uint64_t> listServerTime;
+    // Why the last list could not be made (the server time's code), 0 when it was.
+    int listFailure = 0;
     // The run's private work folder (made on first use, removed with the handle).
     std::string runFolder;
 };

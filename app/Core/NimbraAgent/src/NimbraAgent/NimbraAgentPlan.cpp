@@ -70,7 +70,9 @@ bool NimbraAgent::prepareToSync(int* code) {
 
     const prepare_to_sync_output answer = cloud_prepare_to_sync(d.userInfo, localData);
     if (answer.code != 0) {
-        writeCode(code, answer.code);
+        // A list left empty by the server's failure fails for that failure, not for the empty
+        // list the client refused.
+        writeCode(code, localData.empty() && d.listFailure != 0 ? d.listFailure : answer.code);
         NIMBRA_LOG(0, "NimbraAgent::prepareToSync() - FAIL : cloud_prepare_to_sync() rCode : %d",
                    static_cast<int>(answer.code));
         return false;
@@ -107,12 +109,14 @@ bool NimbraAgent::makeLocalData(std::string& text, int* code) {
     if (!m_impl) return false;
     Impl& d = *m_impl;
     d.listServerTime.reset();
+    d.listFailure = 0;
 
     // The server time of the list, asked for at most once.
     const auto serverTime = [&]() -> bool {
         if (d.listServerTime) return true;
         const server_timestamp_info time = cloud_get_server_timestamp(d.userInfo);
         if (time.code != 0) {
+            d.listFailure = time.code;
             if (isOneOf(time.code, kNetworkOrTimeOut)) {
                 writeCode(code, time.code);
                 NIMBRA_LOG(0, "NimbraAgent::makeLocalData() - NETWORK FAIL : rCode : %d",

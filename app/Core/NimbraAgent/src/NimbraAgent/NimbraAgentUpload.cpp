@@ -207,6 +207,7 @@ bool NimbraAgent::upSync(int* code) {
         return true;
     }
     bool result = true;
+    int firstFailure = 0;  // the code of the first entry left for the next run
     for (const std::string& entry : d.uploadList) {
         if (d.stopSync) return true;
         const auto skipped = std::find(d.skipPathList.begin(), d.skipPathList.end(), entry);
@@ -227,9 +228,11 @@ bool NimbraAgent::upSync(int* code) {
             }
             continue;
         }
+        if (!result && firstFailure == 0) firstFailure = entryCode;
         Advance(d);
     }
     d.skipPathList.clear();
+    if (!result && firstFailure != 0) writeCode(code, firstFailure);
     return result;
 }
 
@@ -291,6 +294,8 @@ bool NimbraAgent::upSyncFolder(const std::string& entry, int* code, bool& result
         return false;
     }
     if (answer.code != 0) {
+        // Left for the next run; the run says why it did not end whole.
+        writeCode(code, answer.code);
         result = false;
         return true;
     }
