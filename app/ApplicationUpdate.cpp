@@ -21,7 +21,7 @@ int CApplicationApp::CheckForUpdate() {
     input.downloadPage = places.supportPage;
     input.now = QDateTime::currentSecsSinceEpoch();
     if (!input.autoCheck || input.checkAddress.isEmpty()) return 1;
-    input.online = isNetworkOnline();
+    input.online = isServiceRoutable(input.checkAddress);
     QSettings profile;
     return RunUpdateCheck(profile, input);
 }

@@ -17,6 +17,7 @@
 #include "DbManager/DbManager.h"
 #include "NimbraAgent/NimbraAgent.h"
 #include "Option/OptionSyncChange.h"
+#include "SyncRows/SyncRows.h"
 #include "orvi/Log.h"
 #include "sync/EvernoteSyncDB.h"
 #include "sync/NimbraSyncConnector.h"
@@ -170,9 +171,19 @@ void CCloudSyncDrivers::EvernoteRequestStop() {
 }
 
 void CCloudSyncDrivers::RemoveOtherAccountsNotes(int syncType, const QString& account) {
-    constexpr int kCloudSync = 1;
-    if (syncType != kCloudSync || m_connector->IsSyncing()) return;
-    m_lastKept = m_connector->KeepChangedForeignNotes(account.toStdString());
+    if (m_connector->IsSyncing() || m_second->IsRunning()) return;
+    if (syncType == SyncRows::kNimbra) {
+        m_lastKept = m_connector->KeepChangedForeignNotes(account.toStdString());
+        return;
+    }
+    if (syncType != SyncRows::kNoAccount && syncType != SyncRows::kEvernote) return;
+    // The second service's notes, or (no account kept) every synced note.
+    CAddIgnoreWatcherListener ignore;
+    m_lastKept = SyncRows::purgeForeignAccountFiles(
+                     syncType == SyncRows::kNoAccount ? std::string() : account.toStdString(),
+                     syncType, false, &ignore)
+                     ? 0
+                     : -1;
 }
 
 void CCloudSyncDrivers::DeleteCloudAccountRows() {
@@ -181,8 +192,19 @@ void CCloudSyncDrivers::DeleteCloudAccountRows() {
 
 void CCloudSyncDrivers::StartLocalRefresh() {}
 
-bool CCloudSyncDrivers::IsOnline() {
-    return true;
+bool CCloudSyncDrivers::IsOnline(int syncType) {
+    const QSettings profile =
+        m_profileFile.isEmpty() ? QSettings() : QSettings(m_profileFile, QSettings::IniFormat);
+    QString address;
+    if (syncType == 1) {
+        address = profile.value(QStringLiteral("Cloud/SignInPage")).toString();
+        if (address.isEmpty())
+            address = profile.value(QStringLiteral("Cloud/AccountHost")).toString();
+    } else if (syncType == 2) {
+        address = profile.value(QStringLiteral("SecondSync/Host")).toString();
+    }
+    constexpr int kHttpsPort = 443;
+    return isServiceReachable(address, kHttpsPort);
 }
 
 int CCloudSyncDrivers::ChooseSyncServer() {

@@ -61,7 +61,8 @@ public:
     void RemoveOtherAccountsNotes(int syncType, const QString& account) override;
     void DeleteCloudAccountRows() override;
     void StartLocalRefresh() override;
-    bool IsOnline() override;
+    // The cloud: its sign-in page's host, else its account host; the second service: its host.
+    bool IsOnline(int syncType) override;
 
     int ChooseSyncServer() override;
     int RunSignInPage() override;

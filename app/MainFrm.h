@@ -283,6 +283,12 @@ public:
     // 1 when a stop ran, 0 when none was needed.
     int StopSyncWithWait();
     int SwitchAccount(int syncType);
+    // Sign out's question when the library holds the account's synced notes: false when the
+    // user keeps them (anything but OK). Agreed, the notes holding changes the server does not
+    // have stay as local notes, as the question says.
+    bool ConfirmSignOut(int syncType, const QString& account);
+    // Closes the open notes that are synced notes, without saving them.
+    void CloseSyncedNotes();
     // A tick of the auto-sync timer.
     void OnAutoSyncTick();
     // The profile settings file that holds General/IsFirstRun (empty: the user's settings).

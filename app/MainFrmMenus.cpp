@@ -526,11 +526,13 @@ void CMainFrame::RegisterMenuCommands() {
         if (options == nullptr) return;
         const int type = options->m_values.syncType;
         if ((type != 1 && type != 2) || !options->m_values.signInStatus) return;
-        if (m_frameDialogs && !m_frameDialogs->ConfirmSyncedNotesDeletion()) return;
+        if (m_frameDialogs ? !m_frameDialogs->ConfirmSyncedNotesDeletion()
+                           : !ConfirmSignOut(type, options->m_values.accountId))
+            return;
         SendKavelMessage(this, UM_SIGN_OUT_QUIET, 0, 0);
         SendKavelMessage(this, UM_SWITCH_ACCOUNT, 0, 0);
         // The sign-in of the same type is offered again when online.
-        if (m_syncDrivers != nullptr && m_syncDrivers->IsOnline() &&
+        if (m_syncDrivers != nullptr && m_syncDrivers->IsOnline(type) &&
             SendKavelMessage(this, UM_SIGN_IN, type, 0) != 0)
             RestartAutoSyncTimer();
     });

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSettings>
 #include <QTimer>
 #include <atomic>
@@ -11,14 +13,20 @@
 #include <memory>
 #include <thread>
 
+#include "ApplicationDoc.h"
+#include "ChildFrm.h"
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "Common/LoadingAniDlg.h"
 #include "Common/NoteOptions.h"
 #include "Common/ThreadName.h"
+#include "FileManager/DeleteMessage.h"
 #include "FileManager/WelcomeDlg.h"
+#include "LibraryCoreQt.h"
 #include "MainFrm.h"
+#include "NoteHelper/NoteHelper.h"
+#include "SyncRows/SyncRows.h"
 #include "orvi/Log.h"
 
 namespace {
@@ -85,7 +93,10 @@ int CMainFrame::SignInAtStartup(bool firstRun) {
             v.staySignedIn = true;
             options->Save();
         }
-        m_syncDrivers->RemoveOtherAccountsNotes(v.syncType, v.accountId);
+        // Another account's notes go once a service is signed in to. With none (the local
+        // drive, or a sign-in that failed, offline say) the synced notes stay for the next
+        // sign-in: only a sign-out removes them all.
+        if (v.syncType != 0) m_syncDrivers->RemoveOtherAccountsNotes(v.syncType, v.accountId);
         m_syncDrivers->StartLocalRefresh();
         RestartAutoSyncTimer();
     }
@@ -118,7 +129,7 @@ int CMainFrame::SignIn(int syncType) {
     if (options == nullptr || m_syncDrivers == nullptr) return 0;
     CNoteOptions::Values& v = options->m_values;
     if (v.signInStatus) SignOutQuiet();
-    if ((syncType == 1 || syncType == 2) && !m_syncDrivers->IsOnline()) {
+    if ((syncType == 1 || syncType == 2) && !m_syncDrivers->IsOnline(syncType)) {
         v.syncType = 0;
         OpenNoticeBox(SyncTr("Network Error"),
                       SyncTr("No network connection. Connect to network and try again."),
@@ -277,11 +288,45 @@ int CMainFrame::SwitchAccount(int syncType) {
     CNoteOptions* options = NoteOptions();
     if (options == nullptr || m_syncDrivers == nullptr) return 0;
     ClearWatcherIgnoreList();
+    CloseSyncedNotes();
     m_syncDrivers->RemoveOtherAccountsNotes(
         syncType, syncType == 0 ? QString() : options->m_values.accountId);
     ClearWatcherIgnoreList();
     SendToLibraryWindow(UM_LIBRARY_FILES_CHANGED, intptr_t{0}, intptr_t{0});
     return 1;
+}
+
+void CMainFrame::CloseSyncedNotes() {
+    for (QMdiArea* group : m_tabGroups) {
+        for (QMdiSubWindow* sub : group->subWindowList()) {
+            auto* child = dynamic_cast<CChildFrame*>(sub);
+            CApplicationDoc* document = child != nullptr ? child->GetDocument() : nullptr;
+            if (document == nullptr) continue;
+            const QString path = document->GetNotePath();
+            if (path.isEmpty() || !FileInfo::isNimbraSynced(path)) continue;
+            group->setActiveSubWindow(sub);
+            if (ControlCore::NoteHelper* note = document->GetNoteHelper())
+                note->setNoteChanged(false);
+            child->close();
+        }
+    }
+}
+
+bool CMainFrame::ConfirmSignOut(int syncType, const QString& account) {
+    const std::string owner = account.toStdString();
+    if ((syncType != 1 && syncType != 2) || !SyncRows::hasSyncedFiles(syncType, owner)) return true;
+    const int unsynced = SyncRows::countUnsyncedNotes(syncType, owner);
+    CDeleteMessage confirm(this);
+    confirm.m_nKind = CDeleteMessage::kSyncedNotes;
+    confirm.Prepare();
+    if (unsynced > 0)
+        confirm.GetMessageLabel()->setText(
+            confirm.GetMessageLabel()->text() + QLatin1Char('\n') +
+            tr("%n note(s) with changes not yet synced will be kept as local notes.", nullptr,
+               unsynced));
+    if (confirm.DoModal() != IDOK) return false;
+    if (unsynced > 0) SyncRows::detachUnsyncedNotes(syncType, owner);
+    return true;
 }
 
 void CMainFrame::OnAutoSyncTick() {

@@ -43,8 +43,9 @@ public:
     virtual void DeleteCloudAccountRows() = 0;
     virtual void StartLocalRefresh() = 0;
 
-    // Whether the machine is online (the settings' connectivity check in the program).
-    virtual bool IsOnline() = 0;
+    // Whether the service of the sync type (1 the cloud, 2 the second service) can be reached;
+    // for other types, whether the machine is online.
+    virtual bool IsOnline(int syncType) = 0;
 
     // ---- Dialogs ----
     // The sync-service chooser: the chosen type, or -1 when cancelled.

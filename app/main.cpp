@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The cloud account's sign-in runs in the web engine, which only the program links.
     CCloudSyncDrivers::SetSignInPageRunner([](QWidget* frame, const QString& profileFile) {
-        CSignInHtmlDlg dialog(frame, profileFile);
-        return dialog.DoModal() == IDOK ? 1 : 0;
+        return CSignInHtmlDlg::Run(frame, profileFile) == IDOK ? 1 : 0;
     });
     // Web-video objects play in a web view, which only the program links.
     CObjectWebVideoPlayer::SetMaker(

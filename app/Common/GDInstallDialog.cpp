@@ -51,6 +51,19 @@ void CGDInstallDialog::Prepare() {
             : QCoreApplication::translate("Kavel",
                                           "To export notes into Google Drive, you need to install "
                                           "Google Drive on your computer.");
+    if (!CloudDrive::IsOpenableAddress(m_address)) {
+        // No page to offer: the prompt says which setting names it, and only closes.
+        m_prompt->setText(first + QStringLiteral("\n\n") +
+                          QCoreApplication::translate(
+                              "Kavel",
+                              "No web page is set for it: set CloudDrive/WebAddress in the "
+                              "settings to its https address."));
+        m_yes->hide();
+        m_no->setText(KavelString(59448));
+        return;
+    }
+    m_yes->show();
+    m_no->setText(QCoreApplication::translate("Kavel", "No"));
     m_prompt->setText(first + QStringLiteral("\n\n") +
                       QCoreApplication::translate("Kavel", "Do you want to go to") +
                       QLatin1Char(' ') + m_address + QLatin1Char('?'));

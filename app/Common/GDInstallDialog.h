@@ -1,7 +1,8 @@
 #pragma once
 
 // The prompt shown when the cloud drive's client is missing: it names the service's web page and
-// asks whether to go there. Yes opens the page in the desktop's handler, only over https.
+// asks whether to go there. Yes opens the page in the desktop's handler, only over https. Without
+// an https page it says which setting names it and offers only Close.
 
 #include <QString>
 

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkInformation>
+#include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUrl>
 #include <algorithm>
 #include <limits>
 
@@ -300,8 +302,113 @@ void DestroyNoteOptions() {
     g_options = nullptr;
 }
 
+namespace {
+
+// The longest routing table read; a real one is a few kilobytes.
+constexpr qint64 kMaxRouteTable = 1 << 20;
+// How long a connect to a service on this machine may take: it answers or refuses at once.
+constexpr int kLoopbackConnectMs = 1000;
+
+QByteArray ReadRouteTable(const char* path) {
+    QFile file{QString::fromLatin1(path)};
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.read(kMaxRouteTable);
+}
+
+}  // namespace
+
+namespace network_check {
+
+bool HasDefaultRoute4(const QByteArray& table) {
+    const QList<QByteArray> lines = table.split('\n');
+    // The first line names the columns: interface, destination, gateway, flags, ..., mask.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].simplified().split(' ');
+        if (f.size() < 8) continue;
+        bool flagsOk = false;
+        const uint flags = f[3].toUInt(&flagsOk, 16);
+        constexpr uint kRouteUp = 0x1;
+        if (f[0] != "lo" && f[1] == "00000000" && f[7] == "00000000" && flagsOk &&
+            (flags & kRouteUp) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool HasDefaultRoute6(const QByteArray& table) {
+    const QByteArray any(32, '0');
+    for (const QByteArray& line : table.split('\n')) {
+        // destination, prefix length, source, source prefix, next hop, metric, use, refs,
+        // flags, interface.
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() < 10) continue;
+        bool flagsOk = false;
+        const uint flags = f[8].toUInt(&flagsOk, 16);
+        constexpr uint kRouteUp = 0x1;
+        // The kernel's "unreachable" default stands on lo.
+        if (f[9] != "lo" && f[0] == any && f[1] == "00" && flagsOk && (flags & kRouteUp) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool ServiceHostAndPort(const QString& address, int defaultPort, QString& host, int& port) {
+    const QString text = address.trimmed();
+    if (text.isEmpty()) return false;
+    const QUrl url = text.contains(QLatin1String("://"))
+                         ? QUrl(text, QUrl::StrictMode)
+                         : QUrl(QStringLiteral("https://") + text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    host = url.host();
+    port = url.port(defaultPort);
+    return port > 0 && port <= 65535;
+}
+
+}  // namespace network_check
+
 bool isNetworkOnline() {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()) return true;
-    const QNetworkInformation* info = QNetworkInformation::instance();
-    return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    return network_check::HasDefaultRoute4(ReadRouteTable("/proc/net/route")) ||
+           network_check::HasDefaultRoute6(ReadRouteTable("/proc/net/ipv6_route"));
+}
+
+namespace {
+
+// The loopback addresses a host names ("localhost", or a loopback literal); none for another.
+QList<QHostAddress> LoopbackTargets(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
+    const QHostAddress literal(host);
+    if (!literal.isNull() && literal.isLoopback()) return {literal};
+    return {};
+}
+
+}  // namespace
+
+bool isServiceRoutable(const QString& address) {
+    QString host;
+    int port = 0;
+    constexpr int kAnyPort = 443;
+    if (network_check::ServiceHostAndPort(address, kAnyPort, host, port) &&
+        !LoopbackTargets(host).isEmpty())
+        return true;
+    return isNetworkOnline();
+}
+
+bool isServiceReachable(const QString& address, int defaultPort) {
+    QString host;
+    int port = 0;
+    if (!network_check::ServiceHostAndPort(address, defaultPort, host, port))
+        return isNetworkOnline();
+    const QList<QHostAddress> targets = LoopbackTargets(host);
+    // A service elsewhere needs a way out of the machine; its own answer comes with the request.
+    if (targets.isEmpty()) return isNetworkOnline();
+    for (const QHostAddress& target : targets) {
+        QTcpSocket socket;
+        socket.connectToHost(target, static_cast<quint16>(port));
+        if (socket.waitForConnected(kLoopbackConnectMs)) {
+            socket.abort();
+            return true;
+        }
+    }
+    return false;
 }

@@ -12,6 +12,7 @@
 // A LocalFolderPath that is a symbolic link reads as the folder it resolves to (the file keeps
 // the link).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -124,5 +125,24 @@ void DestroyNoteOptions();
 // previous one, which the caller takes back; tests use it to run windows over their own settings.
 CNoteOptions* ReplaceNoteOptions(CNoteOptions* options);
 
-// True unless the system reports that it is offline; true when the platform cannot tell.
+// Whether the machine has a way out: a default route (IPv4 or IPv6) on an interface other than
+// loopback.
 bool isNetworkOnline();
+// Whether the service at the address ("host", "host:port" or a URL; defaultPort when it names
+// none) can be reached: on this machine (a loopback host), whether something takes a connection
+// at its port; elsewhere, isNetworkOnline(). An empty or unreadable address: isNetworkOnline().
+// The probe is one connection, opened and closed at once; the sign-in asks it.
+bool isServiceReachable(const QString& address, int defaultPort);
+// Whether a request to the service may be tried, with no connection made: a service on this
+// machine always, another when isNetworkOnline(). For requests that tell their own failure.
+bool isServiceRoutable(const QString& address);
+
+// The readers behind the checks above.
+namespace network_check {
+// Whether a routing table in the form of /proc/net/route (with its heading line) or
+// /proc/net/ipv6_route holds a default route that is up, on an interface other than "lo".
+bool HasDefaultRoute4(const QByteArray& table);
+bool HasDefaultRoute6(const QByteArray& table);
+// The host and port an address names; false when it names no host or a port out of range.
+bool ServiceHostAndPort(const QString& address, int defaultPort, QString& host, int& port);
+}  // namespace network_check

@@ -130,7 +130,7 @@ void ShowNetworkErrorBox(QWidget* owner) {
 
 int RunBackgroundDownloads(QWidget* owner, CBackgroundPackages& packages,
                            const std::string& downloadFolder, const bkdownload::Limits& limits) {
-    if (limits.server.empty() || !isNetworkOnline()) {
+    if (limits.server.empty() || !isServiceRoutable(QString::fromStdString(limits.server))) {
         ShowNetworkErrorBox(owner);
         return IDCANCEL;
     }
@@ -356,7 +356,7 @@ void CDownloadsTab::TakeWorkerEvents() {
 
 void CDownloadsTab::OnBnClickedDownload() {
     ORVI_LOG(1, kLogPrefix, "OnBnClickedDownload()");
-    if (!isNetworkOnline()) {
+    if (!isServiceRoutable(QString::fromStdString(m_limits.server))) {
         ShowNetworkBox();
         return;
     }

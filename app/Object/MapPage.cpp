@@ -71,6 +71,12 @@ MapPage::~MapPage() {
     if (m_worker.joinable()) m_worker.join();
 }
 
+bool MapPage::IsServiceSet() {
+    const QSettings settings;
+    return !settings.value("Map/Host").toString().trimmed().isEmpty() &&
+           !settings.value("Map/ApiKey").toString().trimmed().isEmpty();
+}
+
 void MapPage::SetService(map_answer::Service service) {
     m_service = std::move(service);
 }
@@ -80,6 +86,14 @@ void MapPage::Request(std::string url, size_t maxBytes, Handler handler,
     ORVI_LOG(1, kLogPrefix, "MapPage::Request( url = %s )", map_answer::UrlForLog(url).c_str());
     const uint64_t id = m_nextId++;
     m_waiting.emplace(id, std::move(handler));
+    if (m_service.host.empty() || m_service.key.empty()) {
+        // No service set up: nothing leaves the machine.
+        Answer refused;
+        refused.id = id;
+        refused.result = ObjectHttpGet::Result::kRefused;
+        m_answers->Push(std::move(refused));
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_jobs.push_back(Job{id, std::move(url), maxBytes, pictureGeneration});

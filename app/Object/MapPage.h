@@ -43,8 +43,11 @@ public:
     // Stops the worker; answers still on their way are dropped.
     ~MapPage() override;
 
-    // The service, read from the settings on construction.
+    // The service, read from the settings on construction. Without a host or a key nothing is
+    // sent: every request is answered as refused.
     void SetService(map_answer::Service service);
+    // Whether the settings name the map service's host and key ("Map/Host", "Map/ApiKey").
+    static bool IsServiceSet();
     const map_answer::Service& Service() const { return m_service; }
 
     // Starts the map: zoom 16 on the default position, then (the device's position being unknown)

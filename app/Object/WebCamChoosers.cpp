@@ -1,8 +1,10 @@
 #include "Object/WebCamChoosers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "Common/KavelDialog.h"
+#include "Object/MapPage.h"
 #include "Object/ObjectClipartShapeSelectDlg.h"
 #include "Object/ObjectGoogleMapsCapturePreviewDlg.h"
 #include "Object/ObjectGoogleMapsDlg.h"
@@ -67,6 +69,17 @@ void CWebCamChoosers::ClearMapCaptureFolder() {
 
 int CWebCamChoosers::RunMap(QWidget* parent, bool reopen, QString* picture, QString* geo,
                             QString* address) {
+    if (!MapPage::IsServiceSet()) {
+        ORVI_LOG(0, "[WebCamChoosers] ", "RunMap(): no map service is set");
+        COneButtonDialog box(parent);
+        box.SetTitle(QCoreApplication::translate("Kavel", "Map"));
+        box.SetMessage(QCoreApplication::translate("Kavel", "No map service is set."));
+        box.m_strSubMessage = QCoreApplication::translate(
+            "Kavel", "Set Map/Host and Map/ApiKey in the settings to show maps.");
+        box.m_strButtonText = KavelString(59448);
+        box.DoModal();
+        return IDCANCEL;
+    }
     if (m_map == nullptr || m_map->parentWidget() != parent) {
         delete m_map.data();
         m_map = new CObjectGoogleMapsDlg(parent);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <algorithm>
 
 #include "Common/KavelDialog.h"
@@ -65,6 +66,13 @@ void COptionGeneral::OnInitDialog() {
         w->setFont(font);
     m_start->setChecked(m_bAutoStart);
     m_update->setChecked(m_bUpdateCheck);
+    if (QSettings().value(QStringLiteral("Update/DownloadPage")).toString().trimmed().isEmpty()) {
+        // Nothing to check against: the option says which setting names the check's address.
+        m_update->setChecked(false);
+        m_update->setEnabled(false);
+        m_update->setText(KavelString(2267) + QLatin1Char(' ') +
+                          tr("(off: set Update/DownloadPage in the settings)"));
+    }
     m_change->installEventFilter(this);
     m_edit->installEventFilter(this);
     connect(m_start, &QCheckBox::clicked, this, [this] {
@@ -89,7 +97,7 @@ void COptionGeneral::Changed() {
 
 int COptionGeneral::MeasureWidth() const {
     const int a = TextWidth(KavelString(2266));
-    const int b = TextWidth(KavelString(2267));
+    const int b = TextWidth(m_update->text());
     const int c = TextWidth(KavelString(2268));
     m_start->setGeometry(15, 20, a + 16, 20);
     m_update->setGeometry(15, 50, b + 16, 20);

@@ -3,7 +3,9 @@
 #include <json/json.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QUrlQuery>
@@ -94,8 +96,10 @@ constexpr const char* kButtonScript = R"(
 
 }  // namespace
 
-CSignInHtmlDlg::CSignInHtmlDlg(QWidget* frame, QString profileFile)
-    : CKavelDialog(kTemplateId, frame), m_profileFile(std::move(profileFile)), m_frame(frame) {
+CSignInHtmlDlg::CSignInHtmlDlg(QWidget* frame, QString profileFile, QWidget* owner)
+    : CKavelDialog(kTemplateId, owner != nullptr ? owner : frame),
+      m_profileFile(std::move(profileFile)),
+      m_frame(frame) {
     ORVI_LOG(0, kLogPrefix, "CSignInHtmlDlg()");
     ORVI_LOG(0, kLogPrefix, "OnInitDialog()");
     setWindowTitle(KavelString(2182));
@@ -324,6 +328,55 @@ void CSignInHtmlDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     CKavelDialog::keyPressEvent(event);
+}
+
+bool CSignInHtmlDlg::EngineRefusesToStart(bool administrator, bool sandboxDisabled,
+                                          const QString& chromiumFlags,
+                                          const QStringList& arguments) {
+    if (!administrator || sandboxDisabled) return false;
+    const QString noSandbox = QStringLiteral("--no-sandbox");
+    if (chromiumFlags.split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(noSandbox)) return false;
+    return !arguments.contains(noSandbox);
+}
+
+bool CSignInHtmlDlg::EngineRefusesToStart() {
+    return EngineRefusesToStart(
+        geteuid() == 0, qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"),
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"), QCoreApplication::arguments());
+}
+
+int CSignInHtmlDlg::Run(QWidget* frame, const QString& profileFile) {
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr) owner = frame;
+    const auto tell = [owner](const QString& message, const QString& more) {
+        COneButtonDialog box(owner);
+        box.SetTitle(KavelString(2182));
+        box.SetMessage(message);
+        box.m_strSubMessage = more;
+        box.m_strButtonText = KavelString(59448);
+        box.DoModal();
+        return IDCANCEL;
+    };
+    if (!SignInAddress(profileFile, QLocale::system()).isValid()) {
+        ORVI_LOG(0, kLogPrefix, "The sign-in address is not set or not https");
+        return tell(tr("No sign-in page is set for the Velmora account."),
+                    tr("Set Cloud/SignInPage in the settings to the account service's https "
+                       "sign-in address."));
+    }
+    if (EngineRefusesToStart()) {
+        ORVI_LOG(0, kLogPrefix, "The web engine cannot start as the administrator");
+        return tell(tr("The sign-in page cannot be shown when Kavel runs as the administrator"),
+                    tr("Start Kavel as your own user to sign in."));
+    }
+    CSignInHtmlDlg dialog(frame, profileFile, owner);
+    return dialog.DoModal();
+}
+
+void CSignInHtmlDlg::showEvent(QShowEvent* event) {
+    CKavelDialog::showEvent(event);
+    // Over its owner and with the keys, so that Escape and the close box reach it.
+    raise();
+    activateWindow();
 }
 
 void CSignInHtmlDlg::reject() {

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -42,8 +43,20 @@ public:
     static constexpr int kMinHeight = 500;
 
     // frame's window gets the account's title; profileFile (empty: the program's settings)
-    // holds the "Cloud" settings.
-    explicit CSignInHtmlDlg(QWidget* frame, QString profileFile = {});
+    // holds the "Cloud" settings; the dialog stands over owner (null: the frame).
+    explicit CSignInHtmlDlg(QWidget* frame, QString profileFile = {}, QWidget* owner = nullptr);
+
+    // The program's sign-in: IDOK when an account was signed in. It stands over the window that
+    // is modal now (the options, say), else over the frame. Without an https sign-in address, or
+    // when the web engine cannot start, a box says so and nothing is loaded.
+    static int Run(QWidget* frame, const QString& profileFile);
+    // Whether the web engine refuses to start: run as the administrator, its sandbox cannot
+    // start, and the engine then ends the whole process unless the sandbox was switched off
+    // (the environment's QTWEBENGINE_DISABLE_SANDBOX, or --no-sandbox in its flags or the
+    // program's arguments). The program never switches it off itself.
+    static bool EngineRefusesToStart(bool administrator, bool sandboxDisabled,
+                                     const QString& chromiumFlags, const QStringList& arguments);
+    static bool EngineRefusesToStart();
     ~CSignInHtmlDlg() override;
 
     // The sign-in address with its query for the locale; empty when the setting is no https
@@ -70,6 +83,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
 
 private:

@@ -159,7 +159,7 @@ bool CEvernoteSyncDB::HasOpenChanges(const std::string& path) {
 }
 
 bool CEvernoteSyncDB::Online() const {
-    return m_online ? m_online() : isNetworkOnline();
+    return m_online ? m_online() : isServiceRoutable(QString::fromStdString(m_settings.host));
 }
 
 bool CEvernoteSyncDB::EvernoteConnectSync(const QString& user, const QString& password) {

@@ -1,4 +1,5 @@
-// The cloud drive's install prompt: its text by mode, and Yes opening https addresses only.
+// The cloud drive's install prompt: its text by mode, Yes opening https addresses only, and
+// without an https page the setting that names it, with only Close.
 
 #include "Common/GDInstallDialog.h"
 
@@ -36,8 +37,17 @@ TEST(GDInstallDialogTest, YesOpensOnlyHttpsAddressesAndNoOpensNothing) {
         dialog.SetUrlOpener(RecordOpen);
         dialog.SetImportMode(false);
         dialog.Prepare();
-        EXPECT_TRUE(dialog.GetPrompt()->text().startsWith("To export notes into Google Drive"));
-        EXPECT_TRUE(dialog.GetPrompt()->text().endsWith(QString::fromUtf8(c.address) + "?"));
+        const QString text = dialog.GetPrompt()->text();
+        EXPECT_TRUE(text.startsWith("To export notes into Google Drive"));
+        const bool https = QString::fromUtf8(c.address).startsWith("https://");
+        if (https)
+            EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.address) + "?")) << c.address;
+        else
+            EXPECT_TRUE(
+                text.endsWith("set CloudDrive/WebAddress in the settings to its https "
+                              "address."))
+                << c.address;
+        // Even a Yes pressed where it is not offered opens nothing but an https page.
         QPushButton* button = c.yes ? dialog.GetYesButton() : dialog.GetNoButton();
         QTimer::singleShot(0, button, &QPushButton::click);
         EXPECT_EQ(dialog.DoModal(), c.yes ? IDOK : IDCANCEL) << c.address;
@@ -50,6 +60,47 @@ TEST(GDInstallDialogTest, TheImportModeSpeaksOfTheImport) {
     dialog.SetImportMode(true);
     dialog.Prepare();
     EXPECT_TRUE(dialog.GetPrompt()->text().startsWith("To import notes from Google Drive"));
+}
+
+TEST(GDInstallDialogTest, WithoutAnHttpsPageItNamesTheSettingAndOnlyCloses) {
+    const struct {
+        const char* address;
+        bool offered;
+    } cases[] = {
+        {"https://drive.example/download", true},
+        {"", false},
+        {"http://drive.example/download", false},
+        {"drive.example", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        for (bool importMode : {true, false}) {
+            g_opened.clear();
+            CGDInstallDialog prompt;
+            prompt.SetImportMode(importMode);
+            prompt.SetWebAddress(QString::fromLatin1(c.address));
+            prompt.SetUrlOpener(RecordOpen);
+            prompt.Prepare();
+            prompt.show();
+            const QString text = prompt.GetPrompt()->text();
+            EXPECT_EQ(prompt.GetYesButton()->isVisible(), c.offered);
+            EXPECT_TRUE(prompt.GetNoButton()->isVisible());
+            EXPECT_EQ(text.contains(QStringLiteral("CloudDrive/WebAddress")), !c.offered)
+                << text.toStdString();
+            EXPECT_EQ(text.contains(QStringLiteral("Do you want to go to")), c.offered);
+            EXPECT_FALSE(text.contains(QStringLiteral("go to ?")));
+            if (c.offered) {
+                EXPECT_EQ(prompt.GetNoButton()->text(), QStringLiteral("No"));
+                prompt.GetYesButton()->click();
+                EXPECT_EQ(g_opened, QStringList{QString::fromLatin1(c.address)});
+            } else {
+                EXPECT_EQ(prompt.GetNoButton()->text(), QStringLiteral("Close"));
+                prompt.GetNoButton()->click();
+                EXPECT_TRUE(g_opened.isEmpty());
+            }
+            EXPECT_FALSE(prompt.isVisible());
+        }
+    }
 }
 
 }  // namespace

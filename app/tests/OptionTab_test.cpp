@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -22,6 +23,7 @@
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
+#include "MainFrameFakes.h"
 #include "OperationJournal/LibraryMove.h"
 #include "Option/OptionGeneral.h"
 #include "Option/OptionHost.h"
@@ -169,6 +171,26 @@ TEST_F(OptionTabTest, ApplyStoresEverythingAndCancelKeepsIt) {
     COptionTab again(&host_);
     EXPECT_EQ(again.Note()->SizeList()->currentText(), QStringLiteral("Medium (30%)"));
     EXPECT_TRUE(host_.moves.empty());
+}
+
+// With no address to check against, the update option is greyed and says which setting to
+// set; with one it is offered as stored. Either way the stored choice is kept.
+TEST_F(OptionTabTest, TheUpdateOptionSaysWhenNoCheckAddressIsSet) {
+    kavel_frame_fakes::ScratchUserSettings scratch;
+    for (const char* address : {"", "https://updates.example/check"}) {
+        SCOPED_TRACE(address);
+        const bool set = *address != '\0';
+        QSettings().setValue(QStringLiteral("Update/DownloadPage"), QString::fromLatin1(address));
+        options_->m_values.autoCheckForUpdate = true;
+        COptionTab dialog(&host_);
+        QCheckBox* update = dialog.General()->UpdateCheck();
+        EXPECT_EQ(update->isEnabled(), set);
+        EXPECT_EQ(update->isChecked(), set);
+        EXPECT_EQ(update->text().contains(QStringLiteral("Update/DownloadPage")), !set);
+        EXPECT_TRUE(update->text().contains(QStringLiteral("Automatically check for updates")));
+        dialog.OkButton()->click();
+        EXPECT_TRUE(options_->m_values.autoCheckForUpdate);
+    }
 }
 
 TEST_F(OptionTabTest, TheFolderChooserRefusesTheProgramsFolder) {

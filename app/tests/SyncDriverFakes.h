@@ -53,7 +53,7 @@ public:
     void RemoveOtherAccountsNotes(int type, const QString&) override { removed.push_back(type); }
     void DeleteCloudAccountRows() override { ++rowsDeleted; }
     void StartLocalRefresh() override { ++refreshes; }
-    bool IsOnline() override { return online; }
+    bool IsOnline(int) override { return online; }
     int ChooseSyncServer() override {
         ++chooserRuns;
         return chosen;
@@ -86,7 +86,7 @@ public:
         if (m_wizard) m_wizard(mode);
     }
     void RunDownloads() override {}
-    bool IsOnline() override { return true; }
+    bool IsOnline(int) override { return true; }
 
 private:
     bool m_agree;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -24,6 +26,7 @@
 #include "LibraryDbFixture.h"
 #include "SecretStore/SecretStore.h"
 #include "WebEngineTestApp.h"
+#include "kavel_test/ModalSteps.h"
 #include "kavel_test/TempDir.h"
 
 namespace {
@@ -226,6 +229,76 @@ TEST_F(SignInHtmlDlgTest, TheResultPageStoresTheAccountAndNamesTheFrame) {
         // The database holds the marker, the keychain the token.
         EXPECT_EQ(Stored("nimbraAccessToken"), DbManager::kAccessTokenMarker);
         EXPECT_EQ(m_frame.windowTitle(), QString::fromUtf8(c.title));
+    }
+}
+
+// The web engine refuses to start as the administrator unless its sandbox was switched off
+// outside the program; the sign-in then tells so instead of letting it end the program.
+TEST(SignInEngine, RefusesToStartOnlyAsTheAdministratorWithItsSandbox) {
+    struct Case {
+        const char* what;
+        bool administrator, disabled;
+        const char* flags;
+        QStringList arguments;
+        bool refuses;
+    };
+    const Case cases[] = {
+        {"a user", false, false, "", {"kavel"}, false},
+        {"the administrator", true, false, "", {"kavel"}, true},
+        {"with the sandbox switched off", true, true, "", {"kavel"}, false},
+        {"with --no-sandbox among the flags",
+         true,
+         false,
+         "--disable-gpu --no-sandbox",
+         {"kavel"},
+         false},
+        {"with a flag that only looks like it", true, false, "--no-sandboxes", {"kavel"}, true},
+        {"with --no-sandbox as an argument", true, false, "", {"kavel", "--no-sandbox"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CSignInHtmlDlg::EngineRefusesToStart(c.administrator, c.disabled,
+                                                       QString::fromLatin1(c.flags), c.arguments),
+                  c.refuses);
+    }
+}
+
+// With no https sign-in address the program's sign-in says which setting to set and ends with
+// Cancel, over the window that is modal at the time; no page is loaded.
+TEST_F(SignInHtmlDlgTest, WithoutAnAddressTheSignInSaysWhichSettingAndCancels) {
+    for (const char* page : {"", "http://127.0.0.1:1/account/signin", "not an address"}) {
+        SCOPED_TRACE(page);
+        SetProfile(QString::fromLatin1(page), QString());
+        QDialog options(&m_frame);
+        QString told;
+        QWidget* owner = nullptr;
+        int widgetsWithBox = -1;
+        kavel_test::ModalSteps steps([&](QWidget* modal) {
+            if (modal == &options) {
+                // Out of this step, which the box's own step must follow.
+                QTimer::singleShot(0, &options, [&] {
+                    const int answer = CSignInHtmlDlg::Run(&m_frame, m_profile);
+                    options.done(answer == IDCANCEL ? 7 : 8);
+                });
+                return;
+            }
+            if (auto* box = qobject_cast<COneButtonDialog*>(modal)) {
+                told = box->m_strMessage + QLatin1Char('|') + box->m_strSubMessage;
+                owner = box->parentWidget();
+                widgetsWithBox = static_cast<int>(QApplication::allWidgets().size());
+                box->done(IDOK);
+            }
+        });
+        const int before = static_cast<int>(QApplication::allWidgets().size());
+        EXPECT_EQ(options.exec(), 7);
+        EXPECT_TRUE(told.contains(QStringLiteral("Cloud/SignInPage"))) << told.toStdString();
+        EXPECT_EQ(owner, &options) << "the box stands over the modal window";
+        // Only the box's own controls came: no web view was made.
+        bool anyView = false;
+        for (QWidget* w : QApplication::allWidgets())
+            anyView |= qobject_cast<QWebEngineView*>(w) != nullptr;
+        EXPECT_FALSE(anyView);
+        EXPECT_GT(widgetsWithBox, before) << "the box was shown";
     }
 }
 

@@ -226,6 +226,42 @@ TEST_F(SyncRowsTest, PurgeRemovesAnotherAccountsItemsAndKeepsTheUsersOwn) {
     EXPECT_TRUE(ignore.sync.empty());
 }
 
+// With no account kept (a sign-out), every synchronised item goes, of either cloud and any
+// account; a local note, and the synchronised folder holding it, stay.
+TEST_F(SyncRowsTest, PurgeWithNoAccountKeptRemovesEverySyncedItemAndNoLocalOne) {
+    IgnoreList ignore;
+    Add(data() + "/mine.kvx", false, NimbraOf("me"));
+    Add(data() + "/theirs.kvx", false, NimbraOf("you"));
+    Add(data() + "/ever.kvx", false, EvernoteOf);
+    Add(data() + "/local.kvx", false);
+    Add(data() + "/Synced", true, NimbraOf("me"));
+    Add(data() + "/Synced/s.kvx", false, NimbraOf("me"));
+    Add(data() + "/Mixed", true, NimbraOf("me"));
+    Add(data() + "/Mixed/kept.kvx", false);
+    const std::string binned = Trash(Add(data() + "/trashed.kvx", false, NimbraOf("me")));
+
+    ASSERT_TRUE(SyncRows::purgeForeignAccountFiles("", SyncRows::kNoAccount, false, &ignore));
+    FileRecord row;
+    for (const char* gone : {"/mine.kvx", "/theirs.kvx", "/ever.kvx", "/Synced", "/Synced/s.kvx"}) {
+        EXPECT_FALSE(AnyRow(data() + gone, row)) << gone;
+        EXPECT_FALSE(std::filesystem::exists(data() + gone)) << gone;
+    }
+    EXPECT_FALSE(AnyRow(binned, row));
+    EXPECT_FALSE(Exists(binned));
+    for (const char* kept : {"/local.kvx", "/Mixed/kept.kvx"}) {
+        EXPECT_TRUE(Live(data() + kept, row)) << kept;
+        EXPECT_TRUE(Exists(data() + kept)) << kept;
+    }
+    ASSERT_TRUE(Live(data() + "/Mixed", row));
+    EXPECT_EQ(row.account_type, "local");
+    EXPECT_NE(std::find(ignore.own.begin(), ignore.own.end(), data() + "/ever.kvx"),
+              ignore.own.end());
+    // Any other kind is refused and removes nothing.
+    Add(data() + "/later.kvx", false, NimbraOf("me"));
+    EXPECT_FALSE(SyncRows::purgeForeignAccountFiles("", 3, false, nullptr));
+    EXPECT_TRUE(Live(data() + "/later.kvx", row));
+}
+
 TEST_F(SyncRowsTest, PurgeNeverDeletesOutsideItsFolders) {
     WriteFile(dir() / "canary.kvx", "canary");
     Folder(dir() / "outside");

@@ -59,6 +59,19 @@ void ExpectMapEncodes(int value, double world) {
     EXPECT_TRUE(d <= 1 || d == 255) << value << " vs " << expected;
 }
 
+// Without the service's host or key the map sends nothing: every request is answered as
+// refused, and the page goes idle.
+TEST_F(MapPageTest, WithoutAHostOrAKeyNothingIsSent) {
+    for (const map_answer::Service& service :
+         {map_answer::Service{"", "test-key"}, map_answer::Service{server.Host(), ""}}) {
+        SCOPED_TRACE(service.host.empty() ? "no host" : "no key");
+        page = std::make_unique<MapPage>();
+        page->SetService(service);
+        Start(300, 200);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST_F(MapPageTest, PicturesCoverTheViewAtTheirPlaces) {
     // Two pictures wide, the second 60 pixels.
     Start(700, 300);

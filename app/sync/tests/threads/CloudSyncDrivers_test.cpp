@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPushButton>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -19,6 +20,7 @@
 
 #include "Common/KavelMessage.h"
 #include "NimbraAgentFixture.h"
+#include "SyncRows/SyncRows.h"
 #include "sync/NimbraSyncConnector.h"
 #include "sync/SelectSyncServer.h"
 
@@ -162,6 +164,90 @@ TEST_F(CloudDriversTest, TheSignInPageIsTheInstalledOne) {
     EXPECT_EQ(drivers.RunSignInPage(), 0) << "only 1 is a sign-in";
     CCloudSyncDrivers::SetSignInPageRunner(nullptr);
     EXPECT_EQ(drivers.RunSignInPage(), 0);
+}
+
+// A port of this machine that nothing listens at.
+quint16 ClosedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// The sign-in's network check asks the host the service is set to: a service on this machine
+// is reachable exactly when something takes connections at its port.
+TEST_F(CloudDriversTest, TheNetworkCheckAsksTheServicesOwnHost) {
+    QTcpServer second;
+    ASSERT_TRUE(second.listen(QHostAddress::LocalHost));
+    const quint16 closed = ClosedPort();
+    ASSERT_NE(closed, 0);
+    const QString open = QStringLiteral("127.0.0.1:%1").arg(second.serverPort());
+    const QString shut = QStringLiteral("127.0.0.1:%1").arg(closed);
+    struct Case {
+        const char* what;
+        const char* key;
+        QString value;
+        int syncType;
+        bool online;
+    };
+    const Case cases[] = {
+        {"the cloud's account host answers", nullptr, {}, 1, true},
+        {"its sign-in page is at a closed port", "Cloud/SignInPage",
+         QStringLiteral("https://%1/account/signin").arg(shut), 1, false},
+        {"its sign-in page answers", "Cloud/SignInPage",
+         QStringLiteral("https://%1/account/signin").arg(open), 1, true},
+        {"the second service at a closed port", "SecondSync/Host", shut, 2, false},
+        {"the second service answers", "SecondSync/Host", open, 2, true},
+        {"the second service by name", "SecondSync/Host",
+         QStringLiteral("localhost:%1").arg(second.serverPort()), 2, true},
+    };
+    CCloudSyncDrivers drivers(&frame, nullptr, QString::fromStdString(profile), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings s(QString::fromStdString(profile), QSettings::IniFormat);
+        s.remove("Cloud/SignInPage");
+        s.remove("SecondSync/Host");
+        if (c.key != nullptr) s.setValue(QLatin1String(c.key), c.value);
+        s.sync();
+        EXPECT_EQ(drivers.IsOnline(c.syncType), c.online);
+    }
+    // The cloud's account host itself gone quiet.
+    QSettings s(QString::fromStdString(profile), QSettings::IniFormat);
+    s.remove("Cloud/SignInPage");
+    s.setValue("Cloud/AccountHost", shut);
+    s.sync();
+    EXPECT_FALSE(drivers.IsOnline(1));
+}
+
+// An account change to no account (a sign-out) removes every synced note, of either service
+// and any account, and no note that is not synced; a change to the cloud account keeps that
+// account's notes.
+TEST_F(CloudDriversTest, NoAccountKeptRemovesEverySyncedNoteAndNoOther) {
+    Row(data() + "/ours.kvx", "k-ours");
+    FileRecord theirs = Row(data() + "/theirs.kvx", "k-theirs");
+    theirs.account_name = "someone-else";
+    Update(theirs);
+    Row(data() + "/local.kvx");
+    CCloudSyncDrivers drivers(&frame, nullptr, QString::fromStdString(profile), nullptr);
+
+    drivers.RemoveOtherAccountsNotes(1, QString::fromStdString(nimbra_test::kAccount));
+    FileRecord row;
+    EXPECT_TRUE(RowOf(data() + "/ours.kvx", row));
+    EXPECT_FALSE(RowOf(data() + "/theirs.kvx", row));
+    EXPECT_FALSE(std::filesystem::exists(data() + "/theirs.kvx"));
+
+    FileRecord second = Row(data() + "/second.kvx");
+    second.EvernoteId = "user@second";
+    Update(second);
+    drivers.RemoveOtherAccountsNotes(0, QString());
+    for (const char* gone : {"/ours.kvx", "/second.kvx"}) {
+        EXPECT_FALSE(RowOf(data() + gone, row)) << gone;
+        EXPECT_FALSE(std::filesystem::exists(data() + gone)) << gone;
+    }
+    EXPECT_TRUE(RowOf(data() + "/local.kvx", row));
+    EXPECT_TRUE(std::filesystem::exists(data() + "/local.kvx"));
+    EXPECT_EQ(drivers.LastKeptNotes(), 0);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ class AddIgnoreWatcherListListener;
 
 namespace SyncRows {
 
+// No account kept: every synchronised item is another account's.
+constexpr int kNoAccount = 0;
 constexpr int kNimbra = 1;
 constexpr int kEvernote = 2;
 
@@ -72,7 +74,8 @@ int countUnsyncedNotes(int kind, const std::string& account);
 // The trashed rows of the kind's cloud.
 int getDeletedSyncedFileCount(int kind);
 bool getDeletedSyncedFileList(int kind, std::vector<FileRecord>& list);
-// Removes the items that another account of the kind's cloud synchronised: their files and
+// Removes the items that another account of the kind's cloud synchronised (kind kNoAccount:
+// every synchronised item, of either cloud, whatever the account): their files and
 // folders (inside the data folder or the trash only, folders only when empty, after the rows
 // are committed) and their rows. A synchronised folder that still holds other items stays as a
 // local folder. The listener hears of each path before it goes; flag is passed along unused.

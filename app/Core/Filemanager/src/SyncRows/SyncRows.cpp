@@ -29,8 +29,9 @@ void ClearKind(FileRecord& row, int kind) {
         ops::clearNimbraColumns(row);
 }
 
-// Rows of another account than the given one.
+// Rows of another account than the given one; kind 0 (no account kept) spares none.
 void ForeignAccount(DbCondition& condition, const std::string& account, int kind) {
+    if (kind == kNoAccount) return;
     condition.where(kind == kNimbra ? DbColumn::AccountName : DbColumn::EvernoteId, "<>", account);
 }
 
@@ -309,7 +310,7 @@ bool getDeletedSyncedFileList(int kind, std::vector<FileRecord>& list) {
 bool purgeForeignAccountFiles(const std::string& account, int kind, bool flag,
                               ControlCore::AddIgnoreWatcherListListener* listener) {
     (void)flag;  // kept for callers; it changes nothing
-    if (!ValidKind(kind))
+    if (kind != kNoAccount && !ValidKind(kind))
         return ORVI_FAIL(kFail, E_INVALID_ARG, "purgeForeignAccountFiles() - kind");
     const ProgramPaths paths = programPaths();
     return Rows::run("purgeForeignAccountFiles", false, [&](RowTransaction& change) {

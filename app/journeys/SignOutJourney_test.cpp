@@ -1,0 +1,131 @@
+// Signing out of the cloud account as a user does it: File > Sign out asks before the synced
+// notes go; Cancel keeps the account; OK closes the synced note open in its editor, removes the
+// account's synced notes and folder, and keeps the note that was never synced, also after a new
+// start.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kavel_test/CloudProfile.h"
+#include "kavel_test/Journey.h"
+#include "kavel_test/NimbraCloud.h"
+#include "kavel_test/PrivateKeyring.h"
+
+namespace sign_out_journey {
+
+namespace fs = std::filesystem;
+using kavel_test::Control;
+using kavel_test::Journey;
+using kavel_test::Tree;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The library's notes (paths), as the database has them.
+std::vector<std::string> Notes(const Journey& journey) {
+    std::vector<std::string> paths;
+    for (const auto& row :
+         journey.query("SELECT path FROM Files WHERE IsFolder = 0 AND deleted = 0 ORDER BY path"))
+        paths.push_back(row[0]);
+    return paths;
+}
+
+// The tabs of the note windows, as their labels read.
+std::vector<std::string> Tabs(const Tree& tree) {
+    std::vector<std::string> labels;
+    const Control* tabs = tree.first(
+        [](const Control& c) { return c.className == "QTabBar" && c.visible && !c.items.empty(); });
+    if (tabs != nullptr)
+        for (const kavel_test::Item& item : tabs->items) labels.push_back(item.label());
+    return labels;
+}
+
+// A new note with a stroke, saved: its path.
+std::string NewSavedNote(Journey& journey, const std::vector<std::string>& before) {
+    const Control canvas = journey.newNote();
+    journey.drag(canvas.rect.at(0.3, 0.3), canvas.rect.at(0.6, 0.4));
+    journey.saveNote();
+    std::string made;
+    journey.waitFor(
+        [&](const Tree&) {
+            for (const std::string& path : Notes(journey))
+                if (std::find(before.begin(), before.end(), path) == before.end()) made = path;
+            return !made.empty();
+        },
+        "the new note's row");
+    return made;
+}
+
+TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
+    kavel_test::PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.ready()) << "no private keychain";
+    kavel_test::NimbraCloud cloud;
+    kavel_test::CloudAccount account;
+    kavel_test::CloudSetup setup;
+    setup.token = account.token;
+    cloud.Set(setup);
+    Journey journey;
+    journey.program().setEnv("DBUS_SESSION_BUS_ADDRESS", keyring.address());
+    ASSERT_TRUE(kavel_test::WriteSignedInProfile(journey.profile(), cloud, account, false));
+    journey.startReturning();
+    journey.waitWindow(account.account + " - Kavel");
+
+    // A note, saved and synced with the folder "Work".
+    const std::string synced = NewSavedNote(journey, {});
+    journey.menu({"File", "Close all"});
+    journey.menu({"Tools", "Sync"});
+    journey.waitControl([](const Control& c) { return c.text == "Synchronisation completed"; },
+                        "the sync's end", 60000);
+    ASSERT_EQ(journey.query("SELECT count(*) FROM Files WHERE account_name = '" + account.account +
+                            "' AND path = '" + synced + "'")[0][0],
+              "1")
+        << "the note was synced";
+    // It is open again, beside a note that was never synced.
+    const std::string name = fs::path(synced).stem().string();
+    journey.openNote(name);
+    const std::string local = NewSavedNote(journey, {synced});
+    ASSERT_EQ(Tabs(journey.look()).size(), 2u);
+
+    // Cancel at the question keeps everything and the account.
+    journey.menu({"File", "Sign out"});
+    journey.waitModal();
+    const std::string asked = journey.answer("Cancel");
+    EXPECT_TRUE(Has(asked, "All synced notes will be deleted.")) << asked;
+    EXPECT_EQ(journey.waitMainWindow().title, account.account + " - Kavel");
+    EXPECT_TRUE(fs::exists(synced));
+    EXPECT_EQ(Tabs(journey.look()).size(), 2u);
+
+    // OK: the synced note's window closes without a question, the synced items go.
+    journey.menu({"File", "Sign out"});
+    journey.waitModal();
+    journey.answer("OK");
+    // The sign-in is offered again: no sign-in page is set up, and so the local drive only.
+    journey.waitModal();
+    const std::string told = journey.answer("Close");
+    EXPECT_TRUE(Has(told, "Cloud/SignInPage")) << told;
+    journey.answer("OK");
+    journey.waitFor([](const Tree& t) { return Tabs(t).size() == 1; },
+                    "only the local note's window");
+    EXPECT_EQ(journey.waitMainWindow().title, "Kavel");
+    EXPECT_FALSE(fs::exists(synced));
+    EXPECT_FALSE(fs::exists(journey.libraryFolder() + "/Work"));
+    EXPECT_TRUE(fs::exists(local));
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+
+    // A new start (signed out, it asks for the service again) finds the local note alone.
+    EXPECT_EQ(Notes(journey), std::vector<std::string>{local});
+    ASSERT_TRUE(journey.start());
+    const Control chooser = journey.waitModal();
+    journey.clickText("Use local drive only");
+    journey.clickButton("OK", chooser.id);
+    journey.waitLibrary();
+    EXPECT_EQ(Notes(journey), std::vector<std::string>{local});
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+}  // namespace sign_out_journey
