@@ -79,12 +79,13 @@ TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
     const std::string synced = NewSavedNote(journey, {});
     journey.menu({"File", "Close all"});
     journey.menu({"Tools", "Sync"});
-    journey.waitControl([](const Control& c) { return c.text == "Synchronisation completed"; },
-                        "the sync's end", 60000);
-    ASSERT_EQ(journey.query("SELECT count(*) FROM Files WHERE account_name = '" + account.account +
-                            "' AND path = '" + synced + "'")[0][0],
-              "1")
-        << "the note was synced";
+    // Synced once its row carries the account and the cloud's key (the status bar's word may
+    // come and go between two looks).
+    const std::string syncedRow = "SELECT count(*) FROM Files WHERE account_name = '" +
+                                  account.account + "' AND syncname <> '' AND path = '" + synced +
+                                  "'";
+    journey.waitFor([&](const Tree&) { return journey.query(syncedRow)[0][0] == "1"; },
+                    "the note synced", 60000);
     // It is open again, beside a note that was never synced.
     const std::string name = fs::path(synced).stem().string();
     journey.openNote(name);
