@@ -41,6 +41,8 @@ struct Row {
     // The Options dialog's pages: each tab, then the controls its page shows.
     std::vector<std::pair<std::string, std::vector<Wanted>>> pages;
     std::string close;
+    // Buttons answered first, each on the window then modal (a question leading to the dialog).
+    std::vector<std::string> through;
 };
 
 bool Inside(const Rect& inner, const Rect& outer) {
@@ -102,7 +104,8 @@ TEST(DialogControlsJourney, EveryDialogOfTheMenusShowsEachOfItsControls) {
          "",
          {L("OK"), C("QPlainTextEdit"), C("QLabel")},
          {},
-         "OK"},
+         "OK",
+         {}},
         {"My menu",
          false,
          {"Tools", "My menu"},
@@ -110,7 +113,8 @@ TEST(DialogControlsJourney, EveryDialogOfTheMenusShowsEachOfItsControls) {
          {L("Available menu items"), L("My menu"), L(">>"), L("<<"), L("∧"), L("∨"), L("OK"),
           L("Cancel"), C("QAbstractItemView", 2)},
          {},
-         "Cancel"},
+         "Cancel",
+         {}},
         {"Options",
          false,
          {"Tools", "Options"},
@@ -119,21 +123,49 @@ TEST(DialogControlsJourney, EveryDialogOfTheMenusShowsEachOfItsControls) {
          {{"General", {C("QCheckBox", 2), C("QLineEdit"), L("Change...")}},
           {"Sync", {L("Change"), L("None (use local drive only)"), C("QComboBox")}},
           {"Note", {C("QComboBox")}}},
-         "Cancel"},
+         "Cancel",
+         {}},
         {"Sync, not set up",
          false,
          {"Tools", "Sync"},
          "",
          {L("Sync settings"), L("Cancel"), C("QLabel")},
          {},
-         "Cancel"},
+         "Cancel",
+         {}},
+        {"Sync settings, the service chooser",
+         false,
+         {"Tools", "Sync"},
+         "Change Sync Server",
+         {L("Use local drive only"), L("Velmora account"), L("Evernote"), L("OK"), L("Cancel"),
+          C("QRadioButton", 3)},
+         {},
+         "Cancel",
+         {"Sync settings"}},
+        {"Change default cover",
+         false,
+         {"Tools", "Change default cover"},
+         "Change default cover",
+         {C("QLabel"), C("CCoverGroupListCtrl"), L("OK"), L("Cancel")},
+         {},
+         "Cancel",
+         {}},
+        {"Change default template",
+         false,
+         {"Tools", "Change default template"},
+         "Change Default Template",
+         {C("QLabel"), C("CTemplateGroupList"), L("OK"), L("Cancel")},
+         {},
+         "Cancel",
+         {}},
         {"Download background images, no server",
          false,
          {"Tools", "Download background images"},
          "",
          {L("Close"), C("QLabel")},
          {},
-         "Close"},
+         "Close",
+         {}},
         {"Zoom to",
          true,
          {"View", "Zoom to..."},
@@ -141,7 +173,8 @@ TEST(DialogControlsJourney, EveryDialogOfTheMenusShowsEachOfItsControls) {
          {L("Fit to window"), L("400%"), L("200%"), L("100%"), L("50%"), L("10%"), L("Percent"),
           L("%"), C("QSpinBox"), L("OK"), L("Cancel")},
          {},
-         "Cancel"},
+         "Cancel",
+         {}},
     };
     Journey journey;
     journey.passFirstStart();
@@ -153,6 +186,10 @@ TEST(DialogControlsJourney, EveryDialogOfTheMenusShowsEachOfItsControls) {
             noteOpen = true;
         }
         Open(journey, row.menu);
+        for (const std::string& button : row.through) {
+            journey.waitModal();
+            journey.answer(button);
+        }
         const Control dialog = journey.waitModal();
         if (!row.title.empty()) {
             EXPECT_EQ(dialog.title, row.title);

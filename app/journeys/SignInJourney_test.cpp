@@ -72,6 +72,17 @@ int StoredSyncType(const Journey& journey) {
     return s.value(QStringLiteral("Settings/SyncType")).toInt();
 }
 
+// The modal window once it is another than the one given (the next one a button opens).
+Control NextModal(Journey& journey, const std::string& before) {
+    const Tree t = journey.waitFor(
+        [&](const Tree& t) {
+            const Control* modal = t.byId(t.modal);
+            return modal != nullptr && modal->id != before && journey.isShown(*modal);
+        },
+        "the next modal window");
+    return *t.byId(t.modal);
+}
+
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -141,15 +152,14 @@ TEST(SignInJourney, WithoutASignInPageOptionsSaysWhichSettingAndGoesOnAnswering)
     ASSERT_NE(tabs.item("Sync"), nullptr);
     journey.click(*tabs.item("Sync"), tabs);
     journey.clickButton("Change", options.id);
-    const Control chooser = journey.waitModal();
-    EXPECT_NE(chooser.id, options.id);
+    const Control chooser = NextModal(journey, options.id);
+    EXPECT_EQ(chooser.title, "Change Sync Server");
     journey.clickText("Velmora account");
     journey.clickButton("OK", chooser.id);
     journey.waitWindowGone(chooser.title);
 
     // The box stands over Options, shown and with the keys.
-    const Control box = journey.waitModal();
-    EXPECT_NE(box.id, options.id);
+    const Control box = NextModal(journey, options.id);
     EXPECT_TRUE(journey.isShown(box));
     const std::string told = journey.answer("Close");
     EXPECT_TRUE(Has(told, "No sign-in page is set for the Velmora account.")) << told;

@@ -26,6 +26,20 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Answers the modal window that offers the button (a passing one, the wait veil of the sync's
+// stop, is let go by); its texts.
+std::string Answer(Journey& journey, const std::string& button) {
+    journey.waitFor(
+        [&](const Tree& t) {
+            return t.first([&](const Control& c) {
+                return !t.modal.empty() && c.window == t.modal && c.visible &&
+                       c.is("QAbstractButton") && c.label() == button;
+            }) != nullptr;
+        },
+        "a window offering \"" + button + "\"");
+    return journey.answer(button);
+}
+
 // The library's notes (paths), as the database has them.
 std::vector<std::string> Notes(const Journey& journey) {
     std::vector<std::string> paths;
@@ -94,8 +108,7 @@ TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
 
     // Cancel at the question keeps everything and the account.
     journey.menu({"File", "Sign out"});
-    journey.waitModal();
-    const std::string asked = journey.answer("Cancel");
+    const std::string asked = Answer(journey, "Cancel");
     EXPECT_TRUE(Has(asked, "All synced notes will be deleted.")) << asked;
     EXPECT_EQ(journey.waitMainWindow().title, account.account + " - Kavel");
     EXPECT_TRUE(fs::exists(synced));
@@ -103,13 +116,11 @@ TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
 
     // OK: the synced note's window closes without a question, the synced items go.
     journey.menu({"File", "Sign out"});
-    journey.waitModal();
-    journey.answer("OK");
+    Answer(journey, "OK");
     // The sign-in is offered again: no sign-in page is set up, and so the local drive only.
-    journey.waitModal();
-    const std::string told = journey.answer("Close");
+    const std::string told = Answer(journey, "Close");
     EXPECT_TRUE(Has(told, "Cloud/SignInPage")) << told;
-    journey.answer("OK");
+    Answer(journey, "OK");
     journey.waitFor([](const Tree& t) { return Tabs(t).size() == 1; },
                     "only the local note's window");
     EXPECT_EQ(journey.waitMainWindow().title, "Kavel");
