@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <memory>
 
@@ -48,8 +50,19 @@ int main(int argc, char** argv) {
         return CSignInHtmlDlg::Run(frame, profileFile) == IDOK ? 1 : 0;
     });
     // Web-video objects play in a web view, which only the program links.
-    CObjectWebVideoPlayer::SetMaker(
-        [] { return std::unique_ptr<CObjectWebVideoPlayer>(new CObjectYoutubeViewDlg); });
+    CObjectWebVideoPlayer::SetMaker([]() -> std::unique_ptr<CObjectWebVideoPlayer> {
+        // As the administrator the web engine would end the whole program: say so instead.
+        if (CSignInHtmlDlg::EngineRefusesToStart()) {
+            COneButtonDialog box(QApplication::activeWindow());
+            box.SetTitle(KavelString(128));
+            box.SetMessage(QCoreApplication::translate(
+                "Kavel", "The web video cannot be played when Kavel runs as the administrator"));
+            box.m_strButtonText = KavelString(59448);
+            box.DoModal();
+            return nullptr;
+        }
+        return std::unique_ptr<CObjectWebVideoPlayer>(new CObjectYoutubeViewDlg);
+    });
     CApplicationApp app(argc, argv);
     // The window system's own options are taken out by now; any other option is refused.
     const KavelCommandLine line = ParseCommandLine(app.arguments());
