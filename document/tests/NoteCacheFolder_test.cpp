@@ -552,6 +552,29 @@ TEST_P(LaterPagesTest, LaterPageFilesGoIntoTheFolderWhenTheyAreFirstNeeded) {
     }
 }
 
+// The cache folder's path alone leaves the note's later page files in the archive; asking for
+// the folder itself puts them all in it. Both name the same folder.
+TEST_P(LaterPagesTest, TheFoldersPathAloneLeavesLaterPagesInTheArchive) {
+    MakeNote();
+    fs::remove_all(Root());
+    NoteDoc note;
+    ASSERT_TRUE(Open(note, NoteDoc::MODE_READ_ONLY));
+    String path;
+    ASSERT_TRUE(path.Construct());
+    ASSERT_TRUE(note.GetCacheDirectoryPath(&path));
+    const std::string folder = Utf8(path);
+    EXPECT_EQ(folder, FolderNow(note));
+    EXPECT_TRUE(fs::is_regular_file(PageFile(folder, note.GetPage(0))));
+    EXPECT_FALSE(fs::exists(PageFile(folder, note.GetPage(1))));
+    EXPECT_FALSE(fs::exists(PageFile(folder, note.GetPage(2))));
+    EXPECT_FALSE(note.GetCacheDirectoryPath(nullptr));
+    EXPECT_EQ(FolderOf(note), folder);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(fs::is_regular_file(PageFile(folder, note.GetPage(i)))) << i;
+    ASSERT_TRUE(note.Close(true));
+    EXPECT_FALSE(fs::exists(folder));
+}
+
 // A kept folder lacking page files follows the archive: saved again with a change, closed, the
 // page files it lacks come from the archive; a read-only open copied from it reads them alike;
 // the archive replaced by another version of the note (another device's save) is taken whole,

@@ -72,8 +72,12 @@ public:
     // locked note's folder is removed unless it holds unsaved changes. False leaves the note open.
     bool Close(bool deleteCache);
 
-    // The cache folder: appDirPath + "/OrviSDK30/" + the folder name.
+    // The cache folder: appDirPath + "/OrviSDK30/" + the folder name. Every file of the note is
+    // put into it first (page files the open left in the archive included).
     bool GetInternalDirectory(String* out) const;
+    // The cache folder's path alone, for a caller that reads no file of it (one that removes it
+    // after the close): page files still in the archive stay there.
+    bool GetCacheDirectoryPath(String* out) const;
     // The cover image in the cache folder; null without a cover (no error code) or when the file
     // cannot be opened (E_FILE_CAN_NOT_OPEN). Owned by the note.
     const String* GetCoverImagePath();

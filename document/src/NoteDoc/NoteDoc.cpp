@@ -388,6 +388,14 @@ bool NoteDoc::Construct(const String* appDirPath, const String* filePath, const 
     return OpenFile(this, m_impl, false, appDirPath, filePath, password, 0, rotation, mode, false);
 }
 
+bool NoteDoc::GetCacheDirectoryPath(String* out) const try {
+    ORVI_BODY_OR(false, kFail);
+    if (!out) return ORVI_FAIL(kFail, E_INVALID_ARG);
+    return m_impl->GetInternalDirectory(out) || ORVI_FAIL(kFail, E_INVALID_STATE);
+} catch (const std::bad_alloc&) {
+    return ORVI_FAIL(kFail, E_OUT_OF_MEMORY);
+}
+
 bool NoteDoc::GetInternalDirectory(String* out) const try {
     ORVI_BODY_OR(false, kFail);
     if (!out) return ORVI_FAIL(kFail, E_INVALID_ARG);

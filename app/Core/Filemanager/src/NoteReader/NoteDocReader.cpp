@@ -168,7 +168,8 @@ bool UseDocument(const SdkText& file, const std::string* password, const std::st
     std::string folder;
     {
         Orvi::String internal;
-        if (internal.Construct() && note.GetInternalDirectory(&internal))
+        // Its path only: asking for the folder itself would take every page out of the archive.
+        if (internal.Construct() && note.GetCacheDirectoryPath(&internal))
             folder = utf8Of(&internal);
     }
     const bool ok = use(note);
