@@ -27,6 +27,7 @@
 #include "CloudSyncDrivers.h"
 #include "CommandLine.h"
 #include "Common/CommonUtil.h"
+#include "Common/FileDialogFolder.h"
 #include "Common/KavelDialog.h"
 #include "Common/MapiSession.h"
 #include "Common/NoteOptions.h"
@@ -425,8 +426,10 @@ void CApplicationApp::OnFileOpen() {
     }
     const QString filter =
         QCoreApplication::translate("Kavel", "All Kavel files") + QStringLiteral(" (*.kvx *.KVX)");
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(m_mainFrame.get(), QString(), QString(), filter);
+    const QString kind = QStringLiteral("Open");
+    const QStringList paths = QFileDialog::getOpenFileNames(m_mainFrame.get(), QString(),
+                                                            FileDialogStartFolder(kind), filter);
+    if (!paths.isEmpty()) RememberFileDialogFolder(kind, paths.front());
     if (!paths.isEmpty() && m_noteOpener) m_noteOpener->OpenSelectedNotes(paths);
 }
 

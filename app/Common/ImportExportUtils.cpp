@@ -15,6 +15,7 @@
 #include "Common/CheckPasswordDlg.h"
 #include "Common/CloudDrive.h"
 #include "Common/CommonUtil.h"
+#include "Common/FileDialogFolder.h"
 #include "Common/FileExistDialog.h"
 #include "Common/GDInstallDialog.h"
 #include "Common/ImportProgress.h"
@@ -77,7 +78,11 @@ QString ScribletFolder() {
 }
 
 QString ChooseFolder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title, QDir::homePath());
+    const QString kind = QStringLiteral("Export");
+    const QString chosen =
+        QFileDialog::getExistingDirectory(parent, title, FileDialogStartFolder(kind));
+    RememberFileDialogFolder(kind, chosen);
+    return chosen;
 }
 
 QString ChooseSavePath(QWidget* parent, const QString& suggested) {
@@ -90,12 +95,18 @@ QStringList ChooseFiles(QWidget* parent, const QString& folder) {
     const QString title = QCoreApplication::translate("Kavel", "Import");
     const QString filter = QCoreApplication::translate("Kavel", "All Kavel files") +
                            QStringLiteral(" (*.kvx *.zbk *.pdf)");
-    QFileDialog dialog(parent, title, folder, filter);
+    // Without a folder of its own (a cloud drive's) the dialog starts where the user last
+    // imported from, or at home.
+    const QString kind = QStringLiteral("Import");
+    QFileDialog dialog(parent, title, folder.isEmpty() ? FileDialogStartFolder(kind) : folder,
+                       filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setLabelText(QFileDialog::Accept, title);
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles();
+    const QStringList chosen = dialog.selectedFiles();
+    if (folder.isEmpty() && !chosen.isEmpty()) RememberFileDialogFolder(kind, chosen.front());
+    return chosen;
 }
 
 QString NameList(const QStringList& names) {

@@ -20,6 +20,7 @@
 #include "AppPaths/AppPaths.h"
 #include "Common/CommonUtil.h"
 #include "Common/CutImageDlg.h"
+#include "Common/FileDialogFolder.h"
 #include "Common/KavelMessage.h"
 #include "FileDbOperationQt.h"
 #include "FileManager/DrawCover.h"
@@ -354,12 +355,18 @@ void EditCover::OnBnClickedBrowser() {
         }
     }
     if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString chosen =
-        m_chooser ? m_chooser(this, folder)
-                  : QFileDialog::getOpenFileName(
-                        this, QString(), folder,
-                        EditCoverString(2021) + QStringLiteral(" (*.jpg *.png *.bmp)"));
+        folder = FileDialogStartFolder(
+            QStringLiteral("Pictures"),
+            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QString chosen;
+    if (m_chooser) {
+        chosen = m_chooser(this, folder);
+    } else {
+        chosen = QFileDialog::getOpenFileName(
+            this, QString(), folder,
+            EditCoverString(2021) + QStringLiteral(" (*.jpg *.png *.bmp)"));
+        RememberFileDialogFolder(QStringLiteral("Pictures"), chosen);
+    }
     if (!chosen.isEmpty()) LoadImageFile(chosen);
     m_edit->setText(m_strChosenImagePath);
 }

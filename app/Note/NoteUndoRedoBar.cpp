@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#include "Common/FileDialogFolder.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "Common/SelectButton.h"
@@ -71,12 +72,18 @@ int CNoteInsertDialogs::RunMenu(QMenu& menu, const QPoint& topRight) {
 bool CNoteInsertDialogs::ChooseFiles(QWidget* parent, const QString& filter, bool many,
                                      QStringList* paths) {
     paths->clear();
+    const QString kind = QStringLiteral("Insert");
     if (many) {
-        *paths = QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
-        return !paths->isEmpty();
+        *paths =
+            QFileDialog::getOpenFileNames(parent, QString(), FileDialogStartFolder(kind), filter);
+        if (paths->isEmpty()) return false;
+        RememberFileDialogFolder(kind, paths->front());
+        return true;
     }
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    const QString path =
+        QFileDialog::getOpenFileName(parent, QString(), FileDialogStartFolder(kind), filter);
     if (path.isEmpty()) return false;
+    RememberFileDialogFolder(kind, path);
     *paths << path;
     return true;
 }

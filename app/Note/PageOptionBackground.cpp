@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "AppPaths/AppPaths.h"
+#include "Common/FileDialogFolder.h"
 #include "Common/KavelMessage.h"
 #include "Note/NoteEditView.h"
 #include "Note/PageOptionBackgroundAddImage.h"
@@ -522,7 +523,9 @@ void CPageOptionBackground::FileMissing() {
 void CPageOptionBackground::OnBnClickedPageOptionBackgroundInsert() {
     if (m_ended || m_chooser == nullptr) return;
     const QString filter = KavelString(2021) + QStringLiteral(" (*.jpg *.png *.bmp)");
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString folder =
+        FileDialogStartFolder(QStringLiteral("Pictures"),
+                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     for (;;) {
         const QString path = m_chooser->ChoosePicture(this, filter, folder);
         if (path.isEmpty()) return;
@@ -619,7 +622,9 @@ void CPageOptionBackground::paintEvent(QPaintEvent*) {
 
 QString CPictureFileDialogChooser::ChoosePicture(QWidget* parent, const QString& filter,
                                                  const QString& folder) {
-    return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    const QString chosen = QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    RememberFileDialogFolder(QStringLiteral("Pictures"), chosen);
+    return chosen;
 }
 
 PageBackgroundAnswer CPageBackgroundDialogRunner::Run(CNoteEditView& view, const QString& picture,

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "AppPaths/AppPaths.h"
+#include "Common/FileDialogFolder.h"
 #include "Object/AssetPaths.h"
 #include "Object/ObjectAddImageDlg.h"
 #include "Object/ObjectDrawButton.h"
@@ -33,8 +34,9 @@ constexpr int kThumbAllocationMb = 256;
 
 QString DefaultChooseFile(QWidget* parent) {
     // Both cases of each extension: the filter is matched with case on this platform.
+    const QString kind = QStringLiteral("Pictures");
     QFileDialog dialog(
-        parent, QString(), QString(),
+        parent, QString(), FileDialogStartFolder(kind),
         KavelString(2021) + QStringLiteral(" (*.jpg *.png *.bmp *.JPG *.PNG *.BMP *.Jpg *.Png "
                                            "*.Bmp)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -42,7 +44,9 @@ QString DefaultChooseFile(QWidget* parent) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    if (chosen.isEmpty()) return {};
+    RememberFileDialogFolder(kind, chosen.first());
+    return chosen.first();
 }
 
 int DefaultRunCrop(QWidget* parent, QImage& picture) {

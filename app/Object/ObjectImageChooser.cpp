@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "Common/FileDialogFolder.h"
 #include "Common/KavelDialog.h"
 #include "ObjectPanelContainer/ObjectPanelContainer.h"
 #include "ObjectPanelImage/ObjectPanelImage.h"
@@ -62,7 +63,9 @@ bool isReadablePicture(const QString& path) {
 bool showImageDlg(QWidget* editorView, QString& path) {
     ORVI_LOG(1, kLogPrefix, "showImageDlg()");
     const QPointer<QWidget> view(editorView);
-    QFileDialog dialog(nullptr, QString(), QString(), QString::fromLatin1(kImageFilter));
+    const QString kind = QStringLiteral("Pictures");
+    QFileDialog dialog(nullptr, QString(), FileDialogStartFolder(kind),
+                       QString::fromLatin1(kImageFilter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -70,6 +73,7 @@ bool showImageDlg(QWidget* editorView, QString& path) {
     if (dialog.exec() != QDialog::Accepted) return false;
     const QStringList chosen = dialog.selectedFiles();
     const QString file = chosen.isEmpty() ? QString() : chosen.first();
+    RememberFileDialogFolder(kind, file);
     if (!isReadablePicture(file)) {
         ORVI_LOG(0, kLogPrefix, "showImageDlg: not a picture file it can read");
         showUnsupported();

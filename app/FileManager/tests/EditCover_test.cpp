@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,7 +330,12 @@ TEST_F(EditCoverTest, BrowseTakesATypedPictureOrOpensTheChooserInATypedFolder) {
     const std::string locked = dir() / "closed";
     std::filesystem::create_directories(locked);
     ::chmod(locked.c_str(), 0);
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    // With nothing typed the chooser starts in the user's pictures folder, or at home when
+    // there is none (never in the working folder).
+    const QString picturesFolder =
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString pictures = QFileInfo(picturesFolder).isDir() ? picturesFolder : QDir::homePath();
+    ASSERT_NE(pictures, QDir::currentPath());
     // Patterns without a folder are read from the working folder: an empty one two levels
     // below a folder that holds only "a".
     std::filesystem::create_directories(dir() / "w/a/b");
