@@ -1149,7 +1149,7 @@ void CKavelDialog::showEvent(QShowEvent* event) {
     // Each dialog has laid itself out by now; its texts get the room they need.
     FitWindowTexts(this);
     QDialog::showEvent(event);
-    SetShown(true);
+    SetShown(!m_modelessBar || isModal());
 }
 
 void CKavelDialog::hideEvent(QHideEvent* event) {

@@ -59,6 +59,10 @@ public:
     int GetTemplateId() const { return m_templateId; }
     // Shows the dialog modally and returns its result.
     int DoModal() { return exec(); }
+    // A bar that stays open beside the work (a find bar) is not counted as a shown dialog while
+    // it is modeless: the commands that refuse to run over a dialog run over it. Shown modally,
+    // it counts as any dialog.
+    void SetModelessBar(bool bar) { m_modelessBar = bar; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -69,6 +73,7 @@ private:
 
     int m_templateId;
     bool m_counted = false;
+    bool m_modelessBar = false;
 };
 
 // Helpers the three boxes share: the separator line, the icon and the box font.

@@ -128,6 +128,9 @@ CNoteReplaceText::CNoteReplaceText(QWidget* frame)
       m_mailbox(std::make_shared<NoteReplaceTextMailbox>()) {
     setObjectName(QStringLiteral("NoteReplaceText"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The bar stays open while the user works: File > Open and the other commands that wait
+    // for dialogs to close run while it shows.
+    SetModelessBar(true);
     m_normalFont = KavelDialogFont(500);
     m_italicFont = m_normalFont;
     m_italicFont.setItalic(true);

@@ -246,6 +246,33 @@ TEST_F(KavelDialogTest, TheShownFlagStaysUntilTheLastDialogCloses) {
     EXPECT_EQ(DialogShownFlag(), 0);
 }
 
+// A modeless bar (a find bar) is not counted while it shows; shown modally, it is, as every
+// dialog shown modally is.
+TEST_F(KavelDialogTest, AModelessBarIsNotCountedAsAShownDialog) {
+    ASSERT_EQ(DialogShownFlag(), 0);
+    CKavelDialog bar(3);
+    bar.SetModelessBar(true);
+    bar.show();
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(DialogShownFlag(), 0);
+    CKavelDialog other(4);
+    other.show();
+    EXPECT_EQ(DialogShownFlag(), 1);
+    other.hide();
+    EXPECT_EQ(DialogShownFlag(), 0);
+    bar.hide();
+    EXPECT_EQ(DialogShownFlag(), 0);
+    int seen = -1;
+    EXPECT_EQ(RunModalWith(bar,
+                           [&bar, &seen] {
+                               seen = DialogShownFlag();
+                               bar.done(IDCANCEL);
+                           }),
+              IDCANCEL);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(DialogShownFlag(), 0);
+}
+
 TEST_F(KavelDialogTest, TheIconsArePicturesWithTheirRedMadeTransparent) {
     const QImage info = KavelIconPicture(1468);
     ASSERT_EQ(info.size(), QSize(30, 30));
