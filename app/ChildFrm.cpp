@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "Application.h"
@@ -998,9 +1001,36 @@ intptr_t CChildFrame::OnKavelMessage(CKavelMessageEvent& message) {
                 m_findReplaceBar = m_views.CreateFindReplaceBar(*this);
                 if (m_findReplaceBar.isNull()) return 0;
                 m_findReplaceBar->setParent(this, Qt::Tool);
-                const QRect frame = geometry();
-                m_findReplaceBar->move(frame.right() - 25 - m_findReplaceBar->width(),
-                                       frame.bottom() - 55 - m_findReplaceBar->height());
+                // Near the frame's lower right corner, in screen coordinates (the bar is a
+                // window of its own), and wholly on the screen the frame is on.
+                const QRect frame(mapToGlobal(QPoint(0, 0)), size());
+                QPoint at(frame.right() - 25 - m_findReplaceBar->width(),
+                          frame.bottom() - 55 - m_findReplaceBar->height());
+                // Never over the page's buttons (the page turns), which the user needs while
+                // finding: above them when the frame is too narrow to keep it beside them.
+                if (const auto* navigation = findChild<CNoteNavigationBar*>();
+                    navigation != nullptr && navigation->isVisible()) {
+                    const QRect buttons(navigation->mapToGlobal(QPoint(0, 0)), navigation->size());
+                    // Before it is first shown the window manager's frame is not counted yet.
+                    int frameHeight = m_findReplaceBar->frameGeometry().height();
+                    if (frameHeight <= m_findReplaceBar->height())
+                        frameHeight = m_findReplaceBar->height() +
+                                      style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+                    const QRect placed(at, QSize(m_findReplaceBar->width(), frameHeight));
+                    if (placed.intersects(buttons)) at.setY(buttons.top() - 8 - frameHeight);
+                }
+                if (const QScreen* screen = this->screen()) {
+                    const QRect room = screen->availableGeometry();
+                    at.setX(std::clamp(
+                        at.x(), room.left(),
+                        std::max(room.left(),
+                                 room.right() + 1 - m_findReplaceBar->frameGeometry().width())));
+                    at.setY(std::clamp(
+                        at.y(), room.top(),
+                        std::max(room.top(),
+                                 room.bottom() + 1 - m_findReplaceBar->frameGeometry().height())));
+                }
+                m_findReplaceBar->move(at);
             }
             SendKavelMessage(m_findReplaceBar.data(), UM_FIND_REPLACE, w, l);
             m_findReplaceBar->show();
