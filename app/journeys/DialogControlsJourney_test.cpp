@@ -40,7 +40,7 @@ struct Row {
     std::vector<Wanted> controls;
     // The Options dialog's pages: each tab, then the controls its page shows.
     std::vector<std::pair<std::string, std::vector<Wanted>>> pages;
-    std::string close;
+    std::string close;  // empty: Escape closes it
     // Buttons answered first, each on the window then modal (a question leading to the dialog).
     std::vector<std::string> through;
 };
@@ -175,6 +175,14 @@ TEST(DialogControlsJourney, EveryDialogOfTheMenusShowsEachOfItsControls) {
          {},
          "Cancel",
          {}},
+        {"Print preview",
+         true,
+         {"File", "Print preview"},
+         "Print preview",
+         {C("QAbstractButton", 5), C("QLineEdit"), L("/ 1"), C("CNotePrintPreviewGridview")},
+         {},
+         "",
+         {}},
     };
     Journey journey;
     journey.passFirstStart();
@@ -209,7 +217,12 @@ TEST(DialogControlsJourney, EveryDialogOfTheMenusShowsEachOfItsControls) {
                 "the page " + tab);
             ExpectControls(journey, dialog, controls, std::string(row.name) + " > " + tab);
         }
-        journey.answer(row.close);
+        if (row.close.empty()) {
+            // A dialog without a closing button: its close key.
+            journey.key("Escape");
+        } else {
+            journey.answer(row.close);
+        }
         journey.waitNone([&](const Control& c) { return c.id == dialog.id; },
                          std::string(row.name) + " to close");
     }
