@@ -1,6 +1,7 @@
 // Names in the library and in an export's folder as a user meets them: a folder named with
-// place markers and percent signs shows its name and its count as they are, and a link under an
-// exported note's name is asked about and replaced, never written through.
+// place markers and percent signs shows its name and its count as they are, a link under an
+// exported or imported note's name is asked about and replaced, never written through, and a
+// note whose name is no UTF-8 text is told as such, never as damaged or missing.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,87 @@ TEST(LibraryNamesJourney, ExportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
     EXPECT_EQ(kavel_test::ReadBytes(drive + "/Trip.kvx"), kavel_test::ReadBytes(BlankNote()));
     EXPECT_FALSE(fs::exists(home + "/outside/elsewhere.kvx"));
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+// File > Import with a dangling link in the library under the imported note's name: the
+// program asks whether to replace it, and Yes puts the note there in the link's place, listed in
+// the library; nothing is written where the link points.
+TEST(LibraryNamesJourney, ImportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    const std::string home = journey.profile().home();
+    const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
+    fs::create_directories(home + "/outside");
+    fs::create_symlink(home + "/outside/elsewhere.kvx", library + "/Trip.kvx");
+    fs::copy_file(BlankNote(), home + "/Trip.kvx");
+    journey.startReturning();
+    journey.menu({"File", "Import", "Kavel files"});
+    journey.waitWindow("Import");
+    journey.type(home + "/Trip.kvx");
+    journey.key("Return");
+    journey.waitWindowGone("Import");
+    const std::string asked = journey.answer("Yes");
+    EXPECT_NE(asked.find("Trip.kvx"), std::string::npos) << asked;
+    journey.waitFor(
+        [&](const Tree&) {
+            return !fs::is_symlink(library + "/Trip.kvx") &&
+                   fs::is_regular_file(library + "/Trip.kvx");
+        },
+        "the imported note in the link's place");
+    journey.waitControl(
+        [](const Control& c) {
+            const Item* note = c.className == "CFolderTreeCtrl" ? c.item("Trip") : nullptr;
+            return note && !note->rect.empty();
+        },
+        "the note \"Trip\" in the folder tree");
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    EXPECT_EQ(kavel_test::ReadBytes(library + "/Trip.kvx"), kavel_test::ReadBytes(BlankNote()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(home + "/outside/elsewhere.kvx")));
+    EXPECT_EQ(journey.query("SELECT count(*) FROM Files WHERE path = '" + library + "/Trip.kvx'"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+}
+
+// Waits for a notice box over the program (the start's busy veil may come first).
+void WaitNotice(Journey& journey) {
+    journey.waitControl(
+        [](const Control& c) { return c.isWindow() && c.modal && c.is("COneButtonDialog"); },
+        "a notice box", Journey::kStartTimeoutMs);
+}
+
+// A note whose file name is Latin-1 (copied from an old drive), in the library and named on the
+// command line: the box says its name cannot be handled, never that it is damaged or missing.
+TEST(LibraryNamesJourney, ANoteNamedInLatin1IsToldAsANameThatCannotBeHandled) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    const std::string home = journey.profile().home();
+    const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
+    fs::copy_file(BlankNote(), library + "/caf\xE9.kvx");
+    fs::copy_file(BlankNote(), library + "/Plain.kvx");
+
+    ASSERT_TRUE(journey.start());
+    WaitNotice(journey);
+    std::string said = journey.answer("OK");
+    EXPECT_NE(said.find("cannot be handled"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Failed to create the configuration data"), std::string::npos) << said;
+    journey.waitLibrary();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    EXPECT_EQ(journey.query("SELECT name FROM Files WHERE IsFolder = 0 AND deleted = 0"),
+              (std::vector<std::vector<std::string>>{{"Plain.kvx"}}));
+
+    // Named on the command line.
+    fs::remove(library + "/caf\xE9.kvx");
+    const std::string named = home + "/Caf\xE9 notes.kvx";
+    fs::copy_file(BlankNote(), named);
+    ASSERT_TRUE(journey.start({named}));
+    WaitNotice(journey);
+    said = journey.answer("OK");
+    EXPECT_NE(said.find("cannot be handled"), std::string::npos) << said;
+    EXPECT_EQ(said.find("does not exist"), std::string::npos) << said;
+    journey.waitLibrary();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    EXPECT_TRUE(fs::exists(named));
 }
 
 }  // namespace

@@ -252,6 +252,8 @@ void CDBSyncManager::ShowResult() {
             ORVI_LOG(0, kLogPrefix, "RunRefresh() the library folder cannot be read");
             COneButtonDialog box(owner);
             box.SetTitle(KavelString(2062));
+            // A notice: its one button acknowledges it.
+            box.m_strButtonText = KavelString(59441);
             box.SetMessage(QCoreApplication::translate(
                                "Kavel",
                                "The library folder cannot be read:\n%1\nThe library is left "
@@ -276,6 +278,7 @@ void CDBSyncManager::ShowResult() {
                  static_cast<int>(m_badNames.size()));
         COneButtonDialog box(owner);
         box.SetTitle(KavelString(2062));
+        box.m_strButtonText = KavelString(59441);
         box.SetMessage(QCoreApplication::translate(
                            "Kavel",
                            "The names of these notes cannot be handled (they are not UTF-8 "

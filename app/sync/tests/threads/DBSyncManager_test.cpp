@@ -419,10 +419,11 @@ TEST_F(DBSyncManagerTest, BadFoldersEndWithoutHangOrLoss) {
     kavel_test::WriteFile(data() + "/bad\nname.kvx", "damaged");
     kavel_test::WriteFile(data() + "/odd\xff\nname.kvx", "damaged");
     CDBSyncManager manager;
-    QString text, names;
+    QString text, names, button;
     ModalWatch watch([&](QWidget* w) {
         if (auto* box = qobject_cast<COneButtonDialog*>(w)) {
             names = box->GetMessageLabel()->text();
+            button = box->GetButton()->text();
             box->GetButton()->click();
             return;
         }
@@ -437,6 +438,8 @@ TEST_F(DBSyncManagerTest, BadFoldersEndWithoutHangOrLoss) {
     EXPECT_TRUE(text.startsWith("bad")) << text.toStdString();
     EXPECT_EQ(manager.GetBadNames(), QStringList{QStringLiteral("odd\uFFFD\nname.kvx")});
     EXPECT_TRUE(names.endsWith(QStringLiteral("\nodd\uFFFD\uFFFDname.kvx"))) << names.toStdString();
+    // A notice, acknowledged: not a question to cancel.
+    EXPECT_EQ(button, QStringLiteral("OK"));
     FileRecord row;
     EXPECT_TRUE(Live(data() + "/keep.kvx", row));
     EXPECT_TRUE(Live(data() + "/x.kvx", row));
