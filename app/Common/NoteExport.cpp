@@ -10,12 +10,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "AppPaths/AppPaths.h"
@@ -160,6 +163,47 @@ PagesOutcome ExportRenderedPages(const QString& note, const QString& folder,
     return outcome;
 }
 
+namespace {
+
+// The size most of the pictures have (the larger of two as common): the size of the export.
+QSize CommonSize(const QStringList& pictures) {
+    std::map<std::pair<int, int>, int> counts;
+    for (const QString& path : pictures) {
+        if (path.isEmpty()) continue;
+        const QSize size = QImageReader(path).size();
+        if (size.isValid() && !size.isEmpty()) ++counts[{size.width(), size.height()}];
+    }
+    QSize best;
+    int most = 0;
+    for (const auto& [size, count] : counts) {
+        const QSize candidate(size.first, size.second);
+        const qint64 area = qint64(candidate.width()) * candidate.height();
+        const qint64 bestArea = qint64(best.width()) * best.height();
+        if (count > most || (count == most && area > bestArea)) {
+            best = candidate;
+            most = count;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+QSize ExportSizeOf(const QSize& own, const QSize& common) {
+    if (!common.isValid() || common.isEmpty() || own.isEmpty() || own == common) return own;
+    // A page turned the other way takes the size turned too.
+    const bool commonTall = common.height() >= common.width();
+    const bool ownTall = own.height() >= own.width();
+    const QSize target = commonTall == ownTall ? common : common.transposed();
+    const double ownShape = double(own.width()) / own.height();
+    const double targetShape = double(target.width()) / target.height();
+    if (std::abs(ownShape - targetShape) <= 0.02 * targetShape) return target;
+    // A page of another shape keeps it, drawn at the scale of the others.
+    const double scale = double(target.width()) / own.width();
+    return QSize(std::max(1, static_cast<int>(std::lround(own.width() * scale))),
+                 std::max(1, static_cast<int>(std::lround(own.height() * scale))));
+}
+
 PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, int pageCount,
                                   const ConfirmReplace& confirm) {
     PagesOutcome outcome;
@@ -185,6 +229,9 @@ PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, in
         targets.push_back(target);
     }
     const QStringList thumbnails = NoteRows::makePageThumbnails(note, pages, false);
+    // The pictures kept of the pages come from more than one drawing (the page shown in an
+    // editor is drawn at the editor's scale): each is written at the size of the others.
+    const QSize common = CommonSize(thumbnails);
     for (size_t i = 0; i < pages.size(); ++i) {
         const int h = pages[i];
         const QString& target = targets[static_cast<qsizetype>(i)];
@@ -193,6 +240,9 @@ PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, in
         if (!thumbnail.isEmpty()) source.load(thumbnail);
         bool saved = false;
         if (!source.isNull()) {
+            const QSize size = ExportSizeOf(source.size(), common);
+            if (size != source.size())
+                source = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             QImage opaque(source.size(), QImage::Format_RGB32);
             opaque.fill(Qt::black);
             {

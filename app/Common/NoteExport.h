@@ -6,6 +6,7 @@
 // that would leave the folder (a separator, "." or "..") or exceed the system's name or path
 // limits is refused.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,9 +33,14 @@ struct PagesOutcome {
 PagesOutcome ExportRenderedPages(const QString& note, const QString& folder,
                                  const QString& password, const ConfirmReplace& confirm);
 
+// The size a page's picture of an export is written at, when most of its pictures have the
+// common size: the common size (turned for a page turned the other way); a page of another
+// shape keeps its shape at the common scale. Without a common size, its own.
+QSize ExportSizeOf(const QSize& own, const QSize& common);
+
 // The note's page thumbnails from the library (pageCount of them, 1 to 500), drawn over opaque
-// black and written as "<file name without extension>_<n>.jpg", n from 1. A count out of range
-// opens nothing.
+// black and written as "<file name without extension>_<n>.jpg", n from 1, every one at the
+// size most of them have (ExportSizeOf). A count out of range opens nothing.
 PagesOutcome ExportThumbnailPages(const QString& note, const QString& folder, int pageCount,
                                   const ConfirmReplace& confirm);
 

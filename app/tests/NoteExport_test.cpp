@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "FileDbOperationQt.h"
 #include "NoteRows/NoteRows.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
 #include "PageThumbnailer/PageThumbnailer.h"
@@ -130,6 +131,54 @@ TEST_F(NoteExportTest, ThumbnailsOfTheLibraryRowGivePicturesNamedWithoutTheExten
     const QString expected = QStringLiteral("JPEG %1 %2").arg(first.width()).arg(first.height());
     EXPECT_GT(first.width(), 0);
     for (const QString& name : Written()) EXPECT_EQ(Identify(out + "/" + name), expected);
+}
+
+// A page whose kept picture was drawn at another scale (the page shown in an editor) is
+// written at the size of the others: every picture of the export has one size.
+TEST_F(NoteExportTest, APagePictureDrawnAtAnotherScaleIsWrittenAtTheSizeOfTheOthers) {
+    const QString note = WriteNote(QStringLiteral("Trip.kvx"), 3);
+    ASSERT_EQ(NoteRows::buildPageRows(note.toStdString(), nullptr, nullptr, nullptr), 1);
+    NoteThumbnailer thumbnailer;
+    setPageThumbnailer(&thumbnailer);
+    const QStringList kept = NoteRows::makePageThumbnails(note, {0, 1, 2}, false);
+    ASSERT_EQ(kept.size(), 3);
+    const QImage full(kept[0]);
+    ASSERT_FALSE(full.isNull());
+    // The second page's picture drawn smaller, as the editor draws it.
+    const QImage smaller(kept[1]);
+    ASSERT_EQ(smaller.size(), full.size());
+    ASSERT_TRUE(smaller.scaled(full.size() * 0.77, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .save(kept[1], "PNG"));
+    ASSERT_NE(QImage(kept[1]).size(), full.size());
+    const NoteExport::PagesOutcome outcome = NoteExport::ExportThumbnailPages(note, out, 3, {});
+    EXPECT_EQ(outcome.written, 3);
+    ASSERT_EQ(Written(), (QStringList{"Trip_1.jpg", "Trip_2.jpg", "Trip_3.jpg"}));
+    const QString expected = QStringLiteral("JPEG %1 %2").arg(full.width()).arg(full.height());
+    for (const QString& name : Written())
+        EXPECT_EQ(Identify(out + "/" + name), expected) << name.toStdString();
+}
+
+// The size each picture is written at, against the size most have.
+TEST(NoteExportSizeTest, APictureTakesTheCommonSizeOrKeepsItsShapeAtTheCommonScale) {
+    const QSize common(377, 534);
+    const struct {
+        QSize own;
+        QSize expected;
+    } cases[] = {
+        {{377, 534}, {377, 534}},   // the common size itself
+        {{289, 409}, {377, 534}},   // drawn smaller
+        {{754, 1068}, {377, 534}},  // drawn larger
+        {{534, 377}, {534, 377}},   // a page turned the other way
+        {{409, 289}, {534, 377}},
+        {{300, 300}, {377, 377}},  // a square page keeps its shape at the common scale
+        {{0, 0}, {0, 0}},          // no picture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.own.width() << "x" << c.own.height());
+        EXPECT_EQ(NoteExport::ExportSizeOf(c.own, common), c.expected);
+    }
+    // Without a common size every picture keeps its own.
+    EXPECT_EQ(NoteExport::ExportSizeOf(QSize(289, 409), QSize()), QSize(289, 409));
 }
 
 TEST_F(NoteExportTest, ARowPageCountOutOfRangeExportsNoThumbnails) {
