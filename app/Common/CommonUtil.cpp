@@ -408,7 +408,9 @@ bool MakeNoteCoverImage(const QString& outputPath, const QString& notePath, bool
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (!cover.save(&file, "PNG", 100)) {
+    // The format's PNG at zlib's usual level: the picture is drawn, so it compresses well (a
+    // quality of 100 would store it uncompressed, 1.4 MB in every note).
+    if (!cover.save(&file, "PNG")) {
         file.cancelWriting();
         return false;
     }
