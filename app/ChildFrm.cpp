@@ -841,7 +841,15 @@ void CChildFrame::OnMDIActivate(bool activate, CChildFrame* activated, CChildFra
 
 int CChildFrame::AskSaveChanges() {
     CYesNoCancelDialog box(this);
-    box.m_strMessage = QCoreApplication::translate("Kavel", "Do you want to save changes?");
+    // With several notes changed, the question says which one it is about.
+    QString name =
+        m_document != nullptr ? QFileInfo(m_document->GetPathName()).completeBaseName() : QString();
+    if (name.isEmpty() && m_document != nullptr) name = m_document->GetTitle();
+    box.m_strMessage =
+        name.isEmpty()
+            ? QCoreApplication::translate("Kavel", "Do you want to save changes?")
+            : QCoreApplication::translate("Kavel", "Do you want to save changes to \"%1\"?")
+                  .arg(name);
     box.Prepare();
     return box.exec();
 }

@@ -135,11 +135,23 @@ TEST(CloseJourney, NoAtTheSaveQuestionDropsANewNoteWithAStroke) {
                     return false;
                 },
                 what + ": the tab shows the change");
+            // The note the question is about, as its tab names it ("Note_301226.kvx*").
+            const Tree shown = journey.look();
+            const Control* tabs =
+                shown.first([](const Control& c) { return c.className == "QTabBar"; });
+            ASSERT_NE(tabs, nullptr);
+            std::string tab;
+            for (const auto& item : tabs->items)
+                if (item.current) tab = item.text;
+            const std::string note = tab.substr(0, tab.find(".kvx"));
+            ASSERT_FALSE(note.empty()) << tab;
             const Control close = CurrentTabCloseButton(journey);
             journey.click(close);
             const Control question = journey.waitModal();
             const std::string texts = journey.answer("No");
-            EXPECT_NE(texts.find("Do you want to save changes?"), std::string::npos) << texts;
+            EXPECT_NE(texts.find("Do you want to save changes to \"" + note + "\"?"),
+                      std::string::npos)
+                << texts;
             journey.waitFor([left](const Tree& t) { return NoteTabs(t) == left - 1; },
                             what + ": a tab fewer");
         }
