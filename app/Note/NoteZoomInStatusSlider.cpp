@@ -21,8 +21,7 @@ constexpr int kLeftButtonFlag = 0x1;
 // The track is usable when the range is not empty and the track is wider than the thumb.
 bool HasSpan(int left, int right, int thumbWidth, int minimum, int maximum) {
     const int64_t width = int64_t(right) - left;
-    const int64_t half = thumbWidth / 2;
-    return maximum > minimum && width > thumbWidth && width - 2 * half > 0;
+    return maximum > minimum && width > thumbWidth;
 }
 
 }  // namespace
@@ -74,21 +73,19 @@ void CNoteZoomInStatusSlider::SetPosition(int position) {
 int CNoteZoomInStatusSlider::ThumbLeftOf(int left, int right, int thumbWidth, int minimum,
                                          int maximum, int position) {
     if (!HasSpan(left, right, thumbWidth, minimum, maximum)) return left;
-    const int half = thumbWidth / 2;
-    const double span = double(right) - left - 2.0 * half;
+    // The thumb travels from the track's start to where its right edge meets the track's end,
+    // and never further: beyond the end it would cover the button after the track.
+    const double span = double(right) - left - thumbWidth;
     const double range = double(maximum) - double(minimum);
     const double offset = std::trunc(span / range * (double(position) - double(minimum)));
-    // A position outside the range may put the thumb off the track, but never further than one
-    // track width beyond it.
-    const double limit = double(right) - left + thumbWidth;
-    return static_cast<int>(left + std::clamp(offset, -limit, limit));
+    return static_cast<int>(left + std::clamp(offset, 0.0, span));
 }
 
 int CNoteZoomInStatusSlider::PositionOf(int left, int right, int thumbWidth, int minimum,
                                         int maximum, int thumbCentre) {
     if (!HasSpan(left, right, thumbWidth, minimum, maximum)) return minimum;
     const int half = thumbWidth / 2;
-    const double span = double(right) - left - 2.0 * half;
+    const double span = double(right) - left - thumbWidth;
     const double range = double(maximum) - double(minimum);
     const double fraction = (double(thumbCentre) - left - half) / span;
     const double offset = std::trunc(fraction * range);
@@ -109,7 +106,7 @@ void CNoteZoomInStatusSlider::MoveThumbTo(int64_t x) {
     const QRect client = rect();
     const int half = m_nThumbWidth / 2;
     const int64_t low = int64_t(client.left()) + half;
-    const int64_t high = int64_t(client.left()) + client.width() - half;
+    const int64_t high = int64_t(client.left()) + client.width() - (m_nThumbWidth - half);
     // A track narrower than the thumb keeps the thumb at its start.
     const int64_t clamped = high < low ? low : std::clamp(x, low, high);
     QRect thumb = m_thumb->geometry();

@@ -50,9 +50,10 @@ public:
     // How often the cached track was built (once for the slider's life).
     int GetTrackBuildCount() const { return m_trackBuilds; }
 
-    // The left edge of the thumb for a position on a track [left, right) with the thumb width;
-    // the track's start when the range is empty or inverted or the track is no wider than the
-    // thumb.
+    // The left edge of the thumb for a position on a track [left, right) with the thumb width,
+    // the thumb always within the track (a position outside the range stands at the track's
+    // nearer end); the track's start when the range is empty or inverted or the track is no
+    // wider than the thumb.
     static int ThumbLeftOf(int left, int right, int thumbWidth, int minimum, int maximum,
                            int position);
     // The position the thumb's centre stands for, under the same rules.

@@ -113,12 +113,13 @@ TEST_F(ZoomBarTest, ZoomsThatAreNoPercentageShowZeroAndButtonsChangeNothing) {
     }
 }
 
-TEST_F(ZoomBarTest, WithoutANoteTheThumbSitsLeftOfTheTrack) {
+TEST_F(ZoomBarTest, WithoutANoteTheThumbSitsAtTheTracksStart) {
     bar_->open = false;
     SendKavelMessage(bar_, CNoteZoomInStatusBar::kShowZoomMessage, 0, 0);
     EXPECT_EQ(Label(), QStringLiteral("0%"));
     EXPECT_EQ(Position(), -20);
-    EXPECT_EQ(bar_->GetSlider()->GetThumb()->geometry().left(), -4);
+    // A position before the range stands at the track's start, never off it.
+    EXPECT_EQ(bar_->GetSlider()->GetThumb()->geometry().left(), 0);
     // A drag of the thumb finds no canvas to zoom: the buttons still change nothing.
     CSelectButton* thumb = bar_->GetSlider()->GetThumb();
     QTest::mousePress(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
@@ -183,10 +184,10 @@ TEST_F(ZoomBarTest, TheSliderZoomsOnlyWhenItsThumbIsDragged) {
                      Qt::NoModifier);
     QApplication::sendEvent(thumb, &move);
     EXPECT_EQ(thumb->geometry().left(), 44);
-    EXPECT_EQ(slider->GetPosition(), 177);
-    EXPECT_EQ(Label(), QStringLiteral("98%"));
+    EXPECT_EQ(slider->GetPosition(), 180);
+    EXPECT_EQ(Label(), QStringLiteral("100%"));
     ASSERT_EQ(bar_->zooms.size(), 1u);
-    EXPECT_FLOAT_EQ(bar_->zooms[0], 0.98f);
+    EXPECT_FLOAT_EQ(bar_->zooms[0], 1.0f);
     QTest::mouseRelease(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
 }
 

@@ -65,11 +65,13 @@ TEST_F(SliderTest, PositionsPlaceTheThumb) {
     const struct {
         int position;
         int x;
-    } cases[] = {{0, 0}, {180, 44}, {360, 89}, {-20, -4}, {361, 89}};
+    } cases[] = {{0, 0}, {180, 44}, {360, 88}, {-20, 0}, {361, 88}};
     for (const auto& c : cases) {
         slider_->m_nPos = c.position;
         slider_->Refresh();
         EXPECT_EQ(Thumb()->geometry(), QRect(c.x, 2, 11, 16)) << c.position;
+        // Within the track, clear of what lies after it.
+        EXPECT_LE(Thumb()->geometry().right(), slider_->width() - 1) << c.position;
     }
 }
 
@@ -77,7 +79,7 @@ TEST_F(SliderTest, ThumbCentresReadPositions) {
     const struct {
         int centre;
         int position;
-    } cases[] = {{5, 0}, {49, 177}, {94, 360}};
+    } cases[] = {{5, 0}, {49, 180}, {93, 360}, {94, 360}};
     for (const auto& c : cases)
         EXPECT_EQ(CNoteZoomInStatusSlider::PositionOf(0, 99, 11, 0, 360, c.centre), c.position)
             << c.centre;
@@ -92,13 +94,13 @@ TEST(SliderGeometry, DegenerateTracksAndRanges) {
         {0, 0, 360, 180, 0},
         {5, 0, 360, 180, 0},
         {11, 0, 360, 360, 0},
-        {12, 0, 360, 360, 2},
+        {12, 0, 360, 360, 1},
         {99, 0, 0, 0, 0},
         {99, 10, -10, 0, 0},
         {99, INT_MIN, INT_MAX, 0, 44},
-        {99, INT_MIN, INT_MAX, INT_MAX, 89},
-        {99, 0, 360, INT_MAX, 110},
-        {99, 0, 360, INT_MIN, -110},
+        {99, INT_MIN, INT_MAX, INT_MAX, 88},
+        {99, 0, 360, INT_MAX, 88},
+        {99, 0, 360, INT_MIN, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(
@@ -112,9 +114,9 @@ TEST(SliderGeometry, DegenerateTracksAndRanges) {
             EXPECT_EQ(
                 CNoteZoomInStatusSlider::PositionOf(0, c.width, 11, c.minimum, c.maximum, centre),
                 c.minimum);
-    // A track one pixel wider than the thumb has a span of two pixels.
+    // A track one pixel wider than the thumb has a span of one pixel.
     EXPECT_EQ(CNoteZoomInStatusSlider::PositionOf(0, 12, 11, 0, 360, 5), 0);
-    EXPECT_EQ(CNoteZoomInStatusSlider::PositionOf(0, 12, 11, 0, 360, 6), 180);
+    EXPECT_EQ(CNoteZoomInStatusSlider::PositionOf(0, 12, 11, 0, 360, 6), 360);
     EXPECT_EQ(CNoteZoomInStatusSlider::PositionOf(0, 12, 11, 0, 360, 7), 360);
     EXPECT_EQ(CNoteZoomInStatusSlider::PositionOf(0, 99, 11, INT_MIN, INT_MAX, 5), INT_MIN);
     EXPECT_EQ(CNoteZoomInStatusSlider::PositionOf(0, 99, 11, INT_MIN, INT_MAX, 94), INT_MAX);
@@ -127,10 +129,10 @@ TEST_F(SliderTest, APressOnTheTrackMovesTheThumbAndReportsThePosition) {
     EXPECT_EQ(Thumb()->geometry().left(), 44);
     ASSERT_EQ(owner_.seen.size(), 1u);
     EXPECT_EQ(owner_.seen[0].message, CNoteZoomInStatusSlider::kPositionMessage);
-    EXPECT_EQ(owner_.seen[0].wParam, 177);
-    // Far outside the track the thumb stops at its end.
+    EXPECT_EQ(owner_.seen[0].wParam, 180);
+    // Far outside the track the thumb stops at its end, within it.
     Drag(slider_, 5000);
-    EXPECT_EQ(Thumb()->geometry().left(), 89);
+    EXPECT_EQ(Thumb()->geometry().left(), 88);
     QTest::mouseRelease(slider_, Qt::LeftButton, Qt::NoModifier, QPoint(5000, 10));
     ASSERT_EQ(owner_.seen.size(), 3u);
     EXPECT_EQ(owner_.seen[1].wParam, 360);
