@@ -88,7 +88,9 @@ int CNoteZoomInStatusSlider::PositionOf(int left, int right, int thumbWidth, int
     const double span = double(right) - left - thumbWidth;
     const double range = double(maximum) - double(minimum);
     const double fraction = (double(thumbCentre) - left - half) / span;
-    const double offset = std::trunc(fraction * range);
+    // The position nearest the thumb's place (a track shorter than the range has no place for
+    // some positions; the nearest is the one a user means).
+    const double offset = std::round(fraction * range);
     const double position = std::clamp(double(minimum) + offset, double(minimum), double(maximum));
     return static_cast<int>(position);
 }
