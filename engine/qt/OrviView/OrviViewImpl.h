@@ -199,6 +199,10 @@ public:
     void CancelStroke();
     Bitmap* DrawObjectList(List* objects);
     void SendBackgroundNotice();
+    // The open control's gesture as the page shows it: each move of a working rectangle is drawn
+    // at once, and while the objects are dragged by their body a picture of them goes with it.
+    void FollowControlGesture(OrviControlBase* control, int action);
+    void DrawDragPicture(QPainter* painter);
 
     // ---- Setting records
     void SetTextSettingInfo(const OrviSettingTextInfo& info);
@@ -552,6 +556,12 @@ private:
     int mSavedToolTypeAction = -1;
     bool mIsControlTouch = false;
     bool mIsControlConsumed = false;
+    // The dragged objects' picture (their drawn box, page units, at mDragPictureRect) and the
+    // control's working box when the gesture began (view pixels).
+    QImage mDragPicture;
+    RectF mDragPictureRect;
+    RectF mDragStart;
+    bool mDragPictureTried = false;
     bool mIsCircleShown = false;
     float mLastRawX = 0;
     float mLastRawY = 0;

@@ -1,3 +1,5 @@
+#include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,6 +10,7 @@
 #include "orvi/Error.h"
 #include "orvi/List.h"
 #include "orvi/ObjectBase.h"
+#include "orvi/ObjectList.h"
 #include "orvi/OrviControlBase.h"
 #include "orvi/PageDoc.h"
 
@@ -289,6 +292,86 @@ Bitmap* OrviViewImpl::DrawObjectList(List* objects) {
         return nullptr;
     }
     return bitmap.release();
+}
+
+}  // namespace Orvi
+
+namespace Orvi {
+
+void OrviViewImpl::FollowControlGesture(OrviControlBase* control, int action) {
+    if (!control) return;
+    const auto forget = [this] {
+        const bool had = !mDragPicture.isNull();
+        mDragPicture = QImage();
+        mDragPictureTried = false;
+        if (had) mBufferStale = true;
+    };
+    if (action == ViewInput::kActionDown) {
+        forget();
+        mDragStart = control->GetRect();
+        return;
+    }
+    if (action != ViewInput::kActionMove) {
+        forget();
+        return;
+    }
+    // The frame is drawn over the composed page: a frame that moved needs the page composed
+    // again, or it would show where it was until the gesture ends.
+    mBufferStale = true;
+    const RectF now = control->GetRect();
+    const auto width = [](const RectF& r) { return double(r.right) - r.left; };
+    const auto height = [](const RectF& r) { return double(r.bottom) - r.top; };
+    // Moved by the body: the same size at another place (a resize or a turn shows its outline).
+    const bool sameSize = std::fabs(width(now) - width(mDragStart)) < 0.5 &&
+                          std::fabs(height(now) - height(mDragStart)) < 0.5;
+    const bool moved = now.left != mDragStart.left || now.top != mDragStart.top;
+    if (!sameSize) {
+        mDragPicture = QImage();
+        return;
+    }
+    if (!moved || mDragPictureTried) return;
+    mDragPictureTried = true;
+    ObjectList* controlled = control->GetObjectList();
+    List objects;
+    if (!controlled || controlled->GetCount() <= 0 || !objects.Construct()) return;
+    RectF bounds;
+    bool any = false;
+    for (int i = 0; i < controlled->GetCount(); ++i) {
+        auto* object = static_cast<ObjectBase*>(controlled->Get(i));
+        if (!object || !object->IsVisible() || !objects.Add(object)) continue;
+        const RectF r = object->GetDrawnRect();
+        if (!std::isfinite(r.left) || !std::isfinite(r.top) || !std::isfinite(r.right) ||
+            !std::isfinite(r.bottom))
+            continue;
+        bounds = any ? RectF{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                             std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)}
+                     : r;
+        any = true;
+    }
+    if (!any) return;
+    std::unique_ptr<Bitmap, void (*)(const Bitmap*)> picture(DrawObjectList(&objects),
+                                                             BitmapFactory::DestroyBitmap);
+    if (!picture) return;
+    mDragPicture = WrapBitmap(picture.get()).copy();
+    mDragPictureRect = {bounds.left, bounds.top, bounds.left + float(mDragPicture.width()),
+                        bounds.top + float(mDragPicture.height())};
+}
+
+void OrviViewImpl::DrawDragPicture(QPainter* painter) {
+    if (!painter || mDragPicture.isNull() || !HasOpenControl()) return;
+    const RectF now = mControl->GetRect();
+    const double dx = double(now.left) - mDragStart.left;
+    const double dy = double(now.top) - mDragStart.top;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    // Page units to view pixels: (page - pan) x ratio + the frame's origin.
+    const double ratio = mLayout.ratio;
+    const QRectF target((mDragPictureRect.left - mLayout.panX) * ratio + mLayout.frameStartX + dx,
+                        (mDragPictureRect.top - mLayout.panY) * ratio + mLayout.frameStartY + dy,
+                        mDragPicture.width() * ratio, mDragPicture.height() * ratio);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(target, mDragPicture);
+    painter->restore();
 }
 
 }  // namespace Orvi

@@ -187,6 +187,7 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
         if (mSmartScaleDetector) mSmartScaleDetector->draw(&painter, nullptr);
         if (HasOpenControl()) {
             const Rect controlRect = WholePixels(mControl->GetRect());
+            DrawDragPicture(&painter);
             mControl->OnDraw(&painter);
             mUpdateRect = Unite(mUpdateRect, Inflate(controlRect, kControlMargin));
         }
@@ -686,6 +687,7 @@ void OrviViewImpl::Recompose() {
                 mControl = nullptr;
                 DisposeControl(closed);
             } else {
+                DrawDragPicture(&painter);
                 mControl->OnDraw(&painter);
             }
         }

@@ -490,9 +490,11 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
     if (HasOpenControl()) {
         OrviControlBase* control = mControl;
         if (action == ViewInput::kActionDown && control->IsTouchEnabled()) mIsControlTouch = true;
+        if (action == ViewInput::kActionDown) FollowControlGesture(control, action);
         ++mControlCallDepth;
         const bool taken = control->OnTouchEvent(event);
         --mControlCallDepth;
+        if (HasOpenControl() && mControl == control) FollowControlGesture(control, action);
         if (taken) {
             mIsControlConsumed = true;
             if (mIsControlTouch && HasOpenControl() && mControl == control)
@@ -515,6 +517,7 @@ bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
             ++mControlCallDepth;
             control->OnTouchEvent(event);
             --mControlCallDepth;
+            if (HasOpenControl() && mControl == control) FollowControlGesture(control, action);
             if (action == ViewInput::kActionMove) mView->update();
             event->SetAction(ViewInput::kActionMove);
         } else if (action == ViewInput::kActionUp) {
