@@ -5,7 +5,9 @@
 // worker and are not waited for; the listing reads the rows of its first screens before the
 // paint and the rest at the event loop's next turn, which the first paint does not wait for. And
 // the search results view filled with 4,000 hits of a library search and painted, against the same
-// plain list of the hits' names: within 2x.
+// plain list of the hits' names: within 2x. The results view makes the rows of its first screens
+// before the paint and the rest at the event loop's next turn, which the paint does not wait
+// for; that turn is timed apart (rest_*_ms) and is not part of the ratio.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,6 +28,8 @@
 #include "DbManager/DbManager.h"
 #include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXFileListView.h"
+#include "FileManager/KVXListCtrl.h"
+#include "FileManager/KVXListModel.h"
 #include "FileSearch/FileSearch.h"
 #include "ScratchLibrary.h"
 
@@ -207,7 +211,7 @@ void BM_SearchResults(benchmark::State& state) {
     QStringListModel model;
     plain.setModel(&model);
     Clock::duration gridTime{}, plainTime{};
-    std::vector<double> gridMs, plainMs, fillMs;
+    std::vector<double> gridMs, plainMs, fillMs, restMs;
     for (auto _ : state) {
         auto start = Clock::now();
         view.ReceiveFileInfo(&search, 1);
@@ -221,6 +225,12 @@ void BM_SearchResults(benchmark::State& state) {
         auto end = Clock::now();
         gridTime += middle - start;
         plainTime += end - middle;
+        // The rest of the results' rows, made at the event loop's turn after the paint.
+        const auto restStart = Clock::now();
+        QCoreApplication::processEvents();
+        if (view.listCtrl()->listModel()->filling()) std::abort();
+        restMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - restStart).count());
         gridMs.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
         plainMs.push_back(std::chrono::duration<double, std::milli>(end - middle).count());
     }
@@ -238,6 +248,7 @@ void BM_SearchResults(benchmark::State& state) {
     if (gridMs.empty()) return;
     const double grid = spread("results", gridMs), plainMedian = spread("plain", plainMs);
     spread("fill", fillMs);  // the part of the results' time before their paint
+    spread("rest", restMs);
     state.counters["median_ratio"] = plainMedian > 0 ? grid / plainMedian : 0;
 }
 BENCHMARK(BM_SearchResults)->Unit(benchmark::kMillisecond)->Iterations(10);

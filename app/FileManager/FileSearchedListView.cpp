@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QResizeEvent>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,47 @@ QString TextOf(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+using Hits = std::vector<std::shared_ptr<ControlCore::FileSearch::SearchResult>>;
+using Rows = std::vector<std::unique_ptr<LibraryItemData>>;
+
+// The rows of hits [from, to), in order; *ascii (when asked) tells whether every path was plain
+// ASCII.
+Rows BuildRows(const Hits& hits, size_t from, size_t to, bool* ascii) {
+    Rows rows;
+    rows.reserve(to - from);
+    // Hits of one folder mostly follow each other: its text is converted once.
+    std::string lastFolder;
+    QString lastFolderText;
+    for (size_t i = from; i < to; ++i) {
+        const ControlCore::FileSearch::SearchResult& hit = *hits[i];
+        const FileRecord& record = hit.record;
+        auto row = std::make_unique<LibraryItemData>();
+        if (lastFolderText.isNull() || record.FolderPath != lastFolder) {
+            lastFolder = record.FolderPath;
+            lastFolderText = TextOf(record.FolderPath);
+        }
+        QString name = TextOf(record.name);
+        row->fullPath = LibraryCoreQt::fromUtf8Path(record.path, record.FolderPath, lastFolderText,
+                                                    record.name, name);
+        if (ascii) *ascii = *ascii && IsPlainAscii(record.path);
+        row->folderPath = lastFolderText;
+        if (hit.kind == kFolderHit) {
+            row->name = std::move(name);
+            row->isFolder = 1;
+        } else {
+            // The name's own text cut in place: no copy of it.
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0) name.truncate(dot);
+            row->name = std::move(name);
+            row->pageCount = record.InnerNoteCount;
+            row->isLocked = record.IsLocked != 0 ? 1 : 0;
+            row->isFavorite = record.HasFavorites != 0 ? 1 : 0;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 QString WithoutTrailingSlash(QString path) {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
     return path;
@@ -58,6 +100,14 @@ CFileSearchedListView::~CFileSearchedListView() {
     ORVI_LOG(0, kResultsLog, "~CFileSearchedListView()");
 }
 
+int CFileSearchedListView::FirstRows() const {
+    // The cells of the visible screen and of the next page down, at least a few screens' worth
+    // of a small window.
+    const int columns = std::max(1, width() / CKVXListCtrl::kGridWidth);
+    const int lines = std::max(1, height() / CKVXListCtrl::kGridHeight + 1);
+    return std::max(kMinFirstRows, columns * lines * 2);
+}
+
 void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int flag) {
     ORVI_LOG(0, kResultsLog, "ReceiveFileInfo()");
     if (search == nullptr || flag == -1) return;
@@ -66,50 +116,34 @@ void CFileSearchedListView::ReceiveFileInfo(ControlCore::FileSearch* search, int
     search->getSearchFolder(scope, favoritesOnly);
     m_binSearch = !scope.empty() && WithoutTrailingSlash(LibraryCoreQt::fromUtf8(scope)) ==
                                         WithoutTrailingSlash(CKVXListCtrl::TrashFolder());
-    std::vector<std::unique_ptr<LibraryItemData>> rows;
     const auto& results = search->results();
-    rows.reserve(results.size());
-    // Hits of one folder mostly follow each other: its text is converted once.
-    std::string lastFolder;
-    QString lastFolderText;
-    // The rows' paths differ when the results' paths do and each path's text is its bytes (an
-    // ASCII path): the model then need not compare them.
-    bool distinctPaths = search->distinctPathCount() == results.size();
-    for (const auto& result : results) {
-        if (result == nullptr) continue;
-        const FileRecord& record = result->record;
-        auto row = std::make_unique<LibraryItemData>();
-        if (lastFolderText.isNull() || record.FolderPath != lastFolder) {
-            lastFolder = record.FolderPath;
-            lastFolderText = TextOf(record.FolderPath);
-        }
-        QString name = TextOf(record.name);
-        row->fullPath = LibraryCoreQt::fromUtf8Path(record.path, record.FolderPath, lastFolderText,
-                                                    record.name, name);
-        distinctPaths = distinctPaths && IsPlainAscii(record.path);
-        row->folderPath = lastFolderText;
-        if (result->kind == kFolderHit) {
-            row->name = std::move(name);
-            row->isFolder = 1;
-        } else {
-            // The name's own text cut in place: no copy of it.
-            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            if (dot >= 0) name.truncate(dot);
-            row->name = std::move(name);
-            row->pageCount = record.InnerNoteCount;
-            row->isLocked = record.IsLocked != 0 ? 1 : 0;
-            row->isFavorite = record.HasFavorites != 0 ? 1 : 0;
-        }
-        rows.push_back(std::move(row));
+    // The hits as they are now: the rows of the first screens are made at once, the others
+    // from these after the first paint (or when a command asks for them).
+    auto hits = std::make_shared<Hits>();
+    hits->reserve(results.size());
+    for (const auto& result : results)
+        if (result != nullptr) hits->push_back(result);
+    // The folder of the last hit.
+    if (!hits->empty()) {
+        const Rows last = BuildRows(*hits, hits->size() - 1, hits->size(), nullptr);
+        m_strFolder = ParentOf(last.front()->fullPath);
     }
-    // The folder of the row added last.
-    if (!rows.empty()) m_strFolder = ParentOf(rows.back()->fullPath);
     m_pList->SetListFolder(m_strFolder);
-    m_pList->listModel()->setRows(std::move(rows), distinctPaths);
+    const size_t first = static_cast<size_t>(FirstRows());
+    CKVXListModel* model = m_pList->listModel();
+    if (hits->size() <= first) {
+        // The rows' paths differ when the results' paths do and each path's text is its bytes
+        // (an ASCII path): the model then need not compare them.
+        bool ascii = true;
+        Rows rows = BuildRows(*hits, 0, hits->size(), &ascii);
+        model->setRows(std::move(rows), ascii && search->distinctPathCount() == results.size());
+    } else {
+        model->setPartialRows(static_cast<int>(hits->size()), BuildRows(*hits, 0, first, nullptr),
+                              [hits] { return BuildRows(*hits, 0, hits->size(), nullptr); });
+    }
     // Folders found in the recycle bin are drawn as deleted ones; the list control's own tiles
     // are those of live folders.
     if (!m_binSearch) return;
-    CKVXListModel* model = m_pList->listModel();
     for (int row = 0; row < model->rowCount(); ++row) {
         const LibraryItemData* r = model->record(row);
         if (r == nullptr || !r->isFolder) continue;

@@ -48,6 +48,9 @@ public:
     // ---- Commands and the context menu ----
     // The recycle bin's menu is not shown for a request this close to the view's top.
     static constexpr int kBinMenuTop = 36;
+    // Results beyond this many rows (and beyond the first screens) are made after the first
+    // paint.
+    static constexpr int kMinFirstRows = 64;
     // Selection kinds as the note list's: 0 none, 1 one folder, 2 one unlocked note, 3 the
     // Scriblet folder, 4 one memo, 5 folders, 6 notes, 7 memos, 8 folders and notes, 9 memos
     // with others, 10 one locked note.
@@ -86,6 +89,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The rows made before the first paint: the visible screen's and the next page's.
+    int FirstRows() const;
     std::unique_ptr<QMenu> PrepareBinMenu(const QPoint& viewPoint, QPoint* at);
     QPoint KeyboardPoint(int row) const;
     bool NoteIsOpen(const QString& path) const;

@@ -62,7 +62,7 @@ void CKVXListModel::setRows(std::vector<std::unique_ptr<LibraryItemData>> record
                             bool distinctPaths) {
     beginResetModel();
     newListing();
-    m_rows.clear();
+    dropRows();
     m_rows.resize(records.size());
     if (distinctPaths) {
         for (size_t i = 0; i < records.size(); ++i) m_rows[i].record = std::move(records[i]);
@@ -89,12 +89,26 @@ void CKVXListModel::setPartialRows(int count, std::vector<std::unique_ptr<Librar
                                    RowSource rest) {
     beginResetModel();
     newListing();
-    m_rows.clear();
+    dropRows();
     m_rows.resize(std::max(first.size(), static_cast<size_t>(std::max(0, count))));
     m_firstRows = first.size();
     takeRecords(std::move(first));
     if (m_firstRows < m_rows.size()) m_rest = std::move(rest);
     endResetModel();
+}
+
+void CKVXListModel::dropRows() {
+    // Freeing thousands of records and tiles costs about as much as making the new rows.
+    constexpr size_t kFreedLater = 512;
+    if (m_rows.size() < kFreedLater) {
+        m_rows.clear();
+        return;
+    }
+    auto old = std::make_shared<std::vector<Row>>(std::move(m_rows));
+    m_rows = std::vector<Row>();
+    // Freed when the call has run, or with the model's pending calls.
+    QMetaObject::invokeMethod(
+        this, [old] { old->clear(); }, Qt::QueuedConnection);
 }
 
 void CKVXListModel::newListing() {

@@ -86,6 +86,9 @@ private:
     // inside a paint or a loop over the rows).
     void fill(bool now);
     void takeRecords(std::vector<std::unique_ptr<LibraryItemData>> records);
+    // Empties the rows for a new listing; a listing of many rows is freed at the event loop's
+    // next turn, after the new listing's first paint.
+    void dropRows();
 
     // The records are read on demand from the const readers too.
     mutable std::vector<Row> m_rows;

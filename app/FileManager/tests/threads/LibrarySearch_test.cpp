@@ -5,11 +5,15 @@
 #include <QMainWindow>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Common/KavelMessage.h"
 #include "DbManager/DbManager.h"
 #include "FileManager/FileSearchedListView.h"
 #include "FileManager/KVXListCtrl.h"
+#include "FileManager/KVXListModel.h"
+#include "FileManager/LibraryItemData.h"
 #include "FileManagerTestSupport.h"
 #include "FileSearch/FileSearch.h"
 #include "LibraryBar.h"
@@ -291,6 +295,51 @@ TEST_F(LibrarySearchTest, TheResultsViewListsANoteFoundTwiceAtItsLaterPlace) {
     }
 }
 
+// Hits beyond the first screens are listed after the first paint, from the results the view was
+// given even when the search has cleared its own meanwhile; a row asked for before is made then.
+TEST_F(LibrarySearchTest, ManyHitsAreListedWholeFromTheResultsTheViewWasGiven) {
+    constexpr int kHits = CFileSearchedListView::kMinFirstRows + 30;
+    for (int i = 0; i < kHits; ++i) Note(data(), "hit " + std::to_string(100 + i) + ".kvx");
+    for (const bool askFirst : {true, false}) {
+        SCOPED_TRACE(askFirst ? "a far row asked for first" : "filled after the paint");
+        ControlCore::FileSearch many;
+        ASSERT_TRUE(many.construct());
+        many.setSearchFolder(data(), false);
+        many.setSearchTargets(false, true, false, false);
+        many.setKeyword("hit");
+        many.search();
+        ASSERT_EQ(many.results().size(), size_t(kHits));
+        QStringList paths, names;
+        for (const auto& hit : many.results()) {
+            paths << Q(hit->record.path);
+            names << Q(hit->record.name).chopped(4);
+        }
+        CFileSearchedListView view;
+        view.resize(300, 200);
+        view.ReceiveFileInfo(&many, 1);
+        many.clearResults();
+        ASSERT_EQ(view.GetItemCount(), kHits);
+        CKVXListModel* model = view.listCtrl()->listModel();
+        if (askFirst) {
+            EXPECT_EQ(view.GetItemPath(kHits - 1), paths.back());
+        } else {
+            EXPECT_TRUE(model->filling());
+            view.show();
+            view.grab();
+            ASSERT_TRUE(QTest::qWaitFor([model] { return !model->filling(); }));
+        }
+        EXPECT_FALSE(model->filling());
+        ASSERT_EQ(view.GetItemCount(), kHits);
+        QStringList gotPaths, gotNames;
+        for (int row = 0; row < kHits; ++row) {
+            gotPaths << view.GetItemPath(row);
+            gotNames << view.listCtrl()->getItemName(row);
+        }
+        EXPECT_EQ(gotPaths, paths);
+        EXPECT_EQ(gotNames, names);
+    }
+}
+
 // Keywords are plain text: the characters of a database pattern match only themselves, other
 // scripts and the Turkish i forms are found as typed, and a pasted NUL finds nothing.
 TEST_F(LibrarySearchTest, KeywordsMatchAsPlainText) {
@@ -371,6 +420,44 @@ TEST_F(LibrarySearchTest, FocusingTheSearchBoxSlidesAPinnedPaneIn) {
     EXPECT_TRUE(bar->IsSlidIn());
     // The pane goes with the frame that holds it.
     Close();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::unique_ptr<LibraryItemData>> NamedRows(int count, const QString& stem) {
+    std::vector<std::unique_ptr<LibraryItemData>> rows;
+    for (int i = 0; i < count; ++i) {
+        auto row = std::make_unique<LibraryItemData>();
+        row->name = stem + QString::number(i);
+        row->fullPath = "/notes/" + row->name + ".kvx";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A listing of many rows gives way whole to the next (its rows are freed after the next turn of
+// the event loop), however many listings follow before that turn.
+TEST(KVXListModelRows, ListingsOfManyRowsGiveWayWhole) {
+    CKVXListModel model;
+    struct Step {
+        int count;
+        const char* stem;
+        bool turn;  // the event loop turns after it
+    } steps[] = {{600, "a", false}, {3, "b", true},   {700, "c", false},
+                 {800, "d", false}, {513, "e", true}, {2, "f", true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.stem);
+        model.setRows(NamedRows(s.count, s.stem), true);
+        if (s.turn) QCoreApplication::processEvents();
+        ASSERT_EQ(model.rowCount(), s.count);
+        for (const int row : {0, s.count / 2, s.count - 1}) {
+            const LibraryItemData* r = model.record(row);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->fullPath, "/notes/" + QString(s.stem) + QString::number(row) + ".kvx");
+        }
+    }
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ public:
     void clearResults();
 
     // Read after search() returns, never while it runs.
-    const std::vector<std::unique_ptr<SearchResult>>& results() const { return m_results; }
+    // A view may keep results beyond the next search (they are shared): a later search adds
+    // pages and tags to results of its note it finds again, never anything else.
+    const std::vector<std::shared_ptr<SearchResult>>& results() const { return m_results; }
     // How many different note paths the results hold (as many as results when no note has two).
     size_t distinctPathCount() const { return m_firstByPath.size(); }
 
@@ -92,7 +94,7 @@ private:
                        int32_t pageIndex);
 
     std::unique_ptr<Settings> m_settings;
-    std::vector<std::unique_ptr<SearchResult>> m_results;
+    std::vector<std::shared_ptr<SearchResult>> m_results;
     // The first result of a path, and of a path with a keyword, by their place in the list.
     std::unordered_map<std::string, size_t> m_firstByPath;
     std::unordered_map<std::string, size_t> m_firstByPathKeyword;
