@@ -21,6 +21,7 @@
 #include "FileManager/KVXFileManager.h"
 #include "FileManager/LibraryMenu.h"
 #include "FileManager/LibraryMessages.h"
+#include "LibraryCoreQt.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 
@@ -118,6 +119,9 @@ std::unique_ptr<QMenu> CKVXFileListView::PrepareContextMenu(const QPoint& screen
             for (int id : {ID_FOLDER_CUT, ID_FOLDER_DELETE, ID_FOLDER_RENAME})
                 Enable(*menu, id, !busy);
             Enable(*menu, ID_FOLDER_PASTE, SendToLibraryBar(LibraryMsg::kGetPasteReady, 0, 0) > 0);
+            // A folder without notes, or holding a locked one, has nothing it can export.
+            Enable(*menu, ID_FOLDER_EXPORT,
+                   getNoteCountInTree(first, false) > 0 && !hasLockedNotes(first));
             break;
         }
         case kMenuNote: {

@@ -70,4 +70,38 @@ TEST(LibraryGridJourney, NewFolderWithTheGridInUseMakesAFolderInItsFolder) {
         "1");
 }
 
+// The menu a right click on the tile opens: whether its Export is enabled.
+bool ExportOffered(Journey& journey, const std::string& tileName) {
+    const Control grid = GridWith(journey, tileName);
+    journey.click(*grid.item(tileName), grid);
+    journey.click(*grid.item(tileName), grid, 3);
+    const Control menu = journey.waitControl(
+        [](const Control& c) {
+            const Item* e = c.is("QMenu") ? c.item("Export") : nullptr;
+            return e != nullptr && e->visible && c.item("Import") != nullptr;
+        },
+        "the folder menu");
+    const bool enabled = menu.item("Export")->enabled;
+    journey.key("Escape");
+    journey.waitNone([](const Control& c) { return c.is("QMenu") && c.item("Export"); },
+                     "the folder menu closed");
+    return enabled;
+}
+
+// The folder menu of the grid offers Export for a folder of notes, greyed for an empty folder.
+TEST(LibraryGridJourney, TheFolderMenuGreysExportForAFolderWithNoNote) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    const std::string library = journey.libraryFolder();
+    fs::create_directories(library + "/Empty");
+    fs::create_directories(library + "/Trips");
+    fs::copy_file(BlankNote(), library + "/Trips/Coast.kvx");
+    journey.startReturning();
+    ShowGrid(journey);
+    EXPECT_FALSE(ExportOffered(journey, "Empty"));
+    EXPECT_TRUE(ExportOffered(journey, "Trips"));
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
 }  // namespace library_grid_journey

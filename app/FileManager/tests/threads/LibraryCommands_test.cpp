@@ -268,6 +268,39 @@ TEST_F(LibraryCommandsTest, EachSelectionKindGetsItsMenu) {
     EXPECT_GT(frame->Count(-1, 1408), 0);
 }
 
+// The folder menu's Export is offered for a folder holding notes, none of them locked (at any
+// depth); an empty folder, one of memos only and one holding a locked note offer it greyed.
+TEST_F(LibraryCommandsTest, AFolderOffersExportOnlyWithNotesAndNoneLocked) {
+    const std::string empty = MakeFolder(data() + "/Empty");
+    const std::string work = MakeFolder(data() + "/Work");
+    MakeNote(work + "/in.kvx");
+    const std::string deep = MakeFolder(data() + "/Deep");
+    const std::string inner = MakeFolder(deep + "/Inner");
+    MakeNote(inner + "/plan.kvx");
+    const std::string locked = MakeFolder(data() + "/Locked");
+    MakeNote(locked + "/open.kvx");
+    MakeNote(locked + "/shut.kvx", false, "pw");
+    const std::string lockedDeep = MakeFolder(data() + "/LockedDeep");
+    MakeNote(lockedDeep + "/open.kvx");
+    MakeFolder(lockedDeep + "/Inner");
+    MakeNote(lockedDeep + "/Inner/shut.kvx", false, "pw");
+    List(data());
+    // The program's export is there (it is in the program).
+    view->SetExportAvailable(true);
+    const struct {
+        std::string folder;
+        bool enabled;
+    } cases[] = {{empty, false}, {work, true}, {deep, true}, {locked, false}, {lockedDeep, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Select({c.folder});
+        auto menu = Menu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(Find(*menu, ID_FOLDER_EXPORT), nullptr);
+        EXPECT_EQ(Find(*menu, ID_FOLDER_EXPORT)->isEnabled(), c.enabled);
+    }
+}
+
 TEST_F(LibraryCommandsTest, GreyedAndRenamedItems) {
     const std::string work = MakeFolder(data() + "/Work");
     const std::string inside = MakeNote(work + "/in.kvx");
