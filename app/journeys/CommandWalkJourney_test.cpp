@@ -243,8 +243,6 @@ bool PasteOfferedInTheLibraryFolder(Journey& journey) {
 // Commands run apart: they end the program or leave it for another program.
 bool RunsApart(const std::vector<std::string>& path) {
     static const std::set<std::string> apart = {"Exit"};
-    // Sign-in pages start the web engine, which has journeys of its own.
-    if (path.size() > 1 && path[1] == "Sign in") return true;
     return apart.count(path.back()) > 0;
 }
 
@@ -265,7 +263,26 @@ void Restart(Journey& journey) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_EQ(journey.waitExit(), 0) << journey.output();
-    journey.startReturning();
+    // A sign-in given up forgets the service: the next start asks for one again, and the user
+    // keeps the local drive.
+    ASSERT_TRUE(journey.start());
+    const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(10 * Journey::slow());
+    while (std::chrono::steady_clock::now() < end2) {
+        const std::optional<Tree> t = journey.tree();
+        if (!t) continue;
+        const Control* chooser = t->first(
+            [](const Control& c) { return c.isWindow() && c.title == "Select sync server"; });
+        if (chooser) {
+            journey.click(journey.besideLabel("Use local drive only", "QRadioButton"));
+            journey.clickButton("OK", chooser->id);
+            break;
+        }
+        if (t->first([](const Control& c) { return c.className == "CFolderTreeCtrl"; }) &&
+            t->modal.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    journey.waitLibrary();
 }
 
 // Runs each enabled entry from its menu and judges it; the entries with their effects.
