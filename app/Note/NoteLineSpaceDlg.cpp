@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -65,6 +66,7 @@ bool CLineSpaceButton::Create(const QString& label, const QRect& rect, QWidget* 
     m_nData = data;
     m_strLabel = label;
     setText(label);  // what the button says, for accessibility (it draws its own face)
+    setFont(LabelFont(label));
     setGeometry(rect);
     show();
     return true;
@@ -111,22 +113,31 @@ QImage CLineSpaceButton::Render() const {
     }
     p.fillRect(QRect(kSeparatorX, 0, 1, height()), QColor::fromRgba(kSeparatorColour));
     QPainterPath arrow;
-    arrow.moveTo(130, 8);
-    arrow.lineTo(130, 18);
+    arrow.moveTo(kArrowLeft, 8);
+    arrow.lineTo(kArrowLeft, 18);
     arrow.lineTo(135, 13);
     arrow.closeSubpath();
     p.setPen(QColor::fromRgba(kArrowColour));
     p.setBrush(QColor::fromRgba(kArrowColour));
     p.drawPath(arrow);
-    QFont font(UiLogFont.family());
-    font.setPointSize(12);
-    p.setFont(font);
-    p.setPen(Qt::black);
     QString text = m_strLabel;
     if (!m_strSecond.isEmpty()) text += QLatin1Char(' ') + m_strSecond;
-    p.drawText(QRect(30, 6, std::max(0, width() - 30), std::max(0, height() - 6)),
+    p.setFont(LabelFont(text));
+    p.setPen(Qt::black);
+    p.drawText(QRect(kLabelLeft, 6, std::max(0, width() - kLabelLeft), std::max(0, height() - 6)),
                Qt::AlignLeft | Qt::AlignTop, text);
     return image;
+}
+
+QFont CLineSpaceButton::LabelFont(const QString& text) {
+    // 12 points where the label has room between the icon and the arrow, smaller where it has
+    // not ("Magnification" would run under the arrow and off the button).
+    QFont font(UiLogFont.family());
+    for (int points = 12; points > 6; --points) {
+        font.setPointSize(points);
+        if (QFontMetrics(font).horizontalAdvance(text) <= kArrowLeft - 4 - kLabelLeft) break;
+    }
+    return font;
 }
 
 void CLineSpaceButton::paintEvent(QPaintEvent*) {
@@ -154,6 +165,7 @@ void CLineSpaceButton::enterEvent(QEnterEvent* event) {
     m_bHover = 1;
     update();
     QAbstractButton::enterEvent(event);
+    emit hovered();
 }
 
 void CLineSpaceButton::leaveEvent(QEvent* event) {
@@ -265,6 +277,18 @@ CNoteLineSpaceDlg::CNoteLineSpaceDlg(QWidget* parent) : QWidget(parent, kPopupFl
             [this] { OnClickedLineSpaceFixedBtn(); });
     connect(&m_magnificationButton, &QAbstractButton::clicked, this,
             [this] { OnClickedLineSpaceMagnificationBtn(); });
+    // As a menu's submenus: the pointer on a choice opens its list (the type changes only with
+    // a click or an item chosen from that list).
+    connect(&m_fixedButton, &CLineSpaceButton::hovered, this, [this] {
+        if (!isVisible()) return;
+        m_magnificationList->hide();
+        ShowList(*m_fixedList, m_fixedButton);
+    });
+    connect(&m_magnificationButton, &CLineSpaceButton::hovered, this, [this] {
+        if (!isVisible()) return;
+        m_fixedList->hide();
+        ShowList(*m_magnificationList, m_magnificationButton);
+    });
     m_listListener = std::make_unique<ListListener>(this);
     m_fixedList = new CNoteLineSpaceListboxDlg(this);
     m_magnificationList = new CNoteLineSpaceListboxDlg(this);
@@ -362,7 +386,12 @@ void CNoteLineSpaceDlg::OnClickedLineSpaceMagnificationBtn() {
 }
 
 void CNoteLineSpaceDlg::OnItemChosen() {
-    // The value is the item's place in its list, never its text read back.
+    // The list shown is the one chosen from (a list opened by hovering over the other type's
+    // button sets that type); the value is the item's place in its list, never its text.
+    if (m_magnificationList->isVisible() && !m_fixedList->isVisible())
+        m_nType = kTypeMultiple;
+    else if (m_fixedList->isVisible() && !m_magnificationList->isVisible())
+        m_nType = kTypeFixed;
     if (m_nType == kTypeMultiple) {
         const int row = m_magnificationList->GetList().currentRow();
         if (row < 0) return;

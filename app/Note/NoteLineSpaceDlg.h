@@ -8,6 +8,7 @@
 // application's focus leaves them.
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QListWidget>
 #include <QPointer>
 #include <QRect>
@@ -51,13 +52,22 @@ public:
     void SetLabel(const QString& label) {
         m_strLabel = label;
         setText(label);
+        setFont(LabelFont(label));
     }
     const QString& GetLabel() const { return m_strLabel; }
     int GetPressed() const { return m_nPressed; }
     int GetHover() const { return m_bHover; }
     QImage Render() const;
+    // The label's font: 12 points, smaller where the label would not fit before the arrow.
+    static QFont LabelFont(const QString& text);
+    static constexpr int kLabelLeft = 30;
+    static constexpr int kArrowLeft = 130;
 
     QRgb m_clrBack = 0xFFFFFFFF;
+
+signals:
+    // The pointer came onto the button: its list opens, as a menu's submenu does.
+    void hovered();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -160,11 +160,16 @@ TEST(TextFormJourney, FontsAreTheSystemsAndStylesShowOnTheSelectedTextAtOnce) {
     journey.clickButton("Line spacing");
     journey.waitControl([](const Control& c) { return c.name == "NoteLineSpaceDlg" && c.visible; },
                         "the line spacing pop-up");
-    journey.click(journey.waitControl(
+    // Its "Magnification" has room for its whole label, and the pointer on it opens its list
+    // as a menu opens a submenu.
+    const Control magnification = journey.waitControl(
         [&](const Control& c) {
             return c.className == "CLineSpaceButton" && c.text == "Magnification";
         },
-        "the Magnification choice"));
+        "the Magnification choice");
+    ASSERT_TRUE(magnification.fits.has_value());
+    EXPECT_TRUE(*magnification.fits) << "\"Magnification\" is cut";
+    journey.move(magnification.rect.center());
     const Control factors = journey.waitControl(
         [](const Control& c) { return c.name == "LineSpaceList" && c.visible && !c.items.empty(); },
         "the factors");

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -275,6 +277,46 @@ TEST_F(LineSpaceDlgTest, ValuesAreTheSameUnderACommaLocale) {
     EXPECT_FLOAT_EQ(recorder_.reports[0].second, 1.5f);
     EXPECT_FLOAT_EQ(recorder_.reports[1].second, 1.5f);
     EXPECT_EQ(list.item(14)->text(), QStringLiteral("   1.5"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LineSpaceButtonLabel, EachLabelHasRoomBeforeTheArrow) {
+    const int room = CLineSpaceButton::kArrowLeft - 4 - CLineSpaceButton::kLabelLeft;
+    for (const char* label : {"Fixed", "Magnification", "Magnification 0.7"}) {
+        const QString text = QString::fromLatin1(label);
+        EXPECT_LE(QFontMetrics(CLineSpaceButton::LabelFont(text)).horizontalAdvance(text), room)
+            << label;
+    }
+    // A short label keeps the 12 points.
+    EXPECT_EQ(CLineSpaceButton::LabelFont(QStringLiteral("Fixed")).pointSize(), 12);
+}
+
+TEST_F(LineSpaceDlgTest, ThePointerOnAChoiceOpensItsListAndItsItemSetsItsType) {
+    dlg_->show();
+    dlg_->Init(0, 12.0f, 12);  // fixed spacing
+    // As a menu's submenu: the pointer on "Magnification" opens its list, the type unchanged.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&dlg_->GetMagnificationButton(), &enter);
+    EXPECT_TRUE(dlg_->GetMagnificationList().isVisible());
+    EXPECT_FALSE(dlg_->GetFixedList().isVisible());
+    EXPECT_TRUE(recorder_.reports.empty());
+    // Its 0.7 sets the multiple spacing 0.7.
+    QListWidget& factors = dlg_->GetMagnificationList().GetList();
+    factors.setCurrentRow(6, QItemSelectionModel::ClearAndSelect);
+    emit factors.itemClicked(factors.item(6));
+    ASSERT_EQ(recorder_.reports.size(), 1u);
+    EXPECT_EQ(recorder_.reports[0].first, 1);
+    EXPECT_FLOAT_EQ(recorder_.reports[0].second, 0.7f);
+    EXPECT_FALSE(dlg_->isVisible());
+    // Back on "Fixed", its list opens in turn.
+    dlg_->show();
+    dlg_->Init(1, 1.0f, 12);
+    QCoreApplication::sendEvent(&dlg_->GetFixedButton(), &enter);
+    EXPECT_TRUE(dlg_->GetFixedList().isVisible());
+    EXPECT_FALSE(dlg_->GetMagnificationList().isVisible());
 }
 
 }  // namespace
