@@ -3,7 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "CanvasHelper/CanvasHelper.h"
 #include "Common/KavelDialog.h"
@@ -73,6 +75,20 @@ CNotePenSizeDlg::CNotePenSizeDlg(QWidget* parent) : QWidget(parent) {
     m_transparencyLabel = MakeLabel(this, KavelString(59583), QRect(0, 65, 100, 20), Qt::AlignLeft);
     m_sizeValue = MakeLabel(this, QStringLiteral("0"), QRect(135, 30, 32, 20), Qt::AlignHCenter);
     m_alphaValue = MakeLabel(this, QStringLiteral("0%"), QRect(135, 85, 32, 20), Qt::AlignHCenter);
+    // Each value has room for its widest text ("100%" is wider than the 32 pixels at 15 pixels
+    // high): centred where it stood, between its slider's end and the panel's edge.
+    const std::pair<QLabel*, QString> widest[] = {{m_sizeValue, QStringLiteral("888")},
+                                                  {m_alphaValue, QStringLiteral("100%")}};
+    constexpr int kSliderEnd = 1 + 120, kPanelEnd = kWidth;
+    for (const auto& [label, text] : widest) {
+        const QRect place = label->geometry();
+        const int need =
+            std::min(label->fontMetrics().horizontalAdvance(text) + 4, kPanelEnd - kSliderEnd - 1);
+        if (need <= place.width()) continue;
+        const int left =
+            std::clamp(place.center().x() - need / 2, kSliderEnd + 1, kPanelEnd - need);
+        label->setGeometry(left, place.top(), need, place.height());
+    }
     for (CNoteZoomInStatusSlider* slider : {m_sizeSlider, m_alphaSlider}) {
         slider->installEventFilter(this);
         slider->GetThumb()->installEventFilter(this);

@@ -791,3 +791,24 @@ TEST_F(PenSizeDlgTest, TheReplayMessageGreysTheSlidersDuringAReplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PenSizeDlgTest, EveryValueShowsWholeBesideItsSlider) {
+    MakePanel();
+    // The widest texts each value takes, in the label's own font, within its room and clear of
+    // its slider.
+    const std::pair<QLabel*, const char*> values[] = {{panel_->GetAlphaValueLabel(), "100%"},
+                                                      {panel_->GetSizeValueLabel(), "100"}};
+    for (const auto& [label, text] : values) {
+        label->setText(QString::fromLatin1(text));
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << text << " is cut";
+        EXPECT_GE(label->geometry().left(), 121) << text << " reaches into its slider";
+        EXPECT_LT(label->geometry().right(), CNotePenSizeDlg::kWidth) << text << " off the panel";
+    }
+    EXPECT_EQ(CNotePenSizeDlg::AlphaText(255), QStringLiteral("100%"));
+}
+
+}  // namespace
