@@ -304,13 +304,28 @@ TEST_F(ManagerTest, MergeCases) {
              FileRecord row = RowOf(t.trash() + "/Plan.kvx");
              EXPECT_TRUE(row.EvernoteNoteId.empty());
          }},
+        // Into the recycle bin, numbered beside a note of its name there, and no longer the
+        // service's.
         {"a server deletion of an unchanged note",
-         [](ManagerTest& t) { t.LibraryNote(t.data() + "/Plan.kvx", 1, "g1"); },
+         [](ManagerTest& t) {
+             t.LibraryNote(t.data() + "/Plan.kvx", 1, "g1");
+             t.Trashed("Plan.kvx", "");
+         },
          {"g1", body, kServerMs, kServerMs + 5},
          EvernoteSyncManager::kSaveRemovedLocal,
          [](ManagerTest& t) {
              EXPECT_FALSE(fs::exists(t.data() + "/Plan.kvx"));
              EXPECT_FALSE(FileInfo::isFileInDb(t.data() + "/Plan.kvx"));
+             EXPECT_TRUE(fs::exists(t.trash() + "/Plan.kvx"));
+             EXPECT_TRUE(fs::exists(t.trash() + "/Plan_1.kvx"));
+             const FileRecord row = RowOf(t.trash() + "/Plan_1.kvx");
+             EXPECT_EQ(row.deleted, 1);
+             EXPECT_TRUE(row.EvernoteNoteId.empty());
+             DbCondition binned;
+             binned.where(DbColumn::DeletedPath, "=", t.trash() + "/Plan_1.kvx");
+             DeletedFileRecord d;
+             EXPECT_TRUE(DbManager::getDeletedFile(binned, d));
+             EXPECT_EQ(d.originPath, t.data() + "/Plan.kvx");
          }},
         {"a server deletion of a note changed here",
          [](ManagerTest& t) {

@@ -487,9 +487,17 @@ int EvernoteSyncManager::saveKavelNote(size_t index, const std::string& dataRoot
                 // Changed here since: kept, and it goes up as a new note.
                 SyncRows::clearSyncColumns(row.path, SyncRows::kEvernote);
                 return kSaveUpToDate;
-            } else if (!removeLocalNote(row)) {
-                failWith(0, "the note cannot be removed", 0);
-                return kSaveFailed;
+            } else {
+                // Into the recycle bin, never away for good: a service that says every note
+                // was deleted leaves them all for the user to restore.
+                tellListener(row.path);
+                const std::string binned = SyncRows::moveToRecycleBin(row.path);
+                if (binned.empty()) {
+                    // Kept here as a local note, which goes up as a new one.
+                    SyncRows::clearSyncColumns(row.path, SyncRows::kEvernote);
+                    return kSaveUpToDate;
+                }
+                SyncRows::detachSyncedFile(binned, SyncRows::kEvernote, &row.EvernoteNoteId);
             }
             item.path = row.path;
             return kSaveRemovedLocal;

@@ -53,6 +53,12 @@ bool detachChangedNote(const std::string& path, const std::string& key, bool mar
 // A note removed from the library because the cloud deleted it: its rows (as a completed
 // deletion) and the key's FileDetail rows.
 bool dropSyncedNote(const std::string& path, const std::string& key);
+// A note a cloud deleted goes to the recycle bin, never away for good (a server that says every
+// note was deleted leaves them all for the user to restore): the file is renamed into the bin
+// under its name, or the first numbered one free ("Plan_1.kvx"), and its rows follow as a
+// trashed note's. The path it has in the bin, or "" when it could not be moved (the bin on
+// another disk, a failure) and stays where it was. The caller detaches it from its cloud.
+std::string moveToRecycleBin(const std::string& path);
 // The FileDetail rows of the key become the records given (their synckey is the key).
 bool replaceDetailItems(const std::string& key, const std::vector<FileDetailRecord>& records);
 // A note or folder the Nimbra sync has just carried, in one transaction: the row is refreshed

@@ -1,20 +1,15 @@
 // Update and delete: changed synced notes lose their cloud copy, deletions go both ways.
 
-#include <fcntl.h>
 #include <json/json.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "ControlCore/ControlCoreListeners.h"
 #include "DbManager/DbManager.h"
-#include "FileDbOperation/FileDbOperation.h"
 #include "LibraryContext/ProgramPaths.h"
 #include "NimbraAgent/NimbraAgent.h"
 #include "NimbraAgentImpl.h"
@@ -45,50 +40,6 @@ bool IsFolderOnDisk(const std::string& path) {
 bool ExistsOnDisk(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-constexpr int kMaxBinNumber = 10000;
-
-// The bin's name for the n-th note of that name: "Plan.kvx", "Plan_1.kvx", ...
-std::string NumberedBinPath(const std::string& bin, const std::string& name, int n) {
-    if (n == 0) return bin + "/" + name;
-    const size_t dot = name.find_last_of('.');
-    const std::string suffix = "_" + std::to_string(n);
-    return bin + "/" +
-           (dot == std::string::npos || dot == 0 ? name + suffix
-                                                 : name.substr(0, dot) + suffix + name.substr(dot));
-}
-
-// Renames the entry to the target unless something is there already (errno EEXIST then).
-bool RenameNoReplace(const std::string& source, const std::string& target) {
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without the flag: a second link is made (never over an entry) and the
-    // first removed.
-    if (::link(source.c_str(), target.c_str()) != 0) return false;
-    return ::unlink(source.c_str()) == 0;
-}
-
-// Moves a note the cloud deleted into the recycle bin, under its name or the first numbered
-// one free; the path it has there, or "" when it could not be moved (the bin on another disk,
-// a failure), in which case it stays where it was.
-std::string MoveToBin(const std::string& path, const std::string& bin) {
-    if (bin.empty()) return {};
-    ::mkdir(bin.c_str(), 0755);
-    if (!IsFolderOnDisk(bin)) return {};
-    const size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (int n = 0; n <= kMaxBinNumber; ++n) {
-        const std::string target = NumberedBinPath(bin, name, n);
-        if (RenameNoReplace(path, target)) return target;
-        if (errno != EEXIST) {
-            NIMBRA_LOG(0, "NimbraAgent::deleteLocalData() - cannot move %s to the bin: %s",
-                       path.c_str(), strerror(errno));
-            return {};
-        }
-    }
-    return {};
 }
 
 }  // namespace
@@ -188,7 +139,6 @@ bool NimbraAgent::deleteLocalData() {
         return true;
     }
     const std::string dataRoot = programPaths().dataRoot;
-    const std::string trash = programPaths().trashFolder;
 
     // Notes go first, by their own keys; then the folders, deepest first, so that a folder
     // sees what its notes left.
@@ -237,15 +187,14 @@ bool NimbraAgent::deleteLocalData() {
             // note was deleted (or says it wrongly) leaves them all for the user to restore. In
             // the bin it is a local note, which the cloud hears of no more.
             if (ignoreListener) ignoreListener->addIgnorePath(row.path);
-            const std::string binned = MoveToBin(row.path, trash);
+            const std::string binned = SyncRows::moveToRecycleBin(row.path);
             if (binned.empty()) {
                 // Kept as a new local note where it is.
                 if (SyncRows::detachChangedNote(row.path, item.key, true) && d.listener)
                     d.listener->onFileChanged(NimbraAgentListener::OnSyncChangeListener::kChanged,
                                               row.path);
             } else {
-                if (FileDbOperation::fileDeleted(row.path, binned) == FileDbOperation::kDone)
-                    SyncRows::detachSyncedFileWithDetails(binned, SyncRows::kNimbra, item.key);
+                SyncRows::detachSyncedFileWithDetails(binned, SyncRows::kNimbra, item.key);
                 if (d.listener)
                     d.listener->onFileChanged(NimbraAgentListener::OnSyncChangeListener::kRemoved,
                                               row.path);
