@@ -434,7 +434,16 @@ intptr_t CLibraryBar::OnShowView(intptr_t lParam, int wParamType) {
 
 intptr_t CLibraryBar::OnLeaveView(int left, int back) {
     if (left == m_viewType) {
-        SwitchView(back != 0 ? back : m_previousViewType, QString());
+        // The page left for returns to the folder the search looked in (the folder page lists
+        // it again, not the last folder it listed before the search).
+        QString folder;
+        if (m_search != nullptr) {
+            std::string searched;
+            bool favorites = false;
+            m_search->getSearchFolder(searched, favorites);
+            folder = LibraryCoreQt::fromUtf8(searched);
+        }
+        SwitchView(back != 0 ? back : m_previousViewType, folder);
     } else if (QWidget* view = GetViewWindow(m_viewType)) {
         view->setFocus();
     }

@@ -1,6 +1,7 @@
 // The library pane's search: its scope by page, the worker thread and the results page.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "FileManager/KVXListCtrl.h"
 #include "FileManager/KVXListModel.h"
 #include "FileManager/LibraryItemData.h"
+#include "FileManager/LibraryMessages.h"
 #include "FileManagerTestSupport.h"
 #include "FileSearch/FileSearch.h"
 #include "LibraryBar.h"
@@ -114,6 +116,41 @@ TEST_F(LibrarySearchTest, TheTreeSelectionChoosesTheScopeAndTheResultsPage) {
         // The view took its copy; the search object holds no results any more.
         EXPECT_TRUE(search.results().empty());
     }
+}
+
+// Leaving the results returns to the page under them with the folder the search looked in,
+// whatever the note list listed meanwhile.
+TEST_F(LibrarySearchTest, LeavingTheResultsReturnsToTheSearchsFolder) {
+    ASSERT_TRUE(QDir().mkpath(Q(data() + "/A")));
+    bar->SwitchView(kViewFolder, Q(data() + "/A"));
+    ASSERT_EQ(list.folder, Q(data() + "/A"));
+    Search("needle");
+    ASSERT_EQ(SearchFolder(), data() + "/A");
+    ASSERT_EQ(bar->GetViewType(), kViewSearch);
+    ASSERT_EQ(bar->GetPreviousViewType(), kViewFolder);
+    // The note list was asked for another folder while the results showed.
+    list.ReceiveFileInfo(Q(data()), 0);
+    Send(LibraryMsg::kLeaveView, kViewSearch, 0);
+    EXPECT_EQ(bar->GetViewType(), kViewFolder);
+    EXPECT_EQ(list.folder, Q(data() + "/A"));
+    EXPECT_TRUE(results.widget.isHidden());
+}
+
+// A search from the favourites page lists the favourites of the search's folder again when
+// the results are left (not the favourites of no folder).
+TEST_F(LibrarySearchTest, LeavingTheResultsOfFavouritesListsTheFavouritesAgain) {
+    bar->SwitchView(kViewFavorites, Q(data()));
+    ASSERT_EQ(list.folder, Q(data()));
+    Search("needle");
+    ASSERT_EQ(bar->GetViewType(), kViewSearch);
+    ASSERT_EQ(bar->GetPreviousViewType(), kViewFavorites);
+    ASSERT_FALSE(SearchFolder().empty());
+    list.folder.clear();
+    Send(LibraryMsg::kLeaveView, kViewSearch, 0);
+    EXPECT_EQ(bar->GetViewType(), kViewFavorites);
+    EXPECT_EQ(list.folder, Q(SearchFolder()));
+    ASSERT_FALSE(list.received.empty());
+    EXPECT_EQ(list.received.back().second, 3);
 }
 
 TEST_F(LibrarySearchTest, NoHitShowsTheNoResultsViewAndASecondSearchKeepsTheScope) {
