@@ -98,6 +98,58 @@ Control OpenMenuOf(Journey& journey, const std::vector<std::string>& path) {
     return menu;
 }
 
+// Opens a menu a right click shows (the opener) and its submenus along the path up to the last
+// entry's menu; that menu (empty id when it did not open).
+using Opener = std::function<Control(Journey&)>;
+
+Control OpenContextPath(Journey& journey, const Opener& opener,
+                        const std::vector<std::string>& path) {
+    Control menu = opener(journey);
+    for (size_t k = 0; k + 1 < path.size() && !menu.id.empty(); ++k) {
+        const Item* sub = menu.item(path[k]);
+        if (!sub || !sub->enabled) return {};
+        const std::string opened = menu.id;
+        journey.click(*sub, menu);
+        const std::string& next = path[k + 1];
+        menu = journey.waitControl(
+            [&](const Control& c) {
+                const Item* i = c.is("QMenu") ? c.item(next) : nullptr;
+                return i && !i->rect.empty() && c.id != opened;
+            },
+            "an open menu with \"" + next + "\"");
+    }
+    return menu;
+}
+
+// Every entry of a context menu, its submenus opened in turn.
+void ListContext(Journey& journey, const Opener& opener, std::vector<std::string> path,
+                 std::vector<Entry>& out) {
+    std::vector<std::string> probe = path;
+    probe.push_back("");
+    Control menu = opener(journey);
+    for (size_t k = 0; k < path.size() && !menu.id.empty(); ++k) {
+        const Item* sub = menu.item(path[k]);
+        if (!sub) return;
+        const std::string opened = menu.id;
+        journey.click(*sub, menu);
+        menu = journey.waitControl(
+            [&](const Control& c) { return c.is("QMenu") && c.id != opened && !c.items.empty(); },
+            "the menu of " + Join(path));
+    }
+    const std::vector<Item> items = menu.items;
+    CloseAll(journey, {});
+    for (const Item& item : items) {
+        if (item.separator || !item.visible || item.label().empty()) continue;
+        std::vector<std::string> child = path;
+        child.push_back(item.label());
+        if (item.submenu) {
+            if (item.enabled && child.size() < 3) ListContext(journey, opener, child, out);
+            continue;
+        }
+        out.push_back({child, item.enabled, item.checkable, ""});
+    }
+}
+
 // Every entry below the menu bar entry, submenus opened in turn.
 void ListMenu(Journey& journey, std::vector<std::string> path, std::vector<Entry>& out) {
     const std::set<std::string> none;
@@ -287,11 +339,19 @@ void Restart(Journey& journey) {
 
 // Runs each enabled entry from its menu and judges it; the entries with their effects.
 std::vector<Entry> Walk(Journey& journey, const std::function<void(Journey&)>& prepare,
-                        const std::string& context, std::ostringstream& table) {
+                        const std::string& context, std::ostringstream& table,
+                        const Opener& opener = {}) {
     prepare(journey);
     std::vector<Entry> entries;
-    for (const Item& top : MenuBar(journey).items)
-        if (top.visible && !top.label().empty()) ListMenu(journey, {top.label()}, entries);
+    if (opener) {
+        ListContext(journey, opener, {}, entries);
+    } else {
+        for (const Item& top : MenuBar(journey).items)
+            if (top.visible && !top.label().empty()) ListMenu(journey, {top.label()}, entries);
+    }
+    const auto OpenMenuOf = [&opener](Journey& j, const std::vector<std::string>& path) {
+        return opener ? OpenContextPath(j, opener, path) : command_walk::OpenMenuOf(j, path);
+    };
     Control frame = journey.waitMainWindow();
     for (Entry& entry : entries) {
         if (!entry.enabled || RunsApart(entry.path)) continue;
@@ -337,8 +397,9 @@ std::vector<Entry> Walk(Journey& journey, const std::function<void(Journey&)>& p
                 effect = "the menu's entries";
             CloseAll(journey, before.windows);
             // What the library copies is pasted into a folder: Paste is offered there.
-            if (effect.empty() && entry.path == std::vector<std::string>{"Edit", "Copy"} &&
-                PasteOfferedInTheLibraryFolder(journey))
+            if (effect.empty() && !entry.path.empty() &&
+                (entry.path.back() == "Copy" || entry.path.back() == "Cut") &&
+                (opener || entry.path.front() == "Edit") && PasteOfferedInTheLibraryFolder(journey))
                 effect = "Paste offered in a folder";
         }
         entry.effect = effect;
@@ -351,9 +412,15 @@ std::vector<Entry> Walk(Journey& journey, const std::function<void(Journey&)>& p
                     journey.click(*i, again);
                 CloseAll(journey, before.windows);
             }
-            // A command that changed what is open leaves the next ones another context.
+            // A command that changed what is open (or, in a context menu, the files the menu
+            // was about) leaves the next ones another context.
             const std::optional<Tree> t = journey.tree();
-            if (t && TabCount(*t) != before.tabs) {
+            std::map<std::string, std::string> files;
+            ListFiles(journey.libraryFolder(), files);
+            // In a context menu, a command that left the keyboard somewhere (an edit in place)
+            // is started afresh too, as the next entry would act on something else.
+            if (t && (TabCount(*t) != before.tabs ||
+                      (opener && (files != before.files || effect == "the keyboard focus")))) {
                 Restart(journey);
                 prepare(journey);
                 frame = journey.waitMainWindow();
@@ -369,11 +436,12 @@ std::vector<Entry> Walk(Journey& journey, const std::function<void(Journey&)>& p
 
 // The walk of one context: every enabled entry has an effect; the table goes to the output.
 void ExpectEveryEnabledCommandActs(const std::function<void(Journey&)>& prepare,
-                                   const std::string& context) {
+                                   const std::string& context, const Opener& opener = {},
+                                   int atLeast = 10) {
     Journey journey;
     journey.passFirstStart();
     std::ostringstream table;
-    const std::vector<Entry> entries = Walk(journey, prepare, context, table);
+    const std::vector<Entry> entries = Walk(journey, prepare, context, table, opener);
     std::printf("%s\n", table.str().c_str());
     ::testing::Test::RecordProperty("commands", table.str());
     int run = 0;
@@ -383,7 +451,7 @@ void ExpectEveryEnabledCommandActs(const std::function<void(Journey&)>& prepare,
         EXPECT_FALSE(e.effect.empty())
             << Join(e.path) << " is enabled " << context << " and does nothing";
     }
-    EXPECT_GT(run, 10) << "the walk ran too few commands to judge the menus";
+    EXPECT_GE(run, atLeast) << "the walk ran too few commands to judge the menus";
     if (journey.running()) Restart(journey);
     EXPECT_EQ(journey.exitProgram(), 0);
 }
@@ -421,6 +489,57 @@ TEST(CommandWalkJourney, WithTheLibraryFocusedEveryEnabledCommandActs) {
                 }
         },
         "with the library focused and a note open");
+}
+
+// A new note with a stroke, saved.
+void NoteWithAStroke(Journey& journey) {
+    const Control canvas = journey.newNote();
+    journey.drag(canvas.rect.at(0.3, 0.3), canvas.rect.at(0.6, 0.35));
+    journey.waitStill(canvas.rect);
+    journey.saveNote();
+}
+
+// The folder tree's menu of the newest note (a right click on its row).
+Control NoteRowMenu(Journey& journey) {
+    const Control folders = journey.waitControl(
+        [](const Control& c) {
+            if (c.className != "CFolderTreeCtrl") return false;
+            for (const Item& i : c.items)
+                if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) return true;
+            return false;
+        },
+        "a note in the folder tree");
+    const Item* row = nullptr;
+    for (const Item& i : folders.items)
+        if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) row = &i;
+    journey.click(*row, folders, 3);
+    return journey.waitControl(
+        [](const Control& c) { return c.is("QMenu") && c.visible && !c.items.empty(); },
+        "the note's menu");
+}
+
+// The page menu: a right click on the page where it shows no object.
+Control PageMenu(Journey& journey) {
+    const Control canvas = journey.waitCanvas();
+    journey.click(canvas.rect.at(0.5, 0.85), 3);
+    return journey.waitControl(
+        [](const Control& c) { return c.name == "PageOptionMenu" && !c.items.empty(); },
+        "the page menu");
+}
+
+TEST(CommandWalkJourney, EveryEnabledEntryOfTheTreesNoteMenuActs) {
+    ExpectEveryEnabledCommandActs(
+        [](Journey& journey) {
+            NoteWithAStroke(journey);
+            journey.menu({"File", "Close all"});
+            journey.waitFor([](const Tree& t) { return TabCount(t) == 0 && t.modal.empty(); },
+                            "the note closed");
+        },
+        "in the folder tree's menu of a closed note", NoteRowMenu, 8);
+}
+
+TEST(CommandWalkJourney, EveryEnabledEntryOfThePageMenuActs) {
+    ExpectEveryEnabledCommandActs(NoteWithAStroke, "in the page menu", PageMenu, 5);
 }
 
 }  // namespace command_walk
