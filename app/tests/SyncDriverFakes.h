@@ -86,7 +86,7 @@ public:
         if (m_wizard) m_wizard(mode);
     }
     void RunDownloads() override {}
-    bool IsOnline(int) override { return true; }
+    bool IsOnline() override { return true; }
 
 private:
     bool m_agree;
