@@ -430,7 +430,9 @@ int CLibraryTreeView::select(Node* root, const QString& path) {
 
 int CLibraryTreeView::selectTreeItem(const QString& path, bool open) {
     const int found = select(m_libraryRoot, path);
-    if (found && open) m_tree->expand(m_tree->currentIndex());
+    // With open the node is acted on as a click on it would: a folder toggles and scopes the
+    // search, a note opens.
+    if (found && open) m_tree->clickFolderBar();
     return found;
 }
 int CLibraryTreeView::selectFavoriteItem(const QString& path) {

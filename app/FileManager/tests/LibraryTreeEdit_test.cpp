@@ -873,6 +873,31 @@ TEST_F(LibraryTreeEditTest, ActivatingAFolderTogglesItAndScopesTheSearch) {
     EXPECT_EQ(frame.libraryPath, Q(data() + "/Work/n.kvx"));
 }
 
+// Selecting a node with open acts on it as a click: a folder toggles and scopes the search, a
+// note opens; without open the node is only selected.
+TEST_F(LibraryTreeEditTest, SelectingWithOpenActsOnTheNodeAsAClick) {
+    CFolderTreeCtrl* tree = view->tree();
+    ASSERT_EQ(view->selectTreeItem(Q(data() + "/Work")), 1);
+    const QModelIndex work = tree->currentIndex();
+    const bool before = tree->isExpanded(work);
+    EXPECT_TRUE(searches.isEmpty());
+    ASSERT_EQ(view->selectTreeItem(Q(data() + "/Work"), true), 1);
+    EXPECT_NE(tree->isExpanded(work), before);
+    EXPECT_EQ(searches, QStringList{Q(data() + "/Work")});
+    // Again: it toggles back, as a second click does.
+    ASSERT_EQ(view->selectTreeItem(Q(data() + "/Work"), true), 1);
+    EXPECT_EQ(tree->isExpanded(work), before);
+    // A note: selected only, nothing is opened; with open, its opening is asked for.
+    ASSERT_EQ(view->selectTreeItem(Q(data() + "/Work/n.kvx")), 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(frame.Of(UM_OPEN_NOTE_REQUEST).empty());
+    ASSERT_EQ(view->selectTreeItem(Q(data() + "/Work/n.kvx"), true), 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(frame.Of(UM_OPEN_NOTE_REQUEST).size(), 1u);
+    EXPECT_EQ(frame.libraryPath, Q(data() + "/Work/n.kvx"));
+    EXPECT_EQ(view->selectTreeItem(Q(data() + "/nothing.kvx"), true), 0);
+}
+
 TEST_F(LibraryTreeEditTest, AFolderGoneFromDiskIsReportedAndItsRowsGo) {
     MakeFolder(data() + "/Gone");
     Rebuild();
