@@ -520,11 +520,7 @@ Control NoteRowMenu(Journey& journey) {
 
 // The page menu: a right click on the page where it shows no object.
 Control PageMenu(Journey& journey) {
-    const Control canvas = journey.waitCanvas();
-    journey.click(canvas.rect.at(0.5, 0.85), 3);
-    return journey.waitControl(
-        [](const Control& c) { return c.name == "PageOptionMenu" && !c.items.empty(); },
-        "the page menu");
+    return journey.openPageMenu(journey.waitCanvas());
 }
 
 TEST(CommandWalkJourney, EveryEnabledEntryOfTheTreesNoteMenuActs) {

@@ -20,19 +20,12 @@ using kavel_test::Control;
 using kavel_test::Journey;
 using kavel_test::Tree;
 
-Control OpenPageMenu(Journey& journey, const Control& canvas) {
-    journey.click(canvas.rect.at(0.5, 0.85), 3);
-    return journey.waitControl(
-        [](const Control& c) { return c.name == "PageOptionMenu" && !c.items.empty(); },
-        "the page menu");
-}
-
 TEST(ExportImagesJourney, EveryPageOfTheExportHasOneSize) {
     Journey journey;
     journey.passFirstStart();
     const Control canvas = journey.newNote();
     for (const char* shown : {"2 / 2", "3 / 3"}) {
-        const Control menu = OpenPageMenu(journey, canvas);
+        const Control menu = journey.openPageMenu(canvas);
         journey.click(*menu.item("Add page"), menu);
         journey.waitFor(
             [&](const Tree& t) {

@@ -35,13 +35,6 @@ Rect Around(const Control& canvas, double x, double y) {
     return {p.x - 20, p.y - 25, canvas.rect.w / 3, 50};
 }
 
-Control OpenPageMenu(Journey& journey, const Control& canvas) {
-    journey.click(canvas.rect.at(0.5, 0.85), 3);
-    return journey.waitControl(
-        [](const Control& c) { return c.name == "PageOptionMenu" && !c.items.empty(); },
-        "the page menu");
-}
-
 // The search's highlight: bluish pixels (the text itself is black on white).
 int Highlighted(const Image& image) {
     return image.count([](uint32_t rgb) {
@@ -66,7 +59,7 @@ TEST(FindJourney, APageTurnEndsTheSearchAndANewOneShowsTheNewPagesHitsOnly) {
     journey.passFirstStart();
     Control canvas = journey.newNote();
     WriteTextBox(journey, canvas, 0.3, 0.2, "kavel one");
-    const Control menu = OpenPageMenu(journey, canvas);
+    const Control menu = journey.openPageMenu(canvas);
     journey.click(*menu.item("Add page"), menu);
     canvas = journey.waitCanvas();
     journey.waitStill(canvas.rect);

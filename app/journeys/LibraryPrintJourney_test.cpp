@@ -71,10 +71,7 @@ TEST(LibraryPrintJourney, TheTreePrintsAClosedNoteToAPdfFile) {
     Journey journey;
     journey.passFirstStart();
     Control canvas = journey.newNote();
-    journey.click(canvas.rect.at(0.5, 0.85), 3);
-    const Control pageMenu = journey.waitControl(
-        [](const Control& c) { return c.name == "PageOptionMenu" && !c.items.empty(); },
-        "the page menu");
+    const Control pageMenu = journey.openPageMenu(canvas);
     journey.click(*pageMenu.item("Add page"), pageMenu);
     journey.waitCanvas();
     journey.key("ctrl+s");

@@ -17,14 +17,6 @@ using kavel_test::Item;
 using kavel_test::Journey;
 using kavel_test::Tree;
 
-// The page menu, opened by a right click on the page where it shows no object.
-Control OpenPageMenu(Journey& journey, const Control& canvas) {
-    journey.click(canvas.rect.at(0.5, 0.85), 3);
-    return journey.waitControl(
-        [](const Control& c) { return c.name == "PageOptionMenu" && !c.items.empty(); },
-        "the page menu");
-}
-
 // The number of pages the library database lists for the note at the path.
 std::string PageCount(Journey& journey, const std::string& path) {
     const auto rows = journey.query("SELECT count(*) FROM PageInfo WHERE path = '" + path + "'");
@@ -35,7 +27,7 @@ TEST(PageMenuJourney, EveryEntryIsOfferedAsItCanBeDone) {
     Journey journey;
     journey.passFirstStart();
     const Control canvas = journey.newNote();
-    const Control menu = OpenPageMenu(journey, canvas);
+    const Control menu = journey.openPageMenu(canvas);
     std::vector<std::string> labels;
     std::vector<bool> enabled;
     for (const Item& item : menu.items) {
@@ -57,7 +49,7 @@ TEST(PageMenuJourney, ABackgroundChosenFromThePageMenuIsKeptAfterASaveAndARestar
     journey.passFirstStart();
     Control canvas = journey.newNote();
     const Image before = journey.waitStill(canvas.rect);
-    const Control menu = OpenPageMenu(journey, canvas);
+    const Control menu = journey.openPageMenu(canvas);
     journey.click(*menu.item("Background"), menu);
     const Control dialog = journey.waitModal();
     journey.save("background-dialog");
@@ -100,11 +92,11 @@ TEST(PageMenuJourney, ShowGridDrawsTheGridAndDeletePageDeletesThePage) {
     journey.passFirstStart();
     Control canvas = journey.newNote();
     // A second page, then the grid on it.
-    Control menu = OpenPageMenu(journey, canvas);
+    Control menu = journey.openPageMenu(canvas);
     journey.click(*menu.item("Add page"), menu);
     canvas = journey.waitCanvas();
     const Image plain = journey.waitStill(canvas.rect);
-    menu = OpenPageMenu(journey, canvas);
+    menu = journey.openPageMenu(canvas);
     journey.click(*menu.item("Show Grid"), menu);
     const Control grid = journey.waitModal();
     // The third choice: dots 72 apart.
@@ -141,7 +133,7 @@ TEST(PageMenuJourney, ShowGridDrawsTheGridAndDeletePageDeletesThePage) {
         << "page " << pageLeft << ".." << pageRight << ", dots " << dotsLeft << ".." << dotsRight;
 
     // Delete page asks in a box titled "Delete", then the page goes.
-    menu = OpenPageMenu(journey, canvas);
+    menu = journey.openPageMenu(canvas);
     journey.click(*menu.item("Delete page"), menu);
     EXPECT_EQ(journey.waitModal().title, "Delete");
     const std::string asked = journey.answer("OK");

@@ -1443,6 +1443,13 @@ Control Journey::openNote(const std::string& name) {
     return canvas;
 }
 
+Control Journey::openPageMenu(const Control& canvas) {
+    click(canvas.rect.at(0.5, 0.85), 3);
+    return waitControl(
+        [](const Control& c) { return c.name == "PageOptionMenu" && !c.items.empty(); },
+        "the page menu");
+}
+
 int Journey::exitProgram() {
     menu({"File", "Exit"});
     return waitExit();

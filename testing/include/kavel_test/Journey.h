@@ -286,6 +286,9 @@ public:
     Control newNote();
     // Opens the note by a double click on its entry in the library; its canvas.
     Control openNote(const std::string& name);
+    // The page menu of the canvas: a right click low on the page, where a new page shows no
+    // object; the menu once it shows its entries.
+    Control openPageMenu(const Control& canvas);
     // File > Exit, then the exit code.
     int exitProgram();
     // Saves the active note with Ctrl+S (or File > Save with menuSave) and waits until no tab
