@@ -128,4 +128,21 @@ TEST(LibraryStartJourney, ALaterStartShowsTheNotesCopiedInMeanwhile) {
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
+// File > New > Note: the new note, open in its editor, is the node selected in the tree.
+TEST(LibraryStartJourney, ANewNoteOpenInItsEditorIsSelectedInTheTree) {
+    Journey journey;
+    journey.passFirstStart();
+    journey.newNote();
+    journey.waitControl(
+        [](const Control& c) {
+            if (c.className != "CFolderTreeCtrl") return false;
+            for (const Item& i : c.items)
+                if (i.label().rfind("Note_", 0) == 0 && i.selected && !i.rect.empty()) return true;
+            return false;
+        },
+        "the new note selected in the folder tree");
+    journey.saveNote();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
 }  // namespace library_start_journey
