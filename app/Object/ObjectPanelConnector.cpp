@@ -66,6 +66,18 @@ std::vector<int> TypesOf(const Orvi::List* typeList) {
     return types;
 }
 
+// The union of the request's rectangles (view coordinates); empty for none.
+QRectF UnionOf(const Orvi::List* rectList) {
+    QRectF out;
+    const int count = rectList ? rectList->GetCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const auto* rect = static_cast<const Orvi::RectF*>(rectList->Get(i));
+        if (!rect || !(rect->right > rect->left) || !(rect->bottom > rect->top)) continue;
+        out |= QRectF(QPointF(rect->left, rect->top), QPointF(rect->right, rect->bottom));
+    }
+    return out;
+}
+
 // The commands that belong to the object dialogs' windows.
 bool IsDialogCommand(int id) {
     switch (id) {
@@ -222,6 +234,7 @@ bool CObjectPanelConnector::requestPanel(Orvi::List* typeList, Orvi::List* rectL
     m_panelManager->setObjectManager(m_objectManager);
     m_panelManager->clearContextaulMenu();
     const std::vector<int> types = TypesOf(typeList);
+    if (const QRectF rect = UnionOf(rectList); !rect.isEmpty()) m_selectionRect = rect;
     // An empty request, or a single Type outside the table, is answered before any table is
     // read; 15, 22 and 29 have no panel here.
     if (types.empty()) return true;

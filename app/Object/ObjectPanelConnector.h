@@ -13,6 +13,7 @@
 // destroyed when it unregisters them. UI thread only.
 
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -220,6 +221,8 @@ private:
     ControlCore::NoteHelper* m_note = nullptr;
     ControlCore::ObjectManager* m_objectManager = nullptr;
     QPointer<QWidget> m_editorView;
+    // The selection's rectangle in the canvas view, as the last panel request gave it.
+    QRectF m_selectionRect;
     // The generator goes first: releasing its panel asks the manager to forget it.
     std::unique_ptr<ControlCore::ObjectPanelManager> m_panelManager;
     std::unique_ptr<ControlCore::ObjectPanelGenerator> m_generator;

@@ -101,6 +101,10 @@ void CObjectPanelConnector::openPropertyWindow() {
         new CObjectPropertyMain(m_panelManager.get(), m_objectManager, owner);
     window->setTitle(KavelString(kPropertiesTitle));
     window->setPropertyMask(mask);
+    if (m_editorView && !m_selectionRect.isEmpty()) {
+        const QRect view = m_selectionRect.toAlignedRect();
+        window->setSelectionRect(QRect(m_editorView->mapToGlobal(view.topLeft()), view.size()));
+    }
     if (PropertyRunner())
         PropertyRunner()(*window);
     else

@@ -4,7 +4,10 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 #include "Common/KavelDialog.h"
@@ -144,6 +147,42 @@ void CObjectPropertyMain::OnInitDialog() {
     onMenuTitleSet();
     m_close->setText(KavelString(kPropertyCloseText));
     resize(width() + kGrowWidth, height() + kGrowHeight);
+    placeBesideSelection();
+}
+
+std::optional<QPoint> CObjectPropertyMain::PlaceBesideSelection(const QSize& frame,
+                                                                const QRect& selection,
+                                                                const QRect& screen) {
+    if (frame.isEmpty() || selection.isEmpty() || screen.isEmpty()) return std::nullopt;
+    if (frame.width() > screen.width() || frame.height() > screen.height()) return std::nullopt;
+    // Level with the selection's top where the screen allows, else as near as it does.
+    const int top = std::clamp(selection.top(), screen.top(), screen.bottom() + 1 - frame.height());
+    const int right = selection.right() + 1 + kSelectionGap;
+    if (right + frame.width() <= screen.right() + 1) return QPoint(right, top);
+    const int left = selection.left() - kSelectionGap - frame.width();
+    if (left >= screen.left()) return QPoint(left, top);
+    const int below = selection.bottom() + 1 + kSelectionGap;
+    if (below + frame.height() <= screen.bottom() + 1) {
+        const int x =
+            std::clamp(selection.left(), screen.left(), screen.right() + 1 - frame.width());
+        return QPoint(x, below);
+    }
+    return std::nullopt;
+}
+
+void CObjectPropertyMain::placeBesideSelection() {
+    if (m_selectionRect.isEmpty()) return;
+    QScreen* screen = QGuiApplication::screenAt(m_selectionRect.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The window manager's frame is not there before the first showing: its title bar and
+    // borders are reckoned from the style.
+    const int border = 4;
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight) + border;
+    const QSize frame(width() + 2 * border, height() + title + border);
+    if (const std::optional<QPoint> at =
+            PlaceBesideSelection(frame, m_selectionRect, screen->availableGeometry()))
+        move(*at);  // a window's position is its frame's
 }
 
 void CObjectPropertyMain::createPanes() {

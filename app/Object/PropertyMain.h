@@ -10,9 +10,11 @@
 // the group mask are set before it is shown. UI thread only.
 
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "Common/KavelDialog.h"
 
@@ -80,6 +82,16 @@ public:
     void setPropertyMask(unsigned mask) { m_mask = mask; }
     const QString& title() const { return m_title; }
     unsigned propertyMask() const { return m_mask; }
+    // The selection's rectangle on the screen: the window opens beside it, not over it. An
+    // empty rectangle (the default) leaves the window centred over its owner.
+    void setSelectionRect(const QRect& screenRect) { m_selectionRect = screenRect; }
+
+    // Where a window whose frame has the size goes beside the selection within the screen's
+    // area: to its right where there is room, else to its left, else below it, each a gap
+    // away and kept inside the area; none when no side has room.
+    static constexpr int kSelectionGap = 20;
+    static std::optional<QPoint> PlaceBesideSelection(const QSize& frame, const QRect& selection,
+                                                      const QRect& screen);
 
     // Builds the list and the panes and shows the first group; run once, when the window is
     // first shown (or earlier by a caller that wants the panes without showing it).
@@ -164,6 +176,7 @@ protected:
 
 private:
     void createPanes();
+    void placeBesideSelection();
     bool handleKeyBeforeDispatch(QWidget* receiver, QKeyEvent* event);
     void showGroup(Group group);
 
@@ -171,6 +184,7 @@ private:
     ControlCore::ObjectManager* m_objects;
     QString m_title;
     unsigned m_mask = 0;
+    QRect m_selectionRect;
     float m_density = 0.0f;
     CObjectListBoxEx* m_menuList = nullptr;
     QPushButton* m_close = nullptr;

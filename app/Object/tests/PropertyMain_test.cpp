@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -522,6 +523,51 @@ TEST_F(FramePaneTest, CreateFrameAppliesOpaqueColourAndWidthAndPaletteChanges) {
     frame = OpenFrame(0, 0, -1);
     frame->Button(CObjectPropertyFrame::kCreateFrameId)->click();
     EXPECT_EQ(Changes(calls_), QStringList{"setBorderColor(0xFF000000)"});
+}
+
+}  // namespace
+
+namespace {
+
+struct PlacementCase {
+    const char* what;
+    QRect selection;
+    std::optional<QPoint> expected;
+};
+
+TEST(PropertyWindowPlacement, BesideTheSelectionRightElseLeftElseBelowElseNone) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize frame(560, 440);
+    constexpr int gap = CObjectPropertyMain::kSelectionGap;
+    const PlacementCase cases[] = {
+        {"room on the right", QRect(100, 200, 300, 200), QPoint(400 + gap, 200)},
+        {"right edge exactly reached", QRect(100, 200, 1600 - 100 - gap - 560, 100),
+         QPoint(1600 - 560, 200)},
+        {"no room right: left", QRect(900, 300, 400, 200), QPoint(900 - gap - 560, 300)},
+        {"neither side: below", QRect(500, 100, 600, 300), QPoint(500, 400 + gap)},
+        {"below, kept inside the screen's width", QRect(-100, 100, 1200, 300),
+         QPoint(0, 400 + gap)},
+        {"no side has room", QRect(400, 300, 800, 600), std::optional<QPoint>()},
+        {"low selection: kept on screen", QRect(100, 900, 200, 80), QPoint(300 + gap, 1000 - 440)},
+    };
+    for (const PlacementCase& c : cases) {
+        const std::optional<QPoint> at =
+            CObjectPropertyMain::PlaceBesideSelection(frame, c.selection, screen);
+        EXPECT_EQ(at, c.expected) << c.what;
+        if (!at) continue;
+        const QRect window(*at, frame);
+        EXPECT_TRUE(screen.contains(window)) << c.what;
+        EXPECT_FALSE(window.intersects(c.selection)) << c.what;
+    }
+}
+
+TEST(PropertyWindowPlacement, NothingToPlaceBesideOrTooBigAScreenGivesNone) {
+    const QRect screen(0, 0, 1600, 1000);
+    EXPECT_FALSE(CObjectPropertyMain::PlaceBesideSelection({560, 440}, QRect(), screen));
+    EXPECT_FALSE(
+        CObjectPropertyMain::PlaceBesideSelection({560, 440}, QRect(10, 10, 50, 50), QRect()));
+    EXPECT_FALSE(
+        CObjectPropertyMain::PlaceBesideSelection({1700, 440}, QRect(10, 10, 50, 50), screen));
 }
 
 }  // namespace
