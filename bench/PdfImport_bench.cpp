@@ -2,7 +2,9 @@
 // note: its pages rendered and saved as JPEG pictures, the note built from them and saved, and
 // its library rows entered, against Poppler rendering the same pages at the same resolution and
 // the SDK encoding them as JPEG alone. The ratio is what building the note and its rows adds to
-// the rendering; the goal is at most 3.
+// the rendering; the goal is at most 3. A second comparison imports the same document by turns
+// with the pdftoppm program rendering it to JPEG files at 100 dpi (`pdftoppm -r 100 -jpeg`), in
+// the same run, and prints min/median/max of each and the ratio of the medians.
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
@@ -11,13 +13,18 @@
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DocumentImport/NoteImport.h"
 #include "DocumentImport/PdfPageRenderer.h"
@@ -133,5 +140,82 @@ void BM_PopplerRenderAndEncode(benchmark::State& state) {
     state.counters["pages"] = kPages;
 }
 BENCHMARK(BM_PopplerRenderAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+extern "C" char** environ;
+
+// pdftoppm rendering every page of the document to JPEG files at 100 dpi; false when it could
+// not be run or failed.
+bool RunPdftoppm(const std::string& pdf, const std::string& prefix) {
+    std::vector<std::string> args = {"pdftoppm", "-r", "100", "-jpeg", pdf, prefix};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The import and pdftoppm by turns (which goes first changing each time), each iteration one of
+// each; counters in ms.
+void BM_ImportVsPdftoppm_ByTurns(benchmark::State& state) {
+    Fixture& f = Shared();
+    const std::atomic<bool> running{true};
+    DocumentImport::ImportContext context;
+    context.running = &running;
+    context.cacheFolder = f.root + "/cache";
+    context.workFolder = f.root + "/work";
+    const std::string note = f.root + "/Data/report.kvx";
+    const std::string out = f.root + "/pdftoppm";
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> import, plain;
+    bool importFirst = true;
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const bool isImport = (k == 0) == importFirst;
+            fs::create_directories(out);
+            const auto t0 = Clock::now();
+            bool ok = false;
+            if (isImport) {
+                ok = DocumentImport::importPdfDocument(note, f.pdf, context).status ==
+                     DocumentImport::EntryStatus::kImported;
+            } else {
+                ok = RunPdftoppm(f.pdf, out + "/page");
+            }
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            if (!ok) {
+                state.SkipWithError(isImport ? "import failed" : "pdftoppm failed");
+                return;
+            }
+            (isImport ? import : plain).push_back(ms);
+            if (isImport) {
+                FileDbOperation::fileDeleteComplete(note);
+                fs::remove(note);
+            } else {
+                fs::remove_all(out);
+            }
+        }
+        importFirst = !importFirst;
+    }
+    const auto [imin, imax] = std::minmax_element(import.begin(), import.end());
+    const auto [pmin, pmax] = std::minmax_element(plain.begin(), plain.end());
+    state.counters["import_min"] = *imin;
+    state.counters["import_med"] = Median(import);
+    state.counters["import_max"] = *imax;
+    state.counters["pdftoppm_min"] = *pmin;
+    state.counters["pdftoppm_med"] = Median(plain);
+    state.counters["pdftoppm_max"] = *pmax;
+    state.counters["ratio_min"] = *imin / *pmin;
+    state.counters["ratio_med"] = Median(import) / Median(plain);
+    state.counters["ratio_max"] = *imax / *pmax;
+}
+BENCHMARK(BM_ImportVsPdftoppm_ByTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -414,6 +414,78 @@ TEST_F(DocumentImportTest, ANotebookThatDoesNotConvertLeavesNoNote) {
               EntryStatus::kSourceFailed);
 }
 
+// Pages are drawn on several threads: each picture is its own page's, at its size and with its
+// colours, and every page is reported once, in order.
+TEST_F(DocumentImportTest, ManyPagesEachGetTheirOwnPicture) {
+    const std::string pdf = In("many.pdf");
+    constexpr int kCount = 13;
+    std::vector<pdf_test::PageSize> sizes;
+    for (int i = 0; i < kCount; ++i) sizes.push_back({144.0 + 36 * i, 200.0 + 20 * i});
+    pdf_test::WritePdf(pdf, sizes);
+    PageRendering rendering;
+    std::vector<std::pair<int, int>> steps;
+    ASSERT_EQ(generateDocumentPageThumbnails(pdf, running_, dir() / "work", rendering,
+                                             [&](int done, int total) {
+                                                 steps.push_back({done, total});
+                                             }),
+              kRendered);
+    ASSERT_EQ(rendering.pictures.size(), size_t{kCount});
+    std::vector<std::pair<int, int>> expectedSteps;
+    for (int i = 0; i < kCount; ++i) {
+        expectedSteps.push_back({i + 1, kCount});
+        const PagePicture& p = rendering.pictures[size_t(i)];
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%04d.jpg", i);
+        EXPECT_EQ(fs::path(p.path).filename().string(), name);
+        int width = 0;
+        int height = 0;
+        pagePictureSize(sizes[size_t(i)].first, sizes[size_t(i)].second, kRenderDpi, width, height);
+        EXPECT_EQ(p.width, width) << i;
+        EXPECT_EQ(p.height, height) << i;
+        Orvi::Bitmap* bitmap = Orvi::BitmapFactory::CreateBitmap(Str(p.path).get());
+        ASSERT_NE(bitmap, nullptr) << i;
+        EXPECT_EQ(bitmap->GetWidth(), width) << i;
+        EXPECT_EQ(bitmap->GetHeight(), height) << i;
+        // The band of page i: green 0.3 + 0.1 x (i mod 5); outside it the page is white.
+        const int band = bitmap->GetPixel(30, 30);
+        const int green = (band >> 8) & 0xFF;
+        EXPECT_NEAR(green, int((0.3 + 0.1 * (i % 5)) * 255 + 0.5), 6) << i;
+        EXPECT_EQ(bitmap->GetPixel(width - 3, 3) & 0xFFFFFF, 0xFFFFFF) << i;
+        Orvi::BitmapFactory::DestroyBitmap(bitmap);
+    }
+    EXPECT_EQ(steps, expectedSteps);
+}
+
+// A cancel stops every thread: no page is reported after it and the result is a cancel.
+TEST_F(DocumentImportTest, ACancelWhileDrawingStopsAfterThePageThatSawIt) {
+    const std::string pdf = In("long.pdf");
+    pdf_test::WritePdf(pdf, pdf_test::Pages(40, 144, 144));
+    PageRendering rendering;
+    std::vector<int> steps;
+    EXPECT_EQ(generateDocumentPageThumbnails(pdf, running_, dir() / "work", rendering,
+                                             [&](int done, int) {
+                                                 steps.push_back(done);
+                                                 if (done == 3) running_ = false;
+                                             }),
+              kCancelled);
+    EXPECT_EQ(steps, (std::vector<int>{1, 2, 3}));
+    EXPECT_LT(rendering.pictures.size(), 40u);
+}
+
+// A page whose picture cannot be written fails the rendering, whichever thread drew it; the
+// pictures given are only those of the pages before the first gap.
+TEST_F(DocumentImportTest, APictureThatCannotBeWrittenFailsTheRendering) {
+    const std::string pdf = In("eight.pdf");
+    pdf_test::WritePdf(pdf, pdf_test::Pages(8, 144, 144));
+    fs::create_directories(dir() / "work/page-0005.jpg");
+    PageRendering rendering;
+    EXPECT_EQ(generateDocumentPageThumbnails(pdf, running_, dir() / "work", rendering),
+              kWriteFailed);
+    EXPECT_LE(rendering.pictures.size(), 5u);
+    for (size_t i = 0; i < rendering.pictures.size(); ++i)
+        EXPECT_TRUE(kavel_test::Exists(rendering.pictures[i].path)) << i;
+}
+
 // ---- Cancel and replacing
 
 TEST_F(DocumentImportTest, CancelWhileRenderingLeavesNothing) {
