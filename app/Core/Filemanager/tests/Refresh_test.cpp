@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "Refresh/LibraryWalk.h"
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
 #include "kavel_test/Files.h"
+#include "kavel_test/KillAtPoint.h"
 #include "kavel_test/Shell.h"
 #include "orvi/Error.h"
 #include "orvi/NoteFile.h"
@@ -553,6 +555,54 @@ TEST_F(RefreshTest, StoppedRefreshLeavesRowsOfItemsNotReached) {
     listener_.onCall = nullptr;
     EXPECT_TRUE(refresh.refresh(data()));
     EXPECT_EQ(FileRow(b), "");
+}
+
+// A build killed part way leaves each note with all its rows or none: the notes of the batches
+// that committed have theirs, the others none, and the next refresh gives every note its rows.
+TEST_F(RefreshTest, ABuildKilledPartWayLeavesRowsThatAgreeWithTheFiles) {
+    constexpr int kNotes = 300;
+    std::vector<std::string> notes;
+    for (int i = 0; i < kNotes; ++i)
+        notes.push_back(
+            Note(data() + "/f" + std::to_string(i % 7) + "/n" + std::to_string(i) + ".kvx",
+                 MakeContent(1 + i % 3)));
+    const int folders = 7;
+    for (const int killAt : {1, 2, 135, 250, kNotes + folders}) {
+        for (const char* table : {"Files", "PageInfo", "TextInfo", "TagInfo"})
+            Sql(std::string("DELETE FROM ") + table);
+        DbManager::closeThreadConnection();
+        const int status = kavel_test::RunInChild([&] {
+            int calls = 0;
+            Listener listener;
+            listener.onCall = [&] {
+                if (++calls == killAt) ::raise(SIGKILL);
+            };
+            ControlCore::Refresh refresh;
+            refresh.init(&listener);
+            LibraryWalk::walk(data(), [&](const std::string& path) { refresh.addLocalFile(path); });
+            refresh.refresh(data());
+            ::_exit(3);
+        });
+        ASSERT_EQ(status, -SIGKILL) << killAt;
+        int withRows = 0;
+        for (int i = 0; i < kNotes; ++i) {
+            const std::string& note = notes[size_t(i)];
+            if (FileRow(note).empty()) {
+                EXPECT_EQ(PageRows(note), 0) << note;
+                EXPECT_EQ(Count("SELECT COUNT(*) FROM TextInfo WHERE path = '" + note + "'"), 0);
+                continue;
+            }
+            ++withRows;
+            EXPECT_EQ(PageRows(note), 1 + i % 3) << note;
+        }
+        // Items reported before the kill were written; whole batches of them committed.
+        EXPECT_LT(withRows, killAt) << killAt;
+        if (killAt > 200) {
+            EXPECT_GE(withRows, 100) << killAt;
+        }
+        EXPECT_TRUE(RefreshAll().empty());
+        for (int i = 0; i < kNotes; ++i) EXPECT_EQ(PageRows(notes[size_t(i)]), 1 + i % 3);
+    }
 }
 
 TEST_F(RefreshTest, RefreshWhileOneRunsIsRefused) {

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -154,6 +156,58 @@ void DropOrphanPageRows(const std::vector<std::string>& paths) {
     }
 }
 
+// The rows of many items committed together: the items' own changes run inside one outer change
+// (each is a savepoint of it, and one that fails costs that item only), which commits after
+// kBatchItems items or kBatchTime, whichever comes first, so that the database's write lock is
+// never held long and a kill loses at most the batch being written: the items without rows are
+// written by the next refresh.
+class RowBatch {
+public:
+    static constexpr size_t kBatchItems = 128;
+    static constexpr std::chrono::milliseconds kBatchTime{200};
+
+    RowBatch() = default;
+    ~RowBatch() { commit(); }
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+
+    // Called before an item's rows are written; opens the outer change when none is open (when
+    // it cannot be opened, the item's change stands alone).
+    void begin() {
+        if (m_change) return;
+        try {
+            m_change.emplace("refresh");
+            m_started = std::chrono::steady_clock::now();
+        } catch (const RowFailure&) {
+            m_change.reset();
+        }
+    }
+    // An item's change ended inside the batch; written: its rows went in (they are lost if the
+    // batch does not commit).
+    void ended(const std::string& path, bool written) {
+        if (!m_change) return;
+        if (written) m_paths.push_back(path);
+        if (++m_items >= kBatchItems || std::chrono::steady_clock::now() - m_started >= kBatchTime)
+            commit();
+    }
+    // Commits what the batch holds; the paths whose rows did not go in (the commit failed).
+    std::vector<std::string> commit() {
+        std::vector<std::string> lost;
+        if (!m_change) return lost;
+        if (!m_change->commit()) lost = std::move(m_paths);
+        m_change.reset();
+        m_paths.clear();
+        m_items = 0;
+        return lost;
+    }
+
+private:
+    std::optional<RowTransaction> m_change;
+    std::vector<std::string> m_paths;
+    size_t m_items = 0;
+    std::chrono::steady_clock::time_point m_started;
+};
+
 }  // namespace
 
 struct Refresh::Body {
@@ -272,6 +326,11 @@ struct RefreshRun {
         }
     }
 
+    // Commits the batch; the items whose rows it lost go to the fail list.
+    void settle(RowBatch& batch) {
+        for (const std::string& path : batch.commit()) fail(path);
+    }
+
     bool run(const std::string& folder);
 };
 
@@ -337,8 +396,10 @@ bool RefreshRun::run(const std::string& folder) {
 
     // 4. Every local item: up-to-date rows are confirmed, the others written.
     const int32_t total = static_cast<int32_t>(std::min<size_t>(local.size(), INT32_MAX));
+    RowBatch batch;
     for (size_t k = 0; k < local.size(); ++k) {
         if (self.m_stop.load()) {
+            settle(batch);
             ORVI_FAIL(kFail, E_INVALID_STATE, "refresh() - stopped");
             return false;
         }
@@ -372,7 +433,8 @@ bool RefreshRun::run(const std::string& folder) {
         const int32_t position = static_cast<int32_t>(std::min<size_t>(k + 1, INT32_MAX));
         if (isFolder) {
             body.listener->onProgressUpdate(path, position, total);
-            syncFolder(path);
+            batch.begin();
+            batch.ended(path, syncFolder(path));
             continue;
         }
         NoteContent content;
@@ -381,13 +443,16 @@ bool RefreshRun::run(const std::string& folder) {
         if (!row && NoteRowSteps::isBelow(path, places.scribletFolder) &&
             (!read || content.appName != kQuickNoteAppName))
             continue;
+        batch.begin();
         if (!read) {
             unreadable(path);
+            batch.ended(path, false);
             continue;
         }
         body.listener->onProgressUpdate(path, position, total);
-        syncNote(path, &content);
+        batch.ended(path, syncNote(path, &content));
     }
+    settle(batch);
 
     // 5. Rows whose item is gone: retired when synced, else purged; the Scriblet folder stays.
     if (matched.size() != rows.size()) {
