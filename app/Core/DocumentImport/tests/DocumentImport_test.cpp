@@ -307,6 +307,50 @@ TEST_F(DocumentImportTest, AOnePageDocumentBecomesAOnePageNoteWithItsPageAsBackg
     EXPECT_TRUE(std::is_sorted(positions_.begin(), positions_.end()));
 }
 
+// Every page of the document becomes a page of the note in its order, each with its own
+// picture as its background, and the library's page rows name the note's pages in that order.
+TEST_F(DocumentImportTest, EachPageOfTheDocumentIsAPageOfTheNoteInOrder) {
+    const std::string pdf = In("five.pdf");
+    const std::vector<pdf_test::PageSize> sizes = {
+        {420, 595}, {500, 700}, {300, 420}, {595, 842}, {360, 500}};
+    pdf_test::WritePdf(pdf, sizes);
+    const std::string note = data() + "/five.kvx";
+    const EntryOutcome outcome = importPdfDocument(note, pdf, context_);
+    ASSERT_EQ(outcome.status, EntryStatus::kImported);
+    EXPECT_EQ(outcome.importedPages, 5);
+    Orvi::NoteDoc doc;
+    ASSERT_TRUE(doc.Construct(Str(paths_.cacheFolder).get(), Str(note).get(), nullptr, 1080,
+                              Orvi::NoteDoc::MODE_READ_ONLY, true));
+    ASSERT_EQ(doc.GetPageCount(), 5);
+    std::vector<std::string> ids;
+    std::vector<int> widths;
+    for (int i = 0; i < 5; ++i) {
+        Orvi::PageDoc* page = doc.GetPage(i);
+        ASSERT_NE(page, nullptr);
+        ids.push_back(utf8Of(page->GetId()));
+        EXPECT_EQ(page->GetBackgroundImageMode(), Orvi::PageDoc::BACKGROUND_IMAGE_MODE_FIT);
+        EXPECT_EQ(utf8Of(page->GetTemplateUri()), kPdfTemplateUri);
+        ASSERT_NE(page->GetBackgroundImage(), nullptr);
+        widths.push_back(page->GetBackgroundImage()->GetWidth());
+    }
+    doc.Close(true);
+    std::vector<int> expected;
+    for (const auto& [w, h] : sizes) {
+        int width = 0;
+        int height = 0;
+        pagePictureSize(w, h, kRenderDpi, width, height);
+        expected.push_back(width);
+    }
+    EXPECT_EQ(widths, expected);
+    std::vector<PageInfoRecord> rows;
+    ASSERT_TRUE(DbManager::getPageInfoList(note, rows));
+    ASSERT_EQ(rows.size(), 5u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].pageIndex, int(i));
+        EXPECT_EQ(rows[i].pageId, ids[i]) << i;
+    }
+}
+
 // An imported note is made as a copied note is: 0644 under the umask, never mkstemp's 0600.
 TEST_F(DocumentImportTest, AnImportedNoteHasTheModeOfACopiedNote) {
     const std::string pdf = In("mode.pdf");

@@ -137,16 +137,17 @@ bool BuildNote(const PageRendering& rendering, const std::string& path,
     const SdkText cache(context.cacheFolder);
     Orvi::NoteDoc note;
     if (!cache.ok || !note.Construct(cache.get(), first.width, first.height)) return false;
-    bool ok = true;
     const SdkText templateUri(kPdfTemplateUri);
     const size_t count = rendering.pictures.size();
+    // The pages are made in one run (the page list written once), then given their pictures.
+    bool ok = count <= size_t(kNotePageLimit) && note.AppendPages(int(count)) != nullptr;
     for (size_t i = 0; ok && i < count; ++i) {
         if (Stopped(context)) {
             cancelled = true;
             break;
         }
         const SdkText picture(rendering.pictures[i].path);
-        Orvi::PageDoc* page = note.AppendPage();
+        Orvi::PageDoc* page = note.GetPage(int(i));
         ok = page && picture.ok && page->SetBackgroundImage(picture.get()) &&
              page->SetBackgroundImageMode(Orvi::PageDoc::BACKGROUND_IMAGE_MODE_FIT) &&
              page->SetTemplateUri(templateUri.get());
