@@ -116,19 +116,27 @@ bool StrictlyRefused(const unz_file_info& info, const char* raw) {
     return (info.version >> 8) == kMadeOnUnix && type == kUnixLinkType;
 }
 
-// Whether target, with every link and ".." resolved, lies inside destination.
-bool IsInside(const std::string& destination, const std::string& target) {
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(fs::path(destination), ec);
-    if (ec) return false;
-    const fs::path resolved = fs::weakly_canonical(fs::path(target), ec);
-    if (ec) return false;
-    auto r = root.begin(), t = resolved.begin();
-    for (; r != root.end(); ++r, ++t) {
-        if (r->empty() && std::next(r) == root.end()) break;  // a trailing separator
-        if (t == resolved.end() || *r != *t) return false;
+// Whether destination + "/" + name stays inside destination, for a name without ".." parts: it
+// does unless something on its way below destination is a symbolic link (which could lead
+// anywhere), or a folder on the way is no folder. Only the parts below destination are looked
+// at, one lstat each; a part not made yet is no link.
+bool IsInside(const std::string& destination, const std::string& name) {
+    std::string path = destination;
+    size_t pos = 0;
+    for (;;) {
+        const size_t slash = name.find('/', pos);
+        const bool last = slash == std::string::npos;
+        path += '/';
+        path.append(name, pos, last ? std::string::npos : slash - pos);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode) || (!last && !S_ISDIR(st.st_mode))) return false;
+        } else if (errno != ENOENT) {
+            return false;
+        }
+        if (last) return true;
+        pos = slash + 1;
     }
-    return true;
 }
 
 // How entries reach their files. kBeside writes each beside its target under a scratch name
@@ -204,7 +212,7 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
         (topFiles ? topFiles->count(name) != 0
                   : ::lstat(target.c_str(), &kept) == 0 && S_ISREG(kept.st_mode)))
         return UNZ_OK;
-    if (!IsInside(destDir, target)) {
+    if (!IsInside(destDir, name)) {
         ORVI_DOC_LOG("entry name leaves the destination, refused: %s", LogPath(rawName));
         return UNZ_BADZIPFILE;
     }
@@ -248,7 +256,7 @@ int ExtractCurrentEntry(unzFile uf, const std::string& destDir, bool overwrite,
     // A missing folder (the destination itself too) is made, with its missing parents.
     if (!made && errno == ENOENT && MakeDirectoryPath(target.substr(0, target.find_last_of('/')))) {
         // The folders were made below the destination; check again now that they exist.
-        if (IsInside(destDir, target))
+        if (IsInside(destDir, name))
             made = OpenEntryFile(target, fileMode, placement, &scratch, &fd);
     }
     if (!made) {

@@ -16,6 +16,7 @@
 #include "orvi/Fail.h"
 #include "orvi/NoteDoc.h"
 #include "orvi/NoteFile.h"
+#include "orvi/NoteSummary.h"
 #include "orvi/ObjectBase.h"
 #include "orvi/ObjectList.h"
 #include "orvi/ObjectTextBox.h"
@@ -202,6 +203,34 @@ bool ReadDocument(const SdkText& file, const std::string* password, const std::s
     });
 }
 
+// The content of an unlocked note from its archive in memory, without opening it; false when
+// the note is not plainly readable that way (it is then opened).
+bool ReadFromArchive(const std::string& path, NoteContent& content) {
+    Orvi::NoteSummary summary;
+    if (!Orvi::ReadNoteSummary(path.c_str(), {kPageIndexColorKey}, {kVoiceMemoKey}, &summary))
+        return false;
+    content.orientation = summary.orientation;
+    content.appName = std::move(summary.appName);
+    content.hasVoiceMemo = !summary.stringArrays.empty();
+    content.coverImage = LastComponentOf(summary.coverImage);
+    content.pageCount = static_cast<int32_t>(summary.pages.size());
+    content.pages.reserve(summary.pages.size());
+    for (Orvi::NoteSummaryPage& page : summary.pages) {
+        NotePageContent& out = content.pages.emplace_back();
+        out.pageId = std::move(page.id);
+        out.lastEditedTime = page.lastEditedTime;
+        out.hasGeoTag = page.hasGeoTag;
+        out.latitude = page.latitude;
+        out.longitude = page.longitude;
+        for (auto& [key, value] : page.strings)
+            if (key == kPageIndexColorKey) out.pageIndexColor = std::move(value);
+        out.tags = std::move(page.tags);
+        out.texts = std::move(page.texts);
+        if (!out.tags.empty()) content.hasTaggedPage = true;
+    }
+    return true;
+}
+
 // Only a regular file is a note: a FIFO or device under a note's name would block the read.
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
@@ -230,6 +259,7 @@ bool NoteDocReader::read(const std::string& path, const std::string* password,
     } else {
         // The open note gives the rest of the summary.
         content.isFavorite = Orvi::NoteFile::IsFavorite(file.get());
+        if (ReadFromArchive(path, content)) return true;
     }
     if (!ReadDocument(file, content.isLocked ? password : nullptr, cacheRoot, content)) {
         Orvi::LastErrorKeeper keep;
