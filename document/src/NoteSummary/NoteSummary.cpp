@@ -1,9 +1,16 @@
 #include "orvi/NoteSummary.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <new>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "NoteDoc/NoteCacheFiles.h"
@@ -19,6 +26,7 @@
 #include "_PageLock/PageLock.h"
 #include "_Zip/ZipLayer.h"
 #include "orvi/Bundle.h"
+#include "orvi/ByteArrayInputStream.h"
 #include "orvi/Error.h"
 #include "orvi/Fail.h"
 #include "orvi/Mutex.h"
@@ -35,6 +43,8 @@ namespace {
 
 // The largest page file read into memory; a larger one is left to an open.
 constexpr uint64_t kMaxPageFileBytes = 64u << 20;
+// Note files up to this size are read whole and their archive read in memory.
+constexpr uint64_t kMaxFileInMemory = 16u << 20;
 
 class ArchiveCloser {
 public:
@@ -49,10 +59,35 @@ private:
     unzFile m_archive;
 };
 
+// Where each entry of the archive is, by name: one walk of the central directory.
+using EntryPlaces = std::unordered_map<std::string, unz64_file_pos>;
+
+bool ListEntries(unzFile archive, EntryPlaces* out) {
+    char name[512];
+    for (int err = unzGoToFirstFile(archive); err != UNZ_END_OF_LIST_OF_FILE;
+         err = unzGoToNextFile(archive)) {
+        if (err != UNZ_OK) return false;
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
+            return false;
+        // A name cut by the buffer names no entry read here.
+        if (info.size_filename >= sizeof name) continue;
+        unz64_file_pos place;
+        if (unzGetFilePos64(archive, &place) != UNZ_OK) return false;
+        // A name given twice: which of them an open takes is the open's to say.
+        if (!out->emplace(name, place).second) return false;
+    }
+    return true;
+}
+
 // The whole plain (unencrypted) entry of that name, at most limit bytes, its CRC checked.
-bool ReadEntry(unzFile archive, const std::string& name, uint64_t limit,
+bool ReadEntry(unzFile archive, const EntryPlaces& places, const std::string& name, uint64_t limit,
                std::vector<uint8_t>* out) {
-    if (unzLocateFile(archive, name.c_str(), 1) != UNZ_OK) return false;
+    const auto found = places.find(name);
+    if (found == places.end()) return false;
+    unz64_file_pos place = found->second;
+    if (unzGoToFilePos64(archive, &place) != UNZ_OK) return false;
     unz_file_info64 info;
     if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -71,6 +106,28 @@ bool ReadEntry(unzFile archive, const std::string& name, uint64_t limit,
     uint8_t extra = 0;
     if (reader.Read(&extra, 1) != 0) return false;
     return reader.Close() == 0;
+}
+
+// The bytes of a note file small enough to be read whole; false for a larger one, which is read
+// where it lies.
+bool ReadSmallFile(const char* path, std::vector<uint8_t>* out) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              static_cast<uint64_t>(st.st_size) <= kMaxFileInMemory;
+    if (ok) out->resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (ok && done < out->size()) {
+        const ssize_t got = ::read(fd, out->data() + done, out->size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool Utf8Of(const String* text, std::string* out) {
@@ -172,23 +229,34 @@ private:
 
 bool ReadSummary(const char* path, const std::vector<std::string>& pageStringKeys,
                  const std::vector<std::string>& noteStringArrayKeys, NoteSummary* out) {
-    String file;
-    if (!file.Construct(path)) return false;
     EndTag tag;
-    if (!tag.Parse2(&file)) return false;
-    unzFile archive = Doc::UnzOpenFile(path);
+    std::vector<uint8_t> bytes;
+    ByteArrayInputStream memory;
+    unzFile archive = nullptr;
+    if (ReadSmallFile(path, &bytes)) {
+        if (bytes.size() > size_t(std::numeric_limits<int>::max()) ||
+            !memory.Construct(bytes.data(), static_cast<int>(bytes.size())) || !tag.Parse1(&memory))
+            return false;
+        archive = Doc::UnzOpenStream(&memory);
+    } else {
+        String file;
+        if (!file.Construct(path) || !tag.Parse2(&file)) return false;
+        archive = Doc::UnzOpenFile(path);
+    }
     if (!archive) return false;
     ArchiveCloser closer(archive);
+    EntryPlaces places;
+    if (!ListEntries(archive, &places)) return false;
 
-    std::vector<uint8_t> bytes;
-    if (!ReadEntry(archive, Doc::kNoteHeaderFile, Doc::kMaxNoteHeaderBytes, &bytes)) return false;
+    if (!ReadEntry(archive, places, Doc::kNoteHeaderFile, Doc::kMaxNoteHeaderBytes, &bytes))
+        return false;
     Doc::NoteHeader header;
     if (!Doc::ReadNoteHeader(bytes.data(), bytes.size(), false, &header)) return false;
     if (header.formatVersion < Doc::kFirstVersionWithPageIdFile || header.rotation != 0 ||
         !std::isfinite(header.height) || header.height <= 0)
         return false;
     std::vector<std::u16string> ids;
-    if (!ReadEntry(archive, Doc::kPageIdFile, Doc::kMaxPageIdListBytes, &bytes) ||
+    if (!ReadEntry(archive, places, Doc::kPageIdFile, Doc::kMaxPageIdListBytes, &bytes) ||
         !Doc::ReadPageIdList(bytes.data(), bytes.size(), &ids))
         return false;
     std::set<std::u16string> seen;
@@ -203,7 +271,7 @@ bool ReadSummary(const char* path, const std::vector<std::string>& pageStringKey
     if (!tag.coverImage.IsEmpty() && Doc::IsCoverEntryName(&tag.coverImage)) {
         std::string cover;
         if (!Utf8Of(&tag.coverImage, &cover)) return false;
-        if (unzLocateFile(archive, cover.c_str(), 1) == UNZ_OK) out->coverImage = cover;
+        if (places.count(cover)) out->coverImage = cover;
     }
     if (!noteStringArrayKeys.empty()) {
         Bundle extra;
@@ -227,7 +295,7 @@ bool ReadSummary(const char* path, const std::vector<std::string>& pageStringKey
     out->pages.reserve(ids.size());
     for (const std::u16string& id : ids) {
         const std::string name = std::string(id.begin(), id.end()) + ".page";
-        if (!ReadEntry(archive, name, kMaxPageFileBytes, &bytes)) return false;
+        if (!ReadEntry(archive, places, name, kMaxPageFileBytes, &bytes)) return false;
         SummaryPage page;
         if (!page.Load(id, bytes, &media, header) ||
             !page.Read(keys, pageStringKeys, &out->pages.emplace_back()))

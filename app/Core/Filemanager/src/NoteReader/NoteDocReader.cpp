@@ -249,7 +249,9 @@ bool NoteDocReader::read(const std::string& path, const std::string* password,
     if (!IsRegularFile(path)) return false;
     PathGate gate(path);
     const SdkText file(path);
-    content.isLocked = Orvi::NoteFile::IsLocked(file.get());
+    // Both answers from one read of the file's end.
+    bool favorite = false;
+    Orvi::NoteFile::GetLockAndFavorite(file.get(), &content.isLocked, &favorite);
     if (content.isLocked) {
         if (!ReadSummary(file, cacheRoot, content)) {
             content = NoteContent();
@@ -257,8 +259,8 @@ bool NoteDocReader::read(const std::string& path, const std::string* password,
         }
         if (!password) return true;
     } else {
-        // The open note gives the rest of the summary.
-        content.isFavorite = Orvi::NoteFile::IsFavorite(file.get());
+        // The note's archive, or else the open note, gives the rest of the summary.
+        content.isFavorite = favorite;
         if (ReadFromArchive(path, content)) return true;
     }
     if (!ReadDocument(file, content.isLocked ? password : nullptr, cacheRoot, content)) {
