@@ -468,12 +468,26 @@ TEST_F(DocumentImportTest, ManyPagesEachGetTheirOwnPicture) {
     pdf_test::WritePdf(pdf, sizes);
     PageRendering rendering;
     std::vector<std::pair<int, int>> steps;
-    ASSERT_EQ(generateDocumentPageThumbnails(pdf, running_, dir() / "work", rendering,
-                                             [&](int done, int total) {
-                                                 steps.push_back({done, total});
-                                             }),
+    std::vector<std::string> ready;  // the pictures handed over while drawing, in order
+    ASSERT_EQ(generateDocumentPageThumbnails(
+                  pdf, running_, dir() / "work", rendering,
+                  [&](int done, int total) {
+                      steps.push_back({done, total});
+                  },
+                  [&](int index, int count, const PagePicture& picture) {
+                      EXPECT_EQ(index, int(ready.size()));
+                      EXPECT_EQ(count, kCount);
+                      // Written whole before it is handed over.
+                      EXPECT_EQ(kavel_test::ReadFile(picture.path).substr(0, 2),
+                                std::string("\xFF\xD8"));
+                      ready.push_back(picture.path);
+                      return true;
+                  }),
               kRendered);
     ASSERT_EQ(rendering.pictures.size(), size_t{kCount});
+    ASSERT_EQ(ready.size(), size_t{kCount});
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(ready[size_t(i)], rendering.pictures[size_t(i)].path);
     std::vector<std::pair<int, int>> expectedSteps;
     for (int i = 0; i < kCount; ++i) {
         expectedSteps.push_back({i + 1, kCount});
@@ -514,6 +528,26 @@ TEST_F(DocumentImportTest, ACancelWhileDrawingStopsAfterThePageThatSawIt) {
               kCancelled);
     EXPECT_EQ(steps, (std::vector<int>{1, 2, 3}));
     EXPECT_LT(rendering.pictures.size(), 40u);
+}
+
+// A picture the receiver does not take stops the rendering: no later picture is handed over.
+TEST_F(DocumentImportTest, APictureNotTakenStopsTheRendering) {
+    const std::string pdf = In("refused.pdf");
+    pdf_test::WritePdf(pdf, pdf_test::Pages(30, 144, 144));
+    for (const int refuseAt : {0, 4, 29}) {
+        SCOPED_TRACE(refuseAt);
+        PageRendering rendering;
+        std::vector<int> taken;
+        EXPECT_EQ(generateDocumentPageThumbnails(pdf, running_, dir() / "work", rendering, {},
+                                                 [&](int index, int, const PagePicture&) {
+                                                     taken.push_back(index);
+                                                     return index != refuseAt;
+                                                 }),
+                  kCancelled);
+        ASSERT_FALSE(taken.empty());
+        EXPECT_EQ(taken.back(), refuseAt);
+        EXPECT_EQ(int(taken.size()), refuseAt + 1);
+    }
 }
 
 // A page whose picture cannot be written fails the rendering, whichever thread drew it; the

@@ -48,11 +48,17 @@ struct PageRendering {
 // Called after each page with the number of pages done (from 1) and the pages to render.
 using PageProgress = std::function<void(int done, int total)>;
 
-// Renders the document's pages into outputFolder (which exists); one of the results above.
+// Called on the calling thread with each picture (index from 0, of count) once it and every
+// picture before it are written, in page order, while the later pages are still being drawn;
+// false stops the rendering.
+using PageReady = std::function<bool(int index, int count, const PagePicture& picture)>;
+
+// Renders the document's pages into outputFolder (which exists); one of the results above (a
+// ready that answers false ends it with kCancelled).
 int generateDocumentPageThumbnails(const std::string& documentPath,
                                    const std::atomic<bool>& running,
                                    const std::string& outputFolder, PageRendering& rendering,
-                                   const PageProgress& progress = {});
+                                   const PageProgress& progress = {}, const PageReady& ready = {});
 
 // The picture size of a page of the given size in points at the dpi, capped as above; at least
 // 1 by 1.

@@ -129,37 +129,64 @@ EntryStatus CommitStatus(ImportTarget::CommitResult result) {
     return EntryStatus::kWriteFailed;
 }
 
-// The note of the pictures, saved at the path; the pages added report 40 to 60.
-bool BuildNote(const PageRendering& rendering, const std::string& path,
-               const ImportContext& context, bool& cancelled) {
-    cancelled = false;
-    const PagePicture& first = rendering.pictures.front();
-    const SdkText cache(context.cacheFolder);
-    Orvi::NoteDoc note;
-    if (!cache.ok || !note.Construct(cache.get(), first.width, first.height)) return false;
-    const SdkText templateUri(kPdfTemplateUri);
-    const size_t count = rendering.pictures.size();
-    // The pages are made in one run (the page list written once), then given their pictures.
-    bool ok = count <= size_t(kNotePageLimit) && note.AppendPages(int(count)) != nullptr;
-    for (size_t i = 0; ok && i < count; ++i) {
-        if (Stopped(context)) {
-            cancelled = true;
-            break;
-        }
-        const SdkText picture(rendering.pictures[i].path);
-        Orvi::PageDoc* page = note.GetPage(int(i));
-        ok = page && picture.ok && page->SetBackgroundImage(picture.get()) &&
-             page->SetBackgroundImageMode(Orvi::PageDoc::BACKGROUND_IMAGE_MODE_FIT) &&
-             page->SetTemplateUri(templateUri.get());
-        Report(context, rangePosition(kRenderEnd, kPagesEnd, int64_t(i), int64_t(count)));
+// The note of a document's pictures, built while the later pages are still drawn: made with
+// all its pages at the first picture (one page list written), each page given its picture as
+// it comes, then saved.
+class NoteBuilder {
+public:
+    explicit NoteBuilder(const ImportContext& context) : m_context(context) {}
+    ~NoteBuilder() {
+        if (m_made) m_note.Close(true);
     }
-    const SdkText key(kOpenStateKey);
-    const SdkText target(path);
-    ok = ok && !cancelled && note.SetExtraDataInt(key.get(), 1) &&
-         note.SetTemplateUri(templateUri.get()) && target.ok && note.Save(target.get());
-    note.Close(true);
-    return ok;
-}
+    NoteBuilder(const NoteBuilder&) = delete;
+    NoteBuilder& operator=(const NoteBuilder&) = delete;
+
+    // Takes picture index of count; false when the note could not take it, or on a cancel.
+    bool take(int index, int count, const PagePicture& picture) {
+        if (Stopped(m_context)) return false;
+        if ((index == 0 && !start(count, picture)) || !m_made || index >= m_count) {
+            m_failed = true;
+            return false;
+        }
+        const SdkText path(picture.path);
+        Orvi::PageDoc* page = m_note.GetPage(index);
+        const bool ok = page && path.ok && page->SetBackgroundImage(path.get()) &&
+                        page->SetBackgroundImageMode(Orvi::PageDoc::BACKGROUND_IMAGE_MODE_FIT) &&
+                        page->SetTemplateUri(m_templateUri.get());
+        if (!ok) m_failed = true;
+        return ok;
+    }
+    // Whether the note could not take a picture (rather than a cancel).
+    bool failed() const { return m_failed; }
+
+    // Saves the note of count pictures at the path; the pages added report 40 to 60.
+    bool save(const std::string& path, int count) {
+        if (!m_made || m_count != count || m_failed) return false;
+        Report(m_context, rangePosition(kRenderEnd, kPagesEnd, count, count));
+        const SdkText key(kOpenStateKey);
+        const SdkText target(path);
+        return m_note.SetExtraDataInt(key.get(), 1) && m_note.SetTemplateUri(m_templateUri.get()) &&
+               target.ok && m_note.Save(target.get());
+    }
+
+private:
+    bool start(int count, const PagePicture& first) {
+        const SdkText cache(m_context.cacheFolder);
+        if (m_made || count <= 0 || count > kNotePageLimit || !cache.ok ||
+            !m_note.Construct(cache.get(), first.width, first.height))
+            return false;
+        m_made = true;
+        m_count = count;
+        return m_note.AppendPages(count) != nullptr;
+    }
+
+    const ImportContext& m_context;
+    const SdkText m_templateUri{kPdfTemplateUri};
+    Orvi::NoteDoc m_note;
+    bool m_made = false;
+    bool m_failed = false;
+    int m_count = 0;
+};
 
 }  // namespace
 
@@ -204,16 +231,23 @@ EntryOutcome importPdfDocument(const std::string& destination, const std::string
     if (folder.path().empty()) return outcome;
 
     PageRendering rendering;
+    NoteBuilder builder(context);
     const int rendered = generateDocumentPageThumbnails(
-        source, running, folder.path(), rendering, [&context](int done, int total) {
+        source, running, folder.path(), rendering,
+        [&context](int done, int total) {
             Report(context, rangePosition(0, kRenderEnd, done, total));
+        },
+        [&builder](int index, int count, const PagePicture& picture) {
+            return builder.take(index, count, picture);
         });
     outcome.documentPages = rendering.documentPages;
     switch (rendered) {
         case kRendered:
             break;
         case kCancelled:
-            outcome.status = EntryStatus::kCancelled;
+            // A picture the note could not take is a note that could not be written.
+            outcome.status = builder.failed() && !Stopped(context) ? EntryStatus::kWriteFailed
+                                                                   : EntryStatus::kCancelled;
             return outcome;
         case kPasswordProtected:
             outcome.status = EntryStatus::kPdfLocked;
@@ -229,10 +263,12 @@ EntryOutcome importPdfDocument(const std::string& destination, const std::string
 
     ImportTarget target;
     if (!target.create(destination, context.watcher)) return outcome;
-    bool cancelled = false;
-    if (!BuildNote(rendering, target.privatePath(), context, cancelled)) {
-        outcome.status =
-            cancelled || Stopped(context) ? EntryStatus::kCancelled : EntryStatus::kWriteFailed;
+    if (Stopped(context)) {
+        outcome.status = EntryStatus::kCancelled;
+        return outcome;
+    }
+    if (!builder.save(target.privatePath(), static_cast<int>(rendering.pictures.size()))) {
+        outcome.status = Stopped(context) ? EntryStatus::kCancelled : EntryStatus::kWriteFailed;
         return outcome;
     }
     outcome.importedPages = static_cast<int>(rendering.pictures.size());

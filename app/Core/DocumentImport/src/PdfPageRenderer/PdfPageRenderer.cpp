@@ -191,6 +191,7 @@ public:
     struct Outcome {
         int whole = 0;  // the pages done from the first without a gap
         bool failed = false;
+        bool refused = false;  // ready did not take a picture
     };
 
     RenderJob(const poppler::byte_array& bytes, const std::string& documentPath,
@@ -245,7 +246,7 @@ public:
 
     // On the calling thread: reports each page done until every thread has ended, and stops
     // the threads when the running flag is cleared.
-    Outcome Follow(size_t threads, const PageProgress& progress) {
+    Outcome Follow(size_t threads, const PageProgress& progress, const PageReady& ready) {
         constexpr auto kCancelCheck = std::chrono::milliseconds(20);
         std::unique_lock<std::mutex> lock(m_lock);
         int reported = 0;
@@ -265,10 +266,23 @@ public:
                 if (!m_running.load()) m_stop = true;
                 if (m_stop.load()) reported = m_finishedPages;
             }
+            // The pictures written without a gap go to ready, in page order.
+            while (ready && !m_stop.load() && m_delivered < m_count &&
+                   m_done[static_cast<size_t>(m_delivered)]) {
+                const int index = m_delivered++;
+                lock.unlock();
+                const bool taken = ready(index, m_count, pictures[static_cast<size_t>(index)]);
+                lock.lock();
+                if (!taken) {
+                    m_refused = true;
+                    m_stop = true;
+                }
+            }
             if (m_finishedThreads == threads) break;
         }
         Outcome outcome;
         outcome.failed = m_failed;
+        outcome.refused = m_refused;
         while (outcome.whole < m_count && m_done[static_cast<size_t>(outcome.whole)])
             ++outcome.whole;
         return outcome;
@@ -297,9 +311,11 @@ private:
     std::condition_variable m_changed;
     std::vector<bool> m_done;
     int m_finishedPages = 0;
+    int m_delivered = 0;  // the pictures handed to ready
     size_t m_finishedThreads = 0;
     int64_t m_pixels = 0;
     bool m_failed = false;
+    bool m_refused = false;
 };
 
 }  // namespace
@@ -321,7 +337,7 @@ void pagePictureSize(double widthPoints, double heightPoints, int dpi, int& widt
 int generateDocumentPageThumbnails(const std::string& documentPath,
                                    const std::atomic<bool>& running,
                                    const std::string& outputFolder, PageRendering& rendering,
-                                   const PageProgress& progress) {
+                                   const PageProgress& progress, const PageReady& ready) {
     rendering = PageRendering();
     if (!running.load()) return kCancelled;
     RoutePopplerMessages();
@@ -356,12 +372,12 @@ int generateDocumentPageThumbnails(const std::string& documentPath,
         // Fewer threads than asked: those that started do the work.
         if (threads.empty()) job.Work(document.get());
     }
-    const RenderJob::Outcome outcome = job.Follow(threads.size(), progress);
+    const RenderJob::Outcome outcome = job.Follow(threads.size(), progress, ready);
     for (std::thread& thread : threads) thread.join();
     rendering.pictures = std::move(job.pictures);
     rendering.pictures.resize(static_cast<size_t>(outcome.whole));
     if (outcome.failed) return kWriteFailed;
-    return running.load() && outcome.whole == count ? kRendered : kCancelled;
+    return running.load() && !outcome.refused && outcome.whole == count ? kRendered : kCancelled;
 }
 
 }  // namespace DocumentImport
