@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "orvi/UniqueFd.h"
@@ -17,6 +20,32 @@ namespace {
 
 // Bounds the counter of createExclusive: a folder with this many names taken is not usable.
 constexpr int kMaxCounter = 100000;
+
+// The counters createExclusive took last, by folder, stem and extension (a bounded memory: it
+// only spares look-ups, any free name being as good).
+class CounterMemory {
+public:
+    int after(const std::string& key) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto found = m_taken.find(key);
+        return found == m_taken.end() ? 0 : found->second + 1;
+    }
+    void took(const std::string& key, int n) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_taken.size() >= kMaxKeys) m_taken.clear();
+        m_taken[key] = n;
+    }
+
+private:
+    static constexpr size_t kMaxKeys = 4096;
+    std::mutex m_lock;
+    std::unordered_map<std::string, int> m_taken;
+};
+
+CounterMemory& TakenCounters() {
+    static CounterMemory memory;
+    return memory;
+}
 
 // The root without trailing "/"; empty when it is no usable root.
 std::string NormalRoot(const std::string& root) {
@@ -136,13 +165,18 @@ std::string createExclusive(const std::string& root, const std::string& stem,
     std::filesystem::create_directories(base, ec);
     Fd folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.ok()) return {};
-    for (int n = 0; n <= kMaxCounter; ++n) {
+    // Many notes of one name in one moment ask for the same stem: the search starts after the
+    // counter the last one of that stem took, instead of trying every taken name again.
+    const std::string key = base + "/" + stem + extension;
+    int n = TakenCounters().after(key);
+    for (; n <= kMaxCounter; ++n) {
         const std::string name =
             n == 0 ? stem + extension : stem + "_" + std::to_string(n) + extension;
         const int fd = ::openat(folder.get(), name.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);
+            TakenCounters().took(key, n);
             return base + "/" + name;
         }
         if (errno != EEXIST) return {};
