@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DbManager/DbManager.h"
@@ -530,6 +533,45 @@ TEST_F(DocumentImportTest, ACancelWhileDrawingStopsAfterThePageThatSawIt) {
     EXPECT_LT(rendering.pictures.size(), 40u);
 }
 
+// A receiver still busy with the first picture while every page is drawn gets every picture
+// after it, and every page is reported.
+TEST_F(DocumentImportTest, AReceiverSlowerThanTheDrawingStillGetsEveryPicture) {
+    const std::string pdf = In("slow.pdf");
+    constexpr int kCount = 9;
+    pdf_test::WritePdf(pdf, pdf_test::Pages(kCount, 144, 144));
+    PageRendering rendering;
+    std::vector<int> steps, taken;
+    const auto allWritten = [&] {
+        for (int i = 0; i < kCount; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/page-%04d.jpg", i);
+            if (!kavel_test::Exists(dir() / ("work" + std::string(name)))) return false;
+        }
+        return true;
+    };
+    ASSERT_EQ(
+        generateDocumentPageThumbnails(
+            pdf, running_, dir() / "work", rendering, [&](int done, int) { steps.push_back(done); },
+            [&](int index, int, const PagePicture&) {
+                if (index == 0) {
+                    // Held until the drawing threads have written every picture.
+                    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                    while (!allWritten() && std::chrono::steady_clock::now() < end)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    EXPECT_TRUE(allWritten());
+                }
+                taken.push_back(index);
+                return true;
+            }),
+        kRendered);
+    std::vector<int> all;
+    for (int i = 0; i < kCount; ++i) all.push_back(i);
+    EXPECT_EQ(taken, all);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), kCount);
+    EXPECT_EQ(rendering.pictures.size(), size_t{kCount});
+}
+
 // A picture the receiver does not take stops the rendering: no later picture is handed over.
 TEST_F(DocumentImportTest, APictureNotTakenStopsTheRendering) {
     const std::string pdf = In("refused.pdf");
@@ -576,7 +618,9 @@ TEST_F(DocumentImportTest, CancelWhileRenderingLeavesNothing) {
     EXPECT_EQ(outcome.status, EntryStatus::kCancelled);
     EXPECT_EQ(Entries(data()), (std::vector<std::string>{"Scriblet"}));
     EXPECT_TRUE(Entries(dir() / "work").empty());
-    EXPECT_LT(positions_.back(), 40);
+    std::string seen;
+    for (int p : positions_) seen += std::to_string(p) + " ";
+    EXPECT_LT(positions_.back(), 40) << seen;
 }
 
 // Cancel at each step of an import, for a new destination and over an existing note: the old

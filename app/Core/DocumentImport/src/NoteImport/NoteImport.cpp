@@ -154,6 +154,7 @@ public:
                         page->SetBackgroundImageMode(Orvi::PageDoc::BACKGROUND_IMAGE_MODE_FIT) &&
                         page->SetTemplateUri(m_templateUri.get());
         if (!ok) m_failed = true;
+        if (ok) ++m_taken;
         return ok;
     }
     // Whether the note could not take a picture (rather than a cancel).
@@ -161,7 +162,8 @@ public:
 
     // Saves the note of count pictures at the path; the pages added report 40 to 60.
     bool save(const std::string& path, int count) {
-        if (!m_made || m_count != count || m_failed) return false;
+        // Every page must have its picture.
+        if (!m_made || m_count != count || m_taken != count || m_failed) return false;
         Report(m_context, rangePosition(kRenderEnd, kPagesEnd, count, count));
         const SdkText key(kOpenStateKey);
         const SdkText target(path);
@@ -186,6 +188,7 @@ private:
     bool m_made = false;
     bool m_failed = false;
     int m_count = 0;
+    int m_taken = 0;
 };
 
 }  // namespace

@@ -267,8 +267,11 @@ public:
                 if (m_stop.load()) reported = m_finishedPages;
             }
             // The pictures written without a gap go to ready, in page order.
-            while (ready && !m_stop.load() && m_delivered < m_count &&
-                   m_done[static_cast<size_t>(m_delivered)]) {
+            const auto deliverable = [&] {
+                return ready && !m_stop.load() && m_delivered < m_count &&
+                       m_done[static_cast<size_t>(m_delivered)];
+            };
+            while (deliverable()) {
                 const int index = m_delivered++;
                 lock.unlock();
                 const bool taken = ready(index, m_count, pictures[static_cast<size_t>(index)]);
@@ -278,7 +281,10 @@ public:
                     m_stop = true;
                 }
             }
-            if (m_finishedThreads == threads) break;
+            // Pages may have ended while ready ran: the loop ends once every thread has ended
+            // and nothing is left to report or hand over.
+            if (m_finishedThreads == threads && reported == m_finishedPages && !deliverable())
+                break;
         }
         Outcome outcome;
         outcome.failed = m_failed;
