@@ -297,10 +297,11 @@ TEST(ControlGesture, ResizeClampCutsAtTheEdges) {
     r = {-30.5f, 100, 120, 150};
     G::ClampResize(&r, &border, {45, 125}, 0, kGestureArea, 4, true, 2, &flipH, &flipV);
     ExpectGestureRect({0, 100, 100, 150}, r);
-    // The top-left corner past the left edge: the bottom follows the width, ratio kept or not.
+    // The top-left corner past the left edge: its top follows the width, ratio kept or not,
+    // and the bottom-right corner the drag holds stays.
     r = {-30.5f, 100, 120, 150};
     G::ClampResize(&r, &border, {45, 125}, 0, kGestureArea, 1, false, 2, &flipH, &flipV);
-    ExpectGestureRect({0, 100, 120, 160}, r);
+    ExpectGestureRect({0, 90, 120, 150}, r);
     EXPECT_FALSE(flipH);
     EXPECT_FALSE(flipV);
     // Dragged inside out across the right edge: marked, and handed back ordered.
@@ -317,6 +318,62 @@ TEST(ControlGesture, ResizeClampCutsAtTheEdges) {
     r = {-10, 100, 120, 150};
     G::ClampResize(&r, &border, {55, 125}, 0, kGestureArea, 1, true, kGestureNaN, &flipH, &flipV);
     ExpectGestureRect({0, 100, 120, 150}, r);
+}
+
+// A corner dragged past the page keeps the corner it holds: the side of the dragged corner
+// follows the ratio, so a flat stroke's bottom-right corner pulled past the right edge leaves
+// the stroke where it was, as wide as the page lets it be and as flat as it was.
+TEST(ControlGesture, ACornerCutAtThePageKeepsTheCornerTheDragHolds) {
+    const struct {
+        const char* what;
+        RectF border;
+        RectF dragged;
+        int zone;
+        RectF expected;
+    } cases[] = {
+        {"bottom-right past the right edge",
+         {100, 300, 300, 304},
+         {100, 300, 3300, 364},
+         8,
+         {100, 300, 500, 308}},
+        {"bottom-right past the bottom edge",
+         {100, 300, 140, 320},
+         {100, 300, 240, 460},
+         8,
+         {100, 300, 300, 400}},
+        {"top-right past the right edge",
+         {100, 300, 300, 304},
+         {100, 240, 3300, 304},
+         3,
+         {100, 296, 500, 304}},
+        {"bottom-left past the left edge",
+         {100, 300, 300, 304},
+         {-2900, 300, 300, 364},
+         6,
+         {0, 300, 300, 306}},
+        {"top-left past the left and top edges",
+         {100, 100, 140, 120},
+         {-40, -40, 140, 120},
+         1,
+         {0, 50, 140, 120}},
+        {"top-left past the top edge",
+         {360, 100, 400, 120},
+         {140, -10, 400, 120},
+         1,
+         {160, 0, 400, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool flipH = false, flipV = false;
+        RectF r = c.dragged;
+        const float ratio = (c.border.right - c.border.left) / (c.border.bottom - c.border.top);
+        const PointF pivot{(c.border.left + c.border.right) / 2,
+                           (c.border.top + c.border.bottom) / 2};
+        G::ClampResize(&r, &c.border, pivot, 0, kGestureArea, c.zone, false, ratio, &flipH, &flipV);
+        ExpectGestureRect(c.expected, r);
+        EXPECT_FALSE(flipH);
+        EXPECT_FALSE(flipV);
+    }
 }
 
 TEST(ControlGesture, ResizeClampOfATurnedRectangleStaysOrderedAndFinite) {

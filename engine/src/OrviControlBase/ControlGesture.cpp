@@ -141,6 +141,17 @@ AspectChange CornerRule(int edge, int zone, bool upright, const std::array<Point
     return condition ? b : a;
 }
 
+AspectChange UprightCornerRule(int edge, RectF cut, PointF fixed) {
+    // The sides of the cut rectangle at the fixed corner stay; the side the ratio moves is the
+    // dragged corner's. A cut at a left or right edge took width, so the height follows; a cut
+    // at the top or bottom took height, so the width follows.
+    const bool fixedLeft = std::fabs(cut.left - fixed.x) <= std::fabs(cut.right - fixed.x);
+    const bool fixedTop = std::fabs(cut.top - fixed.y) <= std::fabs(cut.bottom - fixed.y);
+    if (edge == EDGE_LEFT || edge == EDGE_RIGHT)
+        return fixedTop ? BOTTOM_FROM_WIDTH : TOP_FROM_WIDTH;
+    return fixedLeft ? RIGHT_FROM_HEIGHT : LEFT_FROM_HEIGHT;
+}
+
 bool ToWholePixel(double v, int* out) {
     if (!std::isfinite(v)) return false;
     const double t = std::trunc(v);
@@ -558,7 +569,9 @@ void ClampResize(RectF* rect, const RectF* border, PointF pivot, float degrees, 
         if (!TurnCorners(r, pivot, degrees, &c)) break;
         const bool upright = Within(c[0].x, c[1].x) || Within(c[0].x, c[2].x);
         Change change = NONE;
-        if (IsCorner(zone))
+        if (IsCorner(zone) && upright && border)
+            change = UprightCornerRule(edge, r, FixedPoint(zone, *border));
+        else if (IsCorner(zone))
             change = CornerRule(edge, zone, upright, c);
         else if (keepRatio)
             change = SideRule(edge, zone, upright, degrees);

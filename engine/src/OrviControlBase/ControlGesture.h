@@ -96,6 +96,10 @@ AspectChange SideRule(int edge, int zone, bool upright, float degrees);
 // The change a corner handle (zones 1, 3, 6, 8) needs, from the cut rectangle's turned corners
 // (left-top, right-top, left-bottom, right-bottom).
 AspectChange CornerRule(int edge, int zone, bool upright, const std::array<PointF, 4>& corners);
+// The change a corner handle needs on an upright rectangle cut at an edge: the side of the
+// dragged corner follows, so the corner the drag holds (fixed, the handle's fixed point) stays
+// where it was.
+AspectChange UprightCornerRule(int edge, RectF cut, PointF fixed);
 
 // The page-area tests, all against the area's edges strictly.
 // True when rect, turned by degrees about pivot, reaches outside area (also when it cannot be
