@@ -115,4 +115,59 @@ TEST(FindJourney, APageTurnEndsTheSearchAndANewOneShowsTheNewPagesHitsOnly) {
     EXPECT_EQ(journey.waitExit(), 0) << journey.output();
 }
 
+// Dark pixels: the text's ink on the white page.
+int Ink(const Image& image) {
+    return image.count([](uint32_t rgb) {
+        return ((rgb >> 16) & 0xFF) < 110 && ((rgb >> 8) & 0xFF) < 110 && (rgb & 0xFF) < 110;
+    });
+}
+
+// A visible control of the find window by its name.
+Control Named(Journey& journey, const std::string& name) {
+    return journey.waitControl(
+        [&](const Control& c) { return c.name == name && c.visible && !c.rect.empty(); },
+        "the find window's " + name);
+}
+
+TEST(FindJourney, ReplaceAllShowsTheReplacedTextOnThePageAtOnce) {
+    Journey journey;
+    journey.passFirstStart();
+    const Control canvas = journey.newNote();
+    WriteTextBox(journey, canvas, 0.3, 0.2, "ab kavel");
+    // Right of the typed text: the page has no ink there until the longer word replaces it.
+    const kavel_test::Point at = canvas.rect.at(0.3, 0.2);
+    const Rect beyond{at.x + canvas.rect.w / 6, at.y - 20, canvas.rect.w / 4, 40};
+    ASSERT_EQ(Ink(journey.waitStill(beyond)), 0) << "ink right of the text before the replace";
+    const Image before = journey.waitStill(Around(canvas, 0.3, 0.2));
+
+    journey.menu({"Edit", "Replace"});
+    journey.click(Named(journey, "FindEdit"));
+    journey.type("kavel");
+    journey.click(Named(journey, "ReplaceEdit"));
+    journey.type("WWWWWWWWWWWWWWWWWWWWWWWW");
+    journey.click(Named(journey, "ReplaceAll"));
+    // The page shows the new text while the report is up, with no page turn.
+    journey.waitFor([&](const kavel_test::Tree&) { return Ink(journey.screenshot(beyond)) > 30; },
+                    "the replaced text on the page");
+    journey.save("replaced");
+    const Control report = journey.waitModal();
+    journey.clickButton("OK", report.id);
+    journey.waitNone([&](const Control& c) { return c.id == report.id && c.visible; },
+                     "the report closed");
+    EXPECT_GT(Ink(journey.waitStill(beyond)), 30) << "the replaced text after the report";
+    EXPECT_GT(journey.screenshot(Around(canvas, 0.3, 0.2)).countDifferent(before), 30)
+        << "the word replaced where it was";
+    journey.clickButton("Close");
+    // One undo step brings the old text back on the page.
+    journey.menu({"Edit", "Undo"});
+    journey.waitFor([&](const kavel_test::Tree&) { return Ink(journey.screenshot(beyond)) == 0; },
+                    "the old text back after an undo");
+    EXPECT_LT(journey.waitStill(Around(canvas, 0.3, 0.2)).countDifferent(before), 10)
+        << "the page as before the replace";
+    journey.menu({"File", "Exit"});
+    journey.waitModal();
+    journey.clickButton("No");
+    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
+}
+
 }  // namespace find_journey

@@ -83,9 +83,12 @@ public:
                             Orvi::PageDoc* page, int32_t hitIndex, bool matchCase);
     // Applies a plan to the page in one history group, each box's hits from the last back. A
     // box that is gone, whose text is no longer the text planned over, or that could not take
-    // its new text whole is skipped and not counted. Returns the replacements made.
+    // its new text whole is skipped and not counted. Returns the replacements made. The step
+    // is committed to the page's history unless commit is false: the page on show leaves it to
+    // its canvas, whose update draws the changed boxes and commits the step.
     static int32_t applyReplacement(Orvi::PageDoc* page, const PageReplacement& plan,
-                                    int32_t patternLength, std::u16string_view replacement);
+                                    int32_t patternLength, std::u16string_view replacement,
+                                    bool commit = true);
 
     // ---- On any thread
     static bool checkMatchedText(TextMatcher& matcher, const PageSnapshot& page);

@@ -169,7 +169,8 @@ int32_t SearcherText::planReplaceAll(TextMatcher& matcher, std::u16string_view r
 }
 
 int32_t SearcherText::applyReplacement(Orvi::PageDoc* page, const PageReplacement& plan,
-                                       int32_t patternLength, std::u16string_view replacement) {
+                                       int32_t patternLength, std::u16string_view replacement,
+                                       bool commit) {
     if (!page || plan.boxes.empty() || patternLength <= 0) return 0;
     Orvi::String text;
     if (!MakeString(sdkText(replacement), text)) return 0;
@@ -190,7 +191,7 @@ int32_t SearcherText::applyReplacement(Orvi::PageDoc* page, const PageReplacemen
         }
     }
     // One undo step for the page: the history takes the changed area from the boxes' commands.
-    if (total > 0) {
+    if (total > 0 && commit) {
         Orvi::String none;
         if (none.Construct()) {
             Orvi::HistoryUpdateInfo info;

@@ -134,13 +134,16 @@ void SearcherImpl::onWake() {
     const int current = ready.empty() ? -1 : note->getCurrentPageIndex();
     bool currentChanged = false;
     for (const PageReplacement& plan : ready) {
-        const int32_t made =
-            SearcherText::applyReplacement(note->getPageDoc(plan.pageIndex), plan,
-                                           static_cast<int32_t>(j.pattern.size()), j.replacement);
+        // The page on show is committed by its canvas's update, which draws the changed boxes
+        // from the step; committed here, the update would find nothing to draw.
+        const bool shown = plan.pageIndex == current;
+        const int32_t made = SearcherText::applyReplacement(note->getPageDoc(plan.pageIndex), plan,
+                                                            static_cast<int32_t>(j.pattern.size()),
+                                                            j.replacement, !shown);
         j.total += made;
-        if (made > 0 && plan.pageIndex == current) currentChanged = true;
+        if (made > 0 && shown) currentChanged = true;
     }
-    if (currentChanged) note->invalidateCanvas();
+    if (currentChanged) note->updateCanvasView();
     if (last) {
         std::lock_guard<std::mutex> hold(j.lock);
         // Plans queued after the swap came before planned was set: none are left.
