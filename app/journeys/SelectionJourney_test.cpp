@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavel_test/Journey.h"
@@ -76,6 +79,92 @@ TEST(SelectionJourney, ADraggedSelectionShowsWhereItGoesAsItGoes) {
     EXPECT_GT(Ink(journey.screenshot(now)), 40) << "the stroke at its new place";
     EXPECT_LT(Ink(journey.screenshot({old.x, old.y, old.w, 20})), 5) << "a stroke left behind";
     journey.key("Escape");
+    journey.saveNote();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+// The handles' blue of the selection frame.
+bool FrameBlue(uint32_t rgb) {
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return b > 200 && r < 80 && g > 100 && g < 190;
+}
+
+// A flat stroke's corner handle dragged down and right past the page's right edge: the stroke
+// stays on the page.
+TEST(SelectionJourney, AFlatStrokesCornerDraggedPastThePageStaysOnIt) {
+    Journey journey;
+    journey.passFirstStart();
+    const Control canvas = journey.newNote();
+    const Image blank = journey.waitStill(canvas.rect);
+    // The page: the white columns of the canvas's middle row.
+    const int row = blank.height / 2;
+    int pageLeft = -1, pageRight = -1;
+    for (int x = 0; x < blank.width; ++x)
+        if (blank.at(x, row) == 0xFFFFFF) {
+            if (pageLeft < 0) pageLeft = x;
+            pageRight = x;
+        }
+    ASSERT_GT(pageRight, pageLeft + 100);
+    pageLeft += canvas.rect.x;
+    pageRight += canvas.rect.x;
+    const Point from{pageRight - 150, canvas.rect.y + canvas.rect.h * 2 / 5};
+    const Point to{pageRight - 40, from.y};
+    journey.drag(from, to);
+    journey.waitStill(canvas.rect);
+    journey.clickButton("Selection mode");
+    journey.waitStill();
+    const int l = from.x - 25, r = std::min(to.x + 25, pageRight - 2), t = from.y - 25,
+              b = to.y + 25;
+    std::vector<Point> lasso;
+    for (int i = 0; i <= 10; ++i) lasso.push_back({l + (r - l) * i / 10, t});
+    for (int i = 1; i <= 4; ++i) lasso.push_back({r, t + (b - t) * i / 4});
+    for (int i = 1; i <= 10; ++i) lasso.push_back({r - (r - l) * i / 10, b});
+    for (int i = 1; i <= 4; ++i) lasso.push_back({l, b - (b - t) * i / 4});
+    journey.stroke(lasso);
+    journey.waitStill();
+    journey.key("Escape");
+    journey.waitNone([](const Control& c) { return c.className == "QMenu"; }, "the menu closed");
+    // The frame's bottom-right handle: the lowest, rightmost blue of the frame.
+    const Image framed = journey.waitStill(canvas.rect);
+    int maxX = -1, maxY = -1;
+    for (int y = 0; y < framed.height; ++y)
+        for (int x = 0; x < framed.width; ++x)
+            if (FrameBlue(framed.at(x, y))) {
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+    ASSERT_GE(maxX, 0) << "the selection frame shows";
+    journey.save("framed");
+    const Point handle{canvas.rect.x + maxX - 7, canvas.rect.y + maxY - 7};
+    kavel_test::XSession& x = journey.x();
+    x.move(handle);
+    x.press();
+    for (int i = 1; i <= 12; ++i) {
+        x.move({handle.x + 5 * i, handle.y + 5 * i});
+        x.sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    x.release();
+    journey.key("Escape");
+    const Image after = journey.waitStill(canvas.rect);
+    journey.save("resized");
+    // The ink of the rows around the stroke (the page's buttons below are dark too).
+    int inkLeft = INT32_MAX, inkRight = -1, inkBottom = -1, ink = 0;
+    const int lastRow = std::min(after.height, from.y - canvas.rect.y + 150);
+    for (int y = 0; y < lastRow; ++y)
+        for (int x2 = 0; x2 < after.width; ++x2) {
+            const uint32_t rgb = after.at(x2, y);
+            if (((rgb >> 16) & 0xFF) < 90 && ((rgb >> 8) & 0xFF) < 90 && (rgb & 0xFF) < 90) {
+                ++ink;
+                inkLeft = std::min(inkLeft, x2 + canvas.rect.x);
+                inkRight = std::max(inkRight, x2 + canvas.rect.x);
+                inkBottom = std::max(inkBottom, y + canvas.rect.y);
+            }
+        }
+    ASSERT_GT(ink, 20) << "the stroke shows";
+    EXPECT_LE(inkRight, pageRight) << "the stroke reaches past the page";
+    EXPECT_GE(inkLeft, pageLeft) << "the stroke reaches past the page";
+    EXPECT_LT(inkBottom, from.y + 80) << "the stroke moved far down";
     journey.saveNote();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
