@@ -208,6 +208,9 @@ intptr_t CNoteEditView::OnShowPageIndexDialog(bool given, int pageIndex) {
     }
     manager->setPageIndex(index, MenuUtf8(chosenTitle), MenuUtf8(chosenColour), !editMode);
     LoadPageIndexInfo();
+    // The tabs are drawn over the page when its screen is made: made anew, the changed tab shows
+    // at once (a repaint alone would show the old screen until the next page turn).
+    note->updateScreen();
     note->invalidateCanvas();
     note->setNoteChanged(true);
     m_impl->document.SetTitle(note->getCurrentNoteFileName() + QStringLiteral("*"));
