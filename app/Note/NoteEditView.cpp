@@ -623,6 +623,15 @@ bool CNoteEditView::IsHoverTimerActive() const {
     return m_impl->hoverTimer.isActive();
 }
 
+void CNoteEditView::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    NoteEditViewListeners& l = Listeners();
+    StopHoverTimer();
+    l.hoverTimerOn = false;
+    l.hoverItem.reset();
+    HidePageIndexToolTip();
+}
+
 void CNoteEditView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ApplyFitOnResize();

@@ -594,6 +594,8 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The pointer gone from the view ends a bookmark hover: its title goes with it.
+    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     // The save-as dialog: the chosen full path, or "" when cancelled.
     virtual QString AskSaveAsPath(const QString& folder, const QString& name);
