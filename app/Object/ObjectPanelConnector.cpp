@@ -1,6 +1,8 @@
 #include "Object/ObjectPanelConnector.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QObject>
@@ -619,10 +621,14 @@ void CObjectPanelConnector::deletePlayers() {
 }
 
 void CObjectPanelConnector::showPlayerBox(int textId) {
+    showPlayerBox(KavelString(textId));
+}
+
+void CObjectPanelConnector::showPlayerBox(const QString& text) {
     COneButtonDialog box(m_editorView);
     box.m_nIconStyle = 1;
     box.SetTitle(KavelString(kTitleText));
-    box.SetMessage(KavelString(textId));
+    box.SetMessage(text);
     box.m_strButtonText = KavelString(kOkText);
     box.DoModal();
 }
@@ -635,8 +641,15 @@ void CObjectPanelConnector::onPlayVideo(const QString& filePath, int x, int y, i
     m_videoPlayer = nullptr;
     QWidget* canvas = m_objectManager ? m_objectManager->getCanvasView() : nullptr;
     // Only a local regular file plays; the file may have gone since the object layer looked.
-    if (!canvas || !ObjectUtil::checkVideoPath(filePath.toStdString()).empty()) {
-        showPlayerBox(kUnableToPlayText);
+    const std::string refused = ObjectUtil::checkVideoPath(filePath.toStdString());
+    if (!canvas || !refused.empty()) {
+        if (refused == ObjectUtil::kNoSuchVideoFile)
+            // A video whose file was moved or deleted: the user is told which file is missing.
+            showPlayerBox(KavelString(kUnableToPlayText) + QLatin1Char('\n') +
+                          QCoreApplication::translate("Kavel", "The video file %1 is missing.")
+                              .arg(QDir::toNativeSeparators(filePath)));
+        else
+            showPlayerBox(kUnableToPlayText);
         if (m_panelManager) m_panelManager->forceCloseObjectPanel();
         return;
     }

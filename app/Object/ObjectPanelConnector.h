@@ -215,6 +215,7 @@ private:
     void postToView(int message);
     void deletePlayers();
     void showPlayerBox(int textId);
+    void showPlayerBox(const QString& text);
     void onVideoFailed(CObjectPlayVideoDlg* player);
     void onWebVideoFailed(CObjectWebVideoPlayer* player);
 

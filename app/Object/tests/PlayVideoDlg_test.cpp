@@ -286,7 +286,13 @@ TEST_F(PlayVideoTest, WhatCannotPlayShowsTheBoxAndClosesThePanel) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.messages.empty(); }, kWaitMs));
         }
         ASSERT_EQ(boxes.messages.size(), 1u);
-        EXPECT_EQ(boxes.messages[0], QStringLiteral("Unable to play this video."));
+        // A file that is not there is named; every other refusal says only that it cannot play.
+        if (c.path == folder + "/gone.avi")
+            EXPECT_EQ(boxes.messages[0],
+                      QStringLiteral("Unable to play this video.\nThe video file %1 is missing.")
+                          .arg(QString::fromStdString(c.path)));
+        else
+            EXPECT_EQ(boxes.messages[0], QStringLiteral("Unable to play this video."));
         EXPECT_EQ(boxes.iconStyles[0], 1);
         EXPECT_EQ(connector_->videoPlayer(), nullptr);
         EXPECT_FALSE(connector_->isCheckVideoPlayState());

@@ -85,6 +85,8 @@ private:
 // A video must be a local regular file: no URL scheme ("file:" included), no device, FIFO,
 // socket or directory, nothing that does not exist.
 std::string checkVideoPath(const std::string& path);
+// checkVideoPath's reason for a path where no file is (a video moved or deleted).
+inline constexpr const char* kNoSuchVideoFile = "no such file";
 // A web-video id is 1 to 64 characters of A-Z, a-z, 0-9, "_" and "-".
 inline constexpr size_t kMaxWebVideoIdLength = 64;
 std::string checkWebVideoId(std::string_view id);

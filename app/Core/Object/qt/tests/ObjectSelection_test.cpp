@@ -353,7 +353,8 @@ TEST_F(ObjectSelectionTest, PlayRequestsCarryOnlyCheckedPathsAndIds) {
         {"a file address", 12, "VideoPath", "file://" + local, false, false},
         {"a FIFO", 12, "VideoPath", fifo, false, false},
         {"a device", 12, "VideoPath", "/dev/zero", false, false},
-        {"a missing file", 12, "VideoPath", data() + "/gone.mp4", false, false},
+        // A moved or deleted file goes on to the player's host, which names it to the user.
+        {"a missing file", 12, "VideoPath", data() + "/gone.mp4", false, true},
         {"a web-video id", 14, "YoutubeID", "dQw4w9WgXcQ", false, true},
         {"a web-video id only in run-time data", 14, "YoutubeID", "a-b_C9", true, true},
         {"an id with a query", 14, "YoutubeID", "abc&autoplay=1", false, false},

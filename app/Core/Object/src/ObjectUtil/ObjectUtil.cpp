@@ -196,7 +196,7 @@ std::string checkVideoPath(const std::string& path) {
         if (scheme) return "a URL, not a local file";
     }
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return "no such file";
+    if (stat(path.c_str(), &st) != 0) return kNoSuchVideoFile;
     if (!S_ISREG(st.st_mode)) return "not a regular file";
     return {};
 }

@@ -379,7 +379,9 @@ void ObjectManager::playVideo(Orvi::ObjectBase* object) {
     if (const std::string reason = ObjectUtil::checkVideoPath(path); !reason.empty()) {
         SELECTION_FAILURE("playVideo() : refused (%s): %s", reason.c_str(),
                           selectionUtf8(path).c_str());
-        return;
+        // A local file that has gone (moved or deleted) is still handed on, so that the player's
+        // host tells the user which file is missing; anything else is refused here.
+        if (reason != ObjectUtil::kNoSuchVideoFile) return;
     }
     listener->onPlayVideo(stringToCString(path), area.x, area.y, area.width, area.height);
 }
