@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kavel_test/Journey.h"
@@ -456,6 +457,22 @@ void ExpectEveryEnabledCommandActs(const std::function<void(Journey&)>& prepare,
     EXPECT_EQ(journey.exitProgram(), 0);
 }
 
+// The folder tree once it shows a new note, and the row of the newest one (the last listed).
+std::pair<Control, Item> NewestNoteRow(Journey& journey) {
+    const Control folders = journey.waitControl(
+        [](const Control& c) {
+            if (c.className != "CFolderTreeCtrl") return false;
+            for (const Item& i : c.items)
+                if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) return true;
+            return false;
+        },
+        "a note in the folder tree");
+    Item row;
+    for (const Item& i : folders.items)
+        if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) row = i;
+    return {folders, row};
+}
+
 TEST(CommandWalkJourney, WithNoNoteOpenEveryEnabledCommandActs) {
     ExpectEveryEnabledCommandActs([](Journey&) {}, "with no note open");
 }
@@ -474,19 +491,8 @@ TEST(CommandWalkJourney, WithTheLibraryFocusedEveryEnabledCommandActs) {
     ExpectEveryEnabledCommandActs(
         [](Journey& journey) {
             journey.newNote();
-            const Control folders = journey.waitControl(
-                [](const Control& c) {
-                    if (c.className != "CFolderTreeCtrl") return false;
-                    for (const Item& i : c.items)
-                        if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) return true;
-                    return false;
-                },
-                "a note in the folder tree");
-            for (const Item& i : folders.items)
-                if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) {
-                    journey.click(i, folders);
-                    break;
-                }
+            const auto [folders, row] = NewestNoteRow(journey);
+            journey.click(row, folders);
         },
         "with the library focused and a note open");
 }
@@ -501,18 +507,8 @@ void NoteWithAStroke(Journey& journey) {
 
 // The folder tree's menu of the newest note (a right click on its row).
 Control NoteRowMenu(Journey& journey) {
-    const Control folders = journey.waitControl(
-        [](const Control& c) {
-            if (c.className != "CFolderTreeCtrl") return false;
-            for (const Item& i : c.items)
-                if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) return true;
-            return false;
-        },
-        "a note in the folder tree");
-    const Item* row = nullptr;
-    for (const Item& i : folders.items)
-        if (i.label().rfind("Note_", 0) == 0 && !i.rect.empty()) row = &i;
-    journey.click(*row, folders, 3);
+    const auto [folders, row] = NewestNoteRow(journey);
+    journey.click(row, folders, 3);
     return journey.waitControl(
         [](const Control& c) { return c.is("QMenu") && c.visible && !c.items.empty(); },
         "the note's menu");

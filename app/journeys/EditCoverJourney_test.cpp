@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kavel_test/Journey.h"
+#include "kavel_test/JourneyFiles.h"
 
 namespace edit_cover_journey {
 
@@ -21,12 +22,6 @@ using kavel_test::Image;
 using kavel_test::Item;
 using kavel_test::Journey;
 using kavel_test::Tree;
-
-// The blank note the program installs beside itself.
-std::string BlankNote() {
-    return std::string(KAVEL_BINARY_DIR) +
-           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
-}
 
 void PutLE(std::vector<char>& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -156,7 +151,7 @@ TEST(EditCoverJourney, EachSourceChangesTheCoverAndTheTileKeepsItAfterARestart) 
     Journey journey;
     journey.passFirstStart();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
-    fs::copy_file(BlankNote(), journey.libraryFolder() + "/Trip.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), journey.libraryFolder() + "/Trip.kvx");
     const std::string picture = journey.profile().home() + "/red.bmp";
     WriteBmp(picture, 80, 60, 0xE02020);
     journey.startReturning();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kavel_test/Journey.h"
+#include "kavel_test/JourneyFiles.h"
 
 namespace file_dialog_journey {
 
@@ -15,11 +16,6 @@ namespace fs = std::filesystem;
 
 using kavel_test::Control;
 using kavel_test::Journey;
-
-std::string BlankNote() {
-    return std::string(KAVEL_BINARY_DIR) +
-           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
-}
 
 // The folder the open "Import" dialog shows (its "Look in" box).
 std::string ImportDialogFolder(Journey& journey) {
@@ -38,7 +34,7 @@ TEST(FileDialogJourney, ImportStartsAtHomeThenWhereTheUserImportedFromLast) {
     const std::string home = journey.profile().home();
     const std::string trips = home + "/Trips";
     fs::create_directories(trips);
-    fs::copy_file(BlankNote(), trips + "/Coast.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), trips + "/Coast.kvx");
     journey.menu({"File", "Import", "Kavel files"});
     EXPECT_EQ(ImportDialogFolder(journey), home);
     journey.type(trips + "/Coast.kvx");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kavel_test/Journey.h"
+#include "kavel_test/JourneyFiles.h"
 
 namespace library_drag_journey {
 
@@ -22,11 +23,6 @@ using kavel_test::Journey;
 using kavel_test::Point;
 using kavel_test::Tree;
 
-std::string BlankNote() {
-    return std::string(KAVEL_BINARY_DIR) +
-           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
-}
-
 // A first start, then the folder and notes copied into the library while the program is closed,
 // then a returning start.
 void StartWith(Journey& journey, const std::vector<std::string>& folders,
@@ -36,7 +32,7 @@ void StartWith(Journey& journey, const std::vector<std::string>& folders,
     for (const std::string& folder : folders)
         fs::create_directories(journey.libraryFolder() + "/" + folder);
     for (const std::string& note : notes)
-        fs::copy_file(BlankNote(), journey.libraryFolder() + "/" + note + ".kvx");
+        fs::copy_file(kavel_test::BlankNoteFile(), journey.libraryFolder() + "/" + note + ".kvx");
     journey.startReturning();
 }
 
@@ -113,7 +109,7 @@ TEST(LibraryDragJourney, ATileDraggedOntoAFolderMovesAndWithCtrlIsCopied) {
     journey.waitFor([&](const Tree&) { return fs::exists(library + "/Box/Walk.kvx"); },
                     "a copy of \"Walk\" in \"Box\"");
     EXPECT_TRUE(fs::exists(library + "/Walk.kvx"));
-    EXPECT_EQ(fs::file_size(library + "/Box/Walk.kvx"), fs::file_size(BlankNote()));
+    EXPECT_EQ(fs::file_size(library + "/Box/Walk.kvx"), fs::file_size(kavel_test::BlankNoteFile()));
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     const std::string box = "path LIKE '%/Kavel_Data/Box/%' AND IsFolder = 0";
     EXPECT_EQ(Count(journey, box), "2");
@@ -125,7 +121,7 @@ TEST(LibraryDragJourney, InTheTreeTheNotePressedMovesNotTheOneUnderThePointer) {
     Journey journey;
     StartWith(journey, {"Box", "Shelf"}, {"Anna", "Bert", "Carl", "Dora"});
     const std::string library = journey.libraryFolder();
-    fs::copy_file(BlankNote(), library + "/Shelf/Kept.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Shelf/Kept.kvx");
     const Control tree = TreeWith(journey, {"Box (", "Shelf (", "Anna", "Bert", "Carl", "Dora"});
     const Item& box = *TreeItem(tree, "Box (");
     const Item& dora = *TreeItem(tree, "Dora");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kavel_test/Journey.h"
+#include "kavel_test/JourneyFiles.h"
 
 namespace library_grid_journey {
 
@@ -16,11 +17,6 @@ using kavel_test::Control;
 using kavel_test::Item;
 using kavel_test::Journey;
 using kavel_test::Tree;
-
-std::string BlankNote() {
-    return std::string(KAVEL_BINARY_DIR) +
-           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
-}
 
 // Shows the library folder's grid: "Library" in the folder tree, then the thumbnail view.
 void ShowGrid(Journey& journey) {
@@ -54,7 +50,7 @@ TEST(LibraryGridJourney, NewFolderWithTheGridInUseMakesAFolderInItsFolder) {
     Journey journey;
     journey.passFirstStart();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
-    fs::copy_file(BlankNote(), journey.libraryFolder() + "/Trip.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), journey.libraryFolder() + "/Trip.kvx");
     journey.startReturning();
     ShowGrid(journey);
     const Control grid = GridWith(journey, "Trip");
@@ -96,7 +92,7 @@ TEST(LibraryGridJourney, TheFolderMenuGreysExportForAFolderWithNoNote) {
     const std::string library = journey.libraryFolder();
     fs::create_directories(library + "/Empty");
     fs::create_directories(library + "/Trips");
-    fs::copy_file(BlankNote(), library + "/Trips/Coast.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trips/Coast.kvx");
     journey.startReturning();
     ShowGrid(journey);
     EXPECT_FALSE(ExportOffered(journey, "Empty"));

@@ -11,6 +11,7 @@
 
 #include "kavel_test/Files.h"
 #include "kavel_test/Journey.h"
+#include "kavel_test/JourneyFiles.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ using kavel_test::Item;
 using kavel_test::Journey;
 using kavel_test::Tree;
 
-// The blank note the program installs beside itself.
-std::string BlankNote() {
-    return std::string(KAVEL_BINARY_DIR) +
-           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
-}
-
 // A folder "Trip%1" holding two notes and a folder "50%%" holding one, copied in while the
 // program is closed: the folder tree names them "Trip%1 (2)" and "50%% (1)".
 TEST(LibraryNamesJourney, AFolderNamedWithPlaceMarkersShowsItsNameAndCount) {
@@ -36,9 +31,9 @@ TEST(LibraryNamesJourney, AFolderNamedWithPlaceMarkersShowsItsNameAndCount) {
     const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
     fs::create_directories(library + "/Trip%1");
     fs::create_directories(library + "/50%%");
-    fs::copy_file(BlankNote(), library + "/Trip%1/a%2.kvx");
-    fs::copy_file(BlankNote(), library + "/Trip%1/b.kvx");
-    fs::copy_file(BlankNote(), library + "/50%%/c.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trip%1/a%2.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trip%1/b.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/50%%/c.kvx");
     journey.startReturning();
     const Control folders = journey.waitControl(
         [](const Control& c) {
@@ -62,7 +57,8 @@ TEST(LibraryNamesJourney, ExportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
     fs::create_directories(drive);
     fs::create_directories(home + "/outside");
     fs::create_symlink(home + "/outside/elsewhere.kvx", drive + "/Trip.kvx");
-    fs::copy_file(BlankNote(), journey.profile().dataFolder() + "/Kavel_Data/Trip.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(),
+                  journey.profile().dataFolder() + "/Kavel_Data/Trip.kvx");
     {
         QSettings settings(QString::fromStdString(journey.profile().settingsFile()),
                            QSettings::IniFormat);
@@ -87,7 +83,8 @@ TEST(LibraryNamesJourney, ExportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
             return !fs::is_symlink(drive + "/Trip.kvx") && fs::is_regular_file(drive + "/Trip.kvx");
         },
         "the exported note in the link's place");
-    EXPECT_EQ(kavel_test::ReadBytes(drive + "/Trip.kvx"), kavel_test::ReadBytes(BlankNote()));
+    EXPECT_EQ(kavel_test::ReadBytes(drive + "/Trip.kvx"),
+              kavel_test::ReadBytes(kavel_test::BlankNoteFile()));
     EXPECT_FALSE(fs::exists(home + "/outside/elsewhere.kvx"));
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
@@ -103,7 +100,7 @@ TEST(LibraryNamesJourney, ImportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
     const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
     fs::create_directories(home + "/outside");
     fs::create_symlink(home + "/outside/elsewhere.kvx", library + "/Trip.kvx");
-    fs::copy_file(BlankNote(), home + "/Trip.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), home + "/Trip.kvx");
     journey.startReturning();
     journey.menu({"File", "Import", "Kavel files"});
     journey.waitWindow("Import");
@@ -125,7 +122,8 @@ TEST(LibraryNamesJourney, ImportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
         },
         "the note \"Trip\" in the folder tree");
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
-    EXPECT_EQ(kavel_test::ReadBytes(library + "/Trip.kvx"), kavel_test::ReadBytes(BlankNote()));
+    EXPECT_EQ(kavel_test::ReadBytes(library + "/Trip.kvx"),
+              kavel_test::ReadBytes(kavel_test::BlankNoteFile()));
     EXPECT_FALSE(fs::exists(fs::symlink_status(home + "/outside/elsewhere.kvx")));
     EXPECT_EQ(journey.query("SELECT count(*) FROM Files WHERE path = '" + library + "/Trip.kvx'"),
               (std::vector<std::vector<std::string>>{{"1"}}));
@@ -146,8 +144,8 @@ TEST(LibraryNamesJourney, ANoteNamedInLatin1IsToldAsANameThatCannotBeHandled) {
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     const std::string home = journey.profile().home();
     const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
-    fs::copy_file(BlankNote(), library + "/caf\xE9.kvx");
-    fs::copy_file(BlankNote(), library + "/Plain.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/caf\xE9.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Plain.kvx");
 
     ASSERT_TRUE(journey.start());
     WaitNotice(journey);
@@ -162,7 +160,7 @@ TEST(LibraryNamesJourney, ANoteNamedInLatin1IsToldAsANameThatCannotBeHandled) {
     // Named on the command line.
     fs::remove(library + "/caf\xE9.kvx");
     const std::string named = home + "/Caf\xE9 notes.kvx";
-    fs::copy_file(BlankNote(), named);
+    fs::copy_file(kavel_test::BlankNoteFile(), named);
     ASSERT_TRUE(journey.start({named}));
     WaitNotice(journey);
     said = journey.answer("OK");

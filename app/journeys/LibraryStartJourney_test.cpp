@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kavel_test/Journey.h"
+#include "kavel_test/JourneyFiles.h"
 
 namespace library_start_journey {
 
@@ -17,11 +18,6 @@ namespace fs = std::filesystem;
 using kavel_test::Control;
 using kavel_test::Item;
 using kavel_test::Journey;
-
-std::string BlankNote() {
-    return std::string(KAVEL_BINARY_DIR) +
-           "/share/kavel/Template/hidden/carvell/template_portrait/Blank note.kvx";
-}
 
 const Item* TreeItem(const Control& tree, const std::string& label) {
     const Item* item = tree.item(label);
@@ -95,9 +91,9 @@ TEST(LibraryStartJourney, AFirstStartShowsTheNotesAlreadyThere) {
     Journey journey;
     const std::string library = journey.libraryFolder();
     fs::create_directories(library + "/Work");
-    fs::copy_file(BlankNote(), library + "/Trip.kvx");
-    fs::copy_file(BlankNote(), library + "/Walk.kvx");
-    fs::copy_file(BlankNote(), library + "/Work/Plan.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trip.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Walk.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Work/Plan.kvx");
     ASSERT_TRUE(journey.start());
     EXPECT_EQ(FirstRootLabel(journey), "Library (3)");
     FinishFirstStart(journey);
@@ -117,9 +113,9 @@ TEST(LibraryStartJourney, ALaterStartShowsTheNotesCopiedInMeanwhile) {
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     const std::string library = journey.libraryFolder();
     fs::create_directories(library + "/Work");
-    fs::copy_file(BlankNote(), library + "/Trip.kvx");
-    fs::copy_file(BlankNote(), library + "/Work/Plan.kvx");
-    fs::copy_file(BlankNote(), library + "/Work/List.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trip.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Work/Plan.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Work/List.kvx");
     ASSERT_TRUE(journey.start());
     EXPECT_EQ(FirstRootLabel(journey), "Library (3)");
     journey.waitLibrary();
