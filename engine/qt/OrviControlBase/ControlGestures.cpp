@@ -550,12 +550,14 @@ bool OrviControlBase::HandleResizeControl(const Point* point, const Point* local
         const PointF delta{(border.right - border.left) * ratio.x,
                            (border.bottom - border.top) * ratio.y};
         Resize(i, &delta);
-        // A resize stays on the page, also for objects that may be moved partly off it: a
-        // handle pulled past the page's edge would otherwise make the object far larger than
-        // the page.
-        isClippedObject(a, false, false, true, 0, 0, RawAngle(touched),
-                        touched->GetResizeOption() == ObjectBase::RESIZE_OPTION_KEEP_RATIO,
-                        (border.right - border.left) / (border.bottom - border.top));
+        // A resize stays on the page; a stroke's too, though a stroke may be moved partly off
+        // it: a handle pulled past the page's edge would otherwise make a flat stroke far wider
+        // than the page. (Other objects that may leave the page, such as a crop's frame, keep
+        // their own limits.)
+        if (!touched->IsOutOfCanvasEnabled() || touched->GetType() == ObjectBase::TYPE_STROKE)
+            isClippedObject(a, false, false, true, 0, 0, RawAngle(touched),
+                            touched->GetResizeOption() == ObjectBase::RESIZE_OPTION_KEEP_RATIO,
+                            (border.right - border.left) / (border.bottom - border.top));
         rect = WorkingRect(M, i);
         if (!rect) return false;
         OnRectChanged(rect, object);
