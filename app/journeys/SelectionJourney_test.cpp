@@ -29,6 +29,16 @@ int Ink(const Image& image) {
     });
 }
 
+// A lasso drawn around the rectangle (left, top, right, bottom), clockwise from its top left.
+std::vector<Point> Lasso(int l, int t, int r, int b) {
+    std::vector<Point> lasso;
+    for (int i = 0; i <= 10; ++i) lasso.push_back({l + (r - l) * i / 10, t});
+    for (int i = 1; i <= 4; ++i) lasso.push_back({r, t + (b - t) * i / 4});
+    for (int i = 1; i <= 10; ++i) lasso.push_back({r - (r - l) * i / 10, b});
+    for (int i = 1; i <= 4; ++i) lasso.push_back({l, b - (b - t) * i / 4});
+    return lasso;
+}
+
 TEST(SelectionJourney, ADraggedSelectionShowsWhereItGoesAsItGoes) {
     Journey journey;
     journey.passFirstStart();
@@ -40,12 +50,7 @@ TEST(SelectionJourney, ADraggedSelectionShowsWhereItGoesAsItGoes) {
     journey.waitStill();
     // A lasso around the stroke selects it.
     const int l = from.x - 30, r = to.x + 30, t = from.y - 30, b = to.y + 30;
-    std::vector<Point> lasso;
-    for (int i = 0; i <= 10; ++i) lasso.push_back({l + (r - l) * i / 10, t});
-    for (int i = 1; i <= 4; ++i) lasso.push_back({r, t + (b - t) * i / 4});
-    for (int i = 1; i <= 10; ++i) lasso.push_back({r - (r - l) * i / 10, b});
-    for (int i = 1; i <= 4; ++i) lasso.push_back({l, b - (b - t) * i / 4});
-    journey.stroke(lasso);
+    journey.stroke(Lasso(l, t, r, b));
     journey.waitStill();
     journey.save("selected");
     // The selection's menu closed, as a user does before dragging.
@@ -115,12 +120,7 @@ TEST(SelectionJourney, AFlatStrokesCornerDraggedPastThePageStaysOnIt) {
     journey.waitStill();
     const int l = from.x - 25, r = std::min(to.x + 25, pageRight - 2), t = from.y - 25,
               b = to.y + 25;
-    std::vector<Point> lasso;
-    for (int i = 0; i <= 10; ++i) lasso.push_back({l + (r - l) * i / 10, t});
-    for (int i = 1; i <= 4; ++i) lasso.push_back({r, t + (b - t) * i / 4});
-    for (int i = 1; i <= 10; ++i) lasso.push_back({r - (r - l) * i / 10, b});
-    for (int i = 1; i <= 4; ++i) lasso.push_back({l, b - (b - t) * i / 4});
-    journey.stroke(lasso);
+    journey.stroke(Lasso(l, t, r, b));
     journey.waitStill();
     journey.key("Escape");
     journey.waitNone([](const Control& c) { return c.className == "QMenu"; }, "the menu closed");
