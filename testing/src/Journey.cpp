@@ -1094,8 +1094,19 @@ Control Journey::waitMainWindow(int timeoutMs) {
 }
 
 Control Journey::waitCanvas(int timeoutMs) {
-    return waitControl([](const Control& c) { return c.is("CNoteEditView") && !c.rect.empty(); },
-                       "the note editor's canvas", timeoutMs);
+    // The same place at two looks in a row: a new tab's frame is still being laid out (the tool
+    // box docks beside it) when its canvas first shows.
+    std::optional<Rect> before;
+    return waitControl(
+        [&](const Control& c) {
+            if (!c.is("CNoteEditView") || c.rect.empty()) return false;
+            const Rect r = c.rect;
+            const bool same = before && before->x == r.x && before->y == r.y && before->w == r.w &&
+                              before->h == r.h;
+            before = r;
+            return same;
+        },
+        "the note editor's canvas", timeoutMs);
 }
 
 void Journey::click(const Control& control, int button) {
@@ -1391,10 +1402,11 @@ void Journey::startReturning(const std::vector<std::string>& arguments) {
 
 Control Journey::newNote() {
     menu({"File", "New", "Note"});
-    const Control canvas = waitCanvas();
+    waitCanvas();
     waitNone([](const Control& c) { return c.className == "CZoomToast"; },
              "the new note's zoom toast to go");
-    return canvas;
+    // Looked at again: the frame has settled by the time the toast is gone.
+    return waitCanvas();
 }
 
 Control Journey::openNote(const std::string& name) {
@@ -1437,10 +1449,10 @@ Control Journey::openNote(const std::string& name) {
         if (shown) break;
     }
     waitFor(opened, "the note \"" + name + "\" open in a tab");
-    const Control canvas = waitCanvas();
+    waitCanvas();
     waitNone([](const Control& c) { return c.className == "CZoomToast"; },
              "the note's zoom toast to go");
-    return canvas;
+    return waitCanvas();
 }
 
 Control Journey::openPageMenu(const Control& canvas) {
