@@ -26,6 +26,7 @@
 #include "LibraryCoreQt.h"
 #include "MainFrm.h"
 #include "NoteHelper/NoteHelper.h"
+#include "Option/OptionSync.h"
 #include "SyncRows/SyncRows.h"
 #include "orvi/Log.h"
 
@@ -313,20 +314,7 @@ void CMainFrame::CloseSyncedNotes() {
 }
 
 bool CMainFrame::ConfirmSignOut(int syncType, const QString& account) {
-    const std::string owner = account.toStdString();
-    if ((syncType != 1 && syncType != 2) || !SyncRows::hasSyncedFiles(syncType, owner)) return true;
-    const int unsynced = SyncRows::countUnsyncedNotes(syncType, owner);
-    CDeleteMessage confirm(this);
-    confirm.m_nKind = CDeleteMessage::kSyncedNotes;
-    confirm.Prepare();
-    if (unsynced > 0)
-        confirm.GetMessageLabel()->setText(
-            confirm.GetMessageLabel()->text() + QLatin1Char('\n') +
-            tr("%n note(s) with changes not yet synced will be kept as local notes.", nullptr,
-               unsynced));
-    if (confirm.DoModal() != IDOK) return false;
-    if (unsynced > 0) SyncRows::detachUnsyncedNotes(syncType, owner);
-    return true;
+    return COptionSync::ConfirmSignOut(this, syncType, account.toStdString());
 }
 
 void CMainFrame::OnAutoSyncTick() {

@@ -122,7 +122,9 @@ void CDeleteMessage::Prepare() {
     m_separator->setGeometry(0, 88, kWidth, 1);
     m_ok->setGeometry(262, 97, 86, 26);
     m_cancel->setGeometry(358, 97, 86, 26);
-    m_message->setText(MessageText(m_nKind, m_nNotes, m_nFolders, m_nScriblets));
+    QString text = MessageText(m_nKind, m_nNotes, m_nFolders, m_nScriblets);
+    if (!m_sMore.isEmpty()) text += QLatin1Char('\n') + m_sMore;
+    m_message->setText(text);
     setWindowTitle(CaptionText(m_nKind));
     m_ok->setText(KavelString(59441));
     m_cancel->setText(KavelString(59442));

@@ -39,6 +39,7 @@ public:
     int m_nFolders = 0;
     int m_nScriblets = 0;
     int m_nKind = 0;
+    QString m_sMore;  // a line shown below the sentence ("" for none)
 
     QLabel* GetMessageLabel() const { return m_message; }
     QPushButton* GetOkButton() const { return m_ok; }

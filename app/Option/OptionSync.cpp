@@ -160,6 +160,21 @@ void COptionSync::Layout(int width) {
     m_change->setGeometry(width - 85, 86, b, 26);
 }
 
+bool COptionSync::ConfirmSignOut(QWidget* parent, int syncType, const std::string& owner) {
+    if ((syncType != 1 && syncType != 2) || !SyncRows::hasSyncedFiles(syncType, owner)) return true;
+    // Notes holding changes the server does not have are kept as local notes; the confirmation
+    // says how many.
+    const int unsynced = SyncRows::countUnsyncedNotes(syncType, owner);
+    CDeleteMessage confirm(parent);
+    confirm.m_nKind = CDeleteMessage::kSyncedNotes;
+    if (unsynced > 0)
+        confirm.m_sMore = tr("%n note(s) with changes not yet synced will be kept as local notes.",
+                             nullptr, unsynced);
+    if (confirm.DoModal() != IDOK) return false;
+    if (unsynced > 0) SyncRows::detachUnsyncedNotes(syncType, owner);
+    return true;
+}
+
 void COptionSync::OnBnClickedOptionSyncButton() {
     ORVI_LOG(0, kLogPrefix, "OnBnClickedOptionSyncButton()");
     COptionSyncChange change(this);
@@ -169,21 +184,7 @@ void COptionSync::OnBnClickedOptionSyncButton() {
     if (result == 0 && options != nullptr && options->m_values.signInStatus) {
         const int kind = options->m_values.syncType;
         const std::string owner = options->m_values.accountId.toStdString();
-        if ((kind == 1 || kind == 2) && SyncRows::hasSyncedFiles(kind, owner)) {
-            // Notes holding changes the server does not have are kept as local notes; the
-            // confirmation says how many.
-            const int unsynced = SyncRows::countUnsyncedNotes(kind, owner);
-            CDeleteMessage confirm(this);
-            confirm.m_nKind = CDeleteMessage::kSyncedNotes;
-            confirm.Prepare();
-            if (unsynced > 0)
-                confirm.GetMessageLabel()->setText(
-                    confirm.GetMessageLabel()->text() + QLatin1Char('\n') +
-                    tr("%n note(s) with changes not yet synced will be kept as local notes.",
-                       nullptr, unsynced));
-            if (confirm.DoModal() != IDOK) return;
-            if (unsynced > 0) SyncRows::detachUnsyncedNotes(kind, owner);
-        }
+        if (!ConfirmSignOut(this, kind, owner)) return;
     }
     const intptr_t answer = SendMessageToMainFrame(UM_SIGN_IN, result, 0);
     options = NoteOptions();

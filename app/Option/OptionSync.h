@@ -5,6 +5,7 @@
 // through the main frame; the three settings are stored by the dialog's OK or Apply.
 
 #include <QWidget>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -24,6 +25,10 @@ public:
     void Layout(int width);
 
     void OnBnClickedOptionSyncButton();
+
+    // Before an account's synced notes are removed: asks, and on OK keeps the notes with changes
+    // not yet synced as local notes. True to go on (also when the account has no synced notes).
+    static bool ConfirmSignOut(QWidget* parent, int syncType, const std::string& owner);
 
     QLabel* ServiceName() const { return m_serviceName; }
     QPushButton* ChangeButton() const { return m_change; }

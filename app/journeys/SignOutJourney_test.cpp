@@ -140,4 +140,64 @@ TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
+// A synced note renamed after its last sync holds a change the server does not have: the question
+// says it will be kept, and OK keeps it as a local note, also after a new start.
+TEST(SignOutJourney, ANoteRenamedSinceItsSyncIsNamedInTheQuestionAndKept) {
+    kavel_test::PrivateKeyring keyring;
+    ASSERT_TRUE(keyring.ready()) << "no private keychain";
+    kavel_test::NimbraCloud cloud;
+    kavel_test::CloudAccount account;
+    kavel_test::CloudSetup setup;
+    setup.token = account.token;
+    cloud.Set(setup);
+    Journey journey;
+    journey.program().setEnv("DBUS_SESSION_BUS_ADDRESS", keyring.address());
+    ASSERT_TRUE(kavel_test::WriteSignedInProfile(journey.profile(), cloud, account, false));
+    journey.startReturning();
+    journey.waitWindow(account.account + " - Kavel");
+
+    const std::string synced = NewSavedNote(journey, {});
+    journey.menu({"File", "Close all"});
+    journey.menu({"Tools", "Sync"});
+    const std::string syncedRow = "SELECT count(*) FROM Files WHERE account_name = '" +
+                                  account.account + "' AND syncname <> '' AND path = '" + synced +
+                                  "'";
+    journey.waitFor([&](const Tree&) { return journey.query(syncedRow)[0][0] == "1"; },
+                    "the note synced", 60000);
+    // Renamed in the library after the sync: the server does not have that change yet.
+    const Control folders = journey.waitControl(
+        [&](const Control& c) {
+            const kavel_test::Item* row = c.className == "CFolderTreeCtrl"
+                                              ? c.item(fs::path(synced).stem().string())
+                                              : nullptr;
+            return row && !row->rect.empty();
+        },
+        "the note in the folder tree");
+    journey.click(*folders.item(fs::path(synced).stem().string()), folders, 3);
+    const Control menu = journey.waitControl(
+        [](const Control& c) {
+            const kavel_test::Item* i = c.is("QMenu") ? c.item("Rename") : nullptr;
+            return i && i->enabled && !i->rect.empty();
+        },
+        "the note's menu");
+    journey.click(*menu.item("Rename"), menu);
+    journey.key("ctrl+a");
+    journey.type("Renamed");
+    journey.key("Return");
+    const std::string renamed = fs::path(synced).parent_path().string() + "/Renamed.kvx";
+    journey.waitFor([&](const Tree&) { return fs::exists(renamed); }, "the note renamed");
+
+    journey.menu({"File", "Sign out"});
+    const std::string asked = Answer(journey, "OK");
+    EXPECT_TRUE(Has(asked, "All synced notes will be deleted.")) << asked;
+    EXPECT_TRUE(Has(asked, "1 note(s) with changes not yet synced will be kept as local notes."))
+        << asked;
+    Answer(journey, "Close");
+    Answer(journey, "OK");
+    EXPECT_EQ(journey.waitMainWindow().title, "Kavel");
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_EQ(Notes(journey), std::vector<std::string>{renamed});
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
 }  // namespace sign_out_journey
