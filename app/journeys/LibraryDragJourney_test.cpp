@@ -36,28 +36,10 @@ void StartWith(Journey& journey, const std::vector<std::string>& folders,
     journey.startReturning();
 }
 
-const Item* TreeItem(const Control& tree, const std::string& prefix) {
-    for (const Item& i : tree.items)
-        if (i.label().rfind(prefix, 0) == 0 && !i.rect.empty()) return &i;
-    return nullptr;
-}
-
-// The folder tree once it shows every one of the labels (folders: the name and its count).
-Control TreeWith(Journey& journey, const std::vector<std::string>& labels) {
-    return journey.waitControl(
-        [&](const Control& c) {
-            if (c.className != "CFolderTreeCtrl") return false;
-            for (const std::string& label : labels)
-                if (TreeItem(c, label) == nullptr) return false;
-            return true;
-        },
-        "every item in the folder tree");
-}
-
 // The library folder's grid: "Library" in the folder tree, then the thumbnail view.
 void ShowGrid(Journey& journey) {
-    const Control tree = TreeWith(journey, {"Library ("});
-    journey.click(*TreeItem(tree, "Library ("), tree);
+    const Control tree = journey.waitFolderTree({"Library ("}, true);
+    journey.click(*tree.shownItem("Library (", true), tree);
     journey.clickButton("Change to thumbnail view");
 }
 
@@ -122,14 +104,15 @@ TEST(LibraryDragJourney, InTheTreeTheNotePressedMovesNotTheOneUnderThePointer) {
     StartWith(journey, {"Box", "Shelf"}, {"Anna", "Bert", "Carl", "Dora"});
     const std::string library = journey.libraryFolder();
     fs::copy_file(kavel_test::BlankNoteFile(), library + "/Shelf/Kept.kvx");
-    const Control tree = TreeWith(journey, {"Box (", "Shelf (", "Anna", "Bert", "Carl", "Dora"});
-    const Item& box = *TreeItem(tree, "Box (");
-    const Item& dora = *TreeItem(tree, "Dora");
+    const Control tree =
+        journey.waitFolderTree({"Box (", "Shelf (", "Anna", "Bert", "Carl", "Dora"}, true);
+    const Item& box = *tree.shownItem("Box (", true);
+    const Item& dora = *tree.shownItem("Dora", true);
     // The folders stand above the notes: a drag from the last note up to "Box" crosses the
     // other notes and "Shelf".
     for (const char* other : {"Shelf (", "Anna", "Bert", "Carl"}) {
-        ASSERT_LT(box.rect.y, TreeItem(tree, other)->rect.y) << other;
-        ASSERT_LT(TreeItem(tree, other)->rect.y, dora.rect.y) << other;
+        ASSERT_LT(box.rect.y, tree.shownItem(other, true)->rect.y) << other;
+        ASSERT_LT(tree.shownItem(other, true)->rect.y, dora.rect.y) << other;
     }
     // Fast: each move passes more than a row, so the drag begins rows away from the press.
     HandDrag(journey, dora.rect.center(), box.rect.center(), 6);
@@ -140,7 +123,7 @@ TEST(LibraryDragJourney, InTheTreeTheNotePressedMovesNotTheOneUnderThePointer) {
         "\"Dora\" moved into \"Box\"");
     journey.waitControl(
         [](const Control& c) {
-            return c.className == "CFolderTreeCtrl" && TreeItem(c, "Box (1)") != nullptr;
+            return c.className == "CFolderTreeCtrl" && c.shownItem("Box (1)", true) != nullptr;
         },
         "\"Box (1)\" in the folder tree");
     for (const char* name : {"Anna", "Bert", "Carl"})

@@ -19,23 +19,6 @@ using kavel_test::Control;
 using kavel_test::Item;
 using kavel_test::Journey;
 
-const Item* TreeItem(const Control& tree, const std::string& label) {
-    const Item* item = tree.item(label);
-    return item != nullptr && !item->rect.empty() ? item : nullptr;
-}
-
-// The folder tree once it shows every one of the labels.
-Control TreeWith(Journey& journey, const std::vector<std::string>& labels) {
-    return journey.waitControl(
-        [&](const Control& c) {
-            if (c.className != "CFolderTreeCtrl") return false;
-            for (const std::string& label : labels)
-                if (TreeItem(c, label) == nullptr) return false;
-            return true;
-        },
-        "the items in the folder tree");
-}
-
 // The label of the library's root at the first look that shows the tree with its root: what
 // the user sees first, while the start-up's dialogs are still up.
 std::string FirstRootLabel(Journey& journey) {
@@ -97,7 +80,7 @@ TEST(LibraryStartJourney, AFirstStartShowsTheNotesAlreadyThere) {
     ASSERT_TRUE(journey.start());
     EXPECT_EQ(FirstRootLabel(journey), "Library (3)");
     FinishFirstStart(journey);
-    const Control tree = TreeWith(journey, {"Library (3)", "Work (1)", "Trip", "Walk"});
+    const Control tree = journey.waitFolderTree({"Library (3)", "Work (1)", "Trip", "Walk"});
     EXPECT_EQ(tree.item("Library (0)"), nullptr);
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     EXPECT_EQ(journey.query("SELECT count(*) FROM Files WHERE IsFolder = 0 AND path LIKE "
@@ -109,7 +92,7 @@ TEST(LibraryStartJourney, AFirstStartShowsTheNotesAlreadyThere) {
 TEST(LibraryStartJourney, ALaterStartShowsTheNotesCopiedInMeanwhile) {
     Journey journey;
     journey.passFirstStart();
-    TreeWith(journey, {"Library (0)"});
+    journey.waitFolderTree({"Library (0)"});
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     const std::string library = journey.libraryFolder();
     fs::create_directories(library + "/Work");
@@ -119,7 +102,7 @@ TEST(LibraryStartJourney, ALaterStartShowsTheNotesCopiedInMeanwhile) {
     ASSERT_TRUE(journey.start());
     EXPECT_EQ(FirstRootLabel(journey), "Library (3)");
     journey.waitLibrary();
-    const Control tree = TreeWith(journey, {"Library (3)", "Work (2)", "Trip"});
+    const Control tree = journey.waitFolderTree({"Library (3)", "Work (2)", "Trip"});
     EXPECT_EQ(tree.item("Library (0)"), nullptr);
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }

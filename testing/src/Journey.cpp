@@ -387,6 +387,14 @@ const Item* Control::item(const std::string& wanted) const {
     return nullptr;
 }
 
+const Item* Control::shownItem(const std::string& wanted, bool prefix) const {
+    for (const Item& i : items) {
+        const std::string label = i.label();
+        if ((prefix ? label.rfind(wanted, 0) == 0 : label == wanted) && !i.rect.empty()) return &i;
+    }
+    return nullptr;
+}
+
 const Control* Tree::byId(const std::string& id) const {
     for (const Control& c : widgets)
         if (c.id == id) return &c;
@@ -1107,6 +1115,17 @@ Control Journey::waitCanvas(int timeoutMs) {
             return same;
         },
         "the note editor's canvas", timeoutMs);
+}
+
+Control Journey::waitFolderTree(const std::vector<std::string>& labels, bool prefixes) {
+    return waitControl(
+        [&](const Control& c) {
+            if (c.className != "CFolderTreeCtrl") return false;
+            for (const std::string& label : labels)
+                if (c.shownItem(label, prefixes) == nullptr) return false;
+            return true;
+        },
+        "the items in the folder tree");
 }
 
 void Journey::click(const Control& control, int button) {

@@ -136,6 +136,9 @@ struct Control {
     std::string label() const;
     // The item whose label is the text; nullptr when none.
     const Item* item(const std::string& label) const;
+    // The first item with room on screen whose label is the text, or begins with it when
+    // prefix is true; nullptr when none.
+    const Item* shownItem(const std::string& label, bool prefix = false) const;
 };
 
 // One answer of the probe: every visible window with its visible widgets (all widgets of those
@@ -328,6 +331,8 @@ public:
     Control waitMainWindow(int timeoutMs = kStartTimeoutMs);
     // The editor's canvas (the page the pen writes on) of the active note, waited for.
     Control waitCanvas(int timeoutMs = kWaitTimeoutMs);
+    // The library's folder tree once it shows every one of the labels (Control::shownItem).
+    Control waitFolderTree(const std::vector<std::string>& labels, bool prefixes = false);
 
     // Input at a control or an item: the centre of its rectangle. A point another window
     // covers fails the test, as a user could not click there.
