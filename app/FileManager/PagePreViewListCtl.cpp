@@ -353,10 +353,24 @@ void CPagePreViewListCtl::Construct(const QString& path, bool open, bool landsca
 void CPagePreViewListCtl::Run(std::vector<QImage> pictures, std::vector<int> colours) {
     SetDebuggerThreadName("ThumbnailLoad");
     const bool open = m_open;
+    // A closed note's pictures come a few pages at a time: the pages whose thumbnails are not
+    // drawn yet are drawn together, from one read of the note.
+    QStringList files;
+    int filesFrom = 0;
     for (int i = 0; i < m_pageCount; ++i) {
         if (!m_loading.load()) break;
         const auto at = static_cast<size_t>(i);
-        const QImage picture = open ? pictures[at] : ClosedNotePagePicture(m_path, i);
+        if (!open && i - filesFrom >= files.size()) {
+            std::vector<int32_t> next;
+            for (int p = i; p < std::min(m_pageCount, i + kPagesDrawnTogether); ++p)
+                next.push_back(p);
+            files = NoteRows::makePageThumbnails(m_path, next, false);
+            filesFrom = i;
+        }
+        const QImage picture =
+            open
+                ? pictures[at]
+                : (i - filesFrom < files.size() ? LoadPagePicture(files[i - filesFrom]) : QImage());
         const int colour = open ? colours[at] : FileInfo::getPageIndexColor(m_path, i);
         QImage tile = PageTile(i, picture, colour);
         {

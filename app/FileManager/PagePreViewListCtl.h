@@ -33,6 +33,9 @@ class CPagePreViewListCtl : public QListView {
 public:
     // A note holds at most this many pages: such a note gets no plus tile.
     static constexpr int kPageLimit = 500;
+    // A closed note's page pictures not drawn yet are drawn this many at a time (one read of the
+    // note for them all).
+    static constexpr int kPagesDrawnTogether = 8;
 
     // The pop-up's and the list's sizes for the kind of note and its item count.
     struct Geometry {

@@ -134,7 +134,8 @@ TEST_F(PageCaptureTest, APageCapturedAtAThumbnailsScaleIsTheEnginesCapture) {
     note.Close(true);
 }
 
-// With the thumbnailer installed, the library's page rows get their pictures.
+// With the thumbnailer installed, the library's page rows get their pictures: the first page's
+// with the rows, the others' when a view asks for them.
 TEST_F(PageCaptureTest, TheThumbnailerGivesEveryPageRowAPicture) {
     NoteThumbnailer thumbnailer;
     setPageThumbnailer(&thumbnailer);
@@ -143,6 +144,11 @@ TEST_F(PageCaptureTest, TheThumbnailerGivesEveryPageRowAPicture) {
     std::vector<PageInfoRecord> rows;
     ASSERT_TRUE(DbManager::getPageInfoList(path, rows));
     ASSERT_EQ(rows.size(), 3u);
+    EXPECT_GT(fs::file_size(rows[0].thumbnailPath), 0u);
+    EXPECT_EQ(fs::file_size(rows[1].thumbnailPath), 0u);
+    EXPECT_EQ(fs::file_size(rows[2].thumbnailPath), 0u);
+    ASSERT_EQ(NoteRows::makePageThumbnails(path, {1, 2}, false),
+              (std::vector<std::string>{rows[1].thumbnailPath, rows[2].thumbnailPath}));
     std::vector<std::vector<uint8_t>> pictures;
     for (const PageInfoRecord& row : rows) {
         SCOPED_TRACE(row.thumbnailPath);

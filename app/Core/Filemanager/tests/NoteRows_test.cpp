@@ -216,11 +216,19 @@ TEST_F(NoteRowsTest, BuildWritesPageAndTextRowsWithThumbnails) {
         EXPECT_EQ(pages[i].pageId, "id-" + std::to_string(i));
         EXPECT_EQ(pages[i].ModifiedTime, LocalSeconds(2013, 3, 15) + i);
         EXPECT_EQ(pages[i].ModifiedTimeMMYY, "March 2013");
-        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
+        // The first page is drawn with the rows; the others' files wait, empty, for a view.
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath),
+                  i == 0 ? TinyPng() + path + "#0" : std::string());
         EXPECT_EQ(pages[i].thumbnailPath.rfind(thumbs() + "/n_" + std::to_string(i) + "_", 0), 0u);
         files.insert(pages[i].thumbnailPath);
     }
     EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(thumbnailer_.captures, 1);
+    // Asked for, the other pages are drawn into the files their rows name.
+    EXPECT_EQ(NoteRows::makePageThumbnails(path, {1, 2}, false),
+              (std::vector<std::string>{pages[1].thumbnailPath, pages[2].thumbnailPath}));
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
     EXPECT_DOUBLE_EQ(pages[1].Latitude, 37.5);
     EXPECT_DOUBLE_EQ(pages[1].Longitude, 127.25);
     EXPECT_DOUBLE_EQ(pages[0].Latitude, 0.0);
@@ -242,8 +250,8 @@ TEST_F(NoteRowsTest, AStoppedBuildLeavesNoRowsAndNoThumbnails) {
         bool clearRunning;
     } cases[] = {
         {"cancel before the first page", true, -1, false},
-        {"cancel during the second capture", false, 1, false},
-        {"running cleared during the third capture", false, 2, true},
+        {"cancel during the first page's capture", false, 0, false},
+        {"running cleared during the first page's capture", false, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,8 +286,10 @@ TEST_F(NoteRowsTest, CapturesDoNotHoldTheDatabase) {
         sqlite3_close(db);
     };
     ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
-    EXPECT_EQ(writes, 3);
+    EXPECT_EQ(writes, 1);  // the build draws the first page
     EXPECT_EQ(Pages(path).size(), 3u);
+    ASSERT_EQ(NoteRows::makePageThumbnails(path, {1, 2}, false).size(), 2u);
+    EXPECT_EQ(writes, 3);
 }
 
 TEST_F(NoteRowsTest, BadNoteContents) {
@@ -402,16 +412,21 @@ TEST_F(NoteRowsTest, MakePageThumbnailsReadsTheNoteOnceForEveryMissingPage) {
     EXPECT_TRUE(NoteRows::makePageThumbnails("", {0}, false) == std::vector<std::string>{""});
 }
 
-// A note's thumbnails are drawn in one batch (the capture reads the note once for all of them):
-// a build asks for every page at once, a sync for the pages it recaptures, nothing when none is.
+// A note's thumbnails are drawn in batches (the capture reads the note once for each): a build
+// draws the first page alone, a view asking for other pages draws those together, a sync the
+// pages it recaptures, nothing when none is.
 TEST_F(NoteRowsTest, BuildAndSyncDrawANotesThumbnailsInOneBatch) {
     const std::string path = Note(data() + "/n.kvx", MakeContent(40));
     ASSERT_EQ(NoteRows::buildPageRows(path, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(thumbnailer_.batches, 1);
-    EXPECT_EQ(thumbnailer_.batchPages, std::vector<size_t>{40});
-    EXPECT_EQ(thumbnailer_.captures, 40);
+    EXPECT_EQ(thumbnailer_.batchPages, std::vector<size_t>{1});
+    EXPECT_EQ(thumbnailer_.captures, 1);
     const auto pages = Pages(path);
     ASSERT_EQ(pages.size(), 40u);
+    EXPECT_EQ(ReadFile(pages[0].thumbnailPath), TinyPng() + path + "#0");
+    for (int i : {17, 39}) EXPECT_EQ(ReadFile(pages[i].thumbnailPath), "");
+    EXPECT_EQ(NoteRows::makePageThumbnails(path, {17, 39, 0}, false).size(), 3u);
+    EXPECT_EQ(thumbnailer_.batchPages, (std::vector<size_t>{1, 2}));
     for (int i : {0, 17, 39})
         EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
 
@@ -419,14 +434,14 @@ TEST_F(NoteRowsTest, BuildAndSyncDrawANotesThumbnailsInOneBatch) {
     for (int i : {3, 20}) now.pages[i].lastEditedTime += 60 * 1000000;
     reader_.set(path, now);
     ASSERT_EQ(NoteRows::syncPageRows(path), 1);
-    EXPECT_EQ(thumbnailer_.batchPages, (std::vector<size_t>{40, 4}));
+    EXPECT_EQ(thumbnailer_.batchPages, (std::vector<size_t>{1, 2, 4}));
     const auto synced = Pages(path);
     ASSERT_EQ(synced.size(), 42u);
     for (int i : {3, 20, 40, 41})
         EXPECT_EQ(ReadFile(synced[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
 
     ASSERT_EQ(NoteRows::syncPageRows(path), 1);
-    EXPECT_EQ(thumbnailer_.batches, 2);
+    EXPECT_EQ(thumbnailer_.batches, 3);
 }
 
 TEST_F(NoteRowsTest, SyncRecapturesOnlyChangedPagesAndDropsRemovedOnes) {
@@ -606,8 +621,13 @@ TEST_F(NoteRowsRealTest, BuildWritesTheRowsOfTheNotesPages) {
         EXPECT_EQ(pages[i].pageId, note.pages[i].pageId);
         EXPECT_EQ(pages[i].ModifiedTime, note.pages[i].lastEditedTime / 1000000);
         EXPECT_EQ(pages[i].ModifiedTimeMMYY, Thumbnails::monthYearText(pages[i].ModifiedTime));
-        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
+        // The first page is drawn with the rows, the others when asked for.
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath),
+                  i == 0 ? TinyPng() + path + "#0" : std::string());
     }
+    ASSERT_EQ(NoteRows::makePageThumbnails(path, {1, 2}, false).size(), 2u);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(ReadFile(pages[i].thumbnailPath), TinyPng() + path + "#" + std::to_string(i));
     EXPECT_DOUBLE_EQ(pages[1].Latitude, 37.5);
     EXPECT_DOUBLE_EQ(pages[1].Longitude, 127.25);
     EXPECT_DOUBLE_EQ(pages[0].Latitude, 0.0);

@@ -166,7 +166,8 @@ TEST_F(RowTimeTest, ARefreshReadsANoteOnceOrNotAtAll) {
     SetRowTime(path, kDiskTime + 1);
     EXPECT_EQ(RowRefresh::refreshFileRecord(path), RowRefresh::kUpdated);
     EXPECT_EQ(reader_.reads(), 2);
-    EXPECT_EQ(thumbnailer_.captures, 3);  // the pages did not change: no new captures
+    // The first page drawn with the rows; the pages did not change: no new captures.
+    EXPECT_EQ(thumbnailer_.captures, 1);
 }
 
 // ---- Refresh, lock, favourite, cover and quick memos on real notes ------------------------------
@@ -452,7 +453,7 @@ TEST_F(RowRefreshTest, ClearingRunningDuringTheCapturesWritesNothing) {
     const std::string path = RealNote(data() + "/n.kvx", real_notes::Pages(3));
     std::atomic<bool> running{true};
     thumbnailer_.onCapture = [&](int32_t page) {
-        if (page == 1) running = false;
+        if (page == 0) running = false;  // the build's one capture: the first page
     };
     EXPECT_EQ(RowRefresh::refreshFileRecord(path, RowRefresh::kNoSync, nullptr, &running),
               RowRefresh::kSkipped);
@@ -543,7 +544,7 @@ TEST_F(RowRefreshTest, AnUnlockCancelledDuringTheCapturesLeavesTheRowLocked) {
     const auto before = Rows();
     std::atomic<bool> cancel{false};
     thumbnailer_.onCapture = [&](int32_t page) {
-        if (page == 1) cancel = true;
+        if (page == 0) cancel = true;  // the build's one capture: the first page
     };
     EXPECT_TRUE(RowRefresh::updateLockState(path, false, nullptr, &cancel));
     EXPECT_EQ(Rows(), before);

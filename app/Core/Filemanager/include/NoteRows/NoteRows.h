@@ -46,7 +46,9 @@ int getTemplateTypeFromName(const std::string& coverFileName);
 // not digits.
 int32_t pageIndexColorFromText(const std::string& text);
 
-// Reads the note, captures its pages and writes its page rows and text rows together at the end.
+// Reads the note, captures its first page (the other pages' thumbnail files are made empty and
+// drawn on demand by makePageThumbnail(s)) and writes its page rows and text rows together at the
+// end.
 // A cancel set or a running flag cleared stops it: no row is written and its thumbnails are
 // removed. 1 done or stopped; 0 when the rows could not be written.
 int buildPageRows(const std::string& path, const std::atomic<bool>* cancel,

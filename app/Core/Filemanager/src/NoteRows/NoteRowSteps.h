@@ -34,8 +34,9 @@ struct PreparedPageRows {
     bool stopped = false;
 };
 
-// Reads the note and captures its pages (the thumbnail files made are in rows.made; a page
-// whose file cannot be made keeps the name alone and is drawn on demand).
+// Reads the note and captures its first page (the thumbnail files made are in rows.made; the
+// other pages' files stay empty and are drawn on demand, as is a page whose file cannot be made,
+// which keeps the name alone).
 void preparePageRows(const std::string& path, const std::atomic<bool>* cancel,
                      const std::atomic<bool>* running,
                      ControlCore::updatePageProgressListener* listener, PreparedPageRows& rows);

@@ -60,12 +60,13 @@ void FillPageValues(const std::string& path, int32_t index, const NotePageConten
 }
 
 // The thumbnail file of a new page row; a file made is added to made, whose files go again when
-// the rows are not written, and to draw, the pages DrawThumbnails draws once the note's rows are
-// planned (one read of the note for all of them). When the thumbnail folder takes no file the
-// row keeps the name alone: the page is still listed, and its picture is drawn on demand
-// (makePageThumbnail) once the folder takes files.
+// the rows are not written, and, with draw given, to draw, the pages DrawThumbnails draws once
+// the note's rows are planned (one read of the note for all of them); without draw the file
+// stays empty and the picture is drawn on demand (makePageThumbnail). When the thumbnail folder
+// takes no file the row keeps the name alone: the page is still listed, and its picture is drawn
+// on demand once the folder takes files.
 std::string NewThumbnail(const std::string& path, int32_t index, std::vector<std::string>& made,
-                         std::vector<PageThumbnailer::Page>& draw) {
+                         std::vector<PageThumbnailer::Page>* draw) {
     bool created = false;
     std::string file = Thumbnails::newThumbnailPath(path, index, created);
     if (!created) {
@@ -74,7 +75,7 @@ std::string NewThumbnail(const std::string& path, int32_t index, std::vector<std
         return file;
     }
     made.push_back(file);
-    draw.push_back(PageThumbnailer::Page{index, file});
+    if (draw) draw->push_back(PageThumbnailer::Page{index, file});
     return file;
 }
 
@@ -284,7 +285,10 @@ void preparePageRows(const std::string& path, const NoteContent& content,
         const int32_t index = static_cast<int32_t>(i);
         PageInfoRecord& row = out.pages.emplace_back();
         FillPageValues(path, index, content.pages[i], row);
-        row.thumbnailPath = NewThumbnail(path, index, out.made, draw);
+        // The library shows a new note by its first page (its cover is drawn from that page's
+        // thumbnail): that one is drawn with the rows; the other pages' pictures are drawn when a
+        // view first asks for them, so that a long note gets its rows in the time of one page.
+        row.thumbnailPath = NewThumbnail(path, index, out.made, i == 0 ? &draw : nullptr);
         AppendTextRows(path, index, content.pages[i], out.texts);
         if (listener) listener->updateProgress(static_cast<int>(i * 100 / n));
     }
@@ -383,7 +387,7 @@ void preparePageSync(const std::string& path, const NoteContent& content, Prepar
         if (old) page.oldThumbnail = old->thumbnailPath;
         FillPageValues(path, index, content.pages[i], page.row);
         AppendTextRows(path, index, content.pages[i], page.texts);
-        page.row.thumbnailPath = NewThumbnail(path, index, sync.made, draw);
+        page.row.thumbnailPath = NewThumbnail(path, index, sync.made, &draw);
     };
     const size_t common = std::min(notePages, rowPages);
     for (size_t i = 0; i < common; ++i) {
