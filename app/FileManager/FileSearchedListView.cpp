@@ -91,6 +91,8 @@ CFileSearchedListView::CFileSearchedListView(QWidget* parent) : QWidget(parent) 
     setObjectName(QStringLiteral("FileSearchedListView"));
     m_pList = new CKVXListCtrl(this);
     m_pList->SetViewMode(0);
+    // Results of several folders stand side by side: each says where it lies.
+    m_pList->ShowLocations(true);
     m_pList->setGeometry(rect());
     m_pList->show();
     setFocusProxy(m_pList);

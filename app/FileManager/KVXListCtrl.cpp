@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "Common/CommonUtil.h"
 #include "Common/FileExistDialog.h"
@@ -119,6 +120,18 @@ public:
             painter->setBrush(Qt::NoBrush);
             painter->drawRect(frame);
         }
+        if (m_list->ShowsLocations()) {
+            const QString where = model->location(row);
+            if (!where.isEmpty()) {
+                // The nearest folders matter most: a long path gives up its start.
+                const QRect box = LocationRect(option.rect);
+                painter->setFont(m_list->font());
+                painter->setPen(m_list->palette().color(QPalette::WindowText));
+                const QString shown =
+                    painter->fontMetrics().elidedText(where, Qt::ElideLeft, box.width());
+                painter->drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+            }
+        }
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
@@ -172,6 +185,41 @@ CKVXListCtrl::CKVXListCtrl(QWidget* parent)
 
 CKVXListCtrl::~CKVXListCtrl() {
     ORVI_LOG(0, kCtrlLog, "~CKVXListCtrl()");
+}
+
+void CKVXListCtrl::ShowLocations(bool show) {
+    m_showLocations = show;
+    if (show)
+        m_model->setLocationText(
+            [](const LibraryItemData& item) { return LocationOf(item.folderPath); });
+    else
+        m_model->setLocationText({});
+    viewport()->update();
+}
+
+QString CKVXListCtrl::LocationOf(const QString& folderPath) {
+    const auto bare = [](QString path) {
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+        return path;
+    };
+    const QString folder = bare(folderPath);
+    if (folder.isEmpty()) return {};
+    // The recycle bin may lie inside the library folder: it is tried first.
+    const std::pair<QString, QString> roots[] = {
+        {bare(TrashFolder()), tr("Deleted Items")},
+        {bare(DataFolder()), tr("Library")},
+    };
+    for (const auto& [root, label] : roots) {
+        if (root.isEmpty()) continue;
+        if (folder == root) return label;
+        if (folder.startsWith(root + QLatin1Char('/'))) return label + folder.mid(root.size());
+    }
+    return folder;
+}
+
+QRect CKVXListCtrl::LocationRect(const QRect& cell) {
+    const int top = cell.top() + kGridTileTop + DrawCover::kTileHeight;
+    return QRect(cell.left() + 2, top, cell.width() - 4, std::max(0, cell.bottom() + 1 - top));
 }
 
 QString CKVXListCtrl::DataFolder() {

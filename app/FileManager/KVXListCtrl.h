@@ -73,6 +73,16 @@ public:
     // Rows carry no text in the grid and show their own tile: nothing to change.
     void refreshItemLabels() {}
 
+    // Rows of several folders side by side (search results): each tile shows, under it, the
+    // folder its item lies in, and the row's tool tip says the same.
+    void ShowLocations(bool show);
+    bool ShowsLocations() const { return m_showLocations; }
+    // The folder as the user knows it: "Library" for the library folder, "Library/A/B" for a
+    // folder inside it, "Deleted Items/..." in the recycle bin, else the folder's own path.
+    static QString LocationOf(const QString& folderPath);
+    // Where a row's location is drawn, for a row drawn in the cell: under its tile.
+    static QRect LocationRect(const QRect& cell);
+
     // Selection; rows in the order the list enumerates them, from the top.
     std::vector<int> SelectedRows() const;
     int SelectedCount() const;
@@ -230,6 +240,7 @@ private:
     int m_nextSerial = 0;
     std::function<bool(const QString&)> m_openNote;
     std::function<void()> m_renameAgain;
+    bool m_showLocations = false;
     std::unique_ptr<CDropTarget> m_dropTarget;
     int m_renameIndex = -1;
 };

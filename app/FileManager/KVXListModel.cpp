@@ -25,10 +25,20 @@ int CKVXListModel::rowCount(const QModelIndex& parent) const {
 QVariant CKVXListModel::data(const QModelIndex& index, int role) const {
     // The delegate draws each row from the model itself; the name is the row's label for
     // accessibility (the list does no keyboard search on it).
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     if (index.parent().isValid()) return {};
+    if (role == Qt::ToolTipRole) {
+        const QString where = location(index.row());
+        return where.isEmpty() ? QVariant() : QVariant(where);
+    }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
     const LibraryItemData* item = record(index.row());
     return item != nullptr ? QVariant(item->name) : QVariant();
+}
+
+QString CKVXListModel::location(int row) const {
+    if (!m_location) return {};
+    const LibraryItemData* item = record(row);
+    return item != nullptr ? m_location(*item) : QString();
 }
 
 Qt::ItemFlags CKVXListModel::flags(const QModelIndex& index) const {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The rows of the library's note list: one owned record per row (a row may have none), the
-// row's cut mark and its tile once it is known. A row's label is its record's name.
+// row's cut mark and its tile once it is known. A row's label is its record's name; where rows of
+// several folders stand side by side, each row's tool tip tells its folder.
 
 #include <QAbstractListModel>
 #include <QImage>
@@ -25,6 +26,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     // Every row may be picked up and dragged; the list decides what a drag carries.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The text that tells where a row's item lies (its tool tip); none when not set.
+    using LocationText = std::function<QString(const LibraryItemData&)>;
+    void setLocationText(LocationText location) { m_location = std::move(location); }
+    // The row's location text; empty when none is set or the row has no record.
+    QString location(int row) const;
 
     // Replaces every row by count rows without records.
     void resetRows(int count);
@@ -72,6 +79,7 @@ public:
     std::vector<int> rowsOf(const QString& path) const;
 
 private:
+    LocationText m_location;
     struct Row {
         std::unique_ptr<LibraryItemData> record;
         QImage tile;

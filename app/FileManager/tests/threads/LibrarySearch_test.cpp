@@ -290,6 +290,84 @@ TEST_F(LibrarySearchTest, TheResultsViewListsTheHitsAndKeepsThemWhenNothingIsFou
     EXPECT_EQ(view->GetItemCount(), 1);
 }
 
+// Two notes of one name in two folders: each result tells its folder, under its tile and in its
+// tool tip, so that the user can tell them apart.
+TEST_F(LibrarySearchTest, ResultsOfOneNameInTwoFoldersShowTheirFolders) {
+    Folder(data(), "B");
+    Folder(data() + "/B", "Deep");
+    Note(data() + "/A", "twin.kvx");
+    Note(data() + "/B/Deep", "twin.kvx");
+    auto* view = new CFileSearchedListView;
+    bar->SetSearchView(view);
+    Select(tree().libraryRoot());
+    Search("twin");
+    ASSERT_EQ(view->GetItemCount(), 2);
+    CKVXListCtrl* list = view->listCtrl();
+    QStringList where;
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(list->getItemName(row), "twin");
+        where << list->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    }
+    where.sort();
+    EXPECT_EQ(where, QStringList({"Library/A", "Library/B/Deep"}));
+    // The folder is drawn under each tile: the two strips show text, and not the same.
+    bar->resize(3 * CKVXListCtrl::kGridWidth, 2 * CKVXListCtrl::kGridHeight + 100);
+    bar->show();
+    ASSERT_TRUE(QTest::qWaitFor([list] {
+        return !list->visualRect(list->model()->index(1, 0)).isEmpty() &&
+               list->viewport()->width() > CKVXListCtrl::kGridWidth;
+    }));
+    // The strips as drawn, and as drawn without the folders.
+    const auto Strips = [list] {
+        const QImage shot = list->viewport()->grab().toImage();
+        std::vector<QImage> strips;
+        for (int row = 0; row < 2; ++row) {
+            const QRect cell = list->visualRect(list->model()->index(row, 0));
+            strips.push_back(shot.copy(CKVXListCtrl::LocationRect(cell)));
+        }
+        return strips;
+    };
+    const std::vector<QImage> strips = Strips();
+    list->ShowLocations(false);
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::ToolTipRole).toString(), QString());
+    const std::vector<QImage> bare = Strips();
+    list->ShowLocations(true);
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_FALSE(strips[row].isNull());
+        ASSERT_EQ(strips[row].size(), bare[row].size());
+        int ink = 0;
+        for (int y = 0; y < strips[row].height(); ++y)
+            for (int x = 0; x < strips[row].width(); ++x)
+                if (strips[row].pixel(x, y) != bare[row].pixel(x, y)) ++ink;
+        EXPECT_GT(ink, 20) << "no folder drawn under tile " << row;
+    }
+    EXPECT_NE(strips[0], strips[1]);
+}
+
+// The folder of an item as the user knows it.
+TEST_F(LibrarySearchTest, ALocationIsTheFolderAsTheLibraryNamesIt) {
+    const struct {
+        std::string folder;
+        const char* shown;
+    } cases[] = {
+        {data(), "Library"},
+        {data() + "/", "Library"},
+        {data() + "/A/", "Library/A"},
+        {data() + "/A/B", "Library/A/B"},
+        {data() + "x/C", nullptr},  // a folder beside the library, whose name begins alike
+        {trash(), "Deleted Items"},
+        {trash() + "/Old/", "Deleted Items/Old"},
+        {"/elsewhere/D/", "/elsewhere/D"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = Q(c.folder);
+        const QString expected = c.shown ? QString::fromUtf8(c.shown) : folder;
+        EXPECT_EQ(CKVXListCtrl::LocationOf(folder), expected);
+    }
+}
+
 // A note found by two searches whose results were kept is listed at its later place only; two
 // notes found are listed each at its own.
 TEST_F(LibrarySearchTest, TheResultsViewListsANoteFoundTwiceAtItsLaterPlace) {
