@@ -322,7 +322,9 @@ void CActionBar::OnCommand(int id) {
             SendToLibraryBar(LibraryMsg::kShowView, id == ID_TAGS ? 8 : 9, 0);
             return;
         case ID_TOGGLE:
-            m_bListMode = !m_bListMode;
+            // The button offers the other presentation from now on: its picture and tip change
+            // with the flag (the pane's later SetListMode finds the flag already set).
+            SetListMode(!m_bListMode);
             SendToLibraryBar(LibraryMsg::kShowView, 0, 1);
             if (GetMainFrameWindow() != nullptr)
                 SendMessageToMainFrame(LibraryMsg::kStopNoteRecording, 0, 0);

@@ -211,6 +211,21 @@ TEST_F(ActionBarTest, CommandsAskThePane) {
     EXPECT_EQ(bar->ToggleToolTip(), "Change to list view");
 }
 
+// The toggle's button offers the presentation that is not shown: once pressed, its tip names the
+// other one.
+TEST_F(ActionBarTest, TheToggleOffersTheOtherPresentationOncePressed) {
+    bar->SetListMode(true);
+    CMyMenuButton* toggle = bar->Button(CActionBar::ID_TOGGLE);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->toolTip(), "Change to thumbnail view");
+    bar->OnCommand(CActionBar::ID_TOGGLE);
+    EXPECT_FALSE(bar->IsListMode());
+    EXPECT_EQ(toggle->toolTip(), "Change to list view");
+    bar->OnCommand(CActionBar::ID_TOGGLE);
+    EXPECT_TRUE(bar->IsListMode());
+    EXPECT_EQ(toggle->toolTip(), "Change to thumbnail view");
+}
+
 TEST_F(ActionBarTest, ButtonsSitAtTheirPixels) {
     const int w0 = bar->LabelButtonWidth(0);
     const int w1 = bar->LabelButtonWidth(1);
