@@ -145,7 +145,7 @@ TEST(LibraryGridJourney, TheFolderMenuGreysExportForAFolderHoldingALockedNote) {
     fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trips/Hills.kvx");
     fs::copy_file(kavel_test::BlankNoteFile(), library + "/Walks/River.kvx");
     journey.startReturning();
-    ShowGrid(journey);
+    library_steps::ShowGrid(journey, 3);
     EXPECT_TRUE(ExportOffered(journey, "Trips"));
     // Into Trips (a double click on its tile), where one of its notes is locked.
     library_steps::EnterFolder(journey, "Trips", {"Coast", "Hills"});
@@ -154,7 +154,7 @@ TEST(LibraryGridJourney, TheFolderMenuGreysExportForAFolderHoldingALockedNote) {
     // Back to the library's grid, from the tree: the toggle, pressed once for the grid, now
     // offers the tree.
     journey.clickButton("Change to list view");
-    ShowGrid(journey);
+    library_steps::ShowGrid(journey, 3);
     EXPECT_FALSE(ExportOffered(journey, "Trips"));
     EXPECT_TRUE(ExportOffered(journey, "Walks"));
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();

@@ -59,7 +59,7 @@ TEST(LibrarySearchJourney, ResultsOfOneNameInTwoFoldersShowTheirFolders) {
         fs::copy_file(kavel_test::BlankNoteFile(), library + "/" + folder + "/Twin.kvx");
     }
     journey.startReturning();
-    ShowGrid(journey);
+    ShowGrid(journey, 2);
     journey.waitControl(
         [](const Control& c) { return c.className == "CKVXListCtrl" && c.item("Beta"); },
         "the folders in the grid");
@@ -101,7 +101,7 @@ TEST(LibrarySearchJourney, LeavingTheResultsReturnsToTheSearchsFolder) {
     fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trips/Hills.kvx");
     fs::copy_file(kavel_test::BlankNoteFile(), library + "/Home.kvx");
     journey.startReturning();
-    ShowGrid(journey);
+    ShowGrid(journey, 3);
     // Into the folder Trips: a double click on its tile.
     library_steps::EnterFolder(journey, "Trips", {"Coast", "Hills"});
     Search(journey, "Coast");

@@ -27,10 +27,12 @@ using kavel_test::Tree;
 inline constexpr const char* kFolderList = "KVXFileListView59668";
 inline constexpr const char* kSearchResults = "FileSearchedListView";
 
-// Shows the library folder's grid: "Library" in the folder tree, then the thumbnail view.
-inline void ShowGrid(Journey& journey) {
-    const Control tree = journey.waitFolderTree({"Library ("}, true);
-    journey.click(*tree.shownItem("Library (", true), tree);
+// Shows the library folder's grid: "Library" in the folder tree, then the thumbnail view. With
+// a count, the tree must first show "Library (count)": the start's refresh has been taken in.
+inline void ShowGrid(Journey& journey, int notes = -1) {
+    const std::string root = notes < 0 ? "Library (" : "Library (" + std::to_string(notes) + ")";
+    const Control tree = journey.waitFolderTree({root}, notes < 0);
+    journey.click(*tree.shownItem(root, notes < 0), tree);
     journey.clickButton("Change to thumbnail view");
 }
 
@@ -102,6 +104,7 @@ inline void EnterFolder(Journey& journey, const std::string& folder,
             if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         if (shown) return;
+        journey.save("enter-" + folder + "-" + std::to_string(attempt));
     }
     journey.waitFor(entered, "the notes of " + folder + " in the grid");
 }
