@@ -88,6 +88,27 @@ TEST(SelectionJourney, ADraggedSelectionShowsWhereItGoesAsItGoes) {
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
+// Where the dark ink of a picture reaches, left to right, in screen pixels.
+struct InkSpan {
+    int left = INT32_MAX;
+    int right = -1;
+    int ink = 0;
+};
+
+InkSpan SpanOf(const Image& image) {
+    InkSpan span;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t rgb = image.at(x, y);
+            if (((rgb >> 16) & 0xFF) < 90 && ((rgb >> 8) & 0xFF) < 90 && (rgb & 0xFF) < 90) {
+                ++span.ink;
+                span.left = std::min(span.left, x + image.origin.x);
+                span.right = std::max(span.right, x + image.origin.x);
+            }
+        }
+    return span;
+}
+
 // The handles' blue of the selection frame.
 bool FrameBlue(uint32_t rgb) {
     const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
@@ -95,7 +116,7 @@ bool FrameBlue(uint32_t rgb) {
 }
 
 // A flat stroke's corner handle dragged down and right past the page's right edge: the stroke
-// stays on the page.
+// grows to the right and stays on the page.
 TEST(SelectionJourney, AFlatStrokesCornerDraggedPastThePageStaysOnIt) {
     Journey journey;
     journey.passFirstStart();
@@ -115,7 +136,9 @@ TEST(SelectionJourney, AFlatStrokesCornerDraggedPastThePageStaysOnIt) {
     const Point from{pageRight - 150, canvas.rect.y + canvas.rect.h * 2 / 5};
     const Point to{pageRight - 40, from.y};
     journey.drag(from, to);
-    journey.waitStill(canvas.rect);
+    const Rect band{canvas.rect.x, from.y - 40, canvas.rect.w, 80};
+    const InkSpan drawn = SpanOf(journey.waitStill(band));
+    ASSERT_GT(drawn.ink, 20) << "the stroke shows";
     journey.clickButton("Selection mode");
     journey.waitStill();
     const int l = from.x - 25, r = std::min(to.x + 25, pageRight - 2), t = from.y - 25,
@@ -165,6 +188,10 @@ TEST(SelectionJourney, AFlatStrokesCornerDraggedPastThePageStaysOnIt) {
     EXPECT_LE(inkRight, pageRight) << "the stroke reaches past the page";
     EXPECT_GE(inkLeft, pageLeft) << "the stroke reaches past the page";
     EXPECT_LT(inkBottom, from.y + 80) << "the stroke moved far down";
+    // Grown to the right from where it was, not mirrored: its left end stays, its right end
+    // moves right (to the page's edge at most).
+    EXPECT_NEAR(inkLeft, drawn.left, 6) << "the stroke's left end moved";
+    EXPECT_GT(inkRight, drawn.right + 20) << "the stroke's right end did not move right";
     journey.saveNote();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }

@@ -94,6 +94,14 @@ TEST(ControlGesture, HitTestFindsTheFirstZoneThatIsNotSkipped) {
         {"40 wide: top middle", {100, 100, 140, 200}, 120, 85, true, 0, 0, 2},
         {"low: left middle", {100, 100, 200, 130}, 80, 115, true, 0, 0, -1},
         {"flat border", {100, 100, 200, 100}, 150, 100, true, 0, 0, -1},
+        // A border 4 high: the top and bottom corner zones overlap; the nearer corner wins.
+        {"low: below the right end", {100, 100, 200, 104}, 202, 106, true, 0, 0, 8},
+        {"low: above the right end", {100, 100, 200, 104}, 202, 98, true, 0, 0, 3},
+        {"low: level with the right end", {100, 100, 200, 104}, 205, 102, true, 0, 0, 8},
+        {"low: below the left end", {100, 100, 200, 104}, 98, 106, true, 0, 0, 6},
+        {"low: above the left end", {100, 100, 200, 104}, 98, 99, true, 0, 0, 1},
+        {"narrow: right of the bottom end", {100, 100, 104, 200}, 106, 203, true, 0, 0, 8},
+        {"narrow: left of the bottom end", {100, 100, 104, 200}, 98, 203, true, 0, 0, 6},
         {"border of NaN", {kGestureNaN, 100, 200, 200}, 150, 150, true, 0, 0, -1},
     };
     for (const auto& c : cases)
@@ -119,9 +127,58 @@ TEST(ControlGesture, CornerDragsKeepTheLargerFractionForBothAxes) {
     r = G::ResizeRatio(5, 10, 2, b);  // a side handle keeps both fractions
     EXPECT_FLOAT_EQ(0.1f, r.x);
     EXPECT_FLOAT_EQ(0.04f, r.y);
-    r = G::ResizeRatio(8, 10, 2, {0, 0, 0, 50});  // a zero width counts as 1
-    EXPECT_FLOAT_EQ(10.0f, r.x);
-    EXPECT_FLOAT_EQ(10.0f, r.y);
+    r = G::ResizeRatio(8, 10, 2, {0, 10, 40, 50});  // a square keeps the larger one
+    EXPECT_FLOAT_EQ(0.25f, r.x);
+    EXPECT_FLOAT_EQ(0.25f, r.y);
+}
+
+// A flat or narrow frame's corner follows the drag along its long side only: the short side's
+// fraction would make a small cross move a huge resize (or, negative, mirror the frame).
+TEST(ControlGesture, AFlatFramesCornerFollowsItsLongSide) {
+    struct Case {
+        const char* what;
+        int zone, dx, dy;
+        RectF border;
+        float rx, ry;
+    };
+    const Case cases[] = {
+        {"flat, bottom-right, down and right", 8, 10, 10, {0, 0, 200, 4}, 0.05f, 0.05f},
+        {"flat, bottom-right, left and down", 8, -10, 10, {0, 0, 200, 4}, -0.05f, -0.05f},
+        {"flat, bottom-right, only down", 8, 0, 10, {0, 0, 200, 4}, 0, 0},
+        {"flat, top-right, right and down", 3, 10, 10, {0, 0, 200, 4}, 0.05f, -0.05f},
+        {"flat, top-left, left", 1, -20, 3, {0, 0, 200, 4}, -0.1f, -0.1f},
+        {"flat, bottom-left, left", 6, -20, 3, {0, 0, 200, 4}, -0.1f, 0.1f},
+        {"narrow, bottom-right, down", 8, 7, 20, {0, 0, 5, 100}, 0.2f, 0.2f},
+        {"a zero width counts as 1", 8, 10, 2, {0, 0, 0, 50}, 0.04f, 0.04f},
+        {"19 high is flat", 8, 10, 19, {0, 0, 100, 19}, 0.1f, 0.1f},
+        {"20 high is not", 8, 10, 20, {0, 0, 100, 20}, 1.0f, 1.0f},
+        {"small on both sides is not", 8, 10, 2, {0, 0, 10, 5}, 1.0f, 1.0f},
+        {"a side handle of a flat frame keeps both", 5, 10, 2, {0, 0, 200, 4}, 0.05f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        const PointF r = G::ResizeRatio(c.zone, c.dx, c.dy, c.border);
+        EXPECT_FLOAT_EQ(c.rx, r.x) << c.what;
+        EXPECT_FLOAT_EQ(c.ry, r.y) << c.what;
+    }
+}
+
+// A flat frame's corner dragged down and right grows it to the right, never mirrors it.
+TEST(ControlGesture, AFlatFramesBottomRightCornerGrowsItToTheRight) {
+    const RectF border{300, 200, 500, 204};
+    const int zone = G::HitTest(border, 502, 205, true, 0, 0);
+    ASSERT_EQ(8, zone);
+    RectF rect = border;
+    for (int i = 0; i < 12; ++i) {
+        const PointF ratio = G::ResizeRatio(zone, 5, 5, border);
+        const PointF delta{(border.right - border.left) * ratio.x,
+                           (border.bottom - border.top) * ratio.y};
+        G::MoveEdges(&rect, zone, delta, false);
+    }
+    EXPECT_FLOAT_EQ(300, rect.left);
+    EXPECT_FLOAT_EQ(560, rect.right);
+    EXPECT_FLOAT_EQ(200, rect.top);
+    EXPECT_GT(rect.bottom, rect.top);
+    EXPECT_LT(rect.bottom, 210);
 }
 
 TEST(ControlGesture, HandlesMoveTheirEdges) {

@@ -13,6 +13,8 @@ namespace ControlGesture {
 namespace {
 
 constexpr float kWithin = 0.0001f;
+// Below this side, in view pixels, a frame counts as flat: its corner handles overlap.
+constexpr float kFlatSide = 20;
 
 bool Within(float a, float b) {
     return std::fabs(a - b) < kWithin;
@@ -241,6 +243,33 @@ RectF ZoneRect(RectF b, int zone, RectF previous) {
     }
 }
 
+namespace {
+
+// The corner a corner zone's handle is drawn on.
+PointF CornerOf(int zone, RectF b) {
+    return {zone == 1 || zone == 6 ? b.left : b.right, zone == 1 || zone == 3 ? b.top : b.bottom};
+}
+
+// Of the corner handles whose zones hold the point, the one drawn nearest it; on a tie the later
+// zone (the lower, then the right one). On a flat or narrow border the handles of both ends
+// overlap, and the first zone alone would take the top corner for a press on the bottom one.
+int NearestCorner(RectF border, int x, int y, int found) {
+    int best = found;
+    double bestDistance = -1;
+    for (int zone : {1, 3, 6, 8}) {
+        if (!SdkUtils::Rect::IsContains(ZoneRect(border, zone, RectF()), x, y)) continue;
+        const PointF c = CornerOf(zone, border);
+        const double d = std::hypot(x - static_cast<double>(c.x), y - static_cast<double>(c.y));
+        if (bestDistance < 0 || d <= bestDistance) {
+            best = zone;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 int HitTest(RectF border, int x, int y, bool rotatable, int resizeOption, int style) {
     if (!Finite(border)) return -1;
     if (border.right - border.left < kWithin || border.bottom - border.top < kWithin) return -1;
@@ -251,7 +280,7 @@ int HitTest(RectF border, int x, int y, bool rotatable, int resizeOption, int st
         if (zone == 0 && !rotatable) continue;
         if (zone >= 1 && zone <= 8 && resizeOption == 2) continue;
         if ((style == 1 || style == 2) && zone != 9) return -1;
-        return zone;
+        return IsCorner(zone) ? NearestCorner(border, x, y, zone) : zone;
     }
     return -1;
 }
@@ -309,6 +338,16 @@ PointF ResizeRatio(int zone, int dx, int dy, RectF border) {
     if (!(std::fabs(w) >= kWithin)) w = 1;
     if (!(std::fabs(h) >= kWithin)) h = 1;
     PointF r{dx / w, dy / h};
+    // A flat (or narrow) frame's corner follows the drag along the side it has: a fraction of
+    // a height of a few pixels would make any small vertical move a huge resize, and a
+    // negative one would mirror the frame.
+    if (IsCorner(zone) && std::min(w, h) < kFlatSide && std::max(w, h) >= kFlatSide) {
+        if (h < w)
+            r.y = zone == 3 || zone == 6 ? -r.x : r.x;
+        else
+            r.x = zone == 3 || zone == 6 ? -r.y : r.y;
+        return r;
+    }
     if (zone == 3 || zone == 6) {
         if (std::fabs(r.y) < std::fabs(r.x))
             r.y = -r.x;

@@ -47,7 +47,8 @@ RectF ZoneRect(RectF border, int zone, RectF previous);
 
 // Which zone a point in the object's unturned frame falls into (-1 none). Zone 0 is skipped for
 // an object that cannot turn and zones 1 to 8 for one that cannot be resized; with style 1 or 2
-// only the body can be grabbed, and a handle found first grabs nothing.
+// only the body can be grabbed, and a handle found first grabs nothing. Where corner zones
+// overlap (a flat or narrow border), the corner drawn nearest the point is taken.
 int HitTest(RectF border, int x, int y, bool rotatable, int resizeOption, int style);
 
 // The point a zone's drag keeps still: the corner or side opposite the handle, the centre for
@@ -59,7 +60,8 @@ PointF FixedPoint(int zone, RectF rect);
 PointF OffsetWhenRotation(int zone, RectF src, RectF dst, float degrees);
 
 // The fractions of the border's size that a drag of (dx, dy) moves a handle by; the corners
-// keep the aspect ratio (the larger fraction wins for both axes).
+// keep the aspect ratio (the larger fraction wins for both axes), except on a flat or narrow
+// border (one side under 20, the other not), whose corners follow the longer side's fraction.
 PointF ResizeRatio(int zone, int dx, int dy, RectF border);
 
 // Moves the edges of rect that zone's handle holds by delta. An edge landing on its opposite
