@@ -473,6 +473,9 @@ public:
     void OnFilePrint();
     // The page's picture for printing at the scale; null when the note has no such page.
     virtual QImage CapturePageForPrint(int pageIndex, float scale);
+    // The page's picture at the scale as it is now (what printing draws); null when the note
+    // has no such page.
+    QImage CapturePagePicture(int pageIndex, float scale);
     // The print preview's view of this editor's note and document; the dialog over the main
     // window, run modally (the print-preview command).
     std::unique_ptr<INotePrintPreviewNote> MakePrintPreviewNote();

@@ -81,6 +81,10 @@ void CNoteEditView::OnFilePrint() {
 }
 
 QImage CNoteEditView::CapturePageForPrint(int pageIndex, float scale) {
+    return CapturePagePicture(pageIndex, scale);
+}
+
+QImage CNoteEditView::CapturePagePicture(int pageIndex, float scale) {
     PenSdkLock lock;
     if (!IsNoteOpen()) return {};
     ControlCore::NoteHelper* note = GetNoteHelper();

@@ -12,6 +12,13 @@
 #include "NoteDocHelper/NoteDocHelper.h"
 #include "NoteHelper/NoteHelper.h"
 
+namespace {
+
+// The grid's pictures are drawn at a quarter of the page's size, then fitted into their tiles.
+constexpr float kGridCaptureScale = 0.25f;
+
+}  // namespace
+
 std::unique_ptr<INotePrintPreviewNote> CNoteEditView::MakePrintPreviewNote() {
     class EditorNote : public INotePrintPreviewNote {
     public:
@@ -26,14 +33,16 @@ std::unique_ptr<INotePrintPreviewNote> CNoteEditView::MakePrintPreviewNote() {
             return doc != nullptr ? doc->GetOrientation() : 0;
         }
         PrintPreviewPages GetPages() const override {
+            // The grid shows each page as it is now, drawn from the note: the document's
+            // thumbnails lag behind the editing (the current page's is renewed only later) and
+            // the pages the loader has not reached yet have none.
             PrintPreviewPages pages;
-            INoteEditDocument& document = m_view->m_impl->document;
             pages.pageCount = GetPageCount();
-            pages.thumbnailCount = document.GetPageThumbnailCount();
-            pages.loadedCount = document.GetLoadedPageThumbnailCount();
+            pages.thumbnailCount = pages.pageCount;
+            pages.loadedCount = pages.pageCount;
             pages.orientation = GetOrientation();
-            pages.thumbnail = [&document](int index) {
-                return document.GetPageThumbnailImage(index);
+            pages.thumbnail = [view = m_view](int index) {
+                return view->CapturePagePicture(index, kGridCaptureScale);
             };
             return pages;
         }

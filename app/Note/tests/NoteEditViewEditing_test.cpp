@@ -21,6 +21,7 @@
 #include "EditorTestRig.h"
 #include "Note/NoteEditView.h"
 #include "Note/NoteEditViewListeners.h"
+#include "Note/NotePrintPreview.h"
 #include "ObjectConfigSpec/ObjectConfigSpec.h"
 #include "ObjectManager/ObjectManager.h"
 #include "orvi/ObjectBase.h"
@@ -394,6 +395,34 @@ TEST_F(EditingTest, PrintPreviewWaitsForEveryThumbnail) {
     EXPECT_EQ(State(ID_NOTE_PRINT_PREVIEW), 0);
     Document()->Record().allLoaded = 1;
     EXPECT_EQ(State(ID_NOTE_PRINT_PREVIEW), 1);
+}
+
+// The print preview's grid draws each page as it is: a stroke just made shows at once, before
+// the page's thumbnail has been renewed.
+TEST_F(EditingTest, ThePrintPreviewsGridShowsAStrokeJustMade) {
+    const std::unique_ptr<INotePrintPreviewNote> preview = view_->MakePrintPreviewNote();
+    ASSERT_NE(preview, nullptr);
+    const auto marked = [](const QImage& picture) {
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qGray(picture.pixel(x, y)) < 235) ++n;
+        return n;
+    };
+    const PrintPreviewPages before = preview->GetPages();
+    ASSERT_EQ(before.pageCount, 1);
+    ASSERT_TRUE(before.thumbnail);
+    const int blank = marked(before.thumbnail(0));
+    PenStroke(canvas_, QPointF(200, 200), QPointF(400, 300));
+    ASSERT_EQ(PageObjects(), 1);
+    const PrintPreviewPages pages = preview->GetPages();
+    EXPECT_EQ(pages.thumbnailCount, 1);
+    EXPECT_EQ(pages.loadedCount, 1);
+    const QImage shown = pages.thumbnail(0);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(marked(shown), blank + 20) << "the grid's picture lacks the stroke";
+    // No page beyond the note's.
+    EXPECT_TRUE(pages.thumbnail(1).isNull());
 }
 
 // ---- The object clipboard
