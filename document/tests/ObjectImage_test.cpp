@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -419,7 +420,7 @@ TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
         auto image = NewEmptyImage();
         ASSERT_TRUE(image->SetImage(bitmap));
         const std::string path = Utf8(image->GetImagePath());
-        EXPECT_EQ(path.substr(path.size() - 4), ".kvi");
+        EXPECT_EQ(path.substr(path.size() - 4), ".png");
         EXPECT_EQ(CacheFileCount(cache.path()), 1);
         // Replacing it removes the first scratch file.
         ASSERT_TRUE(image->SetImage(bitmap));
@@ -436,6 +437,44 @@ TEST(ObjectImagePicture, BitmapPicturesUseScratchFilesUntilAttached) {
     const Bitmap* shown = image->GetImage();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetWidth(), 6);
+    image->ReleaseImage();
+    image->OnDetach();
+    BitmapFactory::DestroyBitmap(bitmap);
+}
+
+// A picture set from a bitmap (an effect's result) shows exactly the bitmap's pixels: a smooth
+// gradient keeps its smooth steps, with no blocks or bands from a lossy store.
+TEST(ObjectImagePicture, ABitmapPictureKeepsItsPixelsExactly) {
+    kavel_test::ScratchCacheFolder cache;
+    const int width = 96, height = 80;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = static_cast<uint8_t>(40 + y * 2);      // blue: one step every row
+            p[1] = static_cast<uint8_t>(60 + y + x / 2);  // green: a diagonal ramp
+            p[2] = static_cast<uint8_t>(200 - x);         // red: across
+            p[3] = 0xFF;
+        }
+    Bitmap* bitmap = BitmapFactory::CreateBitmap(pixels.data(), width, height, width * 4,
+                                                 Bitmap::FORMAT_ARGB32, false);
+    ASSERT_NE(bitmap, nullptr);
+    FakeImagePage page;
+    auto image = NewEmptyImage();
+    ASSERT_TRUE(image->SetImage(bitmap));
+    image->OnAttach(page.record.ToAddress());
+    const Bitmap* shown = image->GetImage();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->GetWidth(), width);
+    ASSERT_EQ(shown->GetHeight(), height);
+    int worst = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+                worst = std::max(
+                    worst, std::abs(int(shown->GetBuffer()[y * shown->GetRowBytes() + x * 4 + c]) -
+                                    int(pixels[(static_cast<size_t>(y) * width + x) * 4 + c])));
+    EXPECT_EQ(worst, 0);
     image->ReleaseImage();
     image->OnDetach();
     BitmapFactory::DestroyBitmap(bitmap);

@@ -400,7 +400,10 @@ bool ObjectImage::SetImage(const Bitmap* bitmap, Rect ninePatch) {
     if (!bitmap && !body.uri) return true;
     std::unique_ptr<String> scratch;
     if (bitmap) {
-        scratch = NewScratchPath(".kvi");
+        // A lossless PNG: the screen codec's quantiser would turn the smooth tones of a photo
+        // (an effect's result, a crop) into blocks and bands, and each later edit would add
+        // its loss again.
+        scratch = NewScratchPath(".png");
         if (!scratch) return ORVI_FAIL(Doc::kFail, E_OUT_OF_MEMORY);
         if (!BitmapFactory::SaveBitmap(bitmap, scratch.get(), 100)) {
             ORVI_DOC_LOG("[SetImage4] SaveBitmap - failed");
