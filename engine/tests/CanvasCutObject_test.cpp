@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,19 @@ protected:
     CanvasCutObject cutter;
     Listener listener;
 };
+
+TEST(CanvasCutObjectHandle, TheCutLengthGrowsWithTheSizesWholePartWithinOneToTen) {
+    const struct {
+        float size;
+        double length;
+    } cases[] = {
+        {1, 25},   {2, 56},    {5, 185},   {5.5f, 5.5 * 37}, {10, 520}, {10.9f, double(10.9f) * 52},
+        {11, 520}, {400, 520}, {0.2f, 25}, {-3, 25},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(CanvasCutObject::CutLength(c.size), c.length) << c.size;
+    EXPECT_DOUBLE_EQ(CanvasCutObject::CutLength(std::numeric_limits<float>::quiet_NaN()), 25);
+}
 
 TEST(CanvasCutObjectHandle, WithoutBodyEverythingFails) {
     CanvasCutObject empty;

@@ -460,6 +460,10 @@ private:
     void RestoreSavedToolAction();
     void HideCircle();
     void UpdateCircle(int toolAction);
+    // The window pixels the eraser or remover circle covers (empty when none is shown).
+    Rect CircleArea() const;
+    // Repaints the circle's old area and its new one when they differ.
+    void RepaintCircleArea(const Rect& before);
     bool HitsEditableTextBox(float x, float y);
     bool ControlMenuAt(float x, float y);
     // Deletes a control the view owns, now or, while one of the control's own calls runs, when

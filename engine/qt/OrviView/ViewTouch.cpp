@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "Canvas/Cutter/CanvasCutObject.h"
 #include "Glue/OrviCanvasGlue.h"
 #include "OrviView/OrviViewImpl.h"
 #include "orvi/List.h"
@@ -462,17 +463,54 @@ void OrviViewImpl::UpdateCircle(int toolAction) {
     if (toolAction == Canvas::ACTION_ERASER) {
         mEraserRadius = ratio * mEraserSettingInfo.size / 2;
     } else if (toolAction == Canvas::ACTION_STROKE_REMOVER) {
-        const float side =
-            mRemoverSettingInfo.type == OrviSettingRemoverInfo::CUTTER_TYPE_CUT ? 20.0f : 40.0f;
-        mRemoverRadius = ratio * side / 2;
+        if (mRemoverSettingInfo.type == OrviSettingRemoverInfo::CUTTER_TYPE_CUT) {
+            // A cut takes away at most the cut length along the stroke on each side of the hit:
+            // the circle of that radius holds all a touch here can erase, and grows with the
+            // remover's size and the zoom.
+            mRemoverRadius =
+                ratio * 2.0f *
+                static_cast<float>(CanvasCutObject::CutLength(mRemoverSettingInfo.size));
+        } else {
+            mRemoverRadius = ratio * 40.0f / 2;
+        }
     }
     mCircleX = ViewInput::WholePixel(mEvent->GetX() + mLayout.frameStartX);
     mCircleY = ViewInput::WholePixel(mEvent->GetY() + mLayout.frameStartY);
     mCirclePenWidth = ratio * 2;
 }
 
+Rect OrviViewImpl::CircleArea() const {
+    const float size = std::max(mEraserRadius, mRemoverRadius);
+    if (!(size > 0) || mCircleX == -100 || mCircleY == -100) return {};
+    // The ellipse's box with its outline and a pixel of smoothing around it.
+    const int margin = int(std::ceil(mCirclePenWidth)) + 2;
+    const Rect box = CircleBox(mCircleX, mCircleY, size, mCirclePenWidth);
+    return {box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
+}
+
+void OrviViewImpl::RepaintCircleArea(const Rect& before) {
+    if (!m_NativeCanvas) return;
+    const Rect after = CircleArea();
+    if (before.left == after.left && before.top == after.top && before.right == after.right &&
+        before.bottom == after.bottom)
+        return;
+    const Rect both = Unite(before, after);
+    if (IsEmpty(both)) return;
+    // The circle lives in window pixels; the update takes view coordinates.
+    RectF area{float(both.left) - mLayout.frameStartX, float(both.top) - mLayout.frameStartY,
+               float(both.right) - mLayout.frameStartX, float(both.bottom) - mLayout.frameStartY};
+    onUpdateCanvas(&area, mUseScreenFB);
+}
+
 bool OrviViewImpl::onTouchEvent(MotionEvent* event, int kind) {
     if (!event || !m_NativeCanvas) return true;
+    // Where the circle was and where it is after this event are both repainted, however the
+    // event ends: the engine's own repaint covers only a small square around the pointer.
+    struct CircleRepaint {
+        OrviViewImpl* view;
+        Rect before;
+        ~CircleRepaint() { view->RepaintCircleArea(before); }
+    } circleRepaint{this, CircleArea()};
     if (ZoomPadRoute(event, kind)) return true;
     const int action = event->GetAction() & MotionEvent::ACTION_MASK;
     const bool ends =

@@ -458,6 +458,41 @@ TEST(OrviViewInputTest, APreTouchListenerThatConsumesStopsTheEventBeforeTheCanva
     EXPECT_EQ(in.post.Actions(), (std::vector<int>{kSeenDown, kSeenMove, kSeenUp}));
 }
 
+// The remover's circle while the button is held: in cut mode as wide as the cut's reach on both
+// sides of the pointer (growing with the size), in remove mode the fixed 20 units, both at the
+// zoom; it goes with the release.
+TEST(OrviViewInputTest, TheRemoversCircleFollowsItsSizeAndTheZoomAndGoesWithTheRelease) {
+    ViewInputRig in;
+    in.rig.view.SetToolTypeAction(3, Canvas::ACTION_STROKE_REMOVER);
+    const float ratio = in.rig.view.GetZoomRatio();
+    ASSERT_GT(ratio, 0);
+    const struct {
+        int type;
+        float size;
+        float width;  // the circle's width in page units
+    } cases[] = {
+        {Orvi::OrviSettingRemoverInfo::CUTTER_TYPE_CUT, 1, 2 * 25},
+        {Orvi::OrviSettingRemoverInfo::CUTTER_TYPE_CUT, 5, 2 * 5 * 37},
+        {Orvi::OrviSettingRemoverInfo::CUTTER_TYPE_CUT, 10, 2 * 10 * 52},
+        {Orvi::OrviSettingRemoverInfo::CUTTER_TYPE_REMOVE, 5, 20},
+        {Orvi::OrviSettingRemoverInfo::CUTTER_TYPE_REMOVE, 10, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Orvi::OrviSettingRemoverInfo remover;
+        remover.type = c.type;
+        remover.size = c.size;
+        in.rig.view.SetRemoverSettingInfo(remover);
+        QTest::mousePress(&in.rig.view, Qt::LeftButton, {}, QPoint(40, 40));
+        QTest::mouseMove(&in.rig.view, QPoint(50, 40));
+        EXPECT_TRUE(in.body().IsCircleShown());
+        EXPECT_FLOAT_EQ(in.body().removerRadius(), ratio * c.width);
+        QTest::mouseRelease(&in.rig.view, Qt::LeftButton, {}, QPoint(50, 40));
+        EXPECT_FALSE(in.body().IsCircleShown());
+        EXPECT_LT(in.body().removerRadius(), 0);
+    }
+}
+
 // ---- Gestures
 
 Orvi::MotionEvent* FingerAt(float x, float y) {

@@ -251,12 +251,12 @@ int CanvasCutObjectBody::CutStroke(ObjectStroke* s, int index, int k, PointF h) 
         page->RemoveObject(s);
         return -1;
     }
-    // Clamped by the integer part: below 1 is 1, above 10 is 10.
+    // Clamped by the integer part: below 1 is 1, above 10 is 10; the clamped size is kept.
     if (!(size >= 1.0f))
         size = 1.0f;
     else if (size >= 11.0f)
         size = 10.0f;
-    const double cut = size * kCutLengths[static_cast<int>(size) - 1];
+    const double cut = CanvasCutObject::CutLength(size);
     const int n = s->GetPointCount();
     const PointF* p = s->GetPoint();
 
@@ -414,6 +414,14 @@ bool CanvasCutObject::SetRemoverType(int type) {
 int CanvasCutObject::GetRemoverType() {
     ORVI_BODY_OR(0, kFail);
     return m_impl->type;
+}
+
+double CanvasCutObject::CutLength(float size) {
+    if (!(size >= 1.0f))
+        size = 1.0f;
+    else if (size >= 11.0f)
+        size = 10.0f;
+    return size * kCutLengths[static_cast<int>(size) - 1];
 }
 
 bool CanvasCutObject::SetRemoverSize(float size) {

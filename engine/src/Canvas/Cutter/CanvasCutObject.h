@@ -28,6 +28,10 @@ public:
     // The weighted ink one cut step may take away.
     static constexpr double kMaxInk = 500000.0;
 
+    // The length cut away on each side of a hit in cut mode for a remover size (clamped by its
+    // integer part to 1..10): no ink further than this from the hit along the stroke goes.
+    static double CutLength(float size);
+
     CanvasCutObject();
     virtual ~CanvasCutObject();
     CanvasCutObject(const CanvasCutObject&) = delete;
