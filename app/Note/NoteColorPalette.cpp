@@ -139,6 +139,20 @@ void CNoteColorPalette::FillSwatches() {
     }
 }
 
+void CNoteColorPalette::OutlineCurrentColour() {
+    // Only a cell that holds the current colour is outlined: the custom swatch while it is the
+    // one chosen, else the first swatch of this page with the colour, else none.
+    if (m_custom->m_bChecked != 0 && (m_custom->GetColor() | 0xFF000000u) == m_currentColor) return;
+    for (int i = 0; i < kSwatches; ++i) {
+        if ((m_swatches[static_cast<size_t>(i)]->GetColor() | 0xFF000000u) != m_currentColor)
+            continue;
+        Select(kFirstSwatchId + i);
+        m_selectedSwatch = i;
+        return;
+    }
+    Select(0);
+}
+
 void CNoteColorPalette::Select(int id) {
     for (int i = 0; i <= kSwatches; ++i) {
         CPaletteColorButton* cell = i < kSwatches ? m_swatches[static_cast<size_t>(i)] : m_custom;
@@ -189,6 +203,7 @@ void CNoteColorPalette::OnPreviousPage() {
         m_previous->setEnabled(false);
     }
     FillSwatches();
+    OutlineCurrentColour();
 }
 
 void CNoteColorPalette::OnNextPage() {
@@ -201,12 +216,26 @@ void CNoteColorPalette::OnNextPage() {
         m_next->setEnabled(false);
     }
     FillSwatches();
+    OutlineCurrentColour();
 }
 
 void CNoteColorPalette::SelectMatchingSwatch(int argb) {
     const uint32_t word = NotePaletteColor::ArgbToWord(static_cast<uint32_t>(argb)) | 0xFF000000u;
-    for (int i = 0; i < kSwatches; ++i)
-        if ((m_swatches[static_cast<size_t>(i)]->GetColor() | 0xFF000000u) == word) OnSwatch(i);
+    bool matched = false;
+    for (int i = 0; i < kSwatches; ++i) {
+        if ((m_swatches[static_cast<size_t>(i)]->GetColor() | 0xFF000000u) != word) continue;
+        OnSwatch(i);
+        matched = true;
+    }
+    if (!matched) {
+        m_currentColor = word;
+        OutlineCurrentColour();
+    }
+}
+
+void CNoteColorPalette::ShowColour(int argb) {
+    m_currentColor = NotePaletteColor::ArgbToWord(static_cast<uint32_t>(argb)) | 0xFF000000u;
+    OutlineCurrentColour();
 }
 
 void CNoteColorPalette::OnEyedropper() {

@@ -58,8 +58,12 @@ public:
     void SetOwner(QWidget* owner) { m_owner = owner; }
     void SetPixelReader(ScreenPixelReader reader) { m_pixelReader = std::move(reader); }
 
-    // Every visible swatch of the colour (alpha not compared) is taken as if clicked.
+    // Every visible swatch of the colour (alpha not compared) is taken as if clicked; when none
+    // is, no swatch of this page stays outlined.
     void SelectMatchingSwatch(int argb);
+    // The colour (ARGB, alpha not compared) becomes the palette's current colour and is
+    // outlined where a swatch of this page holds it, without a report.
+    void ShowColour(int argb);
     void OnSwatch(int index);
     void OnCustomSwatch();
     void OnPreviousPage();
@@ -92,6 +96,7 @@ private:
     void Select(int id);
     void Report(int final, uint32_t word);
     void FillSwatches();
+    void OutlineCurrentColour();
     void EndEyedropper();
 
     std::array<CPaletteColorButton*, kSwatches> m_swatches = {};

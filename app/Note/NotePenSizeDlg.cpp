@@ -29,11 +29,13 @@ int LimitLevel(float limit) {
 }
 
 int LevelOfSize(float size, int minLevel, int maxLevel) {
-    float level = size * 10.0f / (1080.0f / 360.0f);
-    if (!std::isfinite(level)) level = static_cast<float>(minLevel);
+    // Taken to a thousandth first, as the pen form does, so that the level a size was set from
+    // is the level shown.
+    double level = std::floor(static_cast<double>(size) * 10.0 / 3.0 * 1000.0 + 0.5) / 1000.0;
+    if (!std::isfinite(level)) level = static_cast<double>(minLevel);
     // The stored size may lie outside the module's range: only the shown level is clamped.
-    if (level < static_cast<float>(minLevel)) level = static_cast<float>(minLevel);
-    if (level > static_cast<float>(maxLevel)) level = static_cast<float>(maxLevel);
+    if (level < static_cast<double>(minLevel)) level = static_cast<double>(minLevel);
+    if (level > static_cast<double>(maxLevel)) level = static_cast<double>(maxLevel);
     return static_cast<int>(level);
 }
 

@@ -176,7 +176,9 @@ int CNoteToolFormPen::GetPenNumFromName(const QString& name) {
 }
 
 int CNoteToolFormPen::SizeLevelOf(float size) {
-    const float level = size * 10.0f / (1080.0f / 360.0f);
+    // A size the form set from a level (level x 0.3 in single precision) lies a hair below or
+    // above it: the level is taken to a thousandth first, so that it reads back unchanged.
+    const double level = std::floor(static_cast<double>(size) * 10.0 / 3.0 * 1000.0 + 0.5) / 1000.0;
     // Sizes the canvas should never hold give no level past the int range.
     if (!std::isfinite(level)) return 0;
     if (level >= 1.0e9f) return 1000000000;
@@ -222,6 +224,10 @@ void CNoteToolFormPen::EnablePaletteFor(const QString& penName) {
     const bool enable = penName != QLatin1String("MagicPen");
     m_palette->setEnabled(enable);
     if (enable) m_palette->update();
+    // The palette outlines the pen's colour only, on the page that holds it.
+    if (ControlCore::NoteHelper* note = GetActiveNoteHelper())
+        if (note->isCanvasViewAvail() && note->getCanvasHelper() != nullptr)
+            m_palette->ShowColour(note->getCanvasHelper()->getSettingPenColor());
 }
 
 void CNoteToolFormPen::OnCanvasPenColor(int argb) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "CanvasHelper/CanvasHelper.h"
@@ -154,6 +155,10 @@ TEST(PenFormTable, SizeLevelsAndSizes) {
     } cases[] = {
         {4.5f, 15},
         {3.0f, 10},
+        // A size's own fraction of a level is dropped; a float's hair below one is not.
+        {20.0f, 66},
+        {12.9f, 43},
+        {12.0f, 40},
         {0.0f, 0},
         {-1.0f, -3},
         {1.0e9f, 1000000000},
@@ -163,6 +168,19 @@ TEST(PenFormTable, SizeLevelsAndSizes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(CNoteToolFormPen::SizeLevelOf(c.size), c.level);
+    }
+}
+
+// Every level the thickness slider sets, and the size the store reads back for it, show that
+// level again.
+TEST(PenFormTable, EveryLevelReadsBackAsItself) {
+    for (int level = 1; level <= 1000; ++level) {
+        const float size = CNoteToolFormPen::SizeOfLevel(level);
+        ASSERT_EQ(CNoteToolFormPen::SizeLevelOf(size), level) << size;
+        // As the store writes it (two decimals) and reads it back.
+        const float stored =
+            std::strtof(QString::number(size, 'f', 2).toUtf8().constData(), nullptr);
+        ASSERT_EQ(CNoteToolFormPen::SizeLevelOf(stored), level) << stored;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -84,7 +85,11 @@ TEST(SettingViewInfoManager, StoredValuesLoadAsTheRulesSay) {
     const Case cases[] = {
         {"a 4-character pen value is missing", kPen, "1:0:", kDefaultPens},
         {"one pen", kPen, "1:0:-1:1:InkPen:5:", "1:0:-1:1:InkPen:5:"},
-        {"a size of 12.7 is written as 12", kPen, "1:0:-1:1:InkPen:12.7:", "1:0:-1:1:InkPen:12:"},
+        {"a size of 12.7 keeps its tenth", kPen, "1:0:-1:1:InkPen:12.7:", "1:0:-1:1:InkPen:12.7:"},
+        {"a whole size is written whole", kPen, "1:0:-1:1:InkPen:12.0:", "1:0:-1:1:InkPen:12:"},
+        {"a size keeps two decimals and never its next whole number", kPen,
+         "1:0:-1:1:InkPen:12.999:", "1:0:-1:1:InkPen:12.99:"},
+        {"a preset keeps its tenth", kPreset, "1:0:-1:1:InkPen:12.9:", "1:0:-1:1:InkPen:12.9:"},
         {"'::' reads as ':'", kPen, "1::0:-1::1:InkPen:5::", "1:0:-1:1:InkPen:5:"},
         {"a current pen past the list is the first", kPen,
          "1:7:-1:1:InkPen:5:", "1:0:-1:1:InkPen:5:"},
@@ -158,13 +163,35 @@ TEST(SettingViewInfoManager, APenChangeIsStoredAndBecomesCurrent) {
     auto reopened = Construct(store);
     EXPECT_EQ(reopened->getCurrentPenIndex(), 3);
     const Orvi::OrviSettingPenInfo* pencil = reopened->findSettingPenInfo("Pencil");
-    EXPECT_FLOAT_EQ(pencil->size, 12);
+    EXPECT_FLOAT_EQ(pencil->size, 12.7f);
     EXPECT_EQ(pencil->color, 0x7f00ff00);
     EXPECT_FALSE(pencil->isCurvable);
     // A pen of no stored name is not stored.
     const std::string before = store.stored(kPen);
     manager->setSettingPenInfo(Pen("Quill", 5));
     EXPECT_EQ(store.stored(kPen), before);
+}
+
+// Each thickness the pen form sets (level x 0.3) comes back from the store as the same size to
+// a hair, and the stored field starts with the whole number the truncated form wrote, which is
+// what a reader taking the leading integer gets.
+TEST(SettingViewInfoManager, PenAndPresetSizesComeBackAsTheyWereSet) {
+    for (int level = 1; level <= 200; ++level) {
+        MemorySettingStore store;
+        auto manager = Construct(store);
+        const float size = 0.3f * static_cast<float>(level);
+        manager->setSettingPenInfo(Pen("Pencil", size));
+        ASSERT_FALSE(manager->addSettingPenPresetInfo(Pen("Marker", size)));
+        auto reopened = Construct(store);
+        const float pen = reopened->findSettingPenInfo("Pencil")->size;
+        ASSERT_EQ(reopened->getSettingPenPresetInfoCount(), 1);
+        const float preset = reopened->getSettingPenPresetInfo(0)->size;
+        EXPECT_NEAR(pen, size, 0.006) << level;
+        EXPECT_NEAR(preset, size, 0.006) << level;
+        const std::string value = store.stored(kPreset);
+        const size_t at = value.find("Marker:") + 7;
+        EXPECT_EQ(std::atoi(value.c_str() + at), static_cast<int>(size)) << value;
+    }
 }
 
 TEST(SettingViewInfoManager, TheAppliedPresetStaysForOnePenChange) {

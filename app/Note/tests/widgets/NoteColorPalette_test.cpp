@@ -238,6 +238,50 @@ TEST_F(NoteColorPaletteTest, ThePensColourChecksEveryMatchingSwatchWhateverItsAl
     EXPECT_EQ(Reports().size(), 1u);
 }
 
+// The swatches of the shown page that are outlined.
+std::vector<int> Checked(CNoteColorPalette* palette) {
+    std::vector<int> checked;
+    for (int i = 0; i < CNoteColorPalette::kSwatches; ++i)
+        if (palette->GetSwatch(i)->m_bChecked != 0) checked.push_back(i);
+    return checked;
+}
+
+TEST_F(NoteColorPaletteTest, OnlyAPageHoldingTheCurrentColourOutlinesIt) {
+    // Page 1's first swatch chosen: no other page outlines that position.
+    QTest::mouseClick(palette_->GetSwatch(0), Qt::LeftButton);
+    EXPECT_EQ(Checked(palette_), std::vector<int>{0});
+    palette_->OnNextPage();
+    EXPECT_EQ(Checked(palette_), std::vector<int>{});
+    palette_->OnNextPage();
+    EXPECT_EQ(Checked(palette_), std::vector<int>{});
+    palette_->OnPreviousPage();
+    palette_->OnPreviousPage();
+    EXPECT_EQ(Checked(palette_), std::vector<int>{0});
+    palette_->OnPreviousPage();
+    EXPECT_EQ(Checked(palette_), std::vector<int>{});
+    // Paging reports nothing and keeps the colour.
+    EXPECT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(palette_->GetCurrentColor(), CNoteColorPalette::kColorTable[1][0]);
+
+    // A colour shown without a pick: black, on page 0's last swatch only.
+    palette_->ShowColour(static_cast<int>(0xFF000000u));
+    EXPECT_EQ(Checked(palette_), std::vector<int>{11});
+    palette_->OnNextPage();
+    EXPECT_EQ(Checked(palette_), std::vector<int>{});
+    EXPECT_EQ(Reports().size(), 1u);
+    // A pen colour on no swatch of the page leaves none outlined.
+    palette_->OnPreviousPage();
+    palette_->SelectMatchingSwatch(static_cast<int>(0xFF010203u));
+    EXPECT_EQ(Checked(palette_), std::vector<int>{});
+
+    // The custom colour keeps its outline while it is the colour, on every page.
+    palette_->OnSpectrumPicked(0x00112233u, 1);
+    EXPECT_EQ(palette_->GetCustomSwatch()->m_bChecked, 1);
+    palette_->OnNextPage();
+    EXPECT_EQ(palette_->GetCustomSwatch()->m_bChecked, 1);
+    EXPECT_EQ(Checked(palette_), std::vector<int>{});
+}
+
 QRgb PixelOf(CPaletteColorButton* cell, int x, int y) {
     return cell->PreparedPicture().pixel(x, y);
 }

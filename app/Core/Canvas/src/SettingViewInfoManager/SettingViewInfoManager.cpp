@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "NumberText/NumberText.h"
 #include "SdkText/SdkText.h"
@@ -84,11 +85,30 @@ float sizeOr(double size, float fallback) {
     return std::isfinite(size) && size >= 0 && size <= 3.0e38 ? static_cast<float>(size) : fallback;
 }
 
-// A size as the stored form writes it: truncated toward zero, within the int range.
+// A remover's size as the stored form writes it: truncated toward zero, within the int range.
 std::string truncatedSize(float size) {
     if (!std::isfinite(size) || size <= 0) return "0";
     if (size >= 2147483647.0f) return "2147483647";
     return std::to_string(static_cast<int>(size));
+}
+
+// A pen's size as stored: the whole part exactly as the truncated form has it (a reader that
+// takes the leading integer reads what it always read), then up to two decimals, so that every
+// thickness the pen form sets (its levels step by 0.3) reads back as the same level.
+std::string penSize(float size) {
+    if (!std::isfinite(size) || size <= 0) return "0";
+    if (size >= 2147483647.0f) return "2147483647";
+    const int64_t whole = static_cast<int64_t>(size);
+    // Rounded to hundredths, but never up into the next whole number.
+    const int64_t hundredths =
+        std::min<int64_t>(std::llround(static_cast<double>(size) * 100.0), whole * 100 + 99);
+    const int fraction = static_cast<int>(hundredths - whole * 100);
+    std::string out = std::to_string(whole);
+    if (fraction <= 0) return out;
+    out += '.';
+    out += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+    return out;
 }
 
 void appendField(std::string& out, const std::string& field) {
@@ -100,7 +120,7 @@ void appendPen(std::string& out, const Orvi::OrviSettingPenInfo& pen) {
     appendField(out, std::to_string(pen.color));
     appendField(out, pen.isCurvable ? "1" : "0");
     appendField(out, text(pen.name));
-    appendField(out, truncatedSize(pen.size));
+    appendField(out, penSize(pen.size));
 }
 
 // The complete groups of four fields from position first on, at most count of them.
