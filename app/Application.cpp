@@ -59,6 +59,25 @@
 namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
+
+// The start-up's steps in the log (verbosity 1): each step's time and the time since the
+// start-up began, so that a slow start names its step.
+class StartupSteps {
+public:
+    void Done(const char* step) {
+        const auto now = std::chrono::steady_clock::now();
+        ORVI_LOG(1, kLogPrefix, "start-up step %s: %.1f ms (%.1f ms in)", step, Ms(now - m_last),
+                 Ms(now - m_begin));
+        m_last = now;
+    }
+
+private:
+    static double Ms(std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    }
+    const std::chrono::steady_clock::time_point m_begin = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_last = m_begin;
+};
 constexpr const char* kCoreLogPrefix = "[CORE] ";
 constexpr const char* kFirstRunKey = "General/IsFirstRun";
 constexpr const char* kMarkerName = "temp.dummy";
@@ -214,6 +233,7 @@ int CApplicationApp::Run() {
 }
 
 bool CApplicationApp::InitInstance() {
+    StartupSteps steps;
     // Options are read by main(); what remains names the note.
     m_commandLineNote = NotePathFromArguments(ParseCommandLine(arguments()).operands);
     if (!CheckSingleInstance(m_commandLineNote)) return false;
@@ -250,7 +270,9 @@ bool CApplicationApp::InitInstance() {
         QSettings().value(QStringLiteral("ApplicationLook"), CKavelVisualManager::kLook).toInt());
     // File operations a killed run left half done are answered before the tree is built.
     ReplayOperationJournal();
+    steps.Done("settings, paths, log and journal");
     m_mainFrame = std::make_unique<CMainFrame>(std::make_unique<CProgramFrameFactory>(*this));
+    steps.Done("main window made");
     m_mainFrame->installEventFilter(this);
     m_noteOpener = std::make_unique<CNoteOpener>(m_mainFrame.get(), m_openNotes);
     // The frame's sync: the cloud connector over the program's settings, the chooser and the
@@ -279,6 +301,7 @@ bool CApplicationApp::InitInstance() {
     // What the mail client was handed by the last run has been read by now.
     RemoveMailAttachmentCopies();
 
+    steps.Done("sync drivers and data folders");
     if (!InitOrviSdk::Init(getCacheFolder(), kScreenWidth, kScreenHeight, kSdkCacheLimitMb)) {
         ShowFailure(QStringLiteral("Initialize Fail"));
         return false;
@@ -288,6 +311,7 @@ bool CApplicationApp::InitInstance() {
     m_thumbnailer = std::make_unique<NoteThumbnailer>();
     setPageThumbnailer(m_thumbnailer.get());
     LoadResourceTables();
+    steps.Done("engine and resource tables");
 
     // The window and its panes as the last run left them; a first run starts afresh.
     {
@@ -299,6 +323,7 @@ bool CApplicationApp::InitInstance() {
     }
     m_mainFrame->show();
     m_frameShown = true;
+    steps.Done("layout restored and main window shown");
     LoadDownloadedBackgrounds();
 
     WriteBuiltInFiles(firstRun);
@@ -319,6 +344,7 @@ bool CApplicationApp::InitInstance() {
 
     // The library's rows follow the notes in the data folder (notes copied in while the program
     // was closed, notes gone, damaged notes named).
+    steps.Done("built-in files");
     m_mainFrame->RunLibraryRefresh();
     // The tree shows the library as the refresh left it: notes copied in while the program was
     // closed, and on a first start every note there, with their counts.
@@ -337,6 +363,7 @@ bool CApplicationApp::InitInstance() {
     });
     m_pipeServer->Listen();
     m_instance->ReleaseStartLock();
+    steps.Done("library refresh, tree and watchers");
 
     if (CheckForUpdate() == 0) return false;
     // The sign-in step; on a first run it shows the welcome and then notes the first run done.
@@ -346,6 +373,7 @@ bool CApplicationApp::InitInstance() {
         ORVI_LOG(1, kLogPrefix, "Note to open: %s", m_commandLineNote.toUtf8().constData());
         RequestOpenNote(m_commandLineNote, 0, 0, 0, 0);
     }
+    steps.Done("update check, sign-in and note asked");
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::InitInstance() done");
     return true;
 }

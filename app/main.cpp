@@ -10,8 +10,7 @@
 #include "HelpDlg/HelpAbout.h"
 #include "Logging.h"
 #include "Object/WebVideoPlayer.h"
-#include "SignInHtmlDlg.h"
-#include "YoutubeViewDlg.h"
+#include "WebPageLoader.h"
 
 namespace {
 
@@ -43,16 +42,15 @@ int main(int argc, char** argv) {
     // run keeps the terminal to warnings and errors unless -v asks for more.
     if (ReadLogToStderrSwitch() != 0) StartTerminalLogging(asked.verbosity);
 
-    // Web pages share their GL contexts with the windows; set before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The cloud account's sign-in runs in the web engine, which only the program links.
+    // The cloud account's sign-in runs in the web engine, which the program's web-page plug-in
+    // brings in when the page first opens.
     CCloudSyncDrivers::SetSignInPageRunner([](QWidget* frame, const QString& profileFile) {
-        return CSignInHtmlDlg::Run(frame, profileFile) == IDOK ? 1 : 0;
+        return WebPageLoader::RunSignIn(frame, profileFile);
     });
-    // Web-video objects play in a web view, which only the program links.
+    // Web-video objects play in a web view of the same plug-in.
     CObjectWebVideoPlayer::SetMaker([]() -> std::unique_ptr<CObjectWebVideoPlayer> {
         // As the administrator the web engine would end the whole program: say so instead.
-        if (CSignInHtmlDlg::EngineRefusesToStart()) {
+        if (WebPageLoader::EngineRefusesToStart()) {
             COneButtonDialog box(QApplication::activeWindow());
             box.SetTitle(KavelString(128));
             box.SetMessage(QCoreApplication::translate(
@@ -61,7 +59,7 @@ int main(int argc, char** argv) {
             box.DoModal();
             return nullptr;
         }
-        return std::unique_ptr<CObjectWebVideoPlayer>(new CObjectYoutubeViewDlg);
+        return WebPageLoader::NewVideoPlayer();
     });
     CApplicationApp app(argc, argv);
     // The window system's own options are taken out by now; any other option is refused.

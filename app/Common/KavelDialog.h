@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QString>
 
+#include "orvi/Export.h"
+
 class QLabel;
 class QPushButton;
 
@@ -27,7 +29,9 @@ QFont KavelDialogFont(int weight);
 int DialogShownFlag();
 
 // A text of the program's string table by id; "" for an id it does not hold.
-QString KavelString(int id);
+// (Exported, as are the dialogs below: the program's web-page plug-in uses them from the
+// program.)
+ORVI_EXPORT QString KavelString(int id);
 
 // A program picture with pure red made transparent; a null image when missing.
 QImage KavelIconPicture(unsigned id);
@@ -49,7 +53,7 @@ bool TextFitsControl(const QWidget* control);
 // Returns how much taller the window became.
 int FitWindowTexts(QWidget* window);
 
-class CKavelDialog : public QDialog {
+class ORVI_EXPORT CKavelDialog : public QDialog {
     Q_OBJECT
 
 public:
@@ -77,7 +81,7 @@ private:
 };
 
 // Helpers the three boxes share: the separator line, the icon and the box font.
-class CMessageBoxBase : public CKavelDialog {
+class ORVI_EXPORT CMessageBoxBase : public CKavelDialog {
     Q_OBJECT
 
 public:
@@ -94,7 +98,7 @@ protected:
     QSize m_iconSize;
 };
 
-class COneButtonDialog : public CMessageBoxBase {
+class ORVI_EXPORT COneButtonDialog : public CMessageBoxBase {
     Q_OBJECT
 
 public:

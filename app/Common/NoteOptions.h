@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "orvi/Export.h"
+
 class QSettings;
 class SecretStore;
 
@@ -116,7 +118,8 @@ private:
 };
 
 // The process-wide settings object (null before CreateNoteOptions or after DestroyNoteOptions).
-CNoteOptions* NoteOptions();
+// (Exported: the program's web-page plug-in uses it from the program.)
+ORVI_EXPORT CNoteOptions* NoteOptions();
 // Makes the process-wide object (1), or does nothing when it exists (0).
 int CreateNoteOptions();
 // Saves and destroys the process-wide object.

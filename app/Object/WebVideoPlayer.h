@@ -10,11 +10,14 @@
 #include <functional>
 #include <memory>
 
+#include "orvi/Export.h"
+
 namespace ControlCore {
 class ObjectPanelManager;
 }
 
-class CObjectWebVideoPlayer : public QWidget {
+// Exported: the program's web-page plug-in makes its player from the program's base.
+class ORVI_EXPORT CObjectWebVideoPlayer : public QWidget {
     Q_OBJECT
 
 public:

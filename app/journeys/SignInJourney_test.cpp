@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QSettings>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "kavel_test/Journey.h"
@@ -87,6 +89,15 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Whether the running program has the web engine's library mapped.
+bool WebEngineLoaded(Journey& journey) {
+    std::ifstream maps("/proc/" + std::to_string(journey.program().pid()) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << "the program's maps could not be read";
+    return Has(text.str(), "libQt6WebEngineCore");
+}
+
 TEST(SignInJourney, AServiceThatDoesNotAnswerGivesNetworkErrorAndTheAdministratorGetsABox) {
     ListeningPort service;
     ASSERT_NE(service.port(), 0);
@@ -96,6 +107,9 @@ TEST(SignInJourney, AServiceThatDoesNotAnswerGivesNetworkErrorAndTheAdministrato
     SetSettings(journey, "https://" + Local(service.port()) + "/account/signin",
                 Local(service.port()));
     journey.startReturning();
+    // The program starts without the web engine; the first web page brings it in.
+    journey.waitLibrary();
+    EXPECT_FALSE(WebEngineLoaded(journey));
 
     // The service answers: the sign-in page is asked for.
     journey.menu({"File", "Sign in", "Velmora account"});
@@ -120,6 +134,7 @@ TEST(SignInJourney, AServiceThatDoesNotAnswerGivesNetworkErrorAndTheAdministrato
     const std::string notice = journey.answer("OK");
     EXPECT_TRUE(Has(notice, "local drive only")) << notice;
     EXPECT_TRUE(journey.running());
+    EXPECT_TRUE(WebEngineLoaded(journey));
 
     // The service stops answering: "Network Error", and nothing is asked for.
     service.Close();

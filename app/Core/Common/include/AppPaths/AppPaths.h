@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "orvi/Export.h"
+
 // ---- Places ---------------------------------------------------------------------------------
 
 // Fills the program's places once per process: the data folder is the given one (the setting
@@ -20,7 +22,7 @@ void setDataFolder(const std::string& dataFolder);
 std::string getProgramFolder();  // the read-only assets installed with the program
 std::string getDataFolder();
 std::string getScribletFolder();
-std::string getCacheFolder();
+ORVI_EXPORT std::string getCacheFolder();  // exported to the web-page plug-in
 std::string getThumbnailCacheFolder();
 std::string getThumbnailTempFolder();
 std::string getSetCoverFolder();

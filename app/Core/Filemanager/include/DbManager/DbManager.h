@@ -16,6 +16,7 @@
 
 #include "DbManager/DbCondition.h"
 #include "FileRecord/FileRecord.h"
+#include "orvi/Export.h"
 
 class SecretStore;
 
@@ -243,8 +244,9 @@ extern const char* const kAccessTokenMarker;
 
 // Replaces the account rows in one transaction; the token goes to the secret store, its row
 // holds the marker. Fails, writing nothing, without a store that takes the token.
-bool setNimbraAccount(const std::string& accessToken, const std::string& userId,
-                      const std::string& accountId, bool staySignedIn);
+// (Exported: the program's web-page plug-in uses it from the program.)
+ORVI_EXPORT bool setNimbraAccount(const std::string& accessToken, const std::string& userId,
+                                  const std::string& accountId, bool staySignedIn);
 // The token (from the store; a clear value written by an earlier version is returned and moved
 // to the store) and the user id; false as soon as one is missing.
 bool getNimbraAuth(std::string& accessToken, std::string& userId);

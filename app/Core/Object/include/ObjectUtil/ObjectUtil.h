@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvi/Export.h"
 #include "orvi/Geometry.h"
 
 namespace Orvi {
@@ -89,7 +90,8 @@ std::string checkVideoPath(const std::string& path);
 inline constexpr const char* kNoSuchVideoFile = "no such file";
 // A web-video id is 1 to 64 characters of A-Z, a-z, 0-9, "_" and "-".
 inline constexpr size_t kMaxWebVideoIdLength = 64;
-std::string checkWebVideoId(std::string_view id);
+// (Exported: the program's web-page plug-in uses it from the program.)
+ORVI_EXPORT std::string checkWebVideoId(std::string_view id);
 // The same from SDK strings (null: refused).
 std::string checkVideoPath(const Orvi::String* path);
 std::string checkWebVideoId(const Orvi::String* id);

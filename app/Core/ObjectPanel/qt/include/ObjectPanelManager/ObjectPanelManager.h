@@ -15,6 +15,7 @@
 
 #include "ObjectManager/ObjectListener.h"
 #include "ObjectPanelListener/ObjectPanelListener.h"
+#include "orvi/Export.h"
 #include "orvi/Geometry.h"
 
 namespace Orvi {
@@ -44,7 +45,9 @@ public:
 
     // ---- Construction and binding
     bool construct();
-    NoteHelper* getNote() const;
+    // (getNote and the panel calls marked so are exported: the program's web-page plug-in makes
+    // them from the program.)
+    ORVI_EXPORT NoteHelper* getNote() const;
     void setOnControlSizeChangeListener(ObjectPanelListener::ObjectPanelOnCotrolSizeChanged* l);
     void setOnImageFilePathListener(ObjectPanelListener::ObjectPanelOnImageFilePathListener* l);
     ObjectPanelListener::ObjectPanelOnImageFilePathListener* getOnImageFilePathListener() const;
@@ -92,11 +95,11 @@ public:
 
     // ---- Panel state
     void showObjectPanel();
-    void hideObjectPanel();
-    void setPanelStyle(int style);
+    ORVI_EXPORT void hideObjectPanel();
+    ORVI_EXPORT void setPanelStyle(int style);
     bool isEnableTouch() const;
     void forceCloseObjectPanel();
-    void closeObjectPanel();
+    ORVI_EXPORT void closeObjectPanel();
     void deselectObjectPanel();
     void clear();
     // The current panel's objects to the top or the bottom of the page order.
