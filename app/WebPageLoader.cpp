@@ -42,11 +42,10 @@ Plugin& Instance() {
 void ShareGlContexts() {
     if (qt_gl_global_share_context() != nullptr) return;
     auto* context = new QOpenGLContext(QCoreApplication::instance());
-    if (!context->create()) {
-        ORVI_LOG(0, kLoaderLog, "no GL context to share with the web pages");
-        delete context;
-        return;
-    }
+    // Set even when the platform makes no GL context (Qt's offscreen platform): the engine then
+    // draws its pages without GL, as it does when Qt sets the context up at the start.
+    if (!context->create())
+        ORVI_LOG(0, kLoaderLog, "no GL context: the web pages are drawn without GL");
     qt_gl_set_global_share_context(context);
 }
 

@@ -1,6 +1,7 @@
 #include "orvi/CGdiPlusBitmapResource.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <mutex>
@@ -50,6 +51,29 @@ QImage Decode(const QString& path) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// Pictures of the resource data (paths starting ":") cannot change while the process runs: each
+// small one (an icon or a button face, most of what windows load) is decoded once and shared
+// after (QImage copies share their pixels until written). Larger ones are decoded each time, so
+// that the cache stays small.
+constexpr qint64 kMaxSharedPicturePixels = 256 * 256;
+
+QImage DecodeShared(const QString& path) {
+    if (!path.startsWith(u':')) return Decode(path);
+    static std::mutex mutex;
+    static QHash<QString, QImage> shared;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = shared.constFind(path);
+        if (it != shared.constEnd()) return *it;
+    }
+    QImage image = Decode(path);
+    if (!image.isNull() && qint64(image.width()) * image.height() <= kMaxSharedPicturePixels) {
+        std::lock_guard<std::mutex> lock(mutex);
+        shared.insert(path, image);
+    }
+    return image;
+}
+
 }  // namespace
 
 class CGdiPlusBitmapResourceImpl {
@@ -82,12 +106,13 @@ bool CGdiPlusBitmapResource::Load(const char16_t* name, const char16_t* type, co
     if (!numberedType) file += '.' + folder.toLower();
 
     if (module) {
-        m_impl->image = Decode(QString::fromUtf8(module) + file);
+        m_impl->image = DecodeShared(QString::fromUtf8(module) + file);
     } else {
         // A picture the program carries shadows the engine's copy, even one it cannot decode.
         const QString program = QString::fromUtf8(kProgramModule) + file;
-        m_impl->image = QFile::exists(program) ? Decode(program)
-                                               : Decode(QString::fromUtf8(kEngineModule) + file);
+        m_impl->image = QFile::exists(program)
+                            ? DecodeShared(program)
+                            : DecodeShared(QString::fromUtf8(kEngineModule) + file);
     }
     return !m_impl->image.isNull();
 }

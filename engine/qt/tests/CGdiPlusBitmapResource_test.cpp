@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <string>
@@ -190,3 +191,46 @@ TEST(CGdiPlusBitmapResourceTest, ConstructWithoutMemoryFails) {
 }
 
 }  // namespace
+
+// A resource picture loaded again (its decode shared) has the same pixels, and a change to one
+// loaded copy reaches neither the other nor the next load.
+TEST(CGdiPlusBitmapResourceTest, AResourceLoadedAgainIsTheSameAndCopiesStayApart) {
+    CGdiPlusBitmapResource first, second;
+    ConstructedPicture(first);
+    ConstructedPicture(second);
+    ASSERT_TRUE(first.Load(5142, u"PNG", nullptr));
+    ASSERT_TRUE(second.Load(5142, u"PNG", nullptr));
+    const QImage before = *first.GetGdiplusBitmap();
+    EXPECT_EQ(*second.GetGdiplusBitmap(), before);
+    QImage changed = *second.GetGdiplusBitmap();
+    changed.fill(Qt::green);
+    EXPECT_EQ(*first.GetGdiplusBitmap(), before);
+    CGdiPlusBitmapResource third;
+    ConstructedPicture(third);
+    ASSERT_TRUE(third.Load(5142, u"PNG", nullptr));
+    EXPECT_EQ(*third.GetGdiplusBitmap(), before);
+}
+
+// A picture of a module folder on disk is read each time: a file written again between two
+// loads gives its new picture.
+TEST(CGdiPlusBitmapResourceTest, AFolderModulesPictureIsReadAgainEachLoad) {
+    const QString root = QDir::tempPath() + QStringLiteral("/orvi-picture-module-") +
+                         QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/PNG")));
+    const QString file = root + QStringLiteral("/PNG/77.png");
+    QImage red(4, 3, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(file, "PNG"));
+    const std::string module = root.toStdString();
+    CGdiPlusBitmapResource resource;
+    ConstructedPicture(resource);
+    ASSERT_TRUE(resource.Load(77, u"PNG", module.c_str()));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(4, 3));
+    QImage blue(6, 5, QImage::Format_ARGB32_Premultiplied);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(file, "PNG"));
+    ASSERT_TRUE(resource.Load(77, u"PNG", module.c_str()));
+    EXPECT_EQ(PictureSizeOf(resource), QSize(6, 5));
+    EXPECT_EQ(resource.GetGdiplusBitmap()->pixelColor(0, 0), QColor(Qt::blue));
+    QDir(root).removeRecursively();
+}
