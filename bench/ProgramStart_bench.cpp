@@ -130,16 +130,32 @@ void Report(benchmark::State& state, const char* name, const Figures& f) {
     state.counters[std::string(name) + "_max_ms"] = f.Max();
 }
 
+// The zoom toast's place, looked for while the open shows it (about a second).
+std::optional<Rect> ZoomToast(Journey& j) {
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < end) {
+        if (const std::optional<kavel_test::Tree> tree = j.tree()) {
+            if (const kavel_test::Control* toast = tree->first([](const kavel_test::Control& c) {
+                    return c.visible && c.className == "CZoomToast" && !c.rect.empty();
+                }))
+                return toast->rect;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
 // The profile with its first start done, the display, the note, and the pictures the timed runs
 // wait for.
 struct Fixture {
     std::unique_ptr<Journey> journey;
     std::string root, note, self;
-    Image empty;          // the desktop with no window
-    Image emptyMiddle;    // its middle
-    Rect canvas;          // the note's page on screen, as the open settles
-    Image settledCanvas;  // its pixels then
-    int settledInk = 0;   // of them, the ink's
+    Image empty;             // the desktop with no window
+    Image emptyMiddle;       // its middle
+    Rect canvas;             // the note's page on screen, as the open settles
+    Image settledCanvas;     // its pixels then
+    int settledInk = 0;      // of them, the ink's
+    bool toastSeen = false;  // the part was placed left of the zoom toast as seen
     bool ready = false;
 
     Fixture() {
@@ -163,10 +179,16 @@ struct Fixture {
         // page as the open settles is what the timed opens wait for.
         journey->startReturning({note});
         // Of the canvas, a part of the page the open's passing overlays (the zoom toast, the
-        // voice bar, the page counter) never cover.
+        // voice bar, the page counter) never cover: the toast stays over the middle of the page
+        // for a second after the open, so the part ends left of it.
         const Rect whole = journey->waitCanvas().rect;
-        canvas = Rect{whole.x + whole.w * 15 / 100, whole.y + whole.h / 10, whole.w * 30 / 100,
-                      whole.h * 6 / 10};
+        const int left = whole.x + whole.w * 14 / 100;
+        int right = whole.x + whole.w * 32 / 100;
+        if (const std::optional<Rect> toast = ZoomToast(*journey)) {
+            right = std::min(right, toast->x - 2);
+            toastSeen = true;
+        }
+        canvas = Rect{left, whole.y + whole.h / 10, right - left, whole.h * 6 / 10};
         settledCanvas = journey->waitStill(canvas);
         journey->save("settled");
         if (journey->exitProgram() != 0) return;
@@ -339,6 +361,7 @@ void BM_BigNoteOpenedFromTheCommandLine(benchmark::State& state) {
             library.ms.push_back(*open);
         }
     }
+    state.counters["toast_seen"] = f.toastSeen ? 1 : 0;
     Report(state, "paint_to_ink", ink);
     Report(state, "paint_to_first_ink", firstInk);
     state.counters["first_ink_ratio_median"] = firstInk.Median() / library.Median();
