@@ -67,10 +67,11 @@ TEST(SettingViewInfoManager, ACleanStoreGetsTheDefaultsByteForByte) {
     EXPECT_FLOAT_EQ(manager->getSettingTextInfo()->lineSpacing, 1.3f);
     EXPECT_EQ(manager->getCurrentRemoverType(), 1);
     EXPECT_EQ(manager->getCurrentPresetIndex(), -1);
-    // Constructing again over what was written changes nothing.
+    // Constructing again over what was written changes nothing and writes nothing: every value
+    // is stored in its canonical form already.
     const int writes = store.writes();
     auto again = Construct(store);
-    EXPECT_EQ(store.writes(), writes + 5);
+    EXPECT_EQ(store.writes(), writes);
     EXPECT_EQ(store.stored(kPen), kDefaultPens);
     EXPECT_EQ(store.stored(kText), kDefaultText);
 }
@@ -150,6 +151,29 @@ TEST(SettingViewInfoManager, AnUnreadableValueCountsAsMissing) {
     auto alone = Construct(closed);
     EXPECT_EQ(alone->getSettingPenInfoList().size(), 8u);
     EXPECT_TRUE(kavel_test::LogCapture::Has("was not written"));
+}
+
+TEST(SettingViewInfoManager, OnlyValuesNotInTheirCanonicalFormAreWrittenBack) {
+    MemorySettingStore store;
+    Construct(store);
+    // The text value in a form of its own (a size written with trailing zeros), the others as
+    // written: the construct writes the text value back alone.
+    const std::string canonicalText = store.stored(kText);
+    ASSERT_TRUE(store.write(kText, "0:0:-16777216:0:Roboto-Regular:0:1.30:24.000:0:"));
+    const std::string pens = store.stored(kPen);
+    const int writes = store.writes();
+    auto manager = Construct(store);
+    EXPECT_EQ(store.writes(), writes + 1);
+    EXPECT_EQ(store.stored(kText), canonicalText);
+    EXPECT_EQ(store.stored(kPen), pens);
+    // A pen list that is not there any more is written again, the others are left.
+    MemorySettingStore partial;
+    Construct(partial);
+    partial.putNotText(kPen);
+    const int before = partial.writes();
+    Construct(partial);
+    EXPECT_EQ(partial.writes(), before + 1);
+    EXPECT_EQ(partial.stored(kPen), kDefaultPens);
 }
 
 TEST(SettingViewInfoManager, APenChangeIsStoredAndBecomesCurrent) {

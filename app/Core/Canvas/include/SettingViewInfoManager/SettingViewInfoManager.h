@@ -36,8 +36,8 @@ public:
     SettingViewInfoManager(const SettingViewInfoManager&) = delete;
     SettingViewInfoManager& operator=(const SettingViewInfoManager&) = delete;
 
-    // Loads the five values and writes each back in its canonical form. parent is not used;
-    // density bounds the text size (density x 8 to density x 64).
+    // Loads the five values and writes back each that is not stored in its canonical form.
+    // parent is not used; density bounds the text size (density x 8 to density x 64).
     bool construct(void* parent, float density);
     void loadData();
     int savePenData();

@@ -181,6 +181,13 @@ struct SettingViewInfoManager::Impl {
         if (!store || !store->write(key, value))
             ORVI_LOG(0, kTag, "the value %s was not written", key);
     }
+    // Writes the value unless the store holds exactly it (a value that cannot be read is
+    // written).
+    void writeIfOther(const char* key, const std::string& value) const {
+        std::string stored;
+        if (store && store->read(key, stored) && stored == value) return;
+        write(key, value);
+    }
 
     void loadPens() {
         std::string value = read(kPenKey);
@@ -270,11 +277,13 @@ SettingViewInfoManager::~SettingViewInfoManager() = default;
 bool SettingViewInfoManager::construct(void* /*parent*/, float density) {
     m_impl->density = density;
     loadData();
-    savePenData();
-    saveTextData();
-    saveRemoverData();
-    saveSelectionData();
-    savePenPresetData();
+    // Each value is written back in its canonical form; one stored so already is left as it is
+    // (every note's canvas constructs a manager, and each write rewrites the settings file).
+    m_impl->writeIfOther(kPenKey, penValue());
+    m_impl->writeIfOther(kTextKey, textValue());
+    m_impl->writeIfOther(kRemoverKey, removerValue());
+    m_impl->writeIfOther(kSelectionKey, selectionValue());
+    m_impl->writeIfOther(kPresetKey, presetValue());
     return true;
 }
 
