@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QResizeEvent>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -234,6 +235,34 @@ TEST(CanvasHelperTest, ResizeViewMovesTheWindowOnlyForANewSoundSize) {
     const Orvi::Rect rect = rig.helper.getCanvasRect();
     EXPECT_EQ(rect.right - rect.left, 300);
     EXPECT_EQ(rect.bottom - rect.top, 200);
+}
+
+// The sizes of the resize events a widget receives, in order.
+struct ResizeRecorder : QObject {
+    std::vector<QSize> sizes;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            sizes.push_back(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+};
+
+TEST(CanvasHelperTest, AViewNotShownYetTakesANewSizeAtOnceAndNotAgainAsItShows) {
+    CanvasRig rig;  // its parent is not shown: the view is laid out before it shows
+    ASSERT_TRUE(rig.Construct());
+    ResizeRecorder recorder;
+    rig.view()->installEventFilter(&recorder);
+    rig.helper.resizeView(200, 150);
+    EXPECT_EQ(recorder.sizes, std::vector<QSize>{QSize(200, 150)});
+    EXPECT_EQ(rig.view()->size(), QSize(200, 150));
+    rig.parent.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(recorder.sizes, std::vector<QSize>{QSize(200, 150)});
+    // Shown, a resize reaches it as ever; the same size again sends nothing.
+    rig.helper.resizeView(300, 200);
+    rig.helper.resizeView(300, 200);
+    EXPECT_EQ(recorder.sizes, (std::vector<QSize>{QSize(200, 150), QSize(300, 200)}));
+    rig.view()->removeEventFilter(&recorder);
 }
 
 TEST(CanvasHelperTest, ZoomAndPanValuesThatAreNotSoundAreRefused) {

@@ -1,6 +1,8 @@
 #include "CanvasHelper/CanvasHelper.h"
 
+#include <QCoreApplication>
 #include <QRect>
+#include <QResizeEvent>
 #include <QWidget>
 #include <cmath>
 
@@ -313,7 +315,16 @@ void CanvasHelper::resizeView(int cx, int cy) {
     if (cx == m_impl->windowWidth && cy == m_impl->windowHeight) return;
     m_impl->windowWidth = cx;
     m_impl->windowHeight = cy;
+    const QSize before = view->size();
     view->setGeometry(0, 0, cx, cy);
+    // A view not on screen yet (its note's window is still being laid out) would get the
+    // resize only as it shows, after the page was laid out and composed at the old size for a
+    // zoom set before then: it takes the new size now, and the page is composed once at it.
+    if (view->testAttribute(Qt::WA_PendingResizeEvent) && view->size() != before) {
+        view->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent resized(view->size(), before);
+        QCoreApplication::sendEvent(view, &resized);
+    }
 }
 
 Orvi::PointF CanvasHelper::getFrameStartPosition() {
