@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "Util/PixelBuffer.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
 
@@ -26,7 +27,7 @@ QImage WrapBitmap(const Bitmap* bitmap) {
 
 std::unique_ptr<Bitmap> MakeOwnedBitmap(int width, int height) {
     const size_t bytes = size_t(width) * size_t(height) * 4;
-    auto* pixels = new (std::nothrow) uint8_t[bytes]();
+    uint8_t* pixels = NewClearedPixels(bytes);
     if (!pixels) return nullptr;
     auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
     if (!bitmap ||

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Util/EngineLog.h"
+#include "Util/PixelBuffer.h"
 #include "orvi/CanvasBitmap.h"
 
 namespace Orvi {
@@ -63,7 +64,7 @@ extern "C" CanvasBitmap* GetCanvasBitmap(int width, int height, unsigned char* p
     made->isExternalBuffer = pixels != nullptr;
     uint8_t* buffer = pixels;
     if (!buffer) {
-        buffer = new (std::nothrow) uint8_t[bytes]();
+        buffer = NewClearedPixels(bytes);
         if (!buffer) {
             made->isExternalBuffer = true;  // nothing of its own to free
             {
