@@ -199,12 +199,102 @@ function(kavel_test_common)
   target_precompile_headers(kavel_test_pch PRIVATE <gtest/gtest.h>)
   kavel_warnings(kavel_test_pch)
 
+  set_property(GLOBAL PROPERTY KAVEL_TEST_PROGRAMS)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kavel_test_qt_pch)
+
   add_library(kavel_test_support OBJECT ${PROJECT_SOURCE_DIR}/testing/src/OperatorNew.cpp
                                         ${PROJECT_SOURCE_DIR}/testing/src/RunningTest.cpp)
   target_include_directories(kavel_test_support PRIVATE ${PROJECT_SOURCE_DIR}/testing/include)
   target_link_libraries(kavel_test_support PRIVATE GTest::gtest)
   target_compile_options(kavel_test_support PRIVATE -O0 -g1 ${KAVEL_TEST_COMPILE_OPTIONS})
   kavel_warnings(kavel_test_support)
+endfunction()
+
+# Whether TARGET compiles with the usage requirements of one of the targets named in the list
+# WANTED: what it links, and what those pass on to the targets that link them (their interface,
+# less what they pass on for linking only), generator expressions read for the names they hold.
+function(kavel_links_reach target wanted out)
+  set(seen)
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current IN_LIST wanted)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(aliased ${current} ALIASED_TARGET)
+    if(aliased)
+      list(APPEND queue ${aliased})
+      continue()
+    endif()
+    set(links)
+    if(current STREQUAL target)
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    string(REGEX REPLACE "\\$<LINK_ONLY:[^>]*>" "" links "${links}")
+    string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" names "${links}")
+    foreach(name ${names})
+      if(name IN_LIST wanted OR (TARGET ${name} AND NOT name IN_LIST seen))
+        list(APPEND queue ${name})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# Run once the whole tree is configured: the test programs that link Qt Widgets (every window
+# test) reuse kavel_test_qt_pch instead, GoogleTest's header with the Qt headers most of them
+# read, which otherwise cost each of their units about as much as the rest of its parsing. A
+# precompiled header fits only programs with the macros it was made with (the Qt modules'), so
+# the others keep GoogleTest's alone. QTest stays out: its header reads the program's own
+# folder macros.
+function(kavel_test_qt_pch)
+  find_package(Qt6 COMPONENTS Widgets QUIET)
+  if(NOT TARGET Qt6::Widgets)
+    return()
+  endif()
+  set(widgets Qt6::Widgets Qt::Widgets Qt6::MultimediaWidgets Qt6::PrintSupport)
+  get_property(programs GLOBAL PROPERTY KAVEL_TEST_PROGRAMS)
+  set(chosen)
+  foreach(exe ${programs})
+    kavel_links_reach(${exe} "${widgets}" reaches)
+    if(reaches)
+      list(APPEND chosen ${exe})
+    endif()
+  endforeach()
+  if(NOT chosen)
+    return()
+  endif()
+  add_executable(kavel_test_qt_pch ${PROJECT_SOURCE_DIR}/testing/src/PchDonor.cpp)
+  target_link_libraries(kavel_test_qt_pch PRIVATE GTest::gtest GTest::gtest_main Qt6::Widgets)
+  target_compile_options(kavel_test_qt_pch PRIVATE -O0 -g1 -fPIC ${KAVEL_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(kavel_test_qt_pch PRIVATE
+    <gtest/gtest.h>
+    <QAbstractButton> <QAction> <QApplication> <QBuffer> <QCheckBox> <QClipboard> <QColor>
+    <QComboBox> <QCoreApplication> <QDialog> <QDir> <QDockWidget> <QEvent> <QEventLoop> <QFile>
+    <QFileInfo> <QFont> <QGuiApplication> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QListWidget>
+    <QMdiArea> <QMenu> <QMimeData> <QMouseEvent> <QPainter> <QPointer> <QPushButton>
+    <QRadioButton> <QRect> <QSettings> <QString> <QStringList> <QTabBar> <QTemporaryDir>
+    <QTimer> <QUrl> <QWidget>)
+  kavel_warnings(kavel_test_qt_pch)
+  foreach(exe ${chosen})
+    set_property(TARGET ${exe} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM kavel_test_qt_pch)
+    add_dependencies(${exe} kavel_test_qt_pch)
+  endforeach()
 endfunction()
 
 # kavel_tests(LIB [NAME program] [FOLDER dir] [SHIPPED] [LINK libs...] [INCLUDE dirs...]
@@ -215,7 +305,8 @@ endfunction()
 # reaches its private headers (src/); with SHIPPED it links the shipped library itself instead,
 # as the program does, and sees only its public headers. CTest still sees each
 # test on its own (gtest discovery). Test code is compiled without optimisation and with line
-# tables only, against GoogleTest's header precompiled once for every program (kavel_test_pch):
+# tables only, against GoogleTest's header precompiled once for every program (kavel_test_pch;
+# for the programs that link Qt Widgets, with the common Qt headers, kavel_test_qt_pch):
 # it is most of what the tree compiles. Every program carries the operator new replacement of
 # kavel_test/AllocationFailure.h, compiled once (kavel_test_support). A test file that defines
 # main() (one that needs an application object first) replaces gtest's.
@@ -266,6 +357,7 @@ function(kavel_tests lib)
   # of megabytes written anew for each of the thousands of test processes.
   target_link_options(${exe} PRIVATE -no-pie)
   target_precompile_headers(${exe} REUSE_FROM kavel_test_pch)
+  set_property(GLOBAL APPEND PROPERTY KAVEL_TEST_PROGRAMS ${exe})
   # Test files are compiled eight to a unit: the headers they share are read and their templates
   # instantiated once a unit, which costs a fraction of compiling each file alone. Larger units save
   # nothing overall: sixteen to a unit took about 3 % less processor time in the default build and
