@@ -102,7 +102,8 @@ std::shared_ptr<ScratchPicture> encodeScratch(const std::string& folder,
     Orvi::String id;
     if (!id.Construct()) return nullptr;
     Orvi::Uuid::Generate(&id);
-    const std::string file = folder + "/" + stringToCString(&id).toStdString() + ".kvi";
+    // A lossless PNG, as the image object writes a picture it is given as a bitmap.
+    const std::string file = folder + "/" + stringToCString(&id).toStdString() + ".png";
     if (!picture->path.Construct(file.c_str())) return nullptr;
     picture->file = file;
     picture->decoded = Orvi::BitmapFactory::SaveAndReloadBitmap(bitmap, &picture->path, 100);

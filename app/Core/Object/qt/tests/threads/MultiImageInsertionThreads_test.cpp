@@ -293,9 +293,9 @@ TEST_F(MultiImageInsertionThreadsTest, PicturesShowWhatTheReopenedNoteShows) {
         Orvi::BitmapFactory::DestroyBitmap(stored);
     }
     EXPECT_NE(single[0], single[1]);
-    // The note keeps less than the file: what it shows is its own copy's picture.
+    // The note's copy is lossless: it shows the file's pixels exactly.
     Orvi::Bitmap* file = Orvi::BitmapFactory::CreateBitmap(kavel_test::Str(files[0]).get());
-    EXPECT_NE(pixelsOf(file), single[0]);
+    EXPECT_EQ(pixelsOf(file), single[0]);
     Orvi::BitmapFactory::DestroyBitmap(file);
     EXPECT_EQ(g_violations.load(), 0);
 
