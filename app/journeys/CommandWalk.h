@@ -294,19 +294,22 @@ inline std::vector<std::string> EntryStates(const Control& menu) {
     return out;
 }
 
-// Selects the library's top folder in the tree and reads whether Edit > Paste is enabled there.
+// Selects the library's top folder in the tree (when it shows) and reads whether Edit > Paste is
+// enabled there.
 inline bool PasteOfferedInTheLibraryFolder(Journey& journey) {
     const std::optional<Tree> t = journey.tree();
     if (!t) return false;
     const Control* folders = t->first([](const Control& c) {
         return c.className == "CFolderTreeCtrl" && c.visible && !c.rect.empty();
     });
-    if (!folders) return false;
-    for (const Item& i : folders->items)
-        if (i.label().rfind("Library", 0) == 0 && !i.rect.empty()) {
-            journey.click(i, *folders);
-            break;
-        }
+    // Where the tree does not show (the grid or the results in its place), Paste goes to the
+    // folder shown.
+    if (folders)
+        for (const Item& i : folders->items)
+            if (i.label().rfind("Library", 0) == 0 && !i.rect.empty()) {
+                journey.click(i, *folders);
+                break;
+            }
     const Control edit = OpenMenuOf(journey, {"Edit", "Paste"});
     const Item* paste = edit.id.empty() ? nullptr : edit.item("Paste");
     const bool offered = paste != nullptr && paste->enabled;
