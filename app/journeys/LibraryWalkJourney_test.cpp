@@ -25,6 +25,8 @@ using kavel_test::Item;
 using kavel_test::Journey;
 using kavel_test::Tree;
 
+constexpr int kNoteListCommand = 7078;  // the action bar's note list button
+
 // The notes the walks act on: "Coast" in the library folder, "Hills" in its folder "Trips".
 // Copied in (the program ended for it) when a command of an earlier entry took one away.
 void Fixture(Journey& journey) {
@@ -54,17 +56,35 @@ Control MenuAfterRightClick(Journey& journey, kavel_test::Point at) {
         "the menu of a right click");
 }
 
+// The library folder's grid once it shows "Coast": an entry that showed another page (the tags
+// or the months) is left by the note list's button, as a user goes back.
+Control FolderGrid(Journey& journey, const std::string& name) {
+    const Tree t = journey.look();
+    const bool shown = [&] {
+        for (const Item& i : library_steps::Tiles(t, library_steps::kFolderList))
+            if (i.label() == name) return true;
+        return false;
+    }();
+    if (!shown) {
+        const Control* notes = t.first([](const Control& c) {
+            return c.command == kNoteListCommand && c.visible && c.enabled && !c.rect.empty();
+        });
+        if (notes != nullptr) journey.click(*notes);
+    }
+    return library_steps::SettledTile(journey, name);
+}
+
 // The grid's menu of the tile of that name.
 command_walk::Opener TileMenu(const std::string& name) {
     return [name](Journey& journey) {
-        const Control grid = library_steps::SettledTile(journey, name);
+        const Control grid = FolderGrid(journey, name);
         return MenuAfterRightClick(journey, grid.item(name)->rect.center());
     };
 }
 
 // The grid's menu of its empty space: below and beside its tiles.
 Control EmptyGridMenu(Journey& journey) {
-    const Control grid = library_steps::SettledTile(journey, "Coast");
+    const Control grid = FolderGrid(journey, "Coast");
     return MenuAfterRightClick(journey, grid.rect.at(0.9, 0.9));
 }
 
