@@ -394,6 +394,17 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
             prepare(journey);
             frame = journey.waitMainWindow();
         }
+        // What opening a context menu does by itself (the item under the pointer selected, the
+        // keyboard focus taken) is done once before the look, so that it is not taken for the
+        // entry's effect.
+        if (opener) {
+            std::set<std::string> shown;
+            if (const std::optional<Tree> t = journey.tree())
+                for (const Control* w : t->windows())
+                    if (!w->rect.empty() && !w->is("QToolTip")) shown.insert(w->id);
+            opener(journey);
+            CloseAll(journey, shown);
+        }
         const State before = Look(journey, frame, options.records);
         const Control menu = OpenMenuOf(journey, entry.path);
         const Item* item = menu.id.empty() ? nullptr : menu.item(entry.path.back());
@@ -404,6 +415,17 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
         }
         const bool wasChecked = item->checkable && item->checked;
         const std::vector<std::string> statesBefore = EntryStates(menu);
+        // The menus open for the click (the entry's own and those it hangs from): while one of
+        // them still shows, it is closing, and neither it nor what it covers is an effect.
+        std::set<std::string> menusOpen = {menu.id};
+        if (const std::optional<Tree> t = journey.tree())
+            for (const Control* w : t->windows())
+                if (w->is("QMenu")) menusOpen.insert(w->id);
+        const auto closing = [&menusOpen](const Tree& t) {
+            for (const Control* w : t.windows())
+                if (menusOpen.count(w->id) && !w->rect.empty()) return true;
+            return false;
+        };
         journey.click(*item, menu);
         // A command may take a moment to show its window or change its files.
         std::string effect;
@@ -414,6 +436,10 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
                 break;
             }
             const std::optional<Tree> t = journey.tree();
+            if (t && closing(*t)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
             if (t && (!t->modal.empty() || !t->popup.empty())) {
                 effect = !t->modal.empty() ? "a dialog" : "a menu";
                 break;
