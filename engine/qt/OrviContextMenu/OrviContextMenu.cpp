@@ -1,9 +1,13 @@
 #include "orvi/OrviContextMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QPixmap>
+#include <QTimer>
 #include <climits>
 
 #include "CommandEvent/OrviCommandEvent.h"
@@ -34,7 +38,106 @@ QIcon IconOf(int imageId) {
     return image ? QIcon(QPixmap::fromImage(*image)) : QIcon();
 }
 
+// Whether the key belongs to the window under the menu rather than to the menu: the menu walks
+// its entries with arrows, Return, Escape and letters, never with Ctrl, Delete or function keys.
+bool IsWindowKey(const QKeyEvent& key) {
+    const int k = key.key();
+    if (k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta ||
+        k == Qt::Key_unknown)
+        return false;
+    const Qt::KeyboardModifiers mods = key.modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) return true;
+    if (k == Qt::Key_Delete) return true;
+    return k >= Qt::Key_F1 && k <= Qt::Key_F12 && k != Qt::Key_F10;
+}
+
+// The window a widget an action was added to stands in: a menu's is the window of the widget
+// that holds the menu (its menu bar or tool button).
+QWidget* WindowOf(QWidget* widget) {
+    for (int depth = 0; widget != nullptr && qobject_cast<QMenu*>(widget) && depth < 16; ++depth)
+        widget = qobject_cast<QWidget*>(widget->parent());
+    return widget ? widget->window() : nullptr;
+}
+
+// Whether the action's shortcut applies with the focus there, as the shortcut's context says.
+bool ShortcutApplies(QAction* action, QWidget* window, QWidget* focus) {
+    const Qt::ShortcutContext context = action->shortcutContext();
+    if (context == Qt::ApplicationShortcut) return true;
+    for (QObject* object : action->associatedObjects()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (widget == nullptr) continue;
+        switch (context) {
+            case Qt::WidgetShortcut:
+                if (widget == focus) return true;
+                break;
+            case Qt::WidgetWithChildrenShortcut:
+                if (widget->isVisible() && (widget == focus || widget->isAncestorOf(focus)))
+                    return true;
+                break;
+            default:
+                if (WindowOf(widget) == window) return true;
+                break;
+        }
+    }
+    return false;
+}
+
+// Gives the key to the window as if no menu had shown: the focused widget may claim it first
+// (a shortcut override, as an editor does for its editing keys), else an enabled shortcut that
+// applies there takes it, else the focused widget gets it as a key press.
+void DeliverToWindow(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QWidget* window = target->window();
+    QWidget* focus = window->focusWidget() ? window->focusWidget() : target;
+    QKeyEvent override(QEvent::ShortcutOverride, key, mods, text);
+    override.ignore();
+    QApplication::sendEvent(focus, &override);
+    if (!override.isAccepted()) {
+        const QKeySequence sequence(
+            QKeyCombination(mods & ~Qt::KeypadModifier, static_cast<Qt::Key>(key)));
+        QList<QAction*> actions = window->actions();
+        actions += window->findChildren<QAction*>();
+        for (QAction* action : actions) {
+            if (!action->isEnabled() || !action->isVisible() ||
+                !action->shortcuts().contains(sequence) || !ShortcutApplies(action, window, focus))
+                continue;
+            action->trigger();
+            return;
+        }
+    }
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(focus, &press);
+}
+
 }  // namespace
+
+// While the popup shows it holds the keyboard: the window's own keys (save, undo, delete the
+// selection, zoom) close it and go on to the window, so that a menu shown beside a new or selected
+// object never swallows them.
+class ContextMenuKeyHandOver : public QObject {
+public:
+    ContextMenuKeyHandOver(OrviContextMenuImpl* menu, QObject* owner)
+        : QObject(owner), m_menu(menu) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!IsWindowKey(*key) || m_menu->parent.isNull()) return false;
+        for (QMenu* sub : m_menu->popup->findChildren<QMenu*>()) sub->hide();
+        m_menu->popup->hide();
+        // Once the popup has let go of the keyboard and the window's focus is back.
+        QPointer<QWidget> target = m_menu->parent;
+        const int code = key->key();
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        const QString text = key->text();
+        QTimer::singleShot(0, target.data(), [target, code, mods, text] {
+            if (target) DeliverToWindow(target, code, mods, text);
+        });
+        return true;
+    }
+
+private:
+    OrviContextMenuImpl* m_menu;
+};
 
 const int OrviContextMenu::CONTEXTMENU_MESSAGE_ID = 9999;
 const int OrviContextMenu::TYPE_DEFAULT = 0;
@@ -57,6 +160,8 @@ OrviContextMenuImpl::OrviContextMenuImpl(OrviContextMenu* owner, QWidget* parent
                                          OrviContextMenuEventListener* listener)
     : owner(owner), parent(parent), listener(listener), items(items), popup(new QMenu()) {
     OrviCommandEvent::SetPopupOwner(popup, owner);
+    keys = new ContextMenuKeyHandOver(this, popup);
+    popup->installEventFilter(keys);
     Build();
 }
 
@@ -87,6 +192,7 @@ void OrviContextMenuImpl::Fill(QMenu* menu, const std::vector<ContextMenuModel::
                 break;
             case Entry::SUBMENU: {
                 QMenu* sub = new QMenu(TextOf(entry.name), popup);
+                sub->installEventFilter(keys);
                 Fill(sub, entry.children);
                 menu->addMenu(sub);
                 break;

@@ -10,6 +10,8 @@
 
 namespace Orvi {
 
+class ContextMenuKeyHandOver;
+
 // The body of a context menu: its parentless popup, rebuilt in place from the item records.
 class OrviContextMenuImpl {
 public:
@@ -26,6 +28,7 @@ public:
     OrviContextMenuEventListener* listener;
     List* items;
     QMenu* popup;  // owned; released with deleteLater, as it may be running when the menu goes
+    ContextMenuKeyHandOver* keys = nullptr;  // a child of the popup
 
 private:
     void Fill(QMenu* menu, const std::vector<ContextMenuModel::Entry>& entries);

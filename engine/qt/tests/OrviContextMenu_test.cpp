@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <climits>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CommandEvent/OrviCommandEvent.h"
@@ -237,6 +243,142 @@ TEST_F(ContextMenuTest, ShowPostsTheRequestAndHideClosesThePopup) {
     orphan.hide();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(host.shows.size(), 4u);
+}
+
+// A window's focused editor: records the keys it is given and claims the ones it edits with, as
+// a shortcut override.
+class KeyRecorder : public QWidget {
+public:
+    explicit KeyRecorder(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(e)->key() == claimed) {
+            e->accept();
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            pressed.push_back(QKeyCombination(key->modifiers(), static_cast<Qt::Key>(key->key())));
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    int claimed = Qt::Key_unknown;
+    std::vector<QKeyCombination> pressed;
+};
+
+// Runs the event loop until the condition holds or a few seconds pass; whether it held.
+bool Eventually(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST_F(ContextMenuTest, TheWindowsKeysCloseTheMenuAndReachTheWindow) {
+    struct Case {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        bool saves;         // the window's Ctrl+S action runs
+        bool editorGetsIt;  // the focused editor gets the key as a press
+    };
+    const Case cases[] = {
+        {"a window shortcut", Qt::Key_S, Qt::ControlModifier, true, false},
+        {"a key the editor claims", Qt::Key_Delete, Qt::NoModifier, false, true},
+        {"a Ctrl key no action has", Qt::Key_Q, Qt::ControlModifier, false, true},
+        {"a function key", Qt::Key_F3, Qt::NoModifier, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget frame;
+        auto* view = new MenuHostWidget;
+        view->setParent(&frame);
+        view->popUp = true;
+        auto* editor = new KeyRecorder(&frame);
+        editor->claimed = Qt::Key_Delete;
+        int saved = 0, deleted = 0;
+        auto* save = new QAction(&frame);
+        save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        save->setShortcutContext(Qt::WindowShortcut);
+        frame.addAction(save);
+        QObject::connect(save, &QAction::triggered, [&] { ++saved; });
+        auto* remove = new QAction(&frame);
+        remove->setShortcut(QKeySequence(Qt::Key_Delete));
+        QObject::connect(remove, &QAction::triggered, [&] { ++deleted; });
+        frame.show();
+        editor->setFocus();
+
+        List* list = items.NewList();
+        items.Item(list, 0, "Cut");
+        OrviContextMenu menu(view, list, &listener);
+        QMenu* popup = PopupThroughHost(menu, *view);
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(popup->isVisible());
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+        QApplication::sendEvent(popup, &press);
+        EXPECT_FALSE(popup->isVisible()) << "the menu closes";
+        const size_t presses = c.editorGetsIt ? 1 : 0;
+        EXPECT_TRUE(Eventually([&] {
+            return saved == (c.saves ? 1 : 0) && editor->pressed.size() == presses;
+        })) << "saved "
+            << saved << ", deleted " << deleted << ", presses " << editor->pressed.size();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saved, c.saves ? 1 : 0);
+        EXPECT_EQ(deleted, 0) << "a key the editor claims is not also a shortcut";
+        ASSERT_EQ(editor->pressed.size(), presses);
+        if (presses == 1) {
+            EXPECT_EQ(editor->pressed[0], QKeyCombination(c.mods, c.key));
+        }
+    }
+}
+
+TEST_F(ContextMenuTest, AShortcutOfADisabledActionGoesToTheEditor) {
+    QWidget frame;
+    auto* view = new MenuHostWidget;
+    view->setParent(&frame);
+    view->popUp = true;
+    auto* editor = new KeyRecorder(&frame);
+    int saved = 0;
+    auto* save = new QAction(&frame);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setEnabled(false);
+    QObject::connect(save, &QAction::triggered, [&] { ++saved; });
+    frame.show();
+    editor->setFocus();
+    List* list = items.NewList();
+    items.Item(list, 0, "Cut");
+    OrviContextMenu menu(view, list, &listener);
+    QMenu* popup = PopupThroughHost(menu, *view);
+    ASSERT_NE(popup, nullptr);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    QApplication::sendEvent(popup, &press);
+    EXPECT_TRUE(Eventually([&] { return editor->pressed.size() == 1; }));
+    EXPECT_EQ(saved, 0);
+}
+
+TEST_F(ContextMenuTest, TheMenusOwnKeysStayWithTheMenu) {
+    const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_A, Qt::Key_Control, Qt::Key_F10};
+    QWidget frame;
+    auto* view = new MenuHostWidget;
+    view->setParent(&frame);
+    view->popUp = true;
+    auto* editor = new KeyRecorder(&frame);
+    frame.show();
+    editor->setFocus();
+    List* list = items.NewList();
+    items.Item(list, 0, "Cut");
+    items.Item(list, 1, "Copy");
+    OrviContextMenu menu(view, list, &listener);
+    QMenu* popup = PopupThroughHost(menu, *view);
+    ASSERT_NE(popup, nullptr);
+    for (Qt::Key key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(popup, &press);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(popup->isVisible()) << "after key " << key;
+    }
+    EXPECT_TRUE(editor->pressed.empty());
+    menu.hide();
 }
 
 TEST_F(ContextMenuTest, DuplicateIdsFindTheFirstDepthFirst) {
