@@ -29,6 +29,8 @@ using kavel_test::Tree;
 
 constexpr uint32_t kPictureRed = 0xE02020;
 constexpr uint32_t kClipGreen = 0x20C040;
+// The frame of a text box being edited.
+constexpr uint32_t kBoxFrame = 0x048CFF;
 
 // Whether a tab of the note window marks its note as changed.
 bool NoteChanged(const Tree& t) {
@@ -202,9 +204,18 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
     // A text box, typed in and ended with Escape.
     journey.clickButton("Text mode");
     journey.waitStill();
-    journey.click(canvas.rect.at(0.15, 0.08));
-    journey.waitStill();
+    const Point at = canvas.rect.at(0.15, 0.08);
+    const Rect band{canvas.rect.x, at.y - 40, canvas.rect.w, 80};
+    journey.click(at);
+    // The new box's frame, then the typed word in it.
+    journey.waitFor(
+        [&](const Tree&) { return journey.screenshot(band).countColour(kBoxFrame, 30) > 200; },
+        "the new text box's frame");
+    const Image empty = journey.waitStill(band);
     journey.type("Keys");
+    journey.waitFor(
+        [&](const Tree&) { return journey.screenshot(band).countDifferent(empty) > 15; },
+        "the typed word in the text box");
     journey.key("Escape");
     ExpectCtrlSSaves(journey, "a text box was ended with Escape");
 
