@@ -3,11 +3,13 @@
 #include <fcntl.h>
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -424,7 +426,12 @@ int CLibraryTreeView::select(Node* root, const QString& path) {
     Node* node = findItemByPath(root, path);
     if (node == nullptr) return 0;
     m_tree->setCurrentIndex(m_tree->treeModel()->indexOf(node));
-    setFocus();
+    // A selection made while the user works in a note (the library showing the current folder
+    // again once the "Saved" notice goes) leaves the keyboard with the note.
+    bool inNote = false;
+    for (QWidget* w = QApplication::focusWidget(); w != nullptr && !inNote; w = w->parentWidget())
+        inNote = qobject_cast<QMdiSubWindow*>(w) != nullptr;
+    if (!inNote) setFocus();
     return 1;
 }
 

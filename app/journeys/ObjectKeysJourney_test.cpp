@@ -125,6 +125,16 @@ std::vector<Point> Lasso(int l, int t, int r, int b) {
     return lasso;
 }
 
+// The "Saved" notice over the canvas's lower part shows after a save and goes again.
+void WaitForSavedNotice(Journey& journey, const Rect& lower, const Image& quiet) {
+    journey.waitFor(
+        [&](const Tree&) { return journey.screenshot(lower).countDifferent(quiet) > 200; },
+        "the \"Saved\" notice");
+    journey.waitFor(
+        [&](const Tree&) { return journey.screenshot(lower).countDifferent(quiet) < 20; },
+        "the \"Saved\" notice to go");
+}
+
 TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSelected) {
     Journey journey;
     const std::string picture = journey.profile().home() + "/red.png";
@@ -141,6 +151,9 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
     }
     journey.passFirstStart();
     Control canvas = journey.newNote();
+    // The canvas's lower part, where the "Saved" notice shows.
+    const Rect lower{canvas.rect.x, canvas.rect.y + canvas.rect.h * 4 / 5, canvas.rect.w,
+                     canvas.rect.h / 5};
 
     // A picture: its menu shows beside it, and Ctrl+S saves.
     InsertMenu(journey, "Image", "Image", "Take picture");
@@ -173,8 +186,23 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
     EXPECT_TRUE(Within(journey, [&](const Tree&) {
         return ColourOnCanvas(journey, canvas, kClipGreen) > 2000;
     })) << "Ctrl+Y did not bring the video back";
+    const Image quiet = journey.waitStill(lower);
     ExpectCtrlSSaves(journey, "a video was inserted");
     EXPECT_GT(ColourOnCanvas(journey, canvas, kClipGreen), 2000);
+    // Once the "Saved" notice has gone (and the library shows its folder again) the keys still
+    // reach the note.
+    WaitForSavedNotice(journey, lower, quiet);
+    journey.key("ctrl+z");
+    EXPECT_TRUE(Within(journey, [&](const Tree&) {
+        return ColourOnCanvas(journey, canvas, kClipGreen) < 100;
+    })) << "Ctrl+Z did not reach the note after the \"Saved\" notice went";
+    journey.waitControl([](const Control& c) { return c.toolTip == "Redo" && c.enabled; },
+                        "Redo offered after the second undo");
+    journey.key("ctrl+y");
+    EXPECT_TRUE(Within(journey, [&](const Tree&) {
+        return ColourOnCanvas(journey, canvas, kClipGreen) > 2000;
+    })) << "Ctrl+Y did not bring the video back a second time";
+    ExpectCtrlSSaves(journey, "the video was brought back");
 
     // A shape from Insert > Illustration.
     journey.clickButton("Insert");
@@ -241,8 +269,9 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
 
     // What the page shows once saved: the video over the picture, the shape's outline and the
     // text in ink.
-    journey.waitNone([](const Control& c) { return c.visible && c.text == "Saved"; },
-                     "the \"Saved\" notice to go");
+    journey.waitFor(
+        [&](const Tree&) { return journey.screenshot(lower).countDifferent(quiet) < 20; },
+        "the \"Saved\" notice to go");
     const Image stored = journey.waitStill(canvas.rect);
     journey.save("stored");
     const int green = stored.countColour(kClipGreen, 40);
