@@ -53,17 +53,36 @@ inline Control MenuBar(Journey& journey) {
         "the menu bar");
 }
 
+// What CloseAll closes: the pop-up, the modal window and the windows not open before, as one
+// text ("" when there is none).
+inline std::string OpenExtras(const Tree& t, const std::set<std::string>& windowsBefore) {
+    std::string extras;
+    for (const Control* w : t.windows())
+        if (!windowsBefore.count(w->id) && !w->is("QMenu") && !w->is("QToolTip") &&
+            !w->rect.empty())
+            extras += " " + w->id;
+    if (extras.empty() && t.popup.empty() && t.modal.empty()) return "";
+    return t.popup + "|" + t.modal + "|" + extras;
+}
+
 // Closes whatever menu, pop-up or dialog is open, as a user would: Escape, then a closing button.
 inline void CloseAll(Journey& journey, const std::set<std::string>& windowsBefore) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::optional<Tree> t = journey.tree();
         if (!t) return;
-        bool extra = !t->popup.empty() || !t->modal.empty();
-        for (const Control* w : t->windows())
-            if (!windowsBefore.count(w->id) && !w->is("QMenu") && !w->is("QToolTip") &&
-                !w->rect.empty())
-                extra = true;
-        if (!extra) return;
+        const std::string extras = OpenExtras(*t, windowsBefore);
+        if (extras.empty()) {
+            // A window just closed hands the activation (and the keyboard focus) back to the
+            // one below it: until then the next look would take the focus for a change.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            std::optional<Tree> now = t;
+            while (attempt > 0 && now && now->active.empty() &&
+                   std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                now = journey.tree(false, 300);
+            }
+            return;
+        }
         if (attempt >= 2 && !t->modal.empty()) {
             for (const char* label : {"Cancel", "Close", "No", "OK", "Done"}) {
                 const Control* button = t->first([&](const Control& c) {
@@ -78,7 +97,14 @@ inline void CloseAll(Journey& journey, const std::set<std::string>& windowsBefor
         } else {
             journey.key("Escape");
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Until what was open has changed (a menu closed, a dialog gone), for at most 300 ms: a
+        // window the key does not close is answered by a button at a later attempt.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            const std::optional<Tree> now = journey.tree(false, 300);
+            if (!now || OpenExtras(*now, windowsBefore) != extras) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
 }
 
@@ -337,7 +363,7 @@ inline void Restart(Journey& journey) {
             });
             if (no) journey.click(*no);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        journey.program().wait(200);
     }
     EXPECT_EQ(journey.waitExit(), 0) << journey.output();
     // A sign-in given up forgets the service: the next start asks for one again, and the user
@@ -393,6 +419,14 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
             journey.startReturning();
             prepare(journey);
             frame = journey.waitMainWindow();
+        }
+        // A message the command before showed late (a helper program it started answered after
+        // its effect was seen) is answered first, as the user would before going on.
+        if (const std::optional<Tree> t = journey.tree(); t && !t->modal.empty()) {
+            std::set<std::string> others;
+            for (const Control* w : t->windows())
+                if (w->id != t->modal) others.insert(w->id);
+            CloseAll(journey, others);
         }
         // What opening a context menu does by itself (the item under the pointer selected, the
         // keyboard focus taken) is done once before the look, so that it is not taken for the
@@ -478,9 +512,12 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
             std::map<std::string, std::string> files;
             ListFiles(journey.libraryFolder(), files);
             // In a context menu, a command that left the keyboard somewhere (an edit in place)
-            // is started afresh too, as the next entry would act on something else.
+            // is started afresh too, as the next entry would act on something else: by its
+            // effect, or by the focus now (on a busy machine the edit may show before it takes
+            // the focus, and the effect seen is the picture).
             if (t && (TabCount(*t) != before.tabs ||
-                      (opener && (files != before.files || effect == "the keyboard focus")))) {
+                      (opener && (files != before.files || effect == "the keyboard focus" ||
+                                  t->focus != before.focus)))) {
                 Restart(journey);
                 prepare(journey);
                 frame = journey.waitMainWindow();

@@ -63,6 +63,16 @@ std::vector<SavedTextBox> SavedTextBoxesOf(const std::string& file) {
     return boxes;
 }
 
+// Waits until the note's tab marks it changed: what a save then takes away.
+void WaitTabMarkedChanged(Journey& journey) {
+    journey.waitControl(
+        [](const Control& c) {
+            return c.is("QTabBar") && c.items.size() == 1 &&
+                   c.items[0].label().find('*') != std::string::npos;
+        },
+        "the tab marked changed");
+}
+
 TEST(LinkJourney, AWebAddressTypedInATextBoxIsLinkedWhole) {
     Journey journey;
     journey.passFirstStart();
@@ -71,11 +81,13 @@ TEST(LinkJourney, AWebAddressTypedInATextBoxIsLinkedWhole) {
     const kavel_test::Image empty = journey.waitStill(canvas.rect);
     journey.click(canvas.rect.at(0.3, 0.3));
     // The new text box shows its frame before it takes keys.
-    const kavel_test::Image boxed = journey.waitStill(canvas.rect);
+    const kavel_test::Image boxed = journey.waitChanged(canvas.rect, empty, 20, "a text box");
     ASSERT_GT(boxed.countDifferent(empty), 20) << "a text box shows";
     const std::string text = "see https://example.org/kavel?x=1#y";
     journey.type(text);
-    ASSERT_GT(journey.waitStill(canvas.rect).countDifferent(boxed), 100) << "the text shows";
+    ASSERT_GT(journey.waitChanged(canvas.rect, boxed, 100, "the typed text").countDifferent(boxed),
+              100)
+        << "the text shows";
     // Leaving the box marks its hypertexts.
     journey.key("Escape");
     journey.waitStill(canvas.rect);
@@ -86,9 +98,10 @@ TEST(LinkJourney, AWebAddressTypedInATextBoxIsLinkedWhole) {
             return focus != nullptr && focus->is("Orvi::OrviView");
         },
         "the keyboard focus back on the page");
-    journey.key("ctrl+s");
-    journey.waitControl([](const Control& c) { return c.text == "Saved"; },
-                        "\"Saved\" in the status bar");
+    // Saved: the tab's changed mark goes (the status bar's "Saved" shows for a second only,
+    // which a look on a busy machine may miss).
+    WaitTabMarkedChanged(journey);
+    journey.saveNote();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     const std::vector<SavedTextBox> boxes = SavedTextBoxesOf(NoteFileOf(journey));
     ASSERT_EQ(boxes.size(), 1u);
@@ -112,9 +125,8 @@ TEST(ZoomJourney, ANoteOpenedFromTheLibraryTakesTheZoomKeysAtOnce) {
     journey.passFirstStart();
     const Control canvas = journey.newNote();
     journey.drag(canvas.rect.at(0.4, 0.3), canvas.rect.at(0.6, 0.3));
-    journey.key("ctrl+s");
-    journey.waitControl([](const Control& c) { return c.text == "Saved"; },
-                        "\"Saved\" in the status bar");
+    WaitTabMarkedChanged(journey);
+    journey.saveNote();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 
     journey.startReturning();

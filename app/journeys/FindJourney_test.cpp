@@ -20,10 +20,12 @@ void WriteTextBox(Journey& journey, const Control& canvas, double x, double y,
     journey.clickButton("Text mode");
     const Image empty = journey.waitStill(canvas.rect);
     journey.click(canvas.rect.at(x, y));
-    const Image boxed = journey.waitStill(canvas.rect);
+    const Image boxed = journey.waitChanged(canvas.rect, empty, 20, "a text box");
     ASSERT_GT(boxed.countDifferent(empty), 20) << "a text box shows";
     journey.type(text);
-    ASSERT_GT(journey.waitStill(canvas.rect).countDifferent(boxed), 50) << "the text shows";
+    ASSERT_GT(journey.waitChanged(canvas.rect, boxed, 50, "the typed text").countDifferent(boxed),
+              50)
+        << "the text shows";
     journey.key("Escape");
     journey.clickButton("Handwriting mode");
     journey.waitStill(canvas.rect);

@@ -73,8 +73,9 @@ TEST(SideBySideJourney, TwoNotesOpenMakeTwoTabGroupsWithOneNoteEach) {
     const std::string right = TabBarOf(tree, *groups[1])->items[0].label();
     EXPECT_NE(left, right);
     // Each group shows a page of its note.
+    const std::string canvasClass = journey.waitCanvas().className;
     const auto canvases = tree.all([&](const Control& c) {
-        return c.visible && !c.rect.empty() && c.className == journey.waitCanvas().className;
+        return c.visible && !c.rect.empty() && c.className == canvasClass;
     });
     EXPECT_EQ(canvases.size(), 2u);
     journey.save("side-by-side");

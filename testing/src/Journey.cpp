@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -550,7 +551,7 @@ XSession::XSession() : m_home(std::make_unique<TempDir>()) {
     if (!ready)
         ADD_FAILURE() << "the window manager did not start: "
                       << ReadFile(m_home->path() + "/wm.log");
-    // A keycode without symbols, for characters the keyboard map has no key for.
+    // Keycodes without symbols, for characters the keyboard map has no key for.
     int minCode = 0, maxCode = 0;
     XDisplayKeycodes(dpy, &minCode, &maxCode);
     int perCode = 0;
@@ -560,10 +561,8 @@ XSession::XSession() : m_home(std::make_unique<TempDir>()) {
         bool empty = true;
         for (int k = 0; k < perCode; ++k)
             if (map[(code - minCode) * perCode + k] != NoSymbol) empty = false;
-        if (empty) {
-            m_spareKeycode = static_cast<unsigned int>(code);
-            break;
-        }
+        if (empty && m_spareKeycodes.size() < 32)
+            m_spareKeycodes.push_back(static_cast<unsigned int>(code));
     }
     if (map) XFree(map);
     // The pointer starts away from every window.
@@ -656,13 +655,24 @@ unsigned int XSession::keycodeFor(unsigned long keysym, bool& shift) {
         }
         return code;
     }
-    if (m_spareKeycode == 0) return 0;
-    // The spare key is given the symbol; clients hear of the new map before the key comes.
+    if (m_spareKeycodes.empty()) return 0;
+    // A spare key that has the symbol already is pressed again as it is.
+    const auto given = m_spareFor.find(keysym);
+    if (given != m_spareFor.end()) return given->second;
+    // Else the spare key given a symbol longest ago gets this one; clients hear of the new map
+    // before the key comes. A client reads the map when it takes the notice in, which on a busy
+    // machine may be after later changes: the keys go round, so that a character typed a few
+    // before still has its key.
+    const unsigned int spare = m_spareKeycodes[m_nextSpare];
+    m_nextSpare = (m_nextSpare + 1) % m_spareKeycodes.size();
+    for (auto it = m_spareFor.begin(); it != m_spareFor.end();)
+        it = it->second == spare ? m_spareFor.erase(it) : std::next(it);
+    m_spareFor[keysym] = spare;
     KeySym syms[2] = {keysym, keysym};
-    XChangeKeyboardMapping(dpy, static_cast<int>(m_spareKeycode), 2, syms, 1);
+    XChangeKeyboardMapping(dpy, static_cast<int>(spare), 2, syms, 1);
     XSync(dpy, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return m_spareKeycode;
+    return spare;
 }
 
 void XSession::pressKeysym(unsigned long keysym, bool down) {
@@ -1103,18 +1113,29 @@ Control Journey::waitMainWindow(int timeoutMs) {
 
 Control Journey::waitCanvas(int timeoutMs) {
     // The same place at two looks in a row: a new tab's frame is still being laid out (the tool
-    // box docks beside it) when its canvas first shows.
-    std::optional<Rect> before;
-    return waitControl(
-        [&](const Control& c) {
-            if (!c.is("CNoteEditView") || c.rect.empty()) return false;
-            const Rect r = c.rect;
-            const bool same = before && before->x == r.x && before->y == r.y && before->w == r.w &&
-                              before->h == r.h;
-            before = r;
-            return same;
+    // box docks beside it) when its canvas first shows. Each canvas is compared with itself: with
+    // notes side by side, the order of the canvases changes as one or the other is raised.
+    std::map<std::string, Rect> before;
+    Control found;
+    waitFor(
+        [&](const Tree& t) {
+            std::map<std::string, Rect> now;
+            const Control* settledCanvas = nullptr;
+            for (const Control& c : t.widgets) {
+                if (!c.visible || !c.is("CNoteEditView") || c.rect.empty()) continue;
+                now[c.id] = c.rect;
+                const auto last = before.find(c.id);
+                if (!settledCanvas && last != before.end() && last->second.x == c.rect.x &&
+                    last->second.y == c.rect.y && last->second.w == c.rect.w &&
+                    last->second.h == c.rect.h)
+                    settledCanvas = &c;
+            }
+            before = std::move(now);
+            if (settledCanvas) found = *settledCanvas;
+            return settledCanvas != nullptr;
         },
         "the note editor's canvas", timeoutMs);
+    return found;
 }
 
 Control Journey::waitFolderTree(const std::vector<std::string>& labels, bool prefixes) {
@@ -1325,6 +1346,13 @@ Image Journey::waitStill(const Rect& rect, int timeoutMs) {
     }
     ADD_FAILURE() << "the screen did not stop changing (see " << outputFolder() << ")";
     return last;
+}
+
+Image Journey::waitChanged(const Rect& rect, const Image& before, int pixels,
+                           const std::string& what, int timeoutMs) {
+    waitFor([&](const Tree&) { return screenshot(rect).countDifferent(before) > pixels; },
+            what + " drawn", timeoutMs);
+    return waitStill(rect, timeoutMs);
 }
 
 std::vector<XWindow> Journey::programWindows() const {

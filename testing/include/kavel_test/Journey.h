@@ -44,7 +44,8 @@
 //   build/journeys/<Suite>.<Test>/; save(name) saves a screenshot there at any time.
 // - Each test program shares one X server (Xvfb, on a display number it picks itself) and one
 //   window manager (openbox with a private configuration), started with the first Journey and
-//   ended when the test program ends; journeys of one program run one after another.
+//   ended when the test program ends; journeys of one program run one after another. A loaded
+//   machine draws and answers late: wait for what the step needs, never for a time.
 
 #include <sys/types.h>
 
@@ -255,7 +256,9 @@ private:
     pid_t m_xvfb = -1;
     pid_t m_wm = -1;
     std::unique_ptr<TempDir> m_home;
-    unsigned int m_spareKeycode = 0;
+    std::vector<unsigned int> m_spareKeycodes;         // keycodes without symbols of their own
+    std::map<unsigned long, unsigned int> m_spareFor;  // symbol to the spare keycode it was given
+    size_t m_nextSpare = 0;                            // the spare keycode given a symbol next
 };
 
 // One journey: a private profile, the program on the shared display, and the user's view.
@@ -372,6 +375,11 @@ public:
     Image screenshot(const Rect& rect) const { return m_x.screenshot(rect); }
     // Waits until the part of the screen stays the same over a few looks; its last picture.
     Image waitStill(const Rect& rect = {}, int timeoutMs = kWaitTimeoutMs);
+    // Waits until the part of the screen differs from the picture before by more than the pixels
+    // given, then until it is still; its last picture. After an action, waitStill alone may
+    // take the old picture of a program that has not drawn yet (a busy machine).
+    Image waitChanged(const Rect& rect, const Image& before, int pixels, const std::string& what,
+                      int timeoutMs = kWaitTimeoutMs);
     std::vector<XWindow> windows() const { return m_x.windows(); }
     // The program's client windows with their titles.
     std::vector<XWindow> programWindows() const;
