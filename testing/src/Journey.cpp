@@ -1185,6 +1185,11 @@ void Journey::stroke(const std::vector<Point>& points) {
     m_x.stroke(points);
 }
 
+void Journey::move(Point p) {
+    settleInput();
+    m_x.move(p);
+}
+
 void Journey::key(const std::string& chord) {
     settleInput();
     m_x.key(chord);

@@ -346,7 +346,10 @@ public:
     // after the click they see land.
     void click(Point p, int button = 1);
     void doubleClick(Point p);
-    void move(Point p) { m_x.move(p); }
+    // A move waits until the program has had the clicks sent before it: a pointer moved away at
+    // once may reach a button before the release of its click does, and the button then takes
+    // the release as one off it.
+    void move(Point p);
     void drag(Point from, Point to, int steps = 40);
     void stroke(const std::vector<Point>& points);
     void wheel(Point p, int clicks) { m_x.wheel(p, clicks); }
