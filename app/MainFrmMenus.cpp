@@ -129,6 +129,14 @@ QMenu* CMainFrame::BuildMyMenuPopup(QWidget* parent) {
         if (pictures) action->setIcon(MyMenuEntryIcon(MyMenuCatalogue::kIcon[entry.index]));
         const int command = entry.command;
         connect(action, &QAction::triggered, this, [this, command] { OnCmdMsg(command); });
+        // An entry is enabled as its command is (the row's button of the same command is): the
+        // idle update keeps the frame's action of the command, and the entry follows it while
+        // the pop-up shows.
+        if (QAction* state = GetCommandAction(command)) {
+            action->setEnabled(state->isEnabled());
+            connect(state, &QAction::changed, action,
+                    [action, state] { action->setEnabled(state->isEnabled()); });
+        }
     }
     return menu;
 }

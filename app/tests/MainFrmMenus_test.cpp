@@ -147,6 +147,29 @@ TEST_F(FrameMenuTest, MyMenuPopupEntriesNeverListIndexZeroAsACommandNorIndexesAb
     delete menu;
 }
 
+TEST_F(FrameMenuTest, MyMenuPopupEntriesAreEnabledAsTheirCommandsAre) {
+    // Cut (index 11), Copy (12), Open (3): all hidden from the row.
+    options->m_myMenuList = {"11", "12", "3"};
+    frame->GetCommandAction(ID_TB_CUT)->setEnabled(false);
+    frame->GetCommandAction(ID_TB_COPY)->setEnabled(true);
+    frame->GetCommandAction(ID_TB_OPEN)->setEnabled(true);
+    QMenu* menu = frame->BuildMyMenuPopup();
+    const auto enabled = [menu](int command) {
+        for (QAction* action : menu->actions())
+            if (action->data().toInt() == command) return action->isEnabled() ? 1 : 0;
+        return -1;
+    };
+    EXPECT_EQ(enabled(ID_TB_CUT), 0);
+    EXPECT_EQ(enabled(ID_TB_COPY), 1);
+    EXPECT_EQ(enabled(ID_TB_OPEN), 1);
+    // A state that changes while the pop-up shows (a selection made) reaches its entry.
+    frame->GetCommandAction(ID_TB_CUT)->setEnabled(true);
+    frame->GetCommandAction(ID_TB_COPY)->setEnabled(false);
+    EXPECT_EQ(enabled(ID_TB_CUT), 1);
+    EXPECT_EQ(enabled(ID_TB_COPY), 0);
+    delete menu;
+}
+
 TEST_F(FrameMenuTest, NewPopupChecksTheLastKind) {
     auto* app = qobject_cast<CApplicationApp*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
