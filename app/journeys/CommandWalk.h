@@ -59,7 +59,7 @@ inline std::string OpenExtras(const Tree& t, const std::set<std::string>& window
     std::string extras;
     for (const Control* w : t.windows())
         if (!windowsBefore.count(w->id) && !w->is("QMenu") && !w->is("QToolTip") &&
-            !w->rect.empty())
+            w->className != "CMainFrame" && w->className != "CZoomToast" && !w->rect.empty())
             extras += " " + w->id;
     if (extras.empty() && t.popup.empty() && t.modal.empty()) return "";
     return t.popup + "|" + t.modal + "|" + extras;
@@ -83,7 +83,16 @@ inline void CloseAll(Journey& journey, const std::set<std::string>& windowsBefor
             }
             return;
         }
-        if (attempt >= 2 && !t->modal.empty()) {
+        if (attempt == 2 && t->modal.empty() && t->popup.empty()) {
+            // A pop-up window that Escape leaves closes when the user clicks elsewhere: the
+            // main frame's title bar, once (a second click there would be a double click).
+            for (const Control* w : t->windows())
+                if (w->className == "CMainFrame") {
+                    // The program never has this click: the window manager takes it.
+                    journey.x().click({w->rect.x + w->rect.w / 3, w->rect.y - 8});
+                    break;
+                }
+        } else if (attempt >= 2 && !t->modal.empty()) {
             for (const char* label : {"Cancel", "Close", "No", "OK", "Done"}) {
                 const Control* button = t->first([&](const Control& c) {
                     return c.window == t->modal && c.is("QAbstractButton") && c.enabled &&
@@ -395,6 +404,11 @@ struct WalkOptions {
     bool records = false;
     // Entries (their last labels) the menu must offer enabled in the walk's context.
     std::vector<std::string> enabled;
+    // Each entry starts from the context as prepared (an object's menu acts on the object): a
+    // fresh start after each one run, and one listed enabled must be enabled when run.
+    bool freshEach = false;
+    // The menu bar's menus walked (their labels); all when empty.
+    std::set<std::string> menus;
 };
 
 // Runs each enabled entry from its menu and judges it; the entries with their effects.
@@ -407,7 +421,9 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
         ListContext(journey, opener, {}, entries);
     } else {
         for (const Item& top : MenuBar(journey).items)
-            if (top.visible && !top.label().empty()) ListMenu(journey, {top.label()}, entries);
+            if (top.visible && !top.label().empty() &&
+                (options.menus.empty() || options.menus.count(top.label())))
+                ListMenu(journey, {top.label()}, entries);
     }
     const auto OpenMenuOf = [&opener](Journey& j, const std::vector<std::string>& path) {
         return opener ? OpenContextPath(j, opener, path) : command_walk::OpenMenuOf(j, path);
@@ -515,7 +531,8 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
             // is started afresh too, as the next entry would act on something else: by its
             // effect, or by the focus now (on a busy machine the edit may show before it takes
             // the focus, and the effect seen is the picture).
-            if (t && (TabCount(*t) != before.tabs ||
+            // An object's menu acts on the object: each entry starts from it as it was.
+            if (t && (options.freshEach || TabCount(*t) != before.tabs ||
                       (opener && (files != before.files || effect == "the keyboard focus" ||
                                   t->focus != before.focus)))) {
                 Restart(journey);
@@ -547,6 +564,10 @@ inline void ExpectEveryEnabledCommandActs(const std::function<void(Journey&)>& p
         ++run;
         EXPECT_FALSE(e.effect.empty())
             << Join(e.path) << " is enabled " << context << " and does nothing";
+        if (options.freshEach) {
+            EXPECT_NE(e.effect, "disabled when run")
+                << Join(e.path) << " is listed enabled " << context << " and is not when run";
+        }
     }
     EXPECT_GE(run, atLeast) << "the walk ran too few commands to judge the menus";
     for (const std::string& label : options.enabled) {

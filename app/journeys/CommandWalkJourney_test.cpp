@@ -89,4 +89,418 @@ TEST(CommandWalkJourney, EveryEnabledEntryOfThePageMenuActs) {
     ExpectEveryEnabledCommandActs(NoteWithAStroke, "in the page menu", PageMenu, 5);
 }
 
+// The program's picture buttons and the note window's push buttons, as a user finds them: each
+// listed with its state, each enabled one clicked and judged as a menu entry is.
+struct Button {
+    std::string surface;  // where the user finds it
+    std::string name;     // its tip, else its caption, else its class and command
+    std::string className;
+    int command = 0;
+    bool enabled = false;
+    std::string effect;
+};
+
+// Where a button lies, from the widgets holding it; "" for one this walk leaves alone (the
+// library pane's, walked by the library's journeys, and a slider's thumb, which is dragged).
+std::string SurfaceOf(const Tree& t, const Control& button) {
+    static const std::set<int> fixed = {32991, 32995, 33015, 32771, 33016};
+    // The row's "more" button that shows the entries the row has no room for.
+    if (button.command == 33008) return "My menu";
+    for (const Control* p = t.byId(button.parent); p; p = t.byId(p->parent)) {
+        if (p->className.find("Slider") != std::string::npos) return "";
+        if (p->className == "CKavelToolBar")
+            return button.className == "CMyMenuButton" && !fixed.count(button.command) ? "My menu"
+                                                                                       : "tool bar";
+        if (p->className == "CLibraryBar") return "";
+        if (p->className == "CNoteToolPane") return "Toolbox";
+        if (p->className == "CNoteZoomInStatusBar" || p->className == "CNoteTagInStatusBar")
+            return "status bar";
+        if (p->className == "QMdiArea") return "note window";
+    }
+    return "";
+}
+
+std::string ButtonName(const Control& c) {
+    // The My menu row's buttons show their names as pictures only.
+    static const std::map<int, std::string> myMenu = {{32992, "New note with template"},
+                                                      {32993, "New folder"},
+                                                      {32994, "Open"},
+                                                      {32996, "Save as"},
+                                                      {32997, "Import"},
+                                                      {32998, "Export"},
+                                                      {32999, "Send to"},
+                                                      {33000, "Print"},
+                                                      {33001, "Undo"},
+                                                      {33002, "Redo"},
+                                                      {33003, "Cut"},
+                                                      {33004, "Copy"},
+                                                      {33005, "Paste"},
+                                                      {33006, "Delete"},
+                                                      {33008, "more"}};
+    if (c.className == "CMyMenuButton" || c.command == 33008)
+        if (const auto i = myMenu.find(c.command); i != myMenu.end()) return i->second;
+    if (!c.toolTip.empty()) return c.toolTip;
+    if (!c.accessibleName.empty()) return c.accessibleName;
+    if (!c.label().empty() && c.label().find("icon") == std::string::npos) return c.label();
+    return c.className + " " + std::to_string(c.command);
+}
+
+bool IsButton(const Control& c) {
+    return c.visible && !c.rect.empty() && (c.is("CPictureButton") || c.is("QPushButton"));
+}
+
+bool SameButton(const Tree& t, const Control& c, const Button& b) {
+    return IsButton(c) && c.className == b.className && c.command == b.command &&
+           ButtonName(c) == b.name && SurfaceOf(t, c) == b.surface;
+}
+
+// The buttons of the main frame on the surfaces, in the order the probe lists them.
+std::vector<Button> ListButtons(const Tree& t, const std::set<std::string>& surfaces) {
+    std::vector<Button> out;
+    for (const Control& c : t.widgets) {
+        if (!IsButton(c)) continue;
+        const Control* window = t.windowOf(c);
+        if (!window || window->className != "CMainFrame") continue;
+        const std::string surface = SurfaceOf(t, c);
+        if (!surfaces.count(surface)) continue;
+        Button b{surface, ButtonName(c), c.className, c.command, c.enabled, ""};
+        const bool seen = std::any_of(out.begin(), out.end(), [&](const Button& o) {
+            return o.surface == b.surface && o.name == b.name && o.command == b.command &&
+                   o.className == b.className;
+        });
+        if (!seen) out.push_back(b);
+    }
+    return out;
+}
+
+// The enabled state of every button, as the user reads it.
+std::vector<std::string> ButtonStates(const Tree& t, const std::set<std::string>& surfaces) {
+    std::vector<std::string> out;
+    for (const Button& b : ListButtons(t, surfaces))
+        out.push_back(b.surface + b.name + (b.enabled ? " on" : " off"));
+    return out;
+}
+
+// Where the pointer rests between clicks: the window manager's title bar above the frame, so
+// that no button shows its hover picture or its tip in a look.
+kavel_test::Point Parking(const Control& frame) {
+    return {frame.rect.x + frame.rect.w / 3, frame.rect.y - 8};
+}
+
+// Clicks the button with the pointer parked before and after, and judges what it did; "" for
+// nothing.
+std::string ClickAndJudge(Journey& journey, const Control& frame, const Control& found,
+                          const std::set<std::string>& surfaces) {
+    journey.move(Parking(frame));
+    const State before = Look(journey, frame);
+    const std::vector<std::string> statesBefore = ButtonStates(journey.look(), surfaces);
+    journey.click(found);
+    journey.move(Parking(frame));
+    std::string effect;
+    // A button may take a moment to act on a busy machine.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8 * Journey::slow());
+    while (effect.empty() && std::chrono::steady_clock::now() < end) {
+        if (!journey.running()) {
+            effect = "the program ended";
+            break;
+        }
+        const std::optional<Tree> t = journey.tree();
+        if (t && (!t->modal.empty() || !t->popup.empty())) {
+            effect = !t->modal.empty() ? "a dialog" : "a menu";
+            break;
+        }
+        State after = Look(journey, frame);
+        // A button that takes the keyboard focus as it is clicked does no more by that.
+        if (after.focus == found.id) after.focus = before.focus;
+        effect = Difference(before, after);
+        if (effect.empty() && t && ButtonStates(*t, surfaces) != statesBefore)
+            effect = "the buttons' states";
+    }
+    return effect;
+}
+
+// Clicks each enabled button of the surfaces and judges it; the buttons with their effects.
+std::vector<Button> WalkButtons(Journey& journey, const std::function<void(Journey&)>& prepare,
+                                const std::string& context, const std::set<std::string>& surfaces,
+                                std::ostringstream& table) {
+    prepare(journey);
+    Control frame = journey.waitMainWindow();
+    std::vector<Button> buttons = ListButtons(journey.look(), surfaces);
+    const auto afresh = [&] {
+        if (journey.running())
+            Restart(journey);
+        else
+            journey.startReturning();
+        prepare(journey);
+        frame = journey.waitMainWindow();
+    };
+    for (Button& button : buttons) {
+        if (!button.enabled) continue;
+        // The button as it is now; one that an earlier button took away is looked for again
+        // in a fresh start.
+        std::optional<Control> found;
+        for (int attempt = 0; attempt < 2 && !(found && found->enabled); ++attempt) {
+            if (attempt > 0 || !journey.running()) afresh();
+            // A fresh start's Toolbox may take a moment to follow the pen chosen.
+            const auto end = std::chrono::steady_clock::now() +
+                             std::chrono::seconds(attempt > 0 ? 5 * Journey::slow() : 0);
+            do {
+                const Tree t = journey.look();
+                if (const Control* c =
+                        t.first([&](const Control& c) { return SameButton(t, c, button); }))
+                    found = *c;
+            } while (!(found && found->enabled) && std::chrono::steady_clock::now() < end);
+        }
+        if (!found) {
+            button.effect = "";
+            continue;
+        }
+        if (!found->enabled) {
+            button.effect = "disabled when run";
+            continue;
+        }
+        // What is open before, to put back after.
+        std::set<std::string> windows;
+        const Tree start = journey.look();
+        for (const Control* w : start.windows())
+            if (!w->rect.empty() && !w->is("QToolTip")) windows.insert(w->id);
+        const int tabs = TabCount(start);
+        std::string effect = ClickAndJudge(journey, frame, *found, surfaces);
+        // One of a row of choices (a mode, a pen) that is already chosen does nothing: chosen
+        // again after its neighbour, it must act.
+        if (effect.empty() && journey.running() &&
+            (found->className == "CNoteEditModeButton" || found->className == "CNotePenButton")) {
+            const Tree t = journey.look();
+            const Control* other = t.first([&](const Control& c) {
+                return IsButton(c) && c.enabled && c.className == found->className &&
+                       c.parent == found->parent && c.id != found->id;
+            });
+            if (other) {
+                journey.click(*other);
+                CloseAll(journey, windows);
+                const Tree again = journey.look();
+                if (const Control* c = again.first(
+                        [&](const Control& c) { return SameButton(again, c, button); })) {
+                    const std::string next = ClickAndJudge(journey, frame, *c, surfaces);
+                    if (!next.empty()) effect = "already chosen; after another, " + next;
+                }
+            }
+        }
+        button.effect = effect;
+        if (!journey.running()) continue;
+        CloseAll(journey, windows);
+        // A button that changed the notes open leaves the next ones another context: they
+        // start afresh.
+        if (TabCount(journey.look()) != tabs) afresh();
+    }
+    table << "\n" << context << ":\n";
+    for (const Button& b : buttons)
+        table << "  " << b.surface << " > " << b.name << " | "
+              << (b.enabled ? "enabled" : "disabled") << " | " << b.effect << "\n";
+    return buttons;
+}
+
+// The walk of the buttons of one context: every enabled one has an effect; the table goes to
+// the output.
+void ExpectEveryEnabledButtonActs(const std::function<void(Journey&)>& prepare,
+                                  const std::string& context, const std::set<std::string>& surfaces,
+                                  int atLeast) {
+    Journey journey;
+    journey.passFirstStart();
+    std::ostringstream table;
+    const std::vector<Button> buttons = WalkButtons(journey, prepare, context, surfaces, table);
+    std::printf("%s\n", table.str().c_str());
+    ::testing::Test::RecordProperty("buttons", table.str());
+    int run = 0;
+    for (const Button& b : buttons) {
+        if (!b.enabled) continue;
+        ++run;
+        EXPECT_FALSE(b.effect.empty())
+            << b.surface << " > " << b.name << " is enabled " << context << " and does nothing";
+        EXPECT_NE(b.effect, "disabled when run")
+            << b.surface << " > " << b.name << " is shown enabled " << context
+            << " and is not when clicked in a fresh start";
+    }
+    EXPECT_GE(run, atLeast) << "the walk clicked too few buttons to judge them";
+    if (journey.running()) Restart(journey);
+    EXPECT_EQ(journey.exitProgram(), 0);
+}
+
+TEST(CommandWalkJourney, EveryEnabledButtonOfTheToolBarAndTheNoteWindowActs) {
+    ExpectEveryEnabledButtonActs(
+        [](Journey& journey) {
+            const Control canvas = journey.newNote();
+            // The pen chosen last is kept from start to start: the walk starts with the first.
+            journey.clickButton("Handwriting mode");
+            journey.clickButton("Fountain pen");
+            journey.drag(canvas.rect.at(0.3, 0.3), canvas.rect.at(0.6, 0.35));
+            journey.waitStill(canvas.rect);
+        },
+        "with a note open after a stroke", {"tool bar", "note window"}, 6);
+}
+
+// A new note with a text box typed on it between two strokes across its end (one drawn before
+// it, one after, so that a change of its order shows), saved, and the box selected as a user
+// selects it: the selection mode and a click on its text.
+void NoteWithASelectedTextBox(Journey& journey) {
+    const Control canvas = journey.newNote();
+    journey.clickButton("Handwriting mode");
+    journey.clickButton("Fountain pen");
+    journey.drag(canvas.rect.at(0.36, 0.26), canvas.rect.at(0.36, 0.34));
+    journey.clickButton("Text mode");
+    journey.waitStill(canvas.rect);
+    journey.click(canvas.rect.at(0.3, 0.3));
+    journey.waitStill(canvas.rect);
+    journey.type("Hello box Hello box");
+    journey.waitStill(canvas.rect);
+    journey.key("Escape");
+    journey.clickButton("Handwriting mode");
+    journey.waitStill(canvas.rect);
+    journey.drag(canvas.rect.at(0.4, 0.26), canvas.rect.at(0.4, 0.34));
+    journey.waitStill(canvas.rect);
+    journey.saveNote();
+    journey.clickButton("Selection mode");
+    const Image plain = journey.waitStill(canvas.rect);
+    journey.click(canvas.rect.at(0.31, 0.3));
+    // The selection frame shows round the box.
+    journey.waitFor(
+        [&](const Tree&) { return journey.screenshot(canvas.rect).countDifferent(plain) > 200; },
+        "the text box's selection frame");
+    journey.waitStill(canvas.rect);
+}
+
+TEST(CommandWalkJourney, WithATextBoxSelectedEveryEnabledCommandActs) {
+    // The Edit menu acts on the selection (the other menus are walked with a note open): each
+    // entry starts from the box selected.
+    WalkOptions options;
+    options.freshEach = true;
+    options.menus = {"Edit"};
+    ExpectEveryEnabledCommandActs(NoteWithASelectedTextBox, "with a text box selected", {}, 5,
+                                  options);
+}
+
+// Each entry of an object's menu from the object as it was.
+WalkOptions EachFromTheObject() {
+    WalkOptions options;
+    options.freshEach = true;
+    return options;
+}
+
+// Chooses the pen colour of the Toolbox's palette button with the command.
+void ChooseColour(Journey& journey, int command) {
+    journey.click(journey.waitControl(
+        [&](const Control& c) {
+            return c.className == "CPaletteColorButton" && c.command == command;
+        },
+        "the palette's colour " + std::to_string(command)));
+}
+
+// A new note, saved, with a black stroke between a green one below it and a red one above it,
+// crossing both, so that a change of its order shows; the black one selected with the lasso
+// (its menu closed).
+void NoteWithASelectedStrokeBetweenTwo(Journey& journey) {
+    const Control canvas = journey.newNote();
+    journey.clickButton("Handwriting mode");
+    journey.clickButton("Fountain pen");
+    ChooseColour(journey, 1310);
+    journey.drag(canvas.rect.at(0.4, 0.2), canvas.rect.at(0.4, 0.45));
+    ChooseColour(journey, 1308);
+    journey.drag(canvas.rect.at(0.3, 0.325), canvas.rect.at(0.6, 0.325));
+    ChooseColour(journey, 1315);
+    journey.drag(canvas.rect.at(0.5, 0.2), canvas.rect.at(0.5, 0.45));
+    ChooseColour(journey, 1308);
+    journey.waitStill(canvas.rect);
+    journey.saveNote();
+    journey.clickButton("Selection mode");
+    journey.waitStill(canvas.rect);
+}
+
+// The black stroke selected afresh with the lasso, as a user selects it; the selection's menu
+// that the lasso's end shows.
+Control LassoedStrokesMenu(Journey& journey) {
+    const Control canvas = journey.waitCanvas();
+    // A click on the empty page drops what is selected.
+    journey.click(canvas.rect.at(0.8, 0.8));
+    journey.waitStill(canvas.rect);
+    // The lasso holds the black stroke whole and neither of the others.
+    const kavel_test::Point a = canvas.rect.at(0.3, 0.325), b = canvas.rect.at(0.6, 0.325);
+    const int l = a.x - 25, r = b.x + 25, t = a.y - 20, bottom = b.y + 20;
+    std::vector<kavel_test::Point> lasso;
+    for (int i = 0; i <= 10; ++i) lasso.push_back({l + (r - l) * i / 10, t});
+    for (int i = 1; i <= 4; ++i) lasso.push_back({r, t + (bottom - t) * i / 4});
+    for (int i = 1; i <= 10; ++i) lasso.push_back({r - (r - l) * i / 10, bottom});
+    for (int i = 1; i <= 4; ++i) lasso.push_back({l, bottom - (bottom - t) * i / 4});
+    journey.stroke(lasso);
+    return journey.waitControl(
+        [](const Control& c) { return c.is("QMenu") && c.item("Properties"); },
+        "the selection's menu");
+}
+
+TEST(CommandWalkJourney, EveryEnabledEntryOfASelectedStrokesMenuActs) {
+    ExpectEveryEnabledCommandActs(NoteWithASelectedStrokeBetweenTwo,
+                                  "in the menu of a selected stroke", LassoedStrokesMenu, 4,
+                                  EachFromTheObject());
+}
+
+// Every entry of the My menu put in its row, as a user puts them: Tools > My menu, each
+// available entry chosen and ">>", then OK. The row keeps them from start to start.
+void FillMyMenu(Journey& journey) {
+    journey.menu({"Tools", "My menu"});
+    const Control dialog = journey.waitModal();
+    for (int added = 0; added < 20; ++added) {
+        const Tree t = journey.look();
+        const Control* left = t.first([&](const Control& c) {
+            return c.window == dialog.id && c.className == "CMyMenuLeftListCtrl";
+        });
+        ASSERT_NE(left, nullptr) << "the dialog's list of available entries";
+        const Item* entry = nullptr;
+        for (const Item& i : left->items)
+            if (i.label() != "Separator" && !i.rect.empty() &&
+                i.rect.y + i.rect.h <= left->rect.y + left->rect.h) {
+                entry = &i;
+                break;
+            }
+        if (entry == nullptr) break;
+        const size_t count = left->items.size();
+        journey.click(*entry, *left);
+        journey.clickButton(">>", dialog.id);
+        journey.waitControl(
+            [&](const Control& c) {
+                return c.window == dialog.id && c.className == "CMyMenuLeftListCtrl" &&
+                       c.items.size() < count;
+            },
+            "the entry taken into the row");
+    }
+    journey.clickButton("OK", dialog.id);
+    journey.waitNone([&](const Control& c) { return c.id == dialog.id; }, "the dialog closed");
+}
+
+// A note open after a stroke, with every My menu entry in the row (more than it has room for).
+void NoteWithAFullMyMenu(Journey& journey) {
+    FillMyMenu(journey);
+    const Control canvas = journey.newNote();
+    journey.drag(canvas.rect.at(0.3, 0.3), canvas.rect.at(0.6, 0.35));
+    journey.waitStill(canvas.rect);
+}
+
+TEST(CommandWalkJourney, EveryEnabledButtonOfTheMyMenuRowActs) {
+    ExpectEveryEnabledButtonActs(NoteWithAFullMyMenu, "in the My menu row with a note open",
+                                 {"My menu"}, 4);
+}
+
+// The My menu's pop-up of the entries its row has no room for: its "more" button.
+Control MyMenuMore(Journey& journey) {
+    journey.click(journey.waitControl(
+        [](const Control& c) { return c.command == 33008 && c.enabled && !c.rect.empty(); },
+        "the My menu's more button"));
+    return journey.waitControl(
+        [](const Control& c) { return c.is("QMenu") && c.visible && !c.items.empty(); },
+        "the My menu's pop-up");
+}
+
+TEST(CommandWalkJourney, EveryEnabledEntryOfTheMyMenusPopUpActs) {
+    ExpectEveryEnabledCommandActs(NoteWithAFullMyMenu, "in the My menu's pop-up with a note open",
+                                  MyMenuMore, 2);
+}
+
 }  // namespace command_walk
