@@ -17,6 +17,7 @@
 #include <limits>
 #include <random>
 
+#include "CanvasHelper/CanvasHelper.h"
 #include "CommandRoute.h"
 #include "EditorTestRig.h"
 #include "Note/NoteEditView.h"
@@ -413,6 +414,12 @@ TEST_F(EditingTest, ThePrintPreviewsGridShowsAStrokeJustMade) {
     ASSERT_EQ(before.pageCount, 1);
     ASSERT_TRUE(before.thumbnail);
     const int blank = marked(before.thumbnail(0));
+    // A dark ink pen, whatever pen the tests before left as the current one.
+    ControlCore::CanvasHelper* helper = note_->getCanvasHelper();
+    ASSERT_NE(helper, nullptr);
+    ASSERT_TRUE(helper->setSettingPenName(QStringLiteral("InkPen")));
+    helper->setSettingPenColor(static_cast<int>(0xFF000000u));
+    helper->setSettingPenSize(8.0f);
     PenStroke(canvas_, QPointF(200, 200), QPointF(400, 300));
     ASSERT_EQ(PageObjects(), 1);
     const PrintPreviewPages pages = preview->GetPages();
