@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "JourneyClips.h"
+#include "kavel_test/AviClips.h"
 #include "kavel_test/Journey.h"
 
 // A namespace of its own: the journeys are compiled together.
@@ -147,7 +147,7 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
     {
         QFile file(QString::fromStdString(clip));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(journey_clips::MjpegAvi(160, 120, 10, QColor(0x20, 0xC0, 0x40)));
+        file.write(kavel_test::MjpegAvi(160, 120, 10, QColor(0x20, 0xC0, 0x40)));
     }
     journey.passFirstStart();
     Control canvas = journey.newNote();

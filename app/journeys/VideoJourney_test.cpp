@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "JourneyClips.h"
+#include "kavel_test/AviClips.h"
 #include "kavel_test/Journey.h"
 
 // A namespace of its own: the journeys are compiled together.
@@ -24,7 +24,7 @@ using kavel_test::Journey;
 using kavel_test::Rect;
 using kavel_test::Tree;
 
-using journey_clips::MjpegAvi;
+using kavel_test::MjpegAvi;
 
 // The clip's green: its frames' colour on the page.
 constexpr uint32_t kClipColour = 0x20C040;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Video files the journeys make for themselves: a short MJPEG AVI of frames of one colour, which
-// the program's player reads.
+// Video files the tests make for themselves: a short MJPEG AVI of frames of one colour, which
+// the program's player and its thumbnailer read.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace journey_clips {
+namespace kavel_test {
 
 // The parts of an AVI file (RIFF chunks, little-endian).
 inline constexpr uint32_t kBitmapInfoSize = 40;
@@ -138,4 +138,4 @@ inline QByteArray MjpegAvi(int width, int height, int frames, QColor colour) {
     return avi.Bytes();
 }
 
-}  // namespace journey_clips
+}  // namespace kavel_test
