@@ -75,31 +75,43 @@ std::string NewSavedNote(Journey& journey, const std::vector<std::string>& befor
     return made;
 }
 
-TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
-    kavel_test::PrivateKeyring keyring;
-    ASSERT_TRUE(keyring.ready()) << "no private keychain";
-    kavel_test::NimbraCloud cloud;
-    kavel_test::CloudAccount account;
-    kavel_test::CloudSetup setup;
-    setup.token = account.token;
-    cloud.Set(setup);
-    Journey journey;
-    journey.program().setEnv("DBUS_SESSION_BUS_ADDRESS", keyring.address());
-    ASSERT_TRUE(kavel_test::WriteSignedInProfile(journey.profile(), cloud, account, false));
-    journey.startReturning();
-    journey.waitWindow(account.account + " - Kavel");
+// A signed-in profile with a fake cloud on 127.0.0.1 and a private keychain.
+class SignOutJourney : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(keyring_.ready()) << "no private keychain";
+        kavel_test::CloudSetup setup;
+        setup.token = account_.token;
+        cloud_.Set(setup);
+    }
 
-    // A note, saved and synced with the folder "Work".
-    const std::string synced = NewSavedNote(journey, {});
-    journey.menu({"File", "Close all"});
-    journey.menu({"Tools", "Sync"});
-    // Synced once its row carries the account and the cloud's key (the status bar's word may
-    // come and go between two looks).
-    const std::string syncedRow = "SELECT count(*) FROM Files WHERE account_name = '" +
-                                  account.account + "' AND syncname <> '' AND path = '" + synced +
-                                  "'";
-    journey.waitFor([&](const Tree&) { return journey.query(syncedRow)[0][0] == "1"; },
-                    "the note synced", 60000);
+    // Starts signed in, makes a note with a stroke and syncs it (with the folder "Work"): its path.
+    std::string StartWithASyncedNote(Journey& journey) {
+        journey.program().setEnv("DBUS_SESSION_BUS_ADDRESS", keyring_.address());
+        EXPECT_TRUE(kavel_test::WriteSignedInProfile(journey.profile(), cloud_, account_, false));
+        journey.startReturning();
+        journey.waitWindow(account_.account + " - Kavel");
+        const std::string synced = NewSavedNote(journey, {});
+        journey.menu({"File", "Close all"});
+        journey.menu({"Tools", "Sync"});
+        // Synced once its row carries the account and the cloud's key (the status bar's word
+        // may come and go between two looks).
+        const std::string syncedRow = "SELECT count(*) FROM Files WHERE account_name = '" +
+                                      account_.account + "' AND syncname <> '' AND path = '" +
+                                      synced + "'";
+        journey.waitFor([&](const Tree&) { return journey.query(syncedRow)[0][0] == "1"; },
+                        "the note synced", 60000);
+        return synced;
+    }
+
+    kavel_test::PrivateKeyring keyring_;
+    kavel_test::NimbraCloud cloud_;
+    kavel_test::CloudAccount account_;
+};
+
+TEST_F(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
+    Journey journey;
+    const std::string synced = StartWithASyncedNote(journey);
     // It is open again, beside a note that was never synced.
     const std::string name = fs::path(synced).stem().string();
     journey.openNote(name);
@@ -110,7 +122,7 @@ TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
     journey.menu({"File", "Sign out"});
     const std::string asked = Answer(journey, "Cancel");
     EXPECT_TRUE(Has(asked, "All synced notes will be deleted.")) << asked;
-    EXPECT_EQ(journey.waitMainWindow().title, account.account + " - Kavel");
+    EXPECT_EQ(journey.waitMainWindow().title, account_.account + " - Kavel");
     EXPECT_TRUE(fs::exists(synced));
     EXPECT_EQ(Tabs(journey.look()).size(), 2u);
 
@@ -142,28 +154,9 @@ TEST(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) {
 
 // A synced note renamed after its last sync holds a change the server does not have: the question
 // says it will be kept, and OK keeps it as a local note, also after a new start.
-TEST(SignOutJourney, ANoteRenamedSinceItsSyncIsNamedInTheQuestionAndKept) {
-    kavel_test::PrivateKeyring keyring;
-    ASSERT_TRUE(keyring.ready()) << "no private keychain";
-    kavel_test::NimbraCloud cloud;
-    kavel_test::CloudAccount account;
-    kavel_test::CloudSetup setup;
-    setup.token = account.token;
-    cloud.Set(setup);
+TEST_F(SignOutJourney, ANoteRenamedSinceItsSyncIsNamedInTheQuestionAndKept) {
     Journey journey;
-    journey.program().setEnv("DBUS_SESSION_BUS_ADDRESS", keyring.address());
-    ASSERT_TRUE(kavel_test::WriteSignedInProfile(journey.profile(), cloud, account, false));
-    journey.startReturning();
-    journey.waitWindow(account.account + " - Kavel");
-
-    const std::string synced = NewSavedNote(journey, {});
-    journey.menu({"File", "Close all"});
-    journey.menu({"Tools", "Sync"});
-    const std::string syncedRow = "SELECT count(*) FROM Files WHERE account_name = '" +
-                                  account.account + "' AND syncname <> '' AND path = '" + synced +
-                                  "'";
-    journey.waitFor([&](const Tree&) { return journey.query(syncedRow)[0][0] == "1"; },
-                    "the note synced", 60000);
+    const std::string synced = StartWithASyncedNote(journey);
     // Renamed in the library after the sync: the server does not have that change yet.
     const Control folders = journey.waitControl(
         [&](const Control& c) {
