@@ -1,5 +1,6 @@
 #include "ProgramFrameFactory.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QImage>
 #include <QMdiSubWindow>
@@ -326,6 +327,12 @@ QWidget* CProgramFrameFactory::CreateZoomBar(CMainFrame& frame, QWidget* parent)
     bar->SetSideBySideAction([owner] {
         if (!owner.isNull()) owner->OnCmdMsg(ID_VIEW_SIDE_BY_SIDE);
     });
+    // Its button follows the command's state, as View > View Side by Side does.
+    if (QAction* sideBySide = frame.GetCommandAction(ID_VIEW_SIDE_BY_SIDE)) {
+        bar->SetSideBySideEnabled(sideBySide->isEnabled());
+        QObject::connect(sideBySide, &QAction::changed, bar,
+                         [bar, sideBySide] { bar->SetSideBySideEnabled(sideBySide->isEnabled()); });
+    }
     return bar;
 }
 

@@ -136,10 +136,18 @@ CSelectButton* CNoteZoomInStatusBar::GetButton(int id) const {
 }
 
 void CNoteZoomInStatusBar::EnableControls(bool enable) {
-    for (QWidget* c : std::initializer_list<QWidget*>{m_zoomOut, m_slider, m_zoomIn, m_fit,
-                                                      m_sideBySideButton}) {
+    m_controlsEnabled = enable;
+    for (QWidget* c : std::initializer_list<QWidget*>{m_zoomOut, m_slider, m_zoomIn, m_fit}) {
         if (c != nullptr) c->setEnabled(enable);
     }
+    if (m_sideBySideButton != nullptr)
+        m_sideBySideButton->setEnabled(enable && m_sideBySideEnabled);
+}
+
+void CNoteZoomInStatusBar::SetSideBySideEnabled(bool enable) {
+    m_sideBySideEnabled = enable;
+    if (m_sideBySideButton != nullptr)
+        m_sideBySideButton->setEnabled(m_controlsEnabled && m_sideBySideEnabled);
 }
 
 bool CNoteZoomInStatusBar::GetActiveZoomRatio(float* ratio) {

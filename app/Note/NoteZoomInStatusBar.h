@@ -42,6 +42,9 @@ public:
     }
     // Enables or disables the five controls.
     void EnableControls(bool enable);
+    // Whether the side-by-side command can run now: its button is enabled only then (and while
+    // the controls are).
+    void SetSideBySideEnabled(bool enable);
 
     // Shows the active note's zoom (what 1350 does).
     void ShowZoom();
@@ -82,6 +85,8 @@ private:
     CSelectButton* m_sideBySideButton = nullptr;
     CNoteZoomInStatusSlider* m_slider = nullptr;
     std::function<void()> m_sideBySideAction;
+    bool m_controlsEnabled = true;
+    bool m_sideBySideEnabled = true;
     // False while the shown zoom is not a usable one ("0%"): the buttons then change nothing.
     bool m_zoomKnown = false;
 };

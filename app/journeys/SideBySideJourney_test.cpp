@@ -43,8 +43,22 @@ TEST(SideBySideJourney, TwoNotesOpenMakeTwoTabGroupsWithOneNoteEach) {
             return now.rect.w > frame.rect.w + 300;
         },
         "the window maximized");
+    // The status bar's side-by-side button is offered only when the command can run: with two
+    // notes, not with one.
+    const auto sideBySideButton = [&](bool enabled) {
+        journey.waitFor(
+            [&](const Tree& t) {
+                return t.first([&](const Control& c) {
+                    return c.is("QAbstractButton") && c.toolTip == "View Side by Side" &&
+                           c.visible && !c.rect.empty() && c.enabled == enabled;
+                }) != nullptr;
+            },
+            enabled ? "the side-by-side button enabled" : "the side-by-side button disabled");
+    };
     journey.newNote();
+    sideBySideButton(false);
     journey.newNote();
+    sideBySideButton(true);
     Tree tree = journey.waitFor(
         [](const Tree& t) {
             const auto groups = TabGroups(t);
