@@ -93,6 +93,36 @@ TEST(SideBySideJourney, TwoNotesOpenMakeTwoTabGroupsWithOneNoteEach) {
     });
     EXPECT_EQ(canvases.size(), 2u);
     journey.save("side-by-side");
+
+    // The status bar's button toggles it: one group with both notes (no empty pane left beside
+    // it), then side by side again.
+    const auto oneGroupOfTwo = [](const Tree& t) {
+        const auto groups = TabGroups(t);
+        const Control* tabs = groups.size() == 1 ? TabBarOf(t, *groups[0]) : nullptr;
+        return tabs != nullptr && tabs->items.size() == 2;
+    };
+    const auto twoGroupsOfOne = [](const Tree& t) {
+        const auto groups = TabGroups(t);
+        if (groups.size() != 2) return false;
+        for (const Control* group : groups) {
+            const Control* tabs = TabBarOf(t, *group);
+            if (tabs == nullptr || tabs->items.size() != 1) return false;
+        }
+        return true;
+    };
+    const auto pressSideBySide = [&] {
+        const Control button = journey.waitControl(
+            [](const Control& c) {
+                return c.is("QAbstractButton") && c.toolTip == "View Side by Side" && c.visible &&
+                       c.enabled && !c.rect.empty();
+            },
+            "the side-by-side button");
+        journey.click(button);
+    };
+    pressSideBySide();
+    journey.waitFor(oneGroupOfTwo, "one tab group with both notes again");
+    pressSideBySide();
+    journey.waitFor(twoGroupsOfOne, "side by side again");
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 

@@ -331,7 +331,9 @@ TEST_F(FrameMessageTest, TabsOfOtherGroupsGatherInTheActiveOne) {
     EXPECT_EQ(frame->GetMdiClient(), second);
     EXPECT_EQ(Send(UM_MOVE_TABS, 0), 1);
     EXPECT_EQ(second->subWindowList().size(), 3);
-    EXPECT_TRUE(frame->GetTabGroups()[0]->subWindowList().isEmpty());
+    // The emptied groups go: only the active one is left.
+    ASSERT_EQ(frame->GetTabGroups().size(), 1u);
+    EXPECT_EQ(frame->GetTabGroups()[0], second);
     EXPECT_EQ(frame->GetActiveChild(), active);
 }
 
