@@ -125,14 +125,13 @@ std::vector<Point> Lasso(int l, int t, int r, int b) {
     return lasso;
 }
 
-// The "Saved" notice over the canvas's lower part shows after a save and goes again.
-void WaitForSavedNotice(Journey& journey, const Rect& lower, const Image& quiet) {
-    journey.waitFor(
-        [&](const Tree&) { return journey.screenshot(lower).countDifferent(quiet) > 200; },
-        "the \"Saved\" notice");
-    journey.waitFor(
-        [&](const Tree&) { return journey.screenshot(lower).countDifferent(quiet) < 20; },
-        "the \"Saved\" notice to go");
+// The "Saved" notice (the editor's toast) shows after a save and goes again. It shows for about a
+// second, which a look on a busy machine may miss: its showing is looked for a while, its going
+// waited for.
+void WaitForSavedNotice(Journey& journey) {
+    const auto isNotice = [](const Control& c) { return c.className == "CToastPopup"; };
+    Within(journey, [&](const Tree& t) { return t.first(isNotice) != nullptr; });
+    journey.waitNone(isNotice, "the \"Saved\" notice to go");
 }
 
 TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSelected) {
@@ -151,9 +150,6 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
     }
     journey.passFirstStart();
     Control canvas = journey.newNote();
-    // The canvas's lower part, where the "Saved" notice shows.
-    const Rect lower{canvas.rect.x, canvas.rect.y + canvas.rect.h * 4 / 5, canvas.rect.w,
-                     canvas.rect.h / 5};
 
     // A picture: its menu shows beside it, and Ctrl+S saves.
     InsertMenu(journey, "Image", "Image", "Take picture");
@@ -186,12 +182,11 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
     EXPECT_TRUE(Within(journey, [&](const Tree&) {
         return ColourOnCanvas(journey, canvas, kClipGreen) > 2000;
     })) << "Ctrl+Y did not bring the video back";
-    const Image quiet = journey.waitStill(lower);
     ExpectCtrlSSaves(journey, "a video was inserted");
     EXPECT_GT(ColourOnCanvas(journey, canvas, kClipGreen), 2000);
     // Once the "Saved" notice has gone (and the library shows its folder again) the keys still
     // reach the note.
-    WaitForSavedNotice(journey, lower, quiet);
+    WaitForSavedNotice(journey);
     journey.key("ctrl+z");
     EXPECT_TRUE(Within(journey, [&](const Tree&) {
         return ColourOnCanvas(journey, canvas, kClipGreen) < 100;
@@ -269,9 +264,7 @@ TEST(ObjectKeysJourney, TheNoteWindowsKeysWorkAtOnceAfterAnObjectIsInsertedOrSel
 
     // What the page shows once saved: the video over the picture, the shape's outline and the
     // text in ink.
-    journey.waitFor(
-        [&](const Tree&) { return journey.screenshot(lower).countDifferent(quiet) < 20; },
-        "the \"Saved\" notice to go");
+    WaitForSavedNotice(journey);
     const Image stored = journey.waitStill(canvas.rect);
     journey.save("stored");
     const int green = stored.countColour(kClipGreen, 40);
