@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "LibrarySteps.h"
 #include "kavel_test/Journey.h"
 #include "kavel_test/JourneyFiles.h"
 
@@ -34,13 +35,6 @@ void StartWith(Journey& journey, const std::vector<std::string>& folders,
     for (const std::string& note : notes)
         fs::copy_file(kavel_test::BlankNoteFile(), journey.libraryFolder() + "/" + note + ".kvx");
     journey.startReturning();
-}
-
-// The library folder's grid: "Library" in the folder tree, then the thumbnail view.
-void ShowGrid(Journey& journey) {
-    const Control tree = journey.waitFolderTree({"Library ("}, true);
-    journey.click(*tree.shownItem("Library (", true), tree);
-    journey.clickButton("Change to thumbnail view");
 }
 
 Control GridWith(Journey& journey, const std::vector<std::string>& names) {
@@ -69,7 +63,7 @@ std::string Count(Journey& journey, const std::string& where) {
 TEST(LibraryDragJourney, ATileDraggedOntoAFolderMovesAndWithCtrlIsCopied) {
     Journey journey;
     StartWith(journey, {"Box"}, {"Trip", "Walk"});
-    ShowGrid(journey);
+    library_steps::ShowGrid(journey);
     const std::string library = journey.libraryFolder();
     Control grid = GridWith(journey, {"Box", "Trip", "Walk"});
     HandDrag(journey, grid.item("Trip")->rect.center(), grid.item("Box")->rect.center(), 20);
@@ -144,7 +138,7 @@ TEST(LibraryDragJourney, InTheTreeTheNotePressedMovesNotTheOneUnderThePointer) {
 TEST(LibraryDragJourney, ACtrlClickOnTheNextTileSelectsBothAndOpensNoNote) {
     Journey journey;
     StartWith(journey, {}, {"Anna", "Bert", "Carl"});
-    ShowGrid(journey);
+    library_steps::ShowGrid(journey);
     const Control grid = GridWith(journey, {"Anna", "Bert", "Carl"});
     journey.click(*grid.item("Anna"), grid);
     const auto clicked = std::chrono::steady_clock::now();

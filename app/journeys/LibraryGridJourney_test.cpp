@@ -20,24 +20,6 @@ using kavel_test::Item;
 using kavel_test::Journey;
 using kavel_test::Tree;
 
-// Shows the library folder's grid: "Library" in the folder tree, then the thumbnail view.
-void ShowGrid(Journey& journey) {
-    const Control tree = journey.waitControl(
-        [](const Control& c) {
-            if (c.className != "CFolderTreeCtrl") return false;
-            for (const Item& i : c.items)
-                if (i.label().rfind("Library (", 0) == 0 && !i.rect.empty()) return true;
-            return false;
-        },
-        "\"Library\" in the folder tree");
-    for (const Item& i : tree.items)
-        if (i.label().rfind("Library (", 0) == 0) {
-            journey.click(i, tree);
-            break;
-        }
-    journey.clickButton("Change to thumbnail view");
-}
-
 // The grid, once it shows the tile of that name.
 Control GridWith(Journey& journey, const std::string& name) {
     return journey.waitControl(
@@ -54,7 +36,7 @@ TEST(LibraryGridJourney, NewFolderWithTheGridInUseMakesAFolderInItsFolder) {
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     fs::copy_file(kavel_test::BlankNoteFile(), journey.libraryFolder() + "/Trip.kvx");
     journey.startReturning();
-    ShowGrid(journey);
+    library_steps::ShowGrid(journey);
     const Control grid = GridWith(journey, "Trip");
     journey.click(*grid.item("Trip"), grid);
     journey.menu({"File", "New", "Folder"});
@@ -96,7 +78,7 @@ TEST(LibraryGridJourney, TheFolderMenuGreysExportForAFolderWithNoNote) {
     fs::create_directories(library + "/Trips");
     fs::copy_file(kavel_test::BlankNoteFile(), library + "/Trips/Coast.kvx");
     journey.startReturning();
-    ShowGrid(journey);
+    library_steps::ShowGrid(journey);
     EXPECT_FALSE(ExportOffered(journey, "Empty"));
     EXPECT_TRUE(ExportOffered(journey, "Trips"));
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
