@@ -321,11 +321,17 @@ QMdiArea* CMainFrame::MoveTabToGroup(QMdiSubWindow* child, int groupIndex) {
     }
     // A group left without tabs goes, unless it is the last one.
     if (from->subWindowList().isEmpty() && m_tabGroups.size() > 1) {
-        m_tabGroups.erase(std::remove(m_tabGroups.begin(), m_tabGroups.end(), from),
-                          m_tabGroups.end());
-        from->deleteLater();
+        RetireTabGroup(from);
     }
     return to;
+}
+
+void CMainFrame::RetireTabGroup(QMdiArea* group) {
+    m_tabGroups.erase(std::remove(m_tabGroups.begin(), m_tabGroups.end(), group),
+                      m_tabGroups.end());
+    // Its deletion may come only with the frame's own, after this body's members are gone.
+    disconnect(group, nullptr, this, nullptr);
+    group->deleteLater();
 }
 
 QMdiArea* CMainFrame::GetMdiClient() const {

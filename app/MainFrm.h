@@ -182,6 +182,8 @@ public:
     // Moves a note's tab to the group (an index past the last makes a new group); the group, or
     // null when refused (there are four groups already: the tabs then gather in the active one).
     QMdiArea* MoveTabToGroup(QMdiSubWindow* child, int groupIndex);
+    // Takes an emptied group off the list and deletes it later, cut off from this frame first.
+    void RetireTabGroup(QMdiArea* group);
     // The active note window of the active group; null when none.
     QMdiSubWindow* GetActiveChild() const;
 

@@ -264,9 +264,7 @@ intptr_t CMainFrame::OnKavelMessage(CKavelMessageEvent& message) {
                 // The emptied group goes, as a group a move leaves without tabs does: kept, it
                 // stayed on screen as an empty pane and the next side by side took it for a split
                 // still in place.
-                m_tabGroups.erase(std::remove(m_tabGroups.begin(), m_tabGroups.end(), group),
-                                  m_tabGroups.end());
-                group->deleteLater();
+                RetireTabGroup(group);
             }
             if (current != nullptr) active->setActiveSubWindow(current);
             m_tabMoveInProgress = 0;

@@ -189,7 +189,10 @@ TEST(EntryPoints, BackgroundThroughItsHandle) {
 // The shipped library is bound by name (the utility library finds the font entry point, the
 // pens the helpers): every C name is exported under its own, unmangled name.
 TEST(EntryPoints, ShippedLibraryExportsTheCNames) {
-    void* engine = dlopen(KAVEL_BINARY_DIR "/lib/libOrviengine.so", RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after the close: the font folders recorded below stay owned by the library's
+    // own globals, as in the program, instead of reading as leaked once it is unmapped.
+    void* engine =
+        dlopen(KAVEL_BINARY_DIR "/lib/libOrviengine.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(engine, nullptr) << dlerror();
     for (const char* name : {"GetCanvasBitmap",
                              "DeleteCanvasBitmap",
