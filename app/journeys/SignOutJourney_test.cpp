@@ -122,6 +122,8 @@ TEST_F(SignOutJourney, SignOutAsksThenRemovesTheSyncedNotesAndKeepsTheLocalOne) 
     journey.menu({"File", "Sign out"});
     const std::string asked = Answer(journey, "Cancel");
     EXPECT_TRUE(Has(asked, "All synced notes will be deleted.")) << asked;
+    // Opened again but not changed: nothing of it is waiting to be synced.
+    EXPECT_FALSE(Has(asked, "not yet synced")) << asked;
     EXPECT_EQ(journey.waitMainWindow().title, account_.account + " - Kavel");
     EXPECT_TRUE(fs::exists(synced));
     EXPECT_EQ(Tabs(journey.look()).size(), 2u);
@@ -190,6 +192,35 @@ TEST_F(SignOutJourney, ANoteRenamedSinceItsSyncIsNamedInTheQuestionAndKept) {
     EXPECT_EQ(journey.waitMainWindow().title, "Kavel");
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_EQ(Notes(journey), std::vector<std::string>{renamed});
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+// A synced note written to and saved after its last sync holds changes the server does not have,
+// though the save leaves its row looking synced: the question counts it, and OK keeps it as a
+// local note with the new stroke, also after a new start.
+TEST_F(SignOutJourney, ANoteEditedSinceItsSyncIsNamedInTheQuestionAndKept) {
+    Journey journey;
+    const std::string synced = StartWithASyncedNote(journey);
+    const auto sizeBefore = fs::file_size(synced);
+    const Control canvas = journey.openNote(fs::path(synced).stem().string());
+    journey.drag(canvas.rect.at(0.3, 0.6), canvas.rect.at(0.7, 0.7));
+    journey.saveNote();
+    journey.menu({"File", "Close all"});
+
+    journey.menu({"File", "Sign out"});
+    const std::string asked = Answer(journey, "OK");
+    EXPECT_TRUE(Has(asked, "1 note(s) with changes not yet synced will be kept as local notes."))
+        << asked;
+    Answer(journey, "Close");
+    Answer(journey, "OK");
+    EXPECT_EQ(journey.waitMainWindow().title, "Kavel");
+    ASSERT_TRUE(fs::exists(synced));
+    EXPECT_NE(fs::file_size(synced), sizeBefore);
+    EXPECT_EQ(Notes(journey), std::vector<std::string>{synced});
+    EXPECT_EQ(
+        journey.query("SELECT account_type, account_name, syncname FROM Files WHERE path = '" +
+                      synced + "'"),
+        (std::vector<std::vector<std::string>>{{"local", "", ""}}));
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 

@@ -1,8 +1,10 @@
 #include "SyncRows/SyncRows.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +68,22 @@ protected:
             r.syncname = "key-" + r.name;
             r.sync1 = "1";
         };
+    }
+    // Synced as NimbraOf says, with the sync record of the file as it is now.
+    static std::function<void(FileRecord&)> SyncedNimbraOf(const std::string& account) {
+        return [account](FileRecord& r) {
+            NimbraOf(account)(r);
+            r.sync3 = RecordOf(r.path);
+        };
+    }
+    // "size:mtime_ns:server_ms" of the file as it is now.
+    static std::string RecordOf(const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return std::to_string(info.st_size) + ":" +
+               std::to_string(static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                              static_cast<uint64_t>(info.st_mtim.tv_nsec)) +
+               ":1700000000000";
     }
     static void EvernoteOf(FileRecord& r) {
         r.EvernoteId = "other@evernote";
@@ -331,6 +349,34 @@ TEST_F(SyncRowsTest, EveryStatementFailureLeavesTheRows) {
     EXPECT_EQ(row.EvernoteId, "");
 }
 
+// A sync record describes the file exactly: its size and modification time, as a regular file.
+TEST_F(SyncRowsTest, ASyncRecordMatchesOnlyTheFileAsItWas) {
+    const std::string path = data() + "/recorded.kvx";
+    Note(path, MakeContent(1));
+    const std::string record = RecordOf(path);
+    EXPECT_TRUE(SyncRows::matchesSyncRecord(path, record));
+    const std::string size = record.substr(0, record.find(':'));
+    const std::string rest = record.substr(record.find(':'));
+    std::filesystem::create_symlink(path, data() + "/link.kvx");
+    const struct {
+        std::string path, record, what;
+    } refused[] = {
+        {path, std::to_string(std::stoull(size) + 1) + rest, "another size"},
+        {path, size + ":1:1700000000000", "another time"},
+        {path, "", "no record"},
+        {path, size + ":" + rest.substr(1, rest.rfind(':') - 1), "two fields"},
+        {path, record + ":", "a fourth field"},
+        {path, record + "x", "trailing text"},
+        {path, "a:b:c", "not numbers"},
+        {path, "-" + record, "a sign"},
+        {data() + "/gone.kvx", record, "a missing file"},
+        {data(), record, "a folder"},
+        {data() + "/link.kvx", record, "a link to the file"},
+    };
+    for (const auto& c : refused)
+        EXPECT_FALSE(SyncRows::matchesSyncRecord(c.path, c.record)) << c.what;
+}
+
 }  // namespace
 
 // Before the library leaves the cloud, the account's notes with unsent changes become local
@@ -341,7 +387,15 @@ TEST_F(SyncRowsTest, UnsyncedChangesAreDetachedBeforeLeavingTheCloud) {
         r.dirty = 1;
     };
     const std::string changed = Add(data() + "/changed.kvx", false, dirty);
-    const std::string clean = Add(data() + "/clean.kvx", false, NimbraOf("me"));
+    const std::string clean = Add(data() + "/clean.kvx", false, SyncedNimbraOf("me"));
+    // Saved again after its sync: the save's row refresh leaves no mark, the file tells.
+    const std::string edited = Add(data() + "/edited.kvx", false, SyncedNimbraOf("me"));
+    {
+        std::ofstream more(edited, std::ios::binary | std::ios::app);
+        more << "saved again";
+    }
+    // Synced without a record of the file: nothing shows it unchanged, so it is kept.
+    const std::string unrecorded = Add(data() + "/unrecorded.kvx", false, NimbraOf("me"));
     const std::string theirs = Add(data() + "/theirs.kvx", false, [](FileRecord& r) {
         NimbraOf("you")(r);
         r.dirty = 1;
@@ -350,13 +404,15 @@ TEST_F(SyncRowsTest, UnsyncedChangesAreDetachedBeforeLeavingTheCloud) {
         EvernoteOf(r);
         r.dirty = 1;
     });
-    EXPECT_EQ(SyncRows::countUnsyncedNotes(SyncRows::kNimbra, "me"), 1);
-    EXPECT_EQ(SyncRows::detachUnsyncedNotes(SyncRows::kNimbra, "me"), 1);
+    EXPECT_EQ(SyncRows::countUnsyncedNotes(SyncRows::kNimbra, "me"), 3);
+    EXPECT_EQ(SyncRows::detachUnsyncedNotes(SyncRows::kNimbra, "me"), 3);
     EXPECT_EQ(SyncRows::countUnsyncedNotes(SyncRows::kNimbra, "me"), 0);
     FileRecord row;
-    ASSERT_TRUE(AnyRow(changed, row));
-    EXPECT_NE(row.account_type, "nimbrasync");
-    EXPECT_EQ(row.account_name, "");
+    for (const std::string& kept : {changed, edited, unrecorded}) {
+        ASSERT_TRUE(AnyRow(kept, row)) << kept;
+        EXPECT_NE(row.account_type, "nimbrasync") << kept;
+        EXPECT_EQ(row.account_name, "") << kept;
+    }
     ASSERT_TRUE(AnyRow(clean, row));
     EXPECT_EQ(row.account_name, "me");
     ASSERT_TRUE(AnyRow(theirs, row));

@@ -71,9 +71,14 @@ bool recordNimbraTransfer(const std::string& path, const NimbraSyncValues& value
                           int* refreshResult = nullptr);
 // Whether any row belongs to the account in the kind's cloud.
 bool hasSyncedFiles(int kind, const std::string& account);
+// Whether the file is still the one its Nimbra sync record ("size:mtime_ns:server_ms", sync3)
+// describes: a regular file of that size and modification time. False for a changed or missing
+// file and for a record of any other form.
+bool matchesSyncRecord(const std::string& path, const std::string& record);
 // The account's live notes in the kind's cloud that hold changes the server does not have (marked
-// dirty) become local notes: their sync columns are emptied, in one transaction. Their count, or
-// -1 when the rows could not be changed.
+// dirty, or for Nimbra a file no longer as its sync record describes it: a note edited and saved
+// since its sync) become local notes: their sync columns are emptied, in one transaction. Their
+// count, or -1 when the rows could not be changed.
 int detachUnsyncedNotes(int kind, const std::string& account);
 // How many such notes there are (-1 for a kind outside the two clouds).
 int countUnsyncedNotes(int kind, const std::string& account);

@@ -1,5 +1,9 @@
 #include "SyncRows/SyncRows.h"
 
+#include <sys/stat.h>
+
+#include <charconv>
+
 #include "ControlCore/ControlCoreListeners.h"
 #include "CoreFail/CoreFail.h"
 #include "DbManager/DbManager.h"
@@ -243,14 +247,33 @@ bool hasSyncedFiles(int kind, const std::string& account) {
     return DbManager::getFileCount(&condition) > 0;
 }
 
+bool matchesSyncRecord(const std::string& path, const std::string& record) {
+    uint64_t fields[3] = {};
+    const char* p = record.data();
+    const char* end = record.data() + record.size();
+    for (int i = 0; i < 3; ++i) {
+        const auto [next, error] = std::from_chars(p, end, fields[i]);
+        if (error != std::errc() || next == p) return false;
+        p = next;
+        if (i < 2) {
+            if (p == end || *p != ':') return false;
+            ++p;
+        }
+    }
+    if (p != end) return false;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const uint64_t mtimeNs = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                             static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return static_cast<uint64_t>(info.st_size) == fields[0] && mtimeNs == fields[1];
+}
+
 namespace {
 
-// The account's live notes in the kind's cloud marked with changes the server does not have.
-DbCondition UnsyncedNotes(int kind, const std::string& account) {
+// The account's live notes in the kind's cloud.
+DbCondition AccountNotes(int kind, const std::string& account) {
     DbCondition condition;
-    condition.whereFixed(DbColumn::IsFolder, "= 0")
-        .whereFixed(DbColumn::Deleted, "= 0")
-        .whereFixed(DbColumn::Dirty, "<> 0");
+    condition.whereFixed(DbColumn::IsFolder, "= 0").whereFixed(DbColumn::Deleted, "= 0");
     if (kind == kNimbra)
         condition.where(DbColumn::AccountType, "=", kNimbraAccountType)
             .where(DbColumn::AccountName, "=", account);
@@ -259,20 +282,37 @@ DbCondition UnsyncedNotes(int kind, const std::string& account) {
     return condition;
 }
 
+// Changes the server does not have: marked dirty, or (Nimbra) a file saved since its sync. A
+// save's row refresh clears the mark, so only the sync record still tells such an edit.
+bool HoldsUnsyncedChanges(const FileRecord& row, int kind) {
+    if (row.dirty != 0) return true;
+    return kind == kNimbra && !matchesSyncRecord(row.path, row.sync3);
+}
+
+// The account's notes holding such changes; false when the rows cannot be read.
+bool UnsyncedNotes(int kind, const std::string& account, std::vector<FileRecord>& notes) {
+    const DbCondition condition = AccountNotes(kind, account);
+    std::vector<FileRecord> rows;
+    if (!DbManager::getFileList(&condition, nullptr, rows)) return false;
+    for (FileRecord& row : rows)
+        if (HoldsUnsyncedChanges(row, kind)) notes.push_back(std::move(row));
+    return true;
+}
+
 }  // namespace
 
 int countUnsyncedNotes(int kind, const std::string& account) {
     if (!ValidKind(kind)) return -1;
-    const DbCondition condition = UnsyncedNotes(kind, account);
-    return static_cast<int>(DbManager::getFileCount(&condition));
+    std::vector<FileRecord> notes;
+    if (!UnsyncedNotes(kind, account, notes)) return -1;
+    return static_cast<int>(notes.size());
 }
 
 int detachUnsyncedNotes(int kind, const std::string& account) {
     if (!ValidKind(kind)) return -1;
     return Rows::run("detachUnsyncedNotes", -1, [&](RowTransaction&) {
-        const DbCondition condition = UnsyncedNotes(kind, account);
         std::vector<FileRecord> rows;
-        Rows::found([&] { return DbManager::getFileList(&condition, nullptr, rows); });
+        Rows::found([&] { return UnsyncedNotes(kind, account, rows); });
         for (FileRecord& row : rows) {
             ClearKind(row, kind);
             Rows::require(DbManager::updateFile(row));

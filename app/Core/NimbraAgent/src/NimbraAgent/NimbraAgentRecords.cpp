@@ -18,22 +18,6 @@ using namespace nimbra;
 
 namespace {
 
-// "size:mtime_ns:server_ms" split into its three numbers; false for anything else.
-bool ParseSyncRecord(const std::string& text, uint64_t (&fields)[3]) {
-    const char* p = text.data();
-    const char* end = text.data() + text.size();
-    for (int i = 0; i < 3; ++i) {
-        const auto [next, error] = std::from_chars(p, end, fields[i]);
-        if (error != std::errc() || next == p) return false;
-        p = next;
-        if (i < 2) {
-            if (p == end || *p != ':') return false;
-            ++p;
-        }
-    }
-    return p == end;
-}
-
 bool StatFile(const std::string& path, uint64_t& size, uint64_t& mtimeNs) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
@@ -128,10 +112,7 @@ std::string NimbraAgent::makeSyncRecord(const std::string& path, int64_t serverT
 bool NimbraAgent::isUnchangedSinceSync(const FileRecord& row) const {
     if (!m_impl || row.dirty != 0) return false;
     if (m_impl->openChanges && m_impl->openChanges(row.path)) return false;
-    uint64_t fields[3] = {};
-    if (!ParseSyncRecord(row.sync3, fields)) return false;
-    uint64_t size = 0, mtimeNs = 0;
-    return StatFile(row.path, size, mtimeNs) && size == fields[0] && mtimeNs == fields[1];
+    return SyncRows::matchesSyncRecord(row.path, row.sync3);
 }
 
 }  // namespace ControlCore
