@@ -154,6 +154,11 @@ bool IsScribletNote(const QString& path) {
     return name == QStringLiteral("Quick Note") || name == QStringLiteral("Quick Note In Call");
 }
 
+bool IsUnhandledFileName(const QString& path) {
+    return path.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo(path).isSymLink() &&
+           !QFileInfo::exists(path);
+}
+
 int getDirectroyFileAllList(const QString& folder, QStringList* list) {
     ORVI_LOG(2, kLogPrefix, "getDirectroyFileAllList(strDir=%s,pLstDir=%p)",
              folder.toUtf8().constData(), static_cast<void*>(list));

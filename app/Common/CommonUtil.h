@@ -57,6 +57,10 @@ bool IsLockedNote(const QString& path);
 // True when the note's application is one of the quick memos ("Quick Note", "Quick Note In
 // Call"), compared with letter case.
 bool IsScribletNote(const QString& path);
+// True when the path names a file whose name is no UTF-8 text: the path came as text with the
+// name's bytes decoded to replacement characters (a Latin-1 name from an old drive, dropped or
+// given on the command line), so it names nothing as it reads.
+bool IsUnhandledFileName(const QString& path);
 
 // Every file (no folder) of the folder, each by its full path, the last found first. 1 when the
 // folder could be read, else 0 with an empty list.

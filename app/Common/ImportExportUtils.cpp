@@ -258,6 +258,7 @@ void CImportExportUtils::ImportKavelfiles(const QString& initialFolder, int orig
         PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
         return;
     }
+    QStringList unhandled;
     for (const QString& path : chosen) {
         if (path.isEmpty()) {
             m_pending.clear();
@@ -265,9 +266,23 @@ void CImportExportUtils::ImportKavelfiles(const QString& initialFolder, int orig
             PostMessageToMainFrame(UM_SYNC_NOTICE, kStatusIdle, 0);
             return;
         }
-        AddEntry(path, folder, true);
+        if (IsUnhandledFileName(path))
+            unhandled << NameOf(path);
+        else
+            AddEntry(path, folder, true);
     }
+    if (!unhandled.isEmpty()) TellUnhandledNames(unhandled);
     ImportExistFileChecker(initialFolder, origin, false);
+}
+
+void CImportExportUtils::TellUnhandledNames(const QStringList& names) {
+    // The files are there, but their names reached the program without their bytes: they are
+    // named as such, never as files of a wrong format.
+    ORVI_LOG(0, kLogPrefix, "import: names that cannot be handled: %d",
+             static_cast<int>(names.size()));
+    ShowBox(Kavel(), tr("The names of these files cannot be handled (they are not UTF-8 text), so "
+                        "they were not imported. Rename them to import them:") +
+                         QLatin1Char('\n') + NameList(names));
 }
 
 void CImportExportUtils::ImportDroppedFiles(const QString& folder, const QStringList& paths) {
@@ -275,8 +290,16 @@ void CImportExportUtils::ImportDroppedFiles(const QString& folder, const QString
     if (RefuseWhileRunning()) return;
     m_pending.clear();
     const QString target = WithoutTrailingSeparator(folder);
+    QStringList unhandled;
     for (const QString& path : paths) {
-        if (!path.isEmpty()) AddEntry(path, target, false);
+        if (IsUnhandledFileName(path))
+            unhandled << NameOf(path);
+        else if (!path.isEmpty())
+            AddEntry(path, target, false);
+    }
+    if (!unhandled.isEmpty()) {
+        TellUnhandledNames(unhandled);
+        if (m_pending.empty()) return;
     }
     ImportExistFileChecker(QString(), 1, true);
 }

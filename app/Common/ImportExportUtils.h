@@ -134,6 +134,8 @@ private:
     void RunImport();
     // Checks one chosen path and adds its entry; false when it is left out.
     bool AddEntry(const QString& path, const QString& folder, bool withMessages);
+    // Names the chosen or dropped files whose names are no UTF-8 text in one box.
+    void TellUnhandledNames(const QStringList& names);
     bool IsImportableNote(const QString& path) const;
     // The file-exists prompt for the destination: whether to replace, and whether for all.
     bool AskReplace(const QString& destination, int count, bool& applyAll);

@@ -754,8 +754,10 @@ void CFolderTreeCtrl::ImportDroppedFiles(const QStringList& files) {
     QStringList kept;
     for (const QString& path : files) {
         const QFileInfo info(path);
-        // Folders and names that are gone are left out.
-        if (!path.isEmpty() && info.exists() && !info.isDir()) kept << path;
+        // Folders and names that are gone are left out; a name that is no UTF-8 text stays, for
+        // the import to say that it cannot be handled.
+        if (IsUnhandledFileName(path) || (!path.isEmpty() && info.exists() && !info.isDir()))
+            kept << path;
     }
     SendMessageToFrameWindow(LibraryMsg::kImportExportKey, LibraryMsg::kImportDroppedFiles,
                              reinterpret_cast<intptr_t>(&folder),

@@ -623,7 +623,12 @@ QStringList CKVXListCtrl::DroppedFiles(const QList<QUrl>& urls) {
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
-        // Folders, links to folders and names that are gone are left out.
+        // Folders, links to folders and names that are gone are left out; a name that is no
+        // UTF-8 text stays, for the import to say that it cannot be handled.
+        if (IsUnhandledFileName(path)) {
+            files << path;
+            continue;
+        }
         if (path.isEmpty() || !info.exists() || info.isDir()) continue;
         files << path;
     }

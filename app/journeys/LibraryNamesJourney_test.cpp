@@ -1,7 +1,8 @@
 // Names in the library and in an export's folder as a user meets them: a folder named with
 // place markers and percent signs shows its name and its count as they are, a link under an
 // exported or imported note's name is asked about and replaced, never written through, and a
-// note whose name is no UTF-8 text is told as such, never as damaged or missing.
+// note whose name is no UTF-8 text is told as such (in the library, on the command line and
+// dropped), never as damaged, missing or of a wrong format.
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,40 @@ TEST(LibraryNamesJourney, ANoteNamedInLatin1IsToldAsANameThatCannotBeHandled) {
     journey.waitLibrary();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
     EXPECT_TRUE(fs::exists(named));
+}
+
+// Notes dropped on a library folder from a file manager, one of them named in Latin-1: the box
+// names it (with a replacement character) as a name that cannot be handled, never as a file of a
+// wrong format, and the other note is imported into the folder.
+TEST(LibraryNamesJourney, ANoteNamedInLatin1DroppedOnTheLibraryIsToldAsSuch) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    const std::string home = journey.profile().home();
+    const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
+    fs::create_directories(library + "/Inbox");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Inbox/Plain.kvx");
+    const std::string drive = home + "/old drive";
+    fs::create_directories(drive);
+    fs::copy_file(kavel_test::BlankNoteFile(), drive + "/caf\xE9.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), drive + "/Whole.kvx");
+
+    journey.startReturning();
+    const Control folders = journey.waitFolderTree({"Inbox (1)"});
+    journey.dropFiles(folders.shownItem("Inbox (1)")->rect.center(),
+                      {drive + "/caf\xE9.kvx", drive + "/Whole.kvx"});
+    WaitNotice(journey);
+    const std::string said = journey.answer("OK");
+    EXPECT_NE(said.find("cannot be handled"), std::string::npos) << said;
+    EXPECT_NE(said.find("caf\xEF\xBF\xBD.kvx"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Invalid file format"), std::string::npos) << said;
+    journey.waitFolderTree({"Inbox (2)"});
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    EXPECT_TRUE(fs::is_regular_file(library + "/Inbox/Whole.kvx"));
+    EXPECT_EQ(journey.query("SELECT name FROM Files WHERE IsFolder = 0 AND deleted = 0 AND "
+                            "FolderPath LIKE '%/Inbox/' ORDER BY name"),
+              (std::vector<std::vector<std::string>>{{"Plain.kvx"}, {"Whole.kvx"}}));
+    EXPECT_TRUE(fs::exists(drive + "/caf\xE9.kvx"));
 }
 
 }  // namespace

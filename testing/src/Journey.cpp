@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -570,6 +571,7 @@ XSession::XSession() : m_home(std::make_unique<TempDir>()) {
 }
 
 XSession::~XSession() {
+    if (m_dropServer.joinable()) m_dropServer.join();
     EndHelper(m_wm);
     if (m_dpy) XCloseDisplay(Dpy(m_dpy));
     m_dpy = nullptr;
@@ -641,6 +643,145 @@ void XSession::wheel(Point p, int clicks) {
         press(button);
         release(button);
     }
+}
+
+bool XSession::dropUris(Point p, const std::vector<std::string>& uris, int timeoutMs) {
+    if (m_dropServer.joinable()) m_dropServer.join();
+    // A connection of its own: the drag's messages and the selection requests come to it alone.
+    Display* dpy = XOpenDisplay(m_display.c_str());
+    if (!dpy) return false;
+    const auto atom = [dpy](const char* name) { return XInternAtom(dpy, name, False); };
+    const Atom aware = atom("XdndAware"), enter = atom("XdndEnter");
+    const Atom position = atom("XdndPosition"), status = atom("XdndStatus");
+    const Atom drop = atom("XdndDrop"), finished = atom("XdndFinished");
+    const Atom leave = atom("XdndLeave"), selection = atom("XdndSelection");
+    const Atom copy = atom("XdndActionCopy"), uriList = atom("text/uri-list");
+    const Atom targets = atom("TARGETS");
+    const Window root = DefaultRootWindow(dpy);
+    // The window under the point that takes drops: the first one marked so, from the top.
+    Window target = 0;
+    for (Window at = root; at != 0 && target == 0;) {
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(dpy, root, at, p.x, p.y, &x, &y, &child)) break;
+        if (at != root) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(dpy, at, aware, 0, 1, False, XA_ATOM, &type, &format, &count,
+                                   &after, &value) == Success &&
+                type != None)
+                target = at;
+            if (value) XFree(value);
+        }
+        at = child;
+    }
+    if (target == 0) {
+        XCloseDisplay(dpy);
+        return false;
+    }
+    const Window source = XCreateSimpleWindow(dpy, root, -10, -10, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy, selection, source, CurrentTime);
+    std::string list;
+    for (const std::string& uri : uris) list += uri + "\r\n";
+    const auto send = [=](Atom type, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = dpy;
+        e.xclient.window = target;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(dpy, target, False, NoEventMask, &e);
+        XFlush(dpy);
+    };
+    // Answers a request for the drag's data; true when it was the addresses.
+    const auto serve = [=](const XSelectionRequestEvent& r) {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = dpy;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = None;
+        const Atom property = r.property != None ? r.property : r.target;
+        if (r.target == uriList) {
+            XChangeProperty(dpy, r.requestor, property, uriList, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(list.data()),
+                            static_cast<int>(list.size()));
+            reply.xselection.property = property;
+        } else if (r.target == targets) {
+            const Atom offered[] = {targets, uriList};
+            XChangeProperty(dpy, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(offered), 2);
+            reply.xselection.property = property;
+        }
+        XSendEvent(dpy, r.requestor, False, NoEventMask, &reply);
+        XFlush(dpy);
+        return r.target == uriList;
+    };
+    // The next event for the drag, or none by the deadline.
+    const auto next = [dpy](Clock::time_point end, XEvent& e) {
+        while (true) {
+            if (XPending(dpy) > 0) {
+                XNextEvent(dpy, &e);
+                return true;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd wait{ConnectionNumber(dpy), POLLIN, 0};
+            ::poll(&wait, 1, static_cast<int>(left));
+        }
+    };
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    send(enter, 5L << 24, static_cast<long>(uriList), 0, 0);
+    send(position, 0, static_cast<long>(p.x) << 16 | p.y, CurrentTime, static_cast<long>(copy));
+    bool accepted = false, answered = false, served = false;
+    XEvent e{};
+    while (!answered && next(end, e)) {
+        if (e.type == SelectionRequest) {
+            serve(e.xselectionrequest);
+        } else if (e.type == ClientMessage && e.xclient.message_type == status) {
+            answered = true;
+            accepted = (e.xclient.data.l[1] & 1) != 0;
+        }
+    }
+    if (!accepted) {
+        send(leave, 0, 0, 0, 0);
+        XDestroyWindow(dpy, source);
+        XCloseDisplay(dpy);
+        return false;
+    }
+    send(drop, 0, CurrentTime, 0, 0);
+    bool done = false;
+    while (!served && !done && next(end, e)) {
+        if (e.type == SelectionRequest)
+            served = serve(e.xselectionrequest) || served;
+        else if (e.type == ClientMessage && e.xclient.message_type == finished)
+            done = true;
+    }
+    // The window may ask again while it handles the drop: the addresses stay served until it
+    // says it has finished, or for the time given.
+    m_dropServer = std::thread([=]() mutable {
+        XEvent later{};
+        bool over = done;
+        while (!over && next(Clock::now() + std::chrono::milliseconds(timeoutMs), later)) {
+            if (later.type == SelectionRequest)
+                serve(later.xselectionrequest);
+            else if (later.type == ClientMessage && later.xclient.message_type == finished)
+                over = true;
+        }
+        XDestroyWindow(dpy, source);
+        XCloseDisplay(dpy);
+    });
+    return served;
 }
 
 unsigned int XSession::keycodeFor(unsigned long keysym, bool& shift) {
@@ -1183,6 +1324,30 @@ void Journey::drag(Point from, Point to, int steps) {
 void Journey::stroke(const std::vector<Point>& points) {
     if (!points.empty()) expectReleases(1);
     m_x.stroke(points);
+}
+
+void Journey::dropFiles(Point p, const std::vector<std::string>& paths) {
+    settleInput();
+    // Each path as a file manager's address: every byte but the plain ones percent-encoded.
+    std::vector<std::string> uris;
+    for (const std::string& path : paths) {
+        std::string uri = "file://";
+        for (const unsigned char c : path) {
+            if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+                uri += static_cast<char>(c);
+            } else {
+                static const char kHex[] = "0123456789ABCDEF";
+                uri += '%';
+                uri += kHex[c >> 4];
+                uri += kHex[c & 15];
+            }
+        }
+        uris.push_back(uri);
+    }
+    if (!m_x.dropUris(p, uris, kWaitTimeoutMs * slow())) {
+        ADD_FAILURE() << "the window at " << p.x << "," << p.y << " did not take the drop";
+        throw JourneyStopped("a drop not taken");
+    }
 }
 
 void Journey::move(Point p) {

@@ -1140,6 +1140,35 @@ TEST_F(LibraryTreeEditTest, DroppedFilesGoToTheRecordedFolderAndFoldersAreLeftOu
     EXPECT_EQ(frame.Of(1285)[0].list, QStringList{Q(outside + "/a.kvx")});
 }
 
+// A note dropped on a folder whose name is no UTF-8 text comes through its address as a name with
+// a replacement character: it goes to the import with the others, which names it.
+TEST_F(LibraryTreeEditTest, ADroppedNameThatIsNoUtf8TextGoesToTheImportToBeNamed) {
+    const std::string outside = dir() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside + "/caf\xE9.kvx") << "x";
+    std::ofstream(outside + "/a.kvx") << "x";
+    const QUrl latin1 = QUrl::fromEncoded(
+        "file://" +
+        QUrl::toPercentEncoding(QByteArray::fromStdString(outside + "/caf\xE9.kvx"), "/"));
+    const QString given = latin1.toLocalFile();
+    ASSERT_TRUE(given.contains(QChar(QChar::ReplacementCharacter)));
+    QMimeData data;
+    data.setUrls({latin1, QUrl::fromLocalFile(Q(outside + "/a.kvx")),
+                  QUrl::fromLocalFile(Q(outside + "/missing.kvx"))});
+    CFolderTreeCtrl* tree = view->tree();
+    const QPoint at = TextPoint(this->data() + "/Work");
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent over(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &over);
+    QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &event);
+    ASSERT_EQ(frame.Of(1285).size(), 1u);
+    EXPECT_EQ(frame.Of(1285)[0].text, Q(this->data() + "/Work"));
+    EXPECT_EQ(frame.Of(1285)[0].list, (QStringList{given, Q(outside + "/a.kvx")}));
+}
+
 TEST_F(LibraryTreeEditTest, FiveThousandNotesNameAndRename) {
     MakeFolder(data() + "/Many");
     const std::string many = data() + "/Many/";

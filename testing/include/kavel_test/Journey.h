@@ -56,6 +56,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavel_test/Program.h"
@@ -221,6 +222,11 @@ public:
     void stroke(const std::vector<Point>& points, int button = 1);
     // Wheel clicks: negative up (away from the user), positive down.
     void wheel(Point p, int clicks);
+    // Drops the addresses (a text/uri-list, each as a file manager writes it, percent-encoded)
+    // at the point, as a file manager's drag does (the XDND protocol, version 5): true once the
+    // window there accepted the drag and asked for the addresses. The addresses are served on
+    // until the window says the drop has finished (its handling may show a modal box first).
+    bool dropUris(Point p, const std::vector<std::string>& uris, int timeoutMs);
     // "ctrl+s", "Return", "shift+Tab", "alt+F4", "ctrl+shift+equal", "a", "+".
     void key(const std::string& chord);
     // Types the text a character at a time (any Unicode character).
@@ -259,6 +265,7 @@ private:
     std::vector<unsigned int> m_spareKeycodes;         // keycodes without symbols of their own
     std::map<unsigned long, unsigned int> m_spareFor;  // symbol to the spare keycode it was given
     size_t m_nextSpare = 0;                            // the spare keycode given a symbol next
+    std::thread m_dropServer;  // serves the last drop's addresses until the drop has finished
 };
 
 // One journey: a private profile, the program on the shared display, and the user's view.
@@ -353,6 +360,9 @@ public:
     void drag(Point from, Point to, int steps = 40);
     void stroke(const std::vector<Point>& points);
     void wheel(Point p, int clicks) { m_x.wheel(p, clicks); }
+    // Drops the files (absolute paths as bytes, any bytes) at the point as a file manager's drag
+    // does; fails the test when the window there does not take the drop.
+    void dropFiles(Point p, const std::vector<std::string>& paths);
     void key(const std::string& chord);
     void type(const std::string& text);
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -398,6 +399,42 @@ TEST_F(ImportWindowTest, ADamagedNoteAnotherFormatAFifoAndALinkToADeviceAreInval
     EXPECT_FALSE(progressSeen);
     EXPECT_EQ(chooserCalls, 1);
     EXPECT_FALSE(QFileInfo::exists(Data() + QStringLiteral("/damaged.kvx")));
+    EXPECT_EQ(StatusText(), QString());
+}
+
+// A note whose file name is Latin-1 (no UTF-8 text) reaches the window as text with the name's
+// byte decoded to a replacement character, as a drop's address or a file dialog hands it over:
+// it is named as a name that cannot be handled, never as a file of a wrong format, and the
+// notes beside it are imported.
+TEST_F(ImportWindowTest, ANoteWhoseNameIsNoUtf8TextIsToldAsSuchByTheImportAndTheDrop) {
+    const QByteArray latin1 = QFile::encodeName(In(QString())) + QByteArrayLiteral("caf\xE9.kvx");
+    const QString whole = In(QStringLiteral("whole.kvx"));
+    WriteNote(whole, 2);
+    fs::copy_file(whole.toStdString(), latin1.toStdString());
+    const QString given = QFile::decodeName(latin1);
+    ASSERT_TRUE(given.contains(QChar(QChar::ReplacementCharacter)));
+    const QString told = QStringLiteral(
+        "The names of these files cannot be handled (they are not UTF-8 text), so they were not "
+        "imported. Rename them to import them:\ncaf\uFFFD.kvx");
+
+    // Dropped alone: the box, and no import run.
+    Drop(Data(), {given});
+    EXPECT_EQ(boxes, QStringList{told});
+    EXPECT_FALSE(progressSeen);
+    EXPECT_EQ(library.fileChanged, 0);
+    // Dropped beside a whole note: the box, and the whole note is imported.
+    boxes.clear();
+    Drop(Data(), {given, whole});
+    EXPECT_EQ(boxes, QStringList{told});
+    EXPECT_EQ(window->GetImportedFiles(), 1);
+    EXPECT_EQ(NotePages(Data() + QStringLiteral("/whole.kvx")), 2);
+    // Chosen in File > Import: the same box, no "Invalid file format".
+    boxes.clear();
+    SetLibraryPath(Data());
+    Import({given});
+    EXPECT_EQ(boxes, QStringList{told});
+    EXPECT_FALSE(fs::exists(Data().toStdString() + "/caf\xE9.kvx"));
+    EXPECT_FALSE(QFileInfo::exists(Data() + QStringLiteral("/caf\uFFFD.kvx")));
     EXPECT_EQ(StatusText(), QString());
 }
 

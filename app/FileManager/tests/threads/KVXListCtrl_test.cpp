@@ -386,6 +386,28 @@ protected:
     }
 };
 
+// A dropped note whose name is no UTF-8 text reads, through its address, as a name with a
+// replacement character that names nothing: it is kept for the import to name, while a missing
+// name of plain text is still left out.
+TEST_F(DropTest, ADroppedNameThatIsNoUtf8TextIsKeptForTheImportToName) {
+    const std::string latin1 = Make("caf\xE9.kvx");
+    ASSERT_TRUE(std::filesystem::exists(latin1));
+    const QUrl url = QUrl::fromEncoded(
+        "file://" + QUrl::toPercentEncoding(QByteArray::fromStdString(latin1), "/"));
+    const QString given = url.toLocalFile();
+    ASSERT_TRUE(given.contains(QChar(QChar::ReplacementCharacter))) << given.toStdString();
+    const std::string plain = Make("plain.kvx");
+    const QList<QUrl> urls{url, QUrl::fromLocalFile(Q(plain)),
+                           QUrl::fromLocalFile(Q(dir() / "drops/gone.kvx"))};
+    EXPECT_EQ(CKVXListCtrl::DroppedFiles(urls), (QStringList{given, Q(plain)}));
+    frame->dropFolder = Q(data());
+    frame->viewType = 13;
+    EXPECT_TRUE(list().ImportDroppedFiles(urls));
+    const auto* sent = frame->Last(16, 1285);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->list, (QStringList{given, Q(plain)}));
+}
+
 TEST_F(DropTest, DroppedFilesKeepOnlyExistingFiles) {
     const std::string folder = dir() / "drops/folder";
     std::filesystem::create_directories(folder);
