@@ -55,6 +55,8 @@ __attribute__((target("lzcnt,bmi2"))) bool read_dpcm_levels_lzcnt(SyntaxReader* 
                                                                   uint8_t* out) {
     BitReader* br = rd->br;
     if (rd->bad) return false;
+    // An empty list takes no bits (the loop below reads a code before it looks at n).
+    if (n <= 0) return true;
     if (br->refill != br_load_bytes) return read_dpcm_levels_rest(rd, n, out, DpcmLevelState{});
     const int64_t start = int64_t{br->pos - br->start} * 8 - br->avail_bits;
     LevelWindow win{br->start, int64_t{br->size} - 8, start >> 3};

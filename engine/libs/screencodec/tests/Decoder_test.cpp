@@ -621,6 +621,80 @@ TEST(DecoderTest, DpcmLevelWindowMeetsTheBufferEndAtEveryBit) {
     }
 }
 
+// Lists of every length a caller may ask for (none, one value, lengths that are no multiple of
+// the 8- and 16-byte stores, longer than a block), of values with runs that end short of, at and
+// past a store's width and at the list's end, some followed by what no list holds (a repeat
+// count past the end, a long zero prefix, an escape cut short); each read by every windowed form
+// from a buffer of exactly its bytes, against the syntax readers: the same result, values and
+// bits taken, and nothing written past the room.
+TEST(DecoderTest, DpcmLevelFormsAgreeOnEveryListLength) {
+    std::mt19937 rng(195);
+    const int lengths[] = {0, 1, 2, 3, 5, 7, 9, 15, 16, 17, 31, 33, 63, 64, 65, 100, 255, 256, 300};
+    for (int trial = 0; trial < 400; ++trial) {
+        const int n = lengths[static_cast<size_t>(trial) % std::size(lengths)];
+        std::vector<int> values;
+        const int spread = 1 << (1 + rng() % 8);
+        while (static_cast<int>(values.size()) < n) {
+            const uint32_t r = rng() % 10;
+            int v = static_cast<int>(rng() % static_cast<uint32_t>(spread));
+            if (r == 0) v = static_cast<int>(84 + rng() % 3);
+            if (r == 1) v = static_cast<int>(rng() % 256);
+            if (r >= 7 && !values.empty()) v = values.back();
+            static constexpr size_t kRuns[] = {1, 2, 8, 15, 16, 17, 24, 33, 200};
+            const size_t run = r >= 8 ? kRuns[rng() % std::size(kRuns)] : 1;
+            for (size_t k = 0; k < run && static_cast<int>(values.size()) < n; ++k)
+                values.push_back(v);
+        }
+        Bits w;
+        const int lead = static_cast<int>(rng() % 8);
+        w.u(rng(), lead);
+        w.levels(values);
+        const uint32_t tail = rng() % 5;
+        if (tail == 1) w.ue(static_cast<uint32_t>(n + 1 + rng() % 600));
+        if (tail == 2) w.zeros(static_cast<int>(9 + rng() % 30));
+        if (tail == 3) w.zeros(21).u(3, 2).u(rng(), static_cast<int>(rng() % 8));
+        // Bits after the list, so that even a short list is read through the window.
+        for (int k = 0; k < 4; ++k) w.u(rng(), 32);
+        std::vector<uint8_t> bytes = w.finish();
+        const bool cut = trial % 3 == 1;
+        if (cut) bytes.resize(bytes.size() - std::min<size_t>(bytes.size(), rng() % 12));
+        for (const LevelReaderForm& form : level_reader_forms()) {
+            // A buffer of exactly the stream's bytes: a read past its end is the sanitizer's.
+            std::vector<uint8_t> exact(bytes);
+            const int32_t size = static_cast<int32_t>(exact.size());
+            BitReader windowed, plain;
+            br_init(&windowed, exact.data(), size, nullptr);
+            br_init(&plain, exact.data(), size, RefillThroughSyntax);
+            SyntaxReader rw, rp;
+            syntax_init(&rw, &windowed);
+            syntax_init(&rp, &plain);
+            ASSERT_EQ(read_u(&rw, lead), read_u(&rp, lead));
+            const auto where = [&] {
+                return std::string(form.name) + " trial " + std::to_string(trial) + " n " +
+                       std::to_string(n) + " tail " + std::to_string(tail);
+            };
+            // Two lists back to back: the second starts where the first's reading ended.
+            for (int list = 0; list < 2; ++list) {
+                std::vector<uint8_t> got(size_t(n) + kDpcmLevelRoom + 32, 0xA5),
+                    want(got.size(), 0xA5);
+                const bool a = form.fn(&rw, n, got.data());
+                const bool b = read_dpcm_levels_rest(&rp, n, want.data(), DpcmLevelState{});
+                ASSERT_EQ(a, b) << where() << " list " << list;
+                for (size_t x = size_t(n) + kDpcmLevelRoom; x < got.size(); ++x)
+                    ASSERT_EQ(got[x], 0xA5) << where() << " byte " << x;
+                if (!a) break;
+                ASSERT_EQ(0, std::memcmp(got.data(), want.data(), size_t(n))) << where();
+                ASSERT_EQ(BitsTaken(windowed), BitsTaken(plain)) << where();
+                // Uncut, the first list is the one written.
+                if (list == 0 && !cut) {
+                    for (int k = 0; k < n; ++k)
+                        ASSERT_EQ(got[size_t(k)], values[size_t(k)]) << where() << " value " << k;
+                }
+            }
+        }
+    }
+}
+
 TEST(DecoderTest, DpcmStepsWrapTheShorterWay) {
     struct Case {
         int level_mode;
