@@ -511,6 +511,19 @@ constexpr int kPremultiplyStepBytes = 16 * 1024;
 int join_rows(void* arg, int y0, int y1) {
     const auto* j = static_cast<const JoinRows*>(arg);
     const size_t row_bytes = static_cast<size_t>(j->width) * 4;
+    if (j->premultiply && j->planes[3]) {
+        // Joined and multiplied in one pass over each row.
+        for (int y = y0; y < y1; ++y) {
+            const ptrdiff_t offset = static_cast<ptrdiff_t>(y) * j->plane_stride;
+            const uint8_t* planes[4];
+            for (int p = 0; p < 4; ++p) planes[p] = j->planes[p] + offset;
+            const int r = planes_to_premultiplied(
+                planes, j->width, j->packed + static_cast<ptrdiff_t>(y) * j->packed_stride,
+                j->colour_space);
+            if (r < 0) return r;
+        }
+        return TOVRIC_OK;
+    }
     const int step =
         j->premultiply ? std::max(1, kPremultiplyStepBytes / std::max(1, j->width * 4)) : y1 - y0;
     for (int y = y0; y < y1; y += step) {

@@ -21,6 +21,11 @@ bool premultiply_argb_sse2(uint8_t* p, size_t bytes);
 bool premultiply_argb_avx2(uint8_t* p, size_t bytes);
 // Whether the processor runs the AVX2 form.
 bool premultiply_has_avx2();
+// Forms `width` pixels from four rows of bytes (bytes[b] gives byte b of each pixel, bytes[3]
+// alpha) and premultiplies them into out, as joining them and then premultiply_argb_plain would:
+// sixteen pixels at a time, a clear group stored as zeros without reading its colour, an opaque
+// one stored as joined.
+void join_premultiplied_avx2(const uint8_t* const bytes[4], int width, uint8_t* out);
 #endif
 
 }  // namespace tovric

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Premultiply.h"
+#include "tovric/Codec.h"
 #include "tovric/Result.h"
+#include "tovric/TovricFile.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -402,6 +405,30 @@ int planes_to_packed(const uint8_t* const planes[4], int width, int rows, int pl
             for (int x = 0; x < width; ++x) d[static_cast<ptrdiff_t>(x) * o.bytes + b] = s[x];
         }
     }
+    return TOVRIC_OK;
+}
+
+int planes_to_premultiplied(const uint8_t* const planes[4], int width, uint8_t* packed,
+                            int colour_space, bool vector) {
+    if (colour_space != TOVRIC_CS_RGBA && colour_space != TOVRIC_CS_BGRA)
+        return TOVRIC_E_BAD_LAYOUT;
+    if (!packed || !planes || !planes[0] || !planes[1] || !planes[2] || !planes[3] || width < 0)
+        return TOVRIC_E_BAD_ARGUMENT;
+#ifdef TOVRIC_SIMD_PREMULTIPLY_X86
+    if (vector && premultiply_has_avx2()) {
+        PackedOrder o;
+        packed_order(colour_space, &o);
+        const uint8_t* const bytes[4] = {planes[o.plane[0]], planes[o.plane[1]], planes[o.plane[2]],
+                                         planes[o.plane[3]]};
+        join_premultiplied_avx2(bytes, width, packed);
+        return TOVRIC_OK;
+    }
+#else
+    (void)vector;
+#endif
+    const int r = planes_to_packed(planes, width, 1, 0, packed, 0, colour_space);
+    if (r < 0) return r;
+    PremultiplyArgb(packed, static_cast<size_t>(width) * 4);
     return TOVRIC_OK;
 }
 

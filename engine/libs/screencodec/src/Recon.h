@@ -71,6 +71,11 @@ int packed_to_planes(const uint8_t* packed, uint8_t* const planes[4], int width,
                      int packed_stride, int colour_space);
 int planes_to_packed(const uint8_t* const planes[4], int width, int rows, int plane_stride,
                      uint8_t* packed, int packed_stride, int colour_space);
+// One row of four planes joined into premultiplied 500 or 501 pixels, as planes_to_packed and
+// then PremultiplyArgb give them (the AVX2 form where the processor has it and `vector` holds).
+// Result 0, -211 for another colour space, -105 for missing planes or a negative width.
+int planes_to_premultiplied(const uint8_t* const planes[4], int width, uint8_t* packed,
+                            int colour_space, bool vector = true);
 
 // Inverse of the lossless DPCM, in place on signed 16-bit residuals (stride in values):
 // direction 0 running sums down each column, 1 along each row, other values change nothing.

@@ -77,6 +77,60 @@ TOVRIC_AVX2 bool premultiply_argb_avx2(uint8_t* p, size_t bytes) {
     return opaque == 0xFFFFFFFFu && tail;
 }
 
+TOVRIC_AVX2 void join_premultiplied_avx2(const uint8_t* const bytes[4], int width, uint8_t* out) {
+    const uint8_t* b0 = bytes[0];
+    const uint8_t* b1 = bytes[1];
+    const uint8_t* b2 = bytes[2];
+    const uint8_t* b3 = bytes[3];
+    const __m256i alpha_lane = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i alpha_keep =
+        _mm256_set_epi16(255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i zero128 = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(-1);
+    int x = 0;
+    for (; x + 16 <= width; x += 16, out += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b3 + x));
+        __m256i* d = reinterpret_cast<__m256i*>(out);
+        if (_mm_testc_si128(zero128, a)) {  // every alpha 0
+            _mm256_storeu_si256(d, zero);
+            _mm256_storeu_si256(d + 1, zero);
+            continue;
+        }
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + x));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1 + x));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b2 + x));
+        const __m128i lo01 = _mm_unpacklo_epi8(v0, v1), hi01 = _mm_unpackhi_epi8(v0, v1);
+        const __m128i lo23 = _mm_unpacklo_epi8(v2, a), hi23 = _mm_unpackhi_epi8(v2, a);
+        // Pixels 0-7 and 8-15, in order.
+        const __m256i first =
+            _mm256_set_m128i(_mm_unpackhi_epi16(lo01, lo23), _mm_unpacklo_epi16(lo01, lo23));
+        const __m256i second =
+            _mm256_set_m128i(_mm_unpackhi_epi16(hi01, hi23), _mm_unpacklo_epi16(hi01, hi23));
+        if (_mm_testc_si128(a, ones)) {  // every alpha 255
+            _mm256_storeu_si256(d, first);
+            _mm256_storeu_si256(d + 1, second);
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const __m256i v = k == 0 ? first : second;
+            const __m256i lo =
+                mul_div_255_x4(_mm256_unpacklo_epi8(v, zero), alpha_keep, alpha_lane);
+            const __m256i hi =
+                mul_div_255_x4(_mm256_unpackhi_epi8(v, zero), alpha_keep, alpha_lane);
+            _mm256_storeu_si256(d + k, _mm256_packus_epi16(lo, hi));
+        }
+    }
+    const int rest = width - x;
+    for (int i = 0; i < rest; ++i) {
+        out[4 * i] = b0[x + i];
+        out[4 * i + 1] = b1[x + i];
+        out[4 * i + 2] = b2[x + i];
+        out[4 * i + 3] = b3[x + i];
+    }
+    premultiply_argb_plain(out, static_cast<size_t>(rest) * 4);
+}
+
 bool premultiply_has_avx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "Premultiply.h"
+#include "tovric/Codec.h"
 #include "tovric/Result.h"
 
 namespace tovric {
@@ -327,6 +329,58 @@ TEST(Convert, CopyPlanesCopiesAlphaOnlyFor43) {
     EXPECT_EQ(dst[3][0], 0);
     copy_planes(kW, kH, s, 8, d, ds, 43);
     EXPECT_EQ(dst[3][16 * 2 + 4], 4);
+}
+
+// Rows of every width up to a few vector groups and a page's, with groups of sixteen pixels
+// wholly clear, wholly opaque, translucent or mixed (colour under alpha 0 as well): joined and
+// premultiplied in one pass (each form the processor runs), they are the plain join's pixels
+// with the plain loop's premultiplication, and nothing is written past the row. Each plane is a
+// buffer of exactly the row (one byte for an empty row), so that a read past it is the
+// sanitizer's.
+TEST(Convert, PremultipliedJoinMatchesJoinThenPremultiply) {
+    std::mt19937 rng(195);
+    std::vector<int> widths;
+    for (int w = 0; w <= 70; ++w) widths.push_back(w);
+    widths.push_back(1080);
+    for (int trial = 0; trial < 3; ++trial) {
+        for (int width : widths) {
+            std::vector<uint8_t> planes[4];
+            for (auto& p : planes) p.resize(static_cast<size_t>(std::max(width, 1)));
+            for (int x = 0; x < width; ++x)
+                for (int p = 0; p < 3; ++p) planes[p][size_t(x)] = static_cast<uint8_t>(rng());
+            for (int g = 0; g < width; g += 16) {
+                const uint32_t kind = rng() % 5;
+                for (int x = g; x < std::min(width, g + 16); ++x) {
+                    uint8_t a = static_cast<uint8_t>(rng());
+                    if (kind == 0) a = 0;
+                    if (kind == 1) a = 255;
+                    if (kind == 2) a = (x & 1) ? 0 : 255;
+                    if (kind == 3 && rng() % 4) a = 0;  // a stray translucent pixel or few
+                    planes[3][size_t(x)] = a;
+                }
+            }
+            const uint8_t* rows[4] = {planes[0].data(), planes[1].data(), planes[2].data(),
+                                      planes[3].data()};
+            for (int cs : {TOVRIC_CS_RGBA, TOVRIC_CS_BGRA}) {
+                std::vector<uint8_t> want(size_t(width) * 4 + 64, 0xA5);
+                ASSERT_EQ(planes_to_packed(rows, width, 1, width, want.data(), 0, cs), 0);
+                premultiply_argb_plain(want.data(), size_t(width) * 4);
+                for (bool vector : {false, true}) {
+                    std::vector<uint8_t> got(want.size(), 0xA5);
+                    ASSERT_EQ(planes_to_premultiplied(rows, width, got.data(), cs, vector), 0);
+                    ASSERT_EQ(got, want) << "width " << width << " cs " << cs << " vector "
+                                         << vector << " trial " << trial;
+                }
+            }
+        }
+    }
+    const uint8_t zero[1] = {0};
+    const uint8_t* rows[4] = {zero, zero, zero, nullptr};
+    uint8_t out[4] = {};
+    EXPECT_EQ(planes_to_premultiplied(rows, 1, out, TOVRIC_CS_BGRA), TOVRIC_E_BAD_ARGUMENT);
+    rows[3] = zero;
+    EXPECT_EQ(planes_to_premultiplied(rows, 1, out, TOVRIC_CS_ARGB), TOVRIC_E_BAD_LAYOUT);
+    EXPECT_EQ(planes_to_premultiplied(rows, -1, out, TOVRIC_CS_BGRA), TOVRIC_E_BAD_ARGUMENT);
 }
 
 TEST(Dpcm, RunningSums) {
