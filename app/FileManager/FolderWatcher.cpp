@@ -1,9 +1,13 @@
 #include "FileManager/FolderWatcher.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
 #include <utility>
 
 #include "Common/CommonUtil.h"
+#include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
 #include "FolderWatch/FolderWatcher.h"
 #include "orvi/Log.h"
@@ -11,6 +15,8 @@
 namespace {
 
 constexpr const char* kLogPrefix = "[APP] ";
+// The most names one box lists.
+constexpr qsizetype kMaxNamesWaiting = 20;
 
 }  // namespace
 
@@ -113,6 +119,35 @@ void CFolderWatcher::DeliverNotices() {
             case FolderWatch::Notice::Kind::FullRefresh:
                 SendToLibraryBar(UM_LIBRARY_FILES_CHANGED, 0, 0);
                 break;
+            case FolderWatch::Notice::Kind::UnhandledNames:
+                for (const QString& name :
+                     QString::fromUtf8(notice.path.data(), qsizetype(notice.path.size()))
+                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                    if (m_unhandledNames.size() < kMaxNamesWaiting) m_unhandledNames << name;
+                if (!m_telling) {
+                    m_telling = true;
+                    QTimer::singleShot(0, this, &CFolderWatcher::TellUnhandledNames);
+                }
+                break;
         }
     }
+}
+
+void CFolderWatcher::TellUnhandledNames() {
+    while (!m_unhandledNames.isEmpty()) {
+        const QStringList names = std::exchange(m_unhandledNames, QStringList());
+        ORVI_LOG(0, kLogPrefix, "CFolderWatcher: notes whose names cannot be handled: %d",
+                 static_cast<int>(names.size()));
+        COneButtonDialog box(qobject_cast<QWidget*>(GetMainFrameWindow()));
+        box.SetTitle(QStringLiteral("Kavel"));
+        // A notice: its one button acknowledges it.
+        box.m_strButtonText = KavelString(59441);
+        box.SetMessage(QCoreApplication::translate(
+                           "Kavel",
+                           "The names of these notes cannot be handled (they are not UTF-8 "
+                           "text), so they are not in the library. Rename them to open them:") +
+                       QLatin1Char('\n') + names.join(QLatin1Char('\n')));
+        box.DoModal();
+    }
+    m_telling = false;
 }

@@ -3,7 +3,8 @@
 // The program's folder watcher: the watch thread of the data folder (FolderWatch::FolderWatcher)
 // and, on the UI thread, the object that passes its notices on: 1358 to the library pane (one
 // entry added, updated or removed; a full refresh when changes were lost), 1056 to the main frame
-// at the end of a batch that changed the library, 1119 when an open note was renamed on disk.
+// at the end of a batch that changed the library, 1119 when an open note was renamed on disk;
+// notes that came with names that are no UTF-8 text are named in a box.
 //
 // The thread never waits for the UI thread: its notices go by value into a queue guarded by a
 // mutex, and an eventfd the UI thread listens to wakes it. The ignore lists are read through
@@ -53,6 +54,9 @@ public:
 private:
     void post(FolderWatch::Notice notice) override;
     bool IsOpenNote(const std::string& path) const;
+    // Names the notes whose names cannot be handled in a box over the main window, once the
+    // notices are passed on (new names wait for the box shown to close).
+    void TellUnhandledNames();
 
     std::unique_ptr<FolderWatch::FolderWatcher> m_watcher;
     // The watch thread's wake-up of this thread.
@@ -62,4 +66,6 @@ private:
     std::deque<FolderWatch::Notice> m_queue;
     std::set<std::string> m_openSnapshot;
     QStringList m_lastOpen;
+    QStringList m_unhandledNames;  // to be named in the next box
+    bool m_telling = false;        // a box is shown or about to be
 };

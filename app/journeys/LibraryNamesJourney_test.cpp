@@ -206,4 +206,28 @@ TEST(LibraryNamesJourney, ANoteNamedInLatin1DroppedOnTheLibraryIsToldAsSuch) {
     EXPECT_TRUE(fs::exists(drive + "/caf\xE9.kvx"));
 }
 
+// A note named in Latin-1 copied into the library while the program runs: a box names it as a
+// name that cannot be handled, once, and the library lists the other note copied beside it.
+TEST(LibraryNamesJourney, ANoteNamedInLatin1CopiedInWhileTheProgramRunsIsToldAsSuch) {
+    Journey journey;
+    journey.passFirstStart();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    const std::string library = journey.profile().dataFolder() + "/Kavel_Data";
+    fs::create_directories(library + "/Inbox");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Inbox/Plain.kvx");
+    journey.startReturning();
+    journey.waitFolderTree({"Inbox (1)"});
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Inbox/caf\xE9.kvx");
+    fs::copy_file(kavel_test::BlankNoteFile(), library + "/Inbox/Whole.kvx");
+    WaitNotice(journey);
+    const std::string said = journey.answer("OK");
+    EXPECT_NE(said.find("cannot be handled"), std::string::npos) << said;
+    EXPECT_NE(said.find("caf\xEF\xBF\xBD.kvx"), std::string::npos) << said;
+    journey.waitFolderTree({"Inbox (2)"});
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+    EXPECT_EQ(journey.query("SELECT name FROM Files WHERE IsFolder = 0 AND deleted = 0 AND "
+                            "FolderPath LIKE '%/Inbox/' ORDER BY name"),
+              (std::vector<std::vector<std::string>>{{"Plain.kvx"}, {"Whole.kvx"}}));
+}
+
 }  // namespace

@@ -238,6 +238,33 @@ TEST_F(FolderWatcherTest, BrokenNotesLoseTheirRowUnlessSynced) {
     EXPECT_FALSE(FileInfo::isFileInDb(synced));
 }
 
+// A note whose name is no UTF-8 text, copied in or renamed to such a name: it gets no row, is
+// never taken for a broken note, and is named once in a notice of its own however many changes
+// of it come; the note renamed away keeps no row under its old name.
+TEST_F(FolderWatcherTest, NotesWhoseNamesAreNoUtf8TextAreNamedOnce) {
+    const std::string renamedFrom = NoteWithRows(data() + "/plain.kvx");
+    Start();
+    const std::string latin1 = CopyIn(data() + "/caf\xE9.kvx");
+    ASSERT_TRUE(sink_.waitFor(Notice::Kind::UnhandledNames));
+    kavel_test::WriteFile(latin1, sourceBytes_);
+    const std::string renamedTo = data() + "/na\xEFve.kvx";
+    fs::rename(renamedFrom, renamedTo);
+    ASSERT_TRUE(sink_.waitForCount(Notice::Kind::UnhandledNames, 2));
+    ASSERT_TRUE(sink_.waitFor(Notice::Kind::FileChanged, renamedFrom, 3));
+    Marker();
+    EXPECT_FALSE(FileInfo::isFileInDb(latin1));
+    EXPECT_FALSE(FileInfo::isFileInDb(renamedFrom));
+    EXPECT_FALSE(FileInfo::isFileInDb(renamedTo));
+    std::vector<std::string> named;
+    for (const Notice& n : sink_.notices()) {
+        if (n.kind != Notice::Kind::UnhandledNames) continue;
+        named.push_back(n.path);
+        EXPECT_EQ(n.change, 1);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"caf\xE9.kvx", "na\xEFve.kvx"}));
+    EXPECT_LT(sink_.indexOf(Notice::Kind::FileChanged, latin1), 0);
+}
+
 // A modified note's rows are refreshed (updated notice); an open note's file is its editor's.
 TEST_F(FolderWatcherTest, ModifiedNotesAreRefreshedUnlessOpen) {
     const std::string note = NoteWithRows(data() + "/n.kvx");

@@ -21,6 +21,10 @@
 
 namespace ControlCore {
 
+// Whether the bytes are UTF-8 text: a path that is not cannot be handed to the document library
+// (its notes are named as notes whose names cannot be handled).
+bool IsUtf8Text(const std::string& text);
+
 // Told of every item the refresh has to write, on the refresh's thread.
 class ProgressUpdateListener {
 public:

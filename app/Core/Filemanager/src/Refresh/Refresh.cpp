@@ -27,39 +27,6 @@ namespace ControlCore {
 
 namespace {
 
-// Whether the bytes are UTF-8 text: no stray continuation byte, no overlong or cut sequence, no
-// surrogate, nothing above U+10FFFF.
-bool IsUtf8Text(const std::string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char c = *p++;
-        if (c < 0x80) continue;
-        int more = 0;
-        uint32_t code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            code = c & 0x1Fu;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            code = c & 0x0Fu;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            code = c & 0x07u;
-        } else {
-            return false;
-        }
-        if (end - p < more) return false;
-        for (int i = 0; i < more; ++i, ++p) {
-            if ((*p & 0xC0u) != 0x80u) return false;
-            code = code << 6 | (*p & 0x3Fu);
-        }
-        const uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
-        if (code < least || code > 0x10FFFFu || (code >= 0xD800u && code <= 0xDFFFu)) return false;
-    }
-    return true;
-}
-
 constexpr Orvi::FailSite kFail = kCoreFail;
 constexpr const char* kLogPrefix = "[CORE] ";
 
@@ -209,6 +176,39 @@ private:
 };
 
 }  // namespace
+
+// Whether the bytes are UTF-8 text: no stray continuation byte, no overlong or cut sequence, no
+// surrogate, nothing above U+10FFFF.
+bool IsUtf8Text(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (c < 0x80) continue;
+        int more = 0;
+        uint32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0Fu;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07u;
+        } else {
+            return false;
+        }
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0u) != 0x80u) return false;
+            code = code << 6 | (*p & 0x3Fu);
+        }
+        const uint32_t least = more == 1 ? 0x80u : more == 2 ? 0x800u : 0x10000u;
+        if (code < least || code > 0x10FFFFu || (code >= 0xD800u && code <= 0xDFFFu)) return false;
+    }
+    return true;
+}
 
 struct Refresh::Body {
     ProgressUpdateListener* listener = nullptr;

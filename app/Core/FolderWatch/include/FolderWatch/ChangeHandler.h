@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Refresh/Refresh.h"
 
@@ -20,6 +22,8 @@ struct Notice {
         BatchChanged,     // a batch ended with changes the shown page may not have taken
         OpenNoteRenamed,  // an open note was renamed: path the old, newPath the new path
         FullRefresh,      // changes were lost (the system's queue overflowed): refresh all
+        UnhandledNames,   // notes came whose names are no UTF-8 text: path holds their names,
+                          // one a line, change their count
     };
     Kind kind = Kind::FileChanged;
     int change = 0;
@@ -75,6 +79,8 @@ public:
 private:
     bool isNoteOpen(const std::string& path) const;
     void dropBrokenRow(const std::string& path, bool tellPane);
+    // A note whose path is no UTF-8 text: named once for the batch's notice, never as damaged.
+    bool unhandledName(const std::string& path);
     void post(Notice::Kind kind, int change, const std::string& path,
               const std::string& newPath = std::string());
 
@@ -86,6 +92,8 @@ private:
     WatchSettings m_settings;
     NoticeSink& m_sink;
     bool m_changed = false;
+    std::set<std::string> m_namesTold;          // paths named already (bounded)
+    std::vector<std::string> m_unhandledNames;  // the names for this batch's notice
     QuietProgress m_progress;
     ControlCore::Refresh m_refresh;
 };

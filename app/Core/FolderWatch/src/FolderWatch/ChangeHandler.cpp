@@ -5,6 +5,7 @@
 #include "FileDbOperation/FileDbOperation.h"
 #include "FileInfo/FileInfo.h"
 #include "Refresh/LibraryWalk.h"
+#include "Refresh/Refresh.h"
 #include "RowRefresh/RowRefresh.h"
 #include "orvi/Log.h"
 
@@ -23,6 +24,10 @@ bool RegularFileThere(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+// The most paths of notes with unhandled names kept to be named only once; past it they are
+// logged only.
+constexpr size_t kMaxNamesTold = 10000;
 
 bool FolderThere(const std::string& path) {
     struct stat st {};
@@ -73,6 +78,15 @@ void ChangeHandler::dropBrokenRow(const std::string& path, bool tellPane) {
     }
 }
 
+bool ChangeHandler::unhandledName(const std::string& path) {
+    if (ControlCore::IsUtf8Text(path)) return false;
+    if (!RegularFileThere(path) || !FileInfo::isKVXfile(path)) return true;
+    ORVI_LOG(0, kLogPrefix, "CFolderWatcher: a note whose name is no UTF-8 text came");
+    if (m_namesTold.size() < kMaxNamesTold && m_namesTold.insert(path).second)
+        m_unhandledNames.push_back(path.substr(path.rfind('/') + 1));
+    return true;
+}
+
 void ChangeHandler::closedWrite(const std::string& path) {
     if (FileInfo::isFileInDb(path))
         modified(path);
@@ -82,6 +96,7 @@ void ChangeHandler::closedWrite(const std::string& path) {
 
 void ChangeHandler::added(const std::string& path) {
     if (!EntryThere(path)) return;
+    if (unhandledName(path)) return;
     if (RegularFileThere(path)) {
         const bool locked = FileInfo::isLockedNoteFile(path);
         if (!FileInfo::isKVXfile(path)) return;
@@ -107,6 +122,7 @@ void ChangeHandler::modified(const std::string& path) {
         return;
     }
     if (!EntryThere(path)) return;
+    if (unhandledName(path)) return;
     if (FileInfo::isFileInDb(path) && FileInfo::isLocked(path)) return;
     if (!RegularFileThere(path)) return;
     const bool locked = FileInfo::isLockedNoteFile(path);
@@ -140,6 +156,12 @@ void ChangeHandler::removed(const std::string& path) {
 }
 
 void ChangeHandler::renamed(const std::string& oldPath, const std::string& newPath) {
+    if (!ControlCore::IsUtf8Text(newPath)) {
+        // Renamed to a name that cannot be handled: gone from the library, and named.
+        removed(oldPath);
+        unhandledName(newPath);
+        return;
+    }
     if (FileInfo::isFileInDb(oldPath)) {
         if (FileInfo::isFile(newPath))
             FileDbOperation::fileRenamed(oldPath, newPath);
@@ -169,6 +191,13 @@ void ChangeHandler::overflowed() {
 }
 
 void ChangeHandler::endBatch() {
+    if (!m_unhandledNames.empty()) {
+        std::string names;
+        for (const std::string& name : m_unhandledNames)
+            names += (names.empty() ? "" : "\n") + name;
+        post(Notice::Kind::UnhandledNames, static_cast<int>(m_unhandledNames.size()), names);
+        m_unhandledNames.clear();
+    }
     if (m_changed) post(Notice::Kind::BatchChanged, 0, std::string());
     m_changed = false;
 }
