@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -113,6 +114,11 @@ QJsonArray TabItems(const QTabBar* bar) {
     return items;
 }
 
+bool IsIconView(const QAbstractItemView* view) {
+    const auto* list = qobject_cast<const QListView*>(view);
+    return list != nullptr && list->viewMode() == QListView::IconMode;
+}
+
 void AddViewItems(const QAbstractItemView* view, const QModelIndex& parent, QJsonArray& items) {
     const QAbstractItemModel* model = view->model();
     const auto* tree = qobject_cast<const QTreeView*>(view);
@@ -127,6 +133,11 @@ void AddViewItems(const QAbstractItemView* view, const QModelIndex& parent, QJso
         entry[QStringLiteral("enabled")] = (model->flags(index) & Qt::ItemIsEnabled) != 0;
         entry[QStringLiteral("visible")] = rect.isValid() && viewport->rect().intersects(rect);
         entry[QStringLiteral("current")] = view->currentIndex() == index;
+        // Whether the item's icon and whole text have room from where it starts to the
+        // viewport's right edge (a list or tree row; an icon view's cell is its own).
+        if (!IsIconView(view) && rect.isValid())
+            entry[QStringLiteral("fits")] =
+                rect.left() + view->sizeHintForIndex(index).width() <= viewport->width();
         entry[QStringLiteral("checked")] = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         if (view->selectionModel())
             entry[QStringLiteral("selected")] = view->selectionModel()->isSelected(index);

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "Common/CommonUtil.h"
 #include "Common/NoteOptions.h"
@@ -135,6 +137,34 @@ void CMyMenu::OnInitDialog() {
     connect(d->m_pRightList, &CMyMenuLeftListCtrl::rowMoveRequested, this,
             &CMyMenu::OnBnClickedLeft);
     CreateMyMenu();
+    FitListsToNames();
+}
+
+void CMyMenu::FitListsToNames() {
+    // Every entry lies in one of the two lists, so together they measure every name.
+    int widest = 0;
+    for (const QListWidget* list :
+         {static_cast<QListWidget*>(d->m_pLeftList), static_cast<QListWidget*>(d->m_pRightList)})
+        widest = std::max(widest, list->sizeHintForColumn(0));
+    const int frame = 2 * d->m_pLeftList->frameWidth();
+    const int scrollBar =
+        d->m_pLeftList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, d->m_pLeftList);
+    const int grow = std::max(0, widest + frame + scrollBar - d->m_pLeftList->width());
+    if (grow == 0) return;
+    const auto widen = [grow](QWidget* w, int shift) {
+        w->setGeometry(w->x() + shift, w->y(), w->width() + grow, w->height());
+    };
+    const auto shift = [](QWidget* w, int by) { w->move(w->x() + by, w->y()); };
+    widen(d->m_pLeftList, 0);
+    widen(d->m_available, 0);
+    shift(d->m_add, grow);
+    shift(d->m_remove, grow);
+    widen(d->m_pRightList, grow);
+    shift(d->m_myMenu, grow);
+    for (QWidget* w : {static_cast<QWidget*>(d->m_up), static_cast<QWidget*>(d->m_down),
+                       static_cast<QWidget*>(d->m_ok), static_cast<QWidget*>(d->m_cancel)})
+        shift(w, 2 * grow);
+    setFixedSize(width() + 2 * grow, height());
 }
 
 void CMyMenu::CreateMyMenu() {

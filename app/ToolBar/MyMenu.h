@@ -56,6 +56,8 @@ private:
 
     void OnInitDialog();
     void CreateMyMenu();
+    // Widens both lists to their longest entry name; what lies right of them moves over.
+    void FitListsToNames();
     void fillLeftList();
     void fillRightList();
     void setFocusLeftList();

@@ -81,6 +81,19 @@ void ExpectControls(Journey& journey, const Control& dialog, const std::vector<W
         ADD_FAILURE() << what << " does not show:" << list;
         throw;
     }
+    // The rows its lists and trees show have room for their whole texts.
+    if (const auto tree = journey.tree()) {
+        for (const Control* c : tree->all([&](const Control& c) {
+                 return c.window == dialog.id && !c.isWindow() && c.visible &&
+                        c.is("QAbstractItemView");
+             })) {
+            for (const kavel_test::Item& item : c->items) {
+                if (!item.visible) continue;
+                EXPECT_TRUE(item.fits) << what << ": the row \"" << item.text << "\" of "
+                                       << c->className << " " << c->name << " is cut";
+            }
+        }
+    }
 }
 
 void Open(Journey& journey, const std::vector<std::string>& path) {

@@ -49,6 +49,17 @@ int ExpectTextsWhole(Journey& journey, const Control& window, const std::string&
         EXPECT_GE(shown.w, std::min(c->rect.w, c->needW)) << name << " is cut by the window";
         EXPECT_GE(shown.h, std::min(c->rect.h, c->needH)) << name << " is cut by the window";
     }
+    // The rows of its lists and trees that show have room for their whole texts.
+    for (const Control* c : tree->all([&](const Control& c) {
+             return c.window == window.id && !c.isWindow() && c.visible && !c.items.empty() &&
+                    c.is("QAbstractItemView");
+         })) {
+        for (const kavel_test::Item& item : c->items) {
+            if (!item.visible) continue;
+            EXPECT_TRUE(item.fits) << what << ": the row \"" << item.text << "\" of "
+                                   << c->className << " " << c->name << " is cut";
+        }
+    }
     EXPECT_GT(texts, 0) << what;
     journey.save(what);
     return texts;
@@ -160,6 +171,39 @@ TEST(DialogJourney, AboutAndOptionsShowTheirWholeTexts) {
         journey.waitStill(options.rect);
         ExpectTextsWhole(journey, options, "options-" + page);
     }
+    journey.answer("Cancel");
+    journey.menu({"File", "Exit"});
+    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
+}
+
+// Tools > My menu: both lists show every entry's whole name, also the longest one once it is
+// moved into the row by a double click; Cancel leaves the row as it was.
+TEST(DialogJourney, TheMyMenuListsShowEveryNameWhole) {
+    Journey journey;
+    journey.passFirstStart();
+    journey.menu({"Tools", "My menu"});
+    const Control dialog = journey.waitWindow("Customize My Menu");
+    ExpectTextsWhole(journey, dialog, "my-menu");
+    const auto list = [&](const std::string& name) {
+        return journey.waitControl(
+            [&](const Control& c) { return c.window == dialog.id && c.name == name; },
+            "the list " + name);
+    };
+    const Control left = list("LeftList");
+    const kavel_test::Item* longest = nullptr;
+    for (const kavel_test::Item& item : left.items)
+        if (item.text == "New note with template") longest = &item;
+    ASSERT_NE(longest, nullptr) << "the catalogue lists the entry";
+    EXPECT_TRUE(longest->visible);
+    EXPECT_TRUE(longest->fits) << "the left list shows the whole name";
+    journey.doubleClick(longest->rect.center());
+    const Control right = journey.waitControl(
+        [&](const Control& c) {
+            return c.window == dialog.id && c.name == "RightList" && c.items.size() == 1;
+        },
+        "the entry in the row");
+    EXPECT_EQ(right.items[0].text, "New note with template");
+    EXPECT_TRUE(right.items[0].fits) << "the right list shows the whole name";
     journey.answer("Cancel");
     journey.menu({"File", "Exit"});
     EXPECT_EQ(journey.waitExit(), 0) << journey.output();

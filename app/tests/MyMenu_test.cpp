@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -50,14 +51,54 @@ TEST_F(MyMenuDialogTest, TheStoredRowFillsBothLists) {
                      "Send to", "Print", "Redo", "Cut", "Copy", "Paste", "Delete"}));
     EXPECT_EQ(dialog.GetSeparatorCount(), 1);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Customize My Menu"));
-    EXPECT_EQ(dialog.size(), QSize(551, CaptionHeight + 354));
-    EXPECT_EQ(dialog.GetLeftList()->geometry(), QRect(24, 36, 226, 266));
-    EXPECT_EQ(dialog.GetRightList()->geometry(), QRect(301, 35, 226, 266));
-    EXPECT_EQ(dialog.GetButton(CMyMenu::kAddButton)->geometry(), QRect(262, 140, 27, 27));
-    EXPECT_EQ(dialog.GetButton(IDOK)->geometry(), QRect(345, 311, 86, 26));
+    // The designed layout, with the lists widened by as much as their names need and what lies
+    // right of each list moved over by that.
+    const int grow = dialog.GetLeftList()->width() - 226;
+    EXPECT_GE(grow, 0);
+    EXPECT_EQ(dialog.size(), QSize(551 + 2 * grow, CaptionHeight + 354));
+    EXPECT_EQ(dialog.GetLeftList()->geometry(), QRect(24, 36, 226 + grow, 266));
+    EXPECT_EQ(dialog.GetRightList()->geometry(), QRect(301 + grow, 35, 226 + grow, 266));
+    EXPECT_EQ(dialog.GetButton(CMyMenu::kAddButton)->geometry(), QRect(262 + grow, 140, 27, 27));
+    EXPECT_EQ(dialog.GetButton(CMyMenu::kUpButton)->geometry(), QRect(484 + 2 * grow, 12, 20, 20));
+    EXPECT_EQ(dialog.GetButton(IDOK)->geometry(), QRect(345 + 2 * grow, 311, 86, 26));
     for (int id :
          {CMyMenu::kAddButton, CMyMenu::kRemoveButton, CMyMenu::kUpButton, CMyMenu::kDownButton})
         EXPECT_FALSE(Enabled(dialog, id)) << id;
+}
+
+// Shown, each list has room for every entry's icon and whole name beside its scroll bar, with
+// any entry moved to the other list (the longest names in both).
+TEST_F(MyMenuDialogTest, EveryNameShowsWholeInEitherList) {
+    ScratchOptions options(QStringLiteral("1\\0\\4\\"));
+    CMyMenu dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const CMyMenuLeftListCtrl* list :
+         {dialog.GetLeftList(), static_cast<CMyMenuLeftListCtrl*>(dialog.GetRightList())}) {
+        const int room = list->width() - 2 * list->frameWidth() -
+                         list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        ASSERT_GT(list->count(), 0);
+        for (int row = 0; row < list->count(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            EXPECT_LE(list->sizeHintForIndex(index).width(), room)
+                << RowsOf(list)[row].toStdString();
+            EXPECT_LE(list->sizeHintForIndex(index).width(), list->viewport()->width())
+                << RowsOf(list)[row].toStdString();
+        }
+    }
+    // The right list holds the longest name, the left list lists the rest: both got its room.
+    EXPECT_EQ(RowsOf(dialog.GetRightList()),
+              (QStringList{"New note with template", "-", "Save as"}));
+    EXPECT_EQ(dialog.GetLeftList()->width(), dialog.GetRightList()->width());
+    // The halves do not overlap: left list, the move buttons, right list, then the window's edge.
+    const QRect left = dialog.GetLeftList()->geometry();
+    const QRect add = dialog.GetButton(CMyMenu::kAddButton)->geometry();
+    const QRect right = dialog.GetRightList()->geometry();
+    EXPECT_LT(left.right(), add.left());
+    EXPECT_LT(add.right(), right.left());
+    EXPECT_LE(right.right() + 24, dialog.width());
+    EXPECT_LE(dialog.GetButton(IDCANCEL)->geometry().right(), right.right());
+    EXPECT_GE(dialog.GetButton(CMyMenu::kUpButton)->geometry().left(), right.left());
 }
 
 TEST_F(MyMenuDialogTest, FifteenSeparatorsTakeItFromTheLeftAndRemovingOneBringsItBack) {

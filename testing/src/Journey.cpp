@@ -299,6 +299,7 @@ std::optional<Tree> ParseTree(const std::string& json) {
             item.submenu = Flag(i, "submenu");
             item.current = Flag(i, "current");
             item.selected = Flag(i, "selected");
+            item.fits = i.contains(QLatin1String("fits")) ? Flag(i, "fits") : true;
             item.rect = RectOf(i);
             c.items.push_back(item);
         }

@@ -96,7 +96,8 @@ struct Item {
     bool submenu = false;
     bool current = false;
     bool selected = false;
-    Rect rect;  // global; empty where it has none
+    bool fits = true;  // list and tree rows: whether the icon and whole text have room
+    Rect rect;         // global; empty where it has none
     // The text as the user reads it: no '&' marks, nothing from a tab on.
     std::string label() const;
 };
