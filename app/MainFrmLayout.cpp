@@ -1,5 +1,6 @@
 // The main frame's layout between runs: the window's geometry and the dock state of its panes.
 
+#include <QDockWidget>
 #include <QSettings>
 
 #include "MainFrm.h"
@@ -34,6 +35,9 @@ bool CMainFrame::RestoreLayout(QSettings& settings) {
     bool restored = !geometry.isEmpty() && restoreGeometry(geometry);
     // Qt checks the blob's marker, version and every pane it names.
     if (!state.isEmpty() && restoreState(state, kLayoutVersion)) restored = true;
+    // The Toolbox keeps its place but shows only with a note: a layout kept while a note was
+    // open (a termination signal keeps it before the notes close) would show it empty.
+    if (QDockWidget* pane = m_toolPane.data()) pane->hide();
     return restored;
 }
 

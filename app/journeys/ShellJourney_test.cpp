@@ -2,10 +2,12 @@
 // the menus show, the sync choice kept, and the window and its panes where they were left.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -294,6 +296,33 @@ TEST(ShellJourney, TheWindowAndItsPanesComeBackAfterARestart) {
     journey.save("after");
     journey.menu({"File", "Exit"});
     EXPECT_EQ(journey.waitExit(), 0);
+}
+
+// Ended by a termination signal with a note open (the Toolbox showing), the next start shows the
+// library without an empty Toolbox beside it; a new note shows the Toolbox docked again.
+TEST(ShellJourney, AReturningStartShowsTheToolboxOnlyWithANote) {
+    Journey journey;
+    journey.passFirstStart();
+    NewNote(journey);
+    const Control toolbox = WaitToolbox(journey);
+    ASSERT_TRUE(journey.program().signal(SIGTERM));
+    ASSERT_EQ(journey.waitExit(), 0) << journey.output();
+    journey.startReturning();
+    journey.waitLibrary();
+    const Control frame = journey.waitMainWindow();
+    journey.waitStill(frame.rect);
+    const std::optional<Tree> shown = journey.tree();
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->first([](const Control& c) { return c.is("CNoteToolPane") && c.visible; }),
+              nullptr)
+        << "no Toolbox without a note";
+    NewNote(journey);
+    const Control again = WaitToolbox(journey);
+    EXPECT_FALSE(again.isWindow()) << "docked";
+    EXPECT_NEAR(again.rect.x, toolbox.rect.x, 2);
+    EXPECT_NEAR(again.rect.w, toolbox.rect.w, 2);
+    journey.menu({"File", "Exit"});
+    EXPECT_EQ(journey.waitExit(), 0) << journey.output();
 }
 
 }  // namespace

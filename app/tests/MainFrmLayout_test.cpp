@@ -85,6 +85,10 @@ TEST_F(FrameSavedLayoutTest, TheWindowAndItsDocksComeBackInTheNextFrame) {
     EXPECT_EQ(frame->geometry().size(), geometry.size());
     EXPECT_EQ(frame->geometry().topLeft(), geometry.topLeft());
     EXPECT_NEAR(parts.libraryBar->width(), libraryWidth, 2);
+    // Kept while shown, the Toolbox waits for a note to show it, then shows where it was left.
+    EXPECT_FALSE(parts.pane->isVisible());
+    parts.pane->show();
+    QApplication::processEvents();
     EXPECT_TRUE(parts.pane->isFloating());
     EXPECT_EQ(parts.pane->geometry(), floating);
 
