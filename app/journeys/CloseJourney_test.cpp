@@ -115,11 +115,12 @@ TEST(CloseJourney, TheTabsCloseButtonClosesNewNotes) {
     ExpectNotesGone(journey, "after the exit");
 }
 
-// A stroke changes the note; its tab's close button asks to save, and "No" drops it.
+// A stroke changes the note; its tab's close button asks to save, and "No" drops it: with one,
+// two and ten such notes open.
 TEST(CloseJourney, NoAtTheSaveQuestionDropsANewNoteWithAStroke) {
     Journey journey;
     journey.passFirstStart();
-    for (int count : {1, 2}) {
+    for (int count : {1, 2, 10}) {
         const std::string what = std::to_string(count) + " changed notes answered No";
         NewNotes(journey, count);
         for (int left = count; left > 0; --left) {
