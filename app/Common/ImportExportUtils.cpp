@@ -5,11 +5,14 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QSettings>
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "AppPaths/AppPaths.h"
 #include "Common/CheckPasswordDlg.h"
@@ -77,10 +80,42 @@ QString ScribletFolder() {
     return QString::fromStdString(getScribletFolder());
 }
 
+// Puts the instruction, word-wrapped, above everything the file dialog's grid holds.
+void ShowInstructionAbove(QFileDialog& dialog, const QString& instruction) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr) return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    const int columns = grid->columnCount();
+    while (grid->count() > 0) {
+        Placed p{nullptr, 0, 0, 1, 1};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed.push_back(p);
+    }
+    auto* text = new QLabel(instruction, &dialog);
+    text->setObjectName(QStringLiteral("FolderInstruction"));
+    text->setWordWrap(true);
+    grid->addWidget(text, 0, 0, 1, columns);
+    for (const Placed& p : placed)
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
+
 QString ChooseFolder(QWidget* parent, const QString& title) {
     const QString kind = QStringLiteral("Export");
-    const QString chosen =
-        QFileDialog::getExistingDirectory(parent, title, FileDialogStartFolder(kind));
+    // The instruction shows inside the dialog, above the folders, as a folder browser shows it:
+    // a caption has only the room the window manager gives it, and a long one was cut there.
+    QFileDialog dialog(parent, QCoreApplication::translate("Kavel", "Export"),
+                       FileDialogStartFolder(kind));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    ShowInstructionAbove(dialog, title);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QString chosen = dialog.selectedFiles().value(0);
     RememberFileDialogFolder(kind, chosen);
     return chosen;
 }

@@ -111,7 +111,21 @@ TEST(ShellJourney, APlainStartIsQuietKeepsTheLocalDriveAndDocksTheToolbox) {
         SCOPED_TRACE("Ctrl+E in the library");
         return journey.waitModal();
     }();
-    EXPECT_EQ(exporting.title.rfind("Select a folder.", 0), 0u) << exporting.title;
+    // Its instruction shows whole inside the dialog, under a short caption.
+    EXPECT_EQ(exporting.title, "Export");
+    const Control instruction = journey.waitControl(
+        [&](const Control& c) {
+            return c.window == exporting.id && c.name == "FolderInstruction" && c.visible;
+        },
+        "the folder chooser's instruction");
+    EXPECT_EQ(instruction.text,
+              "Select a folder. Each page in the note will be saved as a separate file in the "
+              "selected folder.");
+    EXPECT_TRUE(instruction.fits.value_or(false))
+        << instruction.needW << "x" << instruction.needH << " in " << instruction.rect.w << "x"
+        << instruction.rect.h;
+    EXPECT_FALSE(instruction.rect.intersected(exporting.rect).empty());
+    EXPECT_EQ(instruction.rect.intersected(exporting.rect).w, instruction.rect.w);
     journey.key("Escape");
     journey.waitFor([](const Tree& t) { return t.modal.empty(); }, "the export closed");
 
