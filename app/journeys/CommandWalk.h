@@ -409,6 +409,9 @@ struct WalkOptions {
     bool freshEach = false;
     // The menu bar's menus walked (their labels); all when empty.
     std::set<std::string> menus;
+    // Where what a Copy of the walk's context is pasted, as a user pastes it: what that did
+    // ("" for nothing). Without it, a Copy is looked for as Paste offered in a library folder.
+    std::function<std::string(Journey&)> pasted;
 };
 
 // Runs each enabled entry from its menu and judges it; the entries with their effects.
@@ -506,8 +509,10 @@ inline std::vector<Entry> Walk(Journey& journey, const std::function<void(Journe
             else if (!after.id.empty() && EntryStates(after) != statesBefore)
                 effect = "the menu's entries";
             CloseAll(journey, before.windows);
+            if (effect.empty() && options.pasted && entry.path.back() == "Copy")
+                effect = options.pasted(journey);
             // What the library copies is pasted into a folder: Paste is offered there.
-            if (effect.empty() && !entry.path.empty() &&
+            if (effect.empty() && !options.pasted && !entry.path.empty() &&
                 (entry.path.back() == "Copy" || entry.path.back() == "Cut") &&
                 (opener || entry.path.front() == "Edit") && PasteOfferedInTheLibraryFolder(journey))
                 effect = "Paste offered in a folder";

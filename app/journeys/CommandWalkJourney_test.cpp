@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QColor>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -140,6 +143,10 @@ std::string ButtonName(const Control& c) {
     if (c.className == "CMyMenuButton" || c.command == 33008)
         if (const auto i = myMenu.find(c.command); i != myMenu.end()) return i->second;
     if (!c.toolTip.empty()) return c.toolTip;
+    // The palette's arrows and the tag strip's icon show pictures only.
+    if (c.className == "CSelectButton" && c.command == 32988) return "palette's previous page";
+    if (c.className == "CSelectButton" && c.command == 32989) return "palette's next page";
+    if (c.className == "CSelectButton" && c.command == 0) return "tag icon";
     if (!c.accessibleName.empty()) return c.accessibleName;
     if (!c.label().empty() && c.label().find("icon") == std::string::npos) return c.label();
     return c.className + " " + std::to_string(c.command);
@@ -304,7 +311,7 @@ std::vector<Button> WalkButtons(Journey& journey, const std::function<void(Journ
 // the output.
 void ExpectEveryEnabledButtonActs(const std::function<void(Journey&)>& prepare,
                                   const std::string& context, const std::set<std::string>& surfaces,
-                                  int atLeast) {
+                                  int atLeast, const std::map<std::string, int>& enabled = {}) {
     Journey journey;
     journey.passFirstStart();
     std::ostringstream table;
@@ -322,6 +329,13 @@ void ExpectEveryEnabledButtonActs(const std::function<void(Journey&)>& prepare,
             << " and is not when clicked in a fresh start";
     }
     EXPECT_GE(run, atLeast) << "the walk clicked too few buttons to judge them";
+    // The buttons (by name) offered enabled in this context, and how many of each name.
+    for (const auto& [name, count] : enabled) {
+        const auto offered = std::count_if(buttons.begin(), buttons.end(), [&](const Button& b) {
+            return b.name == name && b.enabled;
+        });
+        EXPECT_EQ(offered, count) << "\"" << name << "\" enabled " << context;
+    }
     if (journey.running()) Restart(journey);
     EXPECT_EQ(journey.exitProgram(), 0);
 }
@@ -337,6 +351,55 @@ TEST(CommandWalkJourney, EveryEnabledButtonOfTheToolBarAndTheNoteWindowActs) {
             journey.waitStill(canvas.rect);
         },
         "with a note open after a stroke", {"tool bar", "note window"}, 6);
+}
+
+// The Toolbox's colour swatches that can be chosen.
+int ColoursOffered(const Tree& t) {
+    int offered = 0;
+    for (const Control& c : t.widgets)
+        if (c.className == "CPaletteColorButton" && c.visible && !c.rect.empty() && c.enabled)
+            ++offered;
+    return offered;
+}
+
+// A new note after a stroke of the fountain pen. The pen chosen last is kept from start to start,
+// and the correction pen (which the walk chooses) paints with the page's colour and offers no
+// colours: each start chooses the fountain pen, whose colours the Toolbox then offers.
+void NoteWithAStrokeOfAPenWithColours(Journey& journey) {
+    const Control canvas = journey.newNote();
+    journey.clickButton("Handwriting mode");
+    journey.clickButton("Fountain pen");
+    journey.waitFor([](const Tree& t) { return ColoursOffered(t) > 0; },
+                    "the fountain pen's colours offered");
+    journey.drag(canvas.rect.at(0.3, 0.3), canvas.rect.at(0.6, 0.35));
+    journey.waitStill(canvas.rect);
+}
+
+TEST(CommandWalkJourney, EveryEnabledButtonOfTheToolboxAndTheStatusBarActs) {
+    // Each pen and each mode is offered, Redo is not (nothing undone), every colour of the
+    // palette's page can be chosen for the fountain pen, and side by side needs a second note.
+    ExpectEveryEnabledButtonActs(NoteWithAStrokeOfAPenWithColours,
+                                 "in the Toolbox and the status bar after a stroke",
+                                 {"Toolbox", "status bar"}, 20,
+                                 {{"Handwriting mode", 1},
+                                  {"Text mode", 1},
+                                  {"Eraser mode", 1},
+                                  {"Selection mode", 1},
+                                  {"Fountain pen", 1},
+                                  {"Calligraphy pen", 1},
+                                  {"Pen", 1},
+                                  {"Pencil", 1},
+                                  {"Highlighter pen", 1},
+                                  {"Calligraphy brush", 1},
+                                  {"Correction pen", 1},
+                                  {"Undo", 1},
+                                  {"Redo", 0},
+                                  {"Insert", 1},
+                                  {"Color", 14},
+                                  {"Add tags", 1},
+                                  {"Zoom out", 1},
+                                  {"Fit to window", 1},
+                                  {"View Side by Side", 0}});
 }
 
 // A new note with a text box typed on it between two strokes across its end (one drawn before
@@ -440,6 +503,163 @@ TEST(CommandWalkJourney, EveryEnabledEntryOfASelectedStrokesMenuActs) {
     ExpectEveryEnabledCommandActs(NoteWithASelectedStrokeBetweenTwo,
                                   "in the menu of a selected stroke", LassoedStrokesMenu, 4,
                                   EachFromTheObject());
+}
+
+// What a user sees of a Copy of an object: clicked off the object, the page menu offers Paste,
+// and Paste puts a copy on the page.
+std::string PastedFromThePageMenu(Journey& journey) {
+    const Control canvas = journey.waitCanvas();
+    journey.click(canvas.rect.at(0.8, 0.8));
+    const Image plain = journey.waitStill(canvas.rect);
+    const Control menu = journey.openPageMenu(canvas);
+    const Item* paste = menu.item("Paste");
+    if (paste == nullptr || !paste->enabled) {
+        CloseAll(journey, {});
+        return "";
+    }
+    journey.click(*paste, menu);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8 * Journey::slow());
+    while (std::chrono::steady_clock::now() < end) {
+        const std::optional<Tree> t = journey.tree();
+        const bool menuShows = t && t->first([&](const Control& c) {
+            return c.id == menu.id && c.visible && !c.rect.empty();
+        });
+        if (!menuShows && journey.screenshot(canvas.rect).countDifferent(plain) > 200)
+            return "pasted from the page menu";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+}
+
+// An object's menu as a user opens it in the selection mode: a click off it drops what is
+// selected, a click on it selects it (its frame shows), a right click on it shows its menu.
+Control ObjectMenuAt(Journey& journey, const Control& canvas, kavel_test::Point at,
+                     const std::string& what) {
+    const Image plain = journey.screenshot(canvas.rect);
+    journey.click(at);
+    journey.waitChanged(canvas.rect, plain, 200, "the selection frame of " + what);
+    journey.waitStill(canvas.rect);
+    journey.click(at, 3);
+    return journey.waitControl(
+        [](const Control& c) { return c.is("QMenu") && c.visible && c.item("Properties"); },
+        "the menu of " + what);
+}
+
+// The selected text box's menu (its text at the left of the page's upper part).
+Control SelectedTextBoxMenu(Journey& journey) {
+    const Control canvas = journey.waitCanvas();
+    CloseAll(journey, {});
+    journey.click(canvas.rect.at(0.8, 0.8));
+    journey.waitStill(canvas.rect);
+    return ObjectMenuAt(journey, canvas, canvas.rect.at(0.31, 0.3), "the text box");
+}
+
+TEST(CommandWalkJourney, EveryEnabledEntryOfASelectedTextBoxsMenuActs) {
+    WalkOptions options = EachFromTheObject();
+    options.pasted = PastedFromThePageMenu;
+    options.enabled = {"Copy", "Cut", "Delete", "Bring to front", "Send to back", "Properties"};
+    ExpectEveryEnabledCommandActs(NoteWithASelectedTextBox, "in the menu of a selected text box",
+                                  SelectedTextBoxMenu, 4, options);
+}
+
+constexpr uint32_t kPictureRed = 0xE02020;
+
+// The middle of the pixels of about the colour in the image (screen coordinates); none when
+// there are fewer than the count.
+std::optional<kavel_test::Point> MiddleOf(const Image& image, uint32_t rgb, int atLeast) {
+    long long sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (kavel_test::SameColour(image.at(x, y), rgb, 40)) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n < atLeast) return std::nullopt;
+    return kavel_test::Point{image.origin.x + static_cast<int>(sx / n),
+                             image.origin.y + static_cast<int>(sy / n)};
+}
+
+// A new note, saved, with a red picture (a PNG the test makes) inserted from the Toolbox's
+// Insert > Image > Image and its file chosen, between two strokes across it (one drawn before
+// it, one after, so that a change of its order shows), in the selection mode.
+void NoteWithAPictureBetweenTwoStrokes(Journey& journey) {
+    const std::string picture = journey.profile().home() + "/red.png";
+    {
+        QImage red(200, 120, QImage::Format_RGB32);
+        red.fill(QColor(0xE0, 0x20, 0x20));
+        ASSERT_TRUE(red.save(QString::fromStdString(picture), "PNG"));
+    }
+    const Control canvas = journey.newNote();
+    journey.clickButton("Handwriting mode");
+    journey.clickButton("Fountain pen");
+    journey.drag(canvas.rect.at(0.45, 0.3), canvas.rect.at(0.45, 0.7));
+    journey.waitStill(canvas.rect);
+    journey.clickButton("Insert");
+    const Control insert = journey.waitControl(
+        [](const Control& c) {
+            const Item* i = c.is("QMenu") ? c.item("Image") : nullptr;
+            return i && i->visible && !i->rect.empty() && c.name == "NoteViewInsert";
+        },
+        "the Insert menu");
+    journey.click(*insert.item("Image"), insert);
+    const Control images = journey.waitControl(
+        [](const Control& c) {
+            const Item* i = c.is("QMenu") ? c.item("Take picture") : nullptr;
+            return i && i->visible && !i->rect.empty();
+        },
+        "the Image menu");
+    journey.click(*images.item("Image"), images);
+    const Control files = journey.waitModal();
+    journey.type(picture);
+    journey.key("Return");
+    journey.waitWindowGone(files.title);
+    journey.waitFor(
+        [&](const Tree&) {
+            return journey.screenshot(canvas.rect).countColour(kPictureRed, 40) > 2000;
+        },
+        "the picture on the page");
+    // Escape closes the picture's menu, then its frame; a stroke then goes over the picture.
+    CloseAll(journey, {});
+    journey.key("Escape");
+    journey.clickButton("Handwriting mode");
+    const auto dark = [&] {
+        return journey.screenshot(canvas.rect).count([](uint32_t rgb) {
+            return ((rgb >> 16) & 0xFF) < 90 && ((rgb >> 8) & 0xFF) < 90 && (rgb & 0xFF) < 90;
+        });
+    };
+    journey.waitStill(canvas.rect);
+    const int ink = dark();
+    journey.drag(canvas.rect.at(0.55, 0.3), canvas.rect.at(0.55, 0.7));
+    journey.waitFor([&](const Tree&) { return dark() > ink + 100; }, "the second stroke drawn");
+    journey.waitStill(canvas.rect);
+    journey.save("picture-between-strokes");
+    journey.saveNote();
+    journey.clickButton("Selection mode");
+    journey.waitStill(canvas.rect);
+}
+
+// The selected picture's menu: off the picture, then a click on it in the selection mode.
+Control SelectedPictureMenu(Journey& journey) {
+    const Control canvas = journey.waitCanvas();
+    CloseAll(journey, {});
+    journey.click(canvas.rect.at(0.95, 0.95));
+    const Image page = journey.waitStill(canvas.rect);
+    const std::optional<kavel_test::Point> middle = MiddleOf(page, kPictureRed, 2000);
+    if (!middle) {
+        ADD_FAILURE() << "the picture is not on the page";
+        return {};
+    }
+    return ObjectMenuAt(journey, canvas, *middle, "the picture");
+}
+
+TEST(CommandWalkJourney, EveryEnabledEntryOfASelectedPicturesMenuActs) {
+    WalkOptions options = EachFromTheObject();
+    options.pasted = PastedFromThePageMenu;
+    options.enabled = {"Copy", "Cut", "Delete", "Bring to front", "Send to back", "Properties"};
+    ExpectEveryEnabledCommandActs(NoteWithAPictureBetweenTwoStrokes,
+                                  "in the menu of a selected picture", SelectedPictureMenu, 4,
+                                  options);
 }
 
 // Every entry of the My menu put in its row, as a user puts them: Tools > My menu, each
