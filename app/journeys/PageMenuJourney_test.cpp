@@ -1,10 +1,17 @@
 // The page menu of a note's editor (a right click on the page), run as a user runs it: the page
-// background kept after a save and a restart, the grid, deleting a page; and the keys that move
-// the focus between the window's panes.
+// background (a built-in picture, a picture of the user's own, a pattern) kept after a save and a
+// restart, the grid, deleting a page; and the keys that move the focus between the window's
+// panes.
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kavel_test/Journey.h"
@@ -84,6 +91,143 @@ TEST(PageMenuJourney, ABackgroundChosenFromThePageMenuIsKeptAfterASaveAndARestar
         reopened.countColour(backgroundColour, 12) * 1000 / (reopened.width * reopened.height);
     EXPECT_GT(shareAgain, share / 2) << share;
     EXPECT_EQ(before.countColour(backgroundColour, 12), 0);
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+// The share of the page's pixels (in thousandths) within the tolerance of the colour.
+int Share(const Image& page, uint32_t rgb) {
+    return page.countColour(rgb, 12) * 1000 / std::max(1, page.width * page.height);
+}
+
+// Opens the note of the library (its only one) again after a restart; its page once settled.
+Image ReopenedPage(Journey& journey) {
+    journey.startReturning();
+    const auto names = journey.query("SELECT name FROM Files WHERE IsFolder = 0");
+    EXPECT_EQ(names.size(), 1u);
+    if (names.empty()) return {};
+    std::string name = names[0][0];
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".kvx") name.resize(name.size() - 4);
+    return journey.waitStill(journey.openNote(name).rect);
+}
+
+constexpr uint32_t kOwnGreen = 0x30B050;
+
+TEST(PageMenuJourney, AnOwnPictureAddedWithPlusBecomesThePagesBackgroundAndIsKept) {
+    Journey journey;
+    const std::string picture = journey.profile().home() + "/green.png";
+    {
+        QImage green(640, 480, QImage::Format_RGB32);
+        green.fill(QColor(0x30, 0xB0, 0x50));
+        ASSERT_TRUE(green.save(QString::fromStdString(picture), "PNG"));
+    }
+    journey.passFirstStart();
+    Control canvas = journey.newNote();
+    const Image before = journey.waitStill(canvas.rect);
+    ASSERT_EQ(Share(before, kOwnGreen), 0);
+    const Control menu = journey.openPageMenu(canvas);
+    journey.click(*menu.item("Background"), menu);
+    const Control dialog = journey.waitModal();
+    // "+": the picture's file, then the crop dialog's OK takes the whole picture.
+    journey.clickButton("+", dialog.id);
+    const std::string files =
+        journey
+            .waitFor([&](const Tree& t) { return !t.modal.empty() && t.modal != dialog.id; },
+                     "the file dialog")
+            .modal;
+    journey.type(picture);
+    journey.key("Return");
+    const std::string crop =
+        journey
+            .waitFor(
+                [&](const Tree& t) {
+                    return !t.modal.empty() && t.modal != dialog.id && t.modal != files;
+                },
+                "the own picture's crop dialog")
+            .modal;
+    journey.save("own-picture-crop");
+    journey.clickButton("OK", crop);
+    journey.waitFor([&](const Tree& t) { return t.modal == dialog.id; },
+                    "back in the background dialog");
+    journey.save("own-picture-chosen");
+    journey.clickButton("OK", dialog.id);
+    journey.waitWindowGone(dialog.title);
+    const Image after = journey.waitStill(canvas.rect);
+    // The page shows the picture: most of the page is its green.
+    const int share = Share(after, kOwnGreen);
+    EXPECT_GT(share, 300);
+    journey.key("ctrl+s");
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+
+    const Image reopened = ReopenedPage(journey);
+    EXPECT_GT(Share(reopened, kOwnGreen), share / 2) << share;
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+// The page menu's Background dialog, open, and its list once it shows more than `atLeast` items.
+std::pair<Control, Control> BackgroundDialog(Journey& journey, const Control& canvas,
+                                             size_t atLeast) {
+    const Control menu = journey.openPageMenu(canvas);
+    journey.click(*menu.item("Background"), menu);
+    const Control dialog = journey.waitModal();
+    const Control list = journey.waitControl(
+        [&](const Control& c) {
+            return c.window == dialog.id && c.name == "BackgroundList" && c.items.size() > atLeast;
+        },
+        "the background pictures");
+    return {dialog, list};
+}
+
+// Shows the dialog's pattern tab; its list of patterns.
+Control PatternTab(Journey& journey, const Control& dialog, const Control& pictures) {
+    const Control tabs = journey.waitControl(
+        [&](const Control& c) { return c.window == dialog.id && c.name == "BackgroundTabs"; },
+        "the dialog's tabs");
+    EXPECT_EQ(tabs.items.size(), 2u);
+    journey.click(tabs.items.at(1), tabs);
+    // A list of another length than the pictures'.
+    return journey.waitControl(
+        [&](const Control& c) {
+            return c.window == dialog.id && c.name == "BackgroundList" && c.items.size() > 1 &&
+                   c.items.size() != pictures.items.size();
+        },
+        "the patterns");
+}
+
+TEST(PageMenuJourney, APatternChosenOverAPictureShowsAndIsKeptAfterARestart) {
+    Journey journey;
+    journey.passFirstStart();
+    Control canvas = journey.newNote();
+    // A built-in picture first (a pattern goes over a picture).
+    Control dialog, pictures;
+    std::tie(dialog, pictures) = BackgroundDialog(journey, canvas, 2);
+    journey.click(pictures.items[1], pictures);
+    journey.clickButton("OK", dialog.id);
+    journey.waitWindowGone(dialog.title);
+    const Image picture = journey.waitStill(canvas.rect);
+
+    // Then the second pattern over it.
+    std::tie(dialog, pictures) = BackgroundDialog(journey, canvas, 2);
+    Control patterns = PatternTab(journey, dialog, pictures);
+    journey.click(patterns.items[1], patterns);
+    journey.save("pattern-picked");
+    journey.clickButton("OK", dialog.id);
+    journey.waitWindowGone(dialog.title);
+    const Image patterned = journey.waitStill(canvas.rect);
+    EXPECT_GT(patterned.countDifferent(picture), canvas.rect.w * canvas.rect.h / 50)
+        << "the pattern does not show over the picture";
+    journey.key("ctrl+s");
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+
+    // After a restart the dialog has the picture and the pattern chosen.
+    ReopenedPage(journey);
+    canvas = journey.waitCanvas();
+    std::tie(dialog, pictures) = BackgroundDialog(journey, canvas, 2);
+    EXPECT_TRUE(pictures.items[1].selected || pictures.items[1].current);
+    patterns = PatternTab(journey, dialog, pictures);
+    EXPECT_TRUE(patterns.items[1].selected || patterns.items[1].current)
+        << "the pattern chosen is not the dialog's choice after a restart";
+    journey.clickButton("Cancel", dialog.id);
+    journey.waitWindowGone(dialog.title);
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 
