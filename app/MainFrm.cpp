@@ -489,6 +489,10 @@ void CMainFrame::RestartAutoSyncTimer() {
     if (options == nullptr) return;
     const CNoteOptions::Values& v = options->m_values;
     if (v.syncType == 0 || !v.signInStatus || !v.autoSync) return;
+    if (v.autoSyncSeconds > 0 && v.autoSyncSeconds <= 24 * 3600) {
+        StartTimer(kAutoSyncTimer, v.autoSyncSeconds * 1000);
+        return;
+    }
     static constexpr int kMinutes[] = {1, 5, 10, 30, 60};
     const int index = v.autoSyncPeriod >= 0 && v.autoSyncPeriod <= 4 ? v.autoSyncPeriod : 4;
     StartTimer(kAutoSyncTimer, kMinutes[index] * 60 * 1000);

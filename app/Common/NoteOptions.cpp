@@ -110,6 +110,7 @@ void CNoteOptions::Load() {
     s.beginGroup(QLatin1String(kGroup));
     v.syncType = IntOf(s.value("SyncType"), 0, 2, v.syncType);
     v.autoSyncPeriod = IntOf(s.value("AutoSyncPeriod"), 0, 4, v.autoSyncPeriod);
+    v.autoSyncSeconds = IntOf(s.value("AutoSyncSeconds"), 1, 24 * 3600, v.autoSyncSeconds);
     v.insertedImageSize = IntOf(s.value("InsertedImageSize"), 0, 3, v.insertedImageSize);
     v.signInStatus = FlagOf(s.value("SignInStatus"), v.signInStatus);
     v.staySignedIn = FlagOf(s.value("StaySignedIn"), v.staySignedIn);

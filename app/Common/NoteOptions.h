@@ -28,8 +28,12 @@ class CNoteOptions {
 public:
     // The record of the settings, with their defaults.
     struct Values {
-        int syncType = 0;            // SyncType: 0 none, 1 the cloud, 2 Evernote
-        int autoSyncPeriod = 4;      // AutoSyncPeriod: index into 1, 5, 10, 30, 60 minutes
+        int syncType = 0;        // SyncType: 0 none, 1 the cloud, 2 Evernote
+        int autoSyncPeriod = 4;  // AutoSyncPeriod: index into 1, 5, 10, 30, 60 minutes
+        // AutoSyncSeconds: the automatic sync's period in seconds (1 to 86400) in place of
+        // AutoSyncPeriod's, 0 for none. Only read: the options dialog neither shows nor writes it
+        // (a profile set up by hand, as the program's own tests do).
+        int autoSyncSeconds = 0;
         int insertedImageSize = 0;   // InsertedImageSize: 0 original, 1 large, 2 medium, 3 small
         bool signInStatus = false;   // SignInStatus
         bool staySignedIn = false;   // StaySignedIn

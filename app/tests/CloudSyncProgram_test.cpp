@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QSettings>
 #include <filesystem>
 #include <string>
 
@@ -34,10 +35,13 @@ TEST(CloudSyncProgram, TheAutoSyncTimerRunsASyncToItsEndAndMovesTheClearTokenToT
     kavel_test::CloudAccount account;
     account.token = kToken;
     ASSERT_TRUE(kavel_test::WriteSignedInProfile(program, cloud, account, true));
+    // The automatic sync every two seconds rather than every minute.
+    QSettings(QString::fromStdString(program.settingsFile()), QSettings::IniFormat)
+        .setValue("Settings/AutoSyncSeconds", 2);
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.waitForOutput(program_starts::kStarted)) << program.output();
-    // No input: the timer's minute passes and its run ends.
-    ASSERT_TRUE(program.waitForOutput(kRunEnded, 150000)) << program.output();
+    // No input: the timer's period passes and its run ends.
+    ASSERT_TRUE(program.waitForOutput(kRunEnded, 90000)) << program.output();
     ASSERT_TRUE(program.signal(SIGTERM));
     EXPECT_EQ(program.wait(), 0) << program.output();
 

@@ -42,6 +42,7 @@ TEST_F(NoteOptionsTest, AFirstStartHasTheDefaultsAndSavesThemAll) {
         const CNoteOptions::Values& v = options->m_values;
         EXPECT_EQ(v.syncType, 0);
         EXPECT_EQ(v.autoSyncPeriod, 4);
+        EXPECT_EQ(v.autoSyncSeconds, 0);
         EXPECT_EQ(v.insertedImageSize, 0);
         EXPECT_FALSE(v.signInStatus);
         EXPECT_FALSE(v.staySignedIn);
@@ -90,6 +91,7 @@ TEST_F(NoteOptionsTest, AFirstStartHasTheDefaultsAndSavesThemAll) {
 TEST_F(NoteOptionsTest, StoredValuesLoadAndAnyNonZeroFlagSavesAsOne) {
     Store("SyncType", 2);
     Store("AutoSyncPeriod", 1);
+    Store("AutoSyncSeconds", 3);
     Store("StaySignedIn", 5);
     Store("SignInStatus", -3);
     Store("AutoSync", 0);
@@ -100,6 +102,7 @@ TEST_F(NoteOptionsTest, StoredValuesLoadAndAnyNonZeroFlagSavesAsOne) {
         auto options = Make();
         EXPECT_EQ(options->m_values.syncType, 2);
         EXPECT_EQ(options->m_values.autoSyncPeriod, 1);
+        EXPECT_EQ(options->m_values.autoSyncSeconds, 3);
         EXPECT_TRUE(options->m_values.staySignedIn);
         EXPECT_TRUE(options->m_values.signInStatus);
         EXPECT_FALSE(options->m_values.autoSync);
@@ -110,6 +113,8 @@ TEST_F(NoteOptionsTest, StoredValuesLoadAndAnyNonZeroFlagSavesAsOne) {
     EXPECT_EQ(Stored("StaySignedIn"), QStringLiteral("1"));
     EXPECT_EQ(Stored("SignInStatus"), QStringLiteral("1"));
     EXPECT_EQ(Stored("AutoSync"), QStringLiteral("0"));
+    // Only read: the save leaves it as the file has it.
+    EXPECT_EQ(Stored("AutoSyncSeconds"), QStringLiteral("3"));
 }
 
 TEST_F(NoteOptionsTest, WrongTypedOutOfRangeAndHugeValuesReadAsDefaults) {
@@ -120,6 +125,7 @@ TEST_F(NoteOptionsTest, WrongTypedOutOfRangeAndHugeValuesReadAsDefaults) {
     } bad[] = {
         {"SyncType", QStringLiteral("cloud")},
         {"AutoSyncPeriod", 9},
+        {"AutoSyncSeconds", 86401},
         {"InsertedImageSize", -1},
         {"StaySignedIn", QStringLiteral("yes")},
         {"AppAutoStartup", QStringLiteral("99999999999999999999999")},
@@ -136,6 +142,7 @@ TEST_F(NoteOptionsTest, WrongTypedOutOfRangeAndHugeValuesReadAsDefaults) {
     const CNoteOptions::Values& v = options->m_values;
     EXPECT_EQ(v.syncType, 0);
     EXPECT_EQ(v.autoSyncPeriod, 4);
+    EXPECT_EQ(v.autoSyncSeconds, 0);
     EXPECT_EQ(v.insertedImageSize, 0);
     EXPECT_FALSE(v.staySignedIn);
     EXPECT_TRUE(v.appAutoStartup);

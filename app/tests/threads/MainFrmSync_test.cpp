@@ -68,6 +68,35 @@ TEST_F(FrameSyncTest, WithAutoSyncOffOrAStrangePeriodTheTimer) {
     }
 }
 
+// A period in seconds stands in for the period's minutes while it is in range; with the automatic
+// sync off there is no timer at all.
+TEST_F(FrameSyncTest, APeriodInSecondsTakesThePlaceOfTheMinutes) {
+    const struct {
+        bool autoSync;
+        int seconds;
+        bool armed;
+        int milliseconds;
+    } cases[] = {{true, 3, true, 3000},
+                 {true, 86400, true, 86400 * 1000},
+                 {true, 0, true, 10 * 60 * 1000},
+                 {true, -2, true, 10 * 60 * 1000},
+                 {true, 86401, true, 10 * 60 * 1000},
+                 {false, 3, false, 0}};
+    for (const auto& c : cases) {
+        V() = CNoteOptions::Values();
+        V().autoSync = c.autoSync;
+        V().autoSyncPeriod = 2;
+        V().autoSyncSeconds = c.seconds;
+        ASSERT_EQ(frame->SignIn(1), 1);
+        frame->RestartAutoSyncTimer();
+        EXPECT_EQ(AutoSync()->isActive(), c.armed) << c.seconds;
+        if (c.armed) {
+            EXPECT_EQ(AutoSync()->interval(), c.milliseconds) << c.seconds;
+        }
+        frame->SignOutQuiet();
+    }
+}
+
 TEST_F(FrameSyncTest, ATickWhileSignedOutDoesNothing) {
     frame->OnTimer(CMainFrame::kAutoSyncTimer);
     EXPECT_EQ(drivers->cloudStarts, 0);
