@@ -26,10 +26,16 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// The whole file ("" when it cannot be read).
+// The whole file ("" when it cannot be read), read in blocks: a character at a time cost tenths
+// of a second for a note of a few MB in the tests' unoptimised, sanitized builds.
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!in) return bytes;
+    std::vector<char> block(1 << 16);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+        bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
     const std::string bytes = ReadFile(path);
