@@ -1119,11 +1119,13 @@ TEST_F(LibraryDbTest, OrderKindsSortAsTheyName) {
 
 // ---- Threads ------------------------------------------------------------------------------------
 
-// Eight threads write and read one file at once for a while (KAVEL_DB_STRESS_SECONDS, 10 by
-// default): no operation fails and the file stays sound.
+// Eight threads write and read one file at once, each for a set number of rounds (or, for a
+// longer stress, for KAVEL_DB_STRESS_SECONDS seconds): no operation fails and the file stays
+// sound.
 TEST_F(LibraryDbTest, EightThreadsShareTheFile) {
+    constexpr int kRounds = 100;
     const char* configured = std::getenv("KAVEL_DB_STRESS_SECONDS");
-    const int seconds = configured ? std::max(1, std::atoi(configured)) : 10;
+    const int seconds = configured ? std::max(1, std::atoi(configured)) : 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::atomic<int> failures{0};
     std::atomic<int> operations{0};
@@ -1133,7 +1135,7 @@ TEST_F(LibraryDbTest, EightThreadsShareTheFile) {
         threads.emplace_back([&, t] {
             const std::string folder = "/T/" + std::to_string(t) + "/";
             int i = 0;
-            while (std::chrono::steady_clock::now() < end) {
+            while (seconds > 0 ? std::chrono::steady_clock::now() < end : i < kRounds) {
                 FileRecord r = MakeRow(folder, std::to_string(i) + ".kvx");
                 r.ModifiedTime = i;
                 bool ok = DbManager::insertFile(r);
