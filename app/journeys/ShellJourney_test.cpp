@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
@@ -312,8 +313,9 @@ TEST(ShellJourney, TheWindowAndItsPanesComeBackAfterARestart) {
     EXPECT_EQ(journey.waitExit(), 0);
 }
 
-// Ended by a termination signal with a note open (the Toolbox showing), the next start shows the
-// library without an empty Toolbox beside it; a new note shows the Toolbox docked again.
+// Ended by a termination signal with a new note open (the Toolbox showing), the next start
+// shows the library without an empty Toolbox beside it; a new note shows the Toolbox docked
+// again, and after Exit neither new note is left.
 TEST(ShellJourney, AReturningStartShowsTheToolboxOnlyWithANote) {
     Journey journey;
     journey.passFirstStart();
@@ -337,6 +339,12 @@ TEST(ShellJourney, AReturningStartShowsTheToolboxOnlyWithANote) {
     EXPECT_NEAR(again.rect.w, toolbox.rect.w, 2);
     journey.menu({"File", "Exit"});
     EXPECT_EQ(journey.waitExit(), 0) << journey.output();
+    // Neither never-saved note stays: the one the signal ended nor the returning start's.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(journey.libraryFolder(), ec))
+        EXPECT_NE(entry.path().extension(), ".kvx") << entry.path();
+    EXPECT_EQ(journey.query("SELECT count(*) FROM Files WHERE IsFolder = 0 AND deleted = 0")[0][0],
+              "0");
 }
 
 }  // namespace
