@@ -346,9 +346,11 @@ bool CApplicationApp::InitInstance() {
     // was closed, notes gone, damaged notes named).
     steps.Done("built-in files");
     m_mainFrame->RunLibraryRefresh();
+    steps.Done("library refresh");
     // The tree shows the library as the refresh left it: notes copied in while the program was
     // closed, and on a first start every note there, with their counts.
     if (auto* bar = dynamic_cast<CLibraryBar*>(m_mainFrame->GetLibraryBar())) bar->RebuildTree();
+    steps.Done("library tree");
     m_folderWatcher = std::make_unique<CFolderWatcher>();
     m_folderWatcher->SetOpenNotes([this] { return m_openNotes; });
     m_folderWatcher->Start(QString::fromStdString(getDataFolder()),
@@ -363,9 +365,10 @@ bool CApplicationApp::InitInstance() {
     });
     m_pipeServer->Listen();
     m_instance->ReleaseStartLock();
-    steps.Done("library refresh, tree and watchers");
+    steps.Done("folder watcher and second-start server");
 
     if (CheckForUpdate() == 0) return false;
+    steps.Done("update check");
     // The sign-in step; on a first run it shows the welcome and then notes the first run done.
     if (!m_endAsked && m_mainFrame->SignInAtStartup(firstRun) == 0) return false;
 
@@ -373,7 +376,7 @@ bool CApplicationApp::InitInstance() {
         ORVI_LOG(1, kLogPrefix, "Note to open: %s", m_commandLineNote.toUtf8().constData());
         RequestOpenNote(m_commandLineNote, 0, 0, 0, 0);
     }
-    steps.Done("update check, sign-in and note asked");
+    steps.Done("sign-in and note asked");
     ORVI_LOG(0, kLogPrefix, "CApplicationApp::InitInstance() done");
     return true;
 }

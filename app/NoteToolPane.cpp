@@ -1,10 +1,12 @@
 #include "NoteToolPane.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <functional>
+#include <vector>
 
 #include "Common/CommonUtil.h"
 #include "Common/KavelMessage.h"
@@ -42,11 +44,19 @@ int PaneInt(intptr_t value) {
     return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int>(value) : -1;
 }
 
+bool IsTextFormMessage(int message) {
+    for (int m : CNoteToolFormText::kSubscribedMessages)
+        if (m == message) return true;
+    return false;
+}
+
 }  // namespace
 
 CNoteToolPane::CNoteToolPane(QWidget* parent, std::shared_ptr<INoteInsertDialogs> dialogs,
                              std::shared_ptr<INoteInsertChoosers> choosers)
-    : CKavelDockablePane(QStringLiteral("Toolbox"), parent) {
+    : CKavelDockablePane(QStringLiteral("Toolbox"), parent),
+      m_dialogs(std::move(dialogs)),
+      m_choosers(std::move(choosers)) {
     setObjectName(QStringLiteral("ToolPane"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     // The frame's separator cannot drag a pane whose width is fixed.
@@ -54,8 +64,6 @@ CNoteToolPane::CNoteToolPane(QWidget* parent, std::shared_ptr<INoteInsertDialogs
     auto* body = new PaneBody(this);
     body->resized = [this] { CentreDialog(); };
     m_body = body;
-    m_dialog = new CNoteToolDlg(m_body, std::move(dialogs), std::move(choosers));
-    m_dialog->hide();
     m_scrollBar = new QScrollBar(Qt::Vertical, m_body);
     m_scrollBar->setObjectName(QStringLiteral("ToolPaneScrollBar"));
     m_scrollBar->setGeometry(0, 0, 10, 10);
@@ -86,26 +94,53 @@ CNoteToolPane::CNoteToolPane(QWidget* parent, std::shared_ptr<INoteInsertDialogs
     });
     setWidget(m_body);
     connect(this, &QDockWidget::topLevelChanged, this, [this](bool) { RecalcLayout(); });
-    // The editor's messages: the text-object state for the pane, the history and the replay
-    // state for its dialog.
+    // The editor's messages: the text-object state for the pane; the history and the replay
+    // state for its dialog, the selection's colours for the selection form, the style keys and
+    // the property panes' text values for the text form, handed on by the pane.
     SubscribeWindowMessage(this, UM_TEXT_OBJECT_STATE);
-    SubscribeWindowMessage(m_dialog, CNoteToolDlg::UM_REFRESH_UNDO_REDO);
-    SubscribeWindowMessage(m_dialog, CNoteToolDlg::UM_REPLAY_STATE);
-    // The property panes show the selection's colours in the selection form.
-    QWidget* selection = m_dialog->GetForm(CNoteEditModeBar::kSelection);
-    SubscribeWindowMessage(selection, CNoteToolFormSelection::UM_SELECTION_LINE_COLOR);
-    SubscribeWindowMessage(selection, CNoteToolFormSelection::UM_SELECTION_FILL_COLOR);
-    // The text form hears the editor's style keys and the property panes' text values.
-    if (QObject* text = m_dialog->GetForm(CNoteEditModeBar::kText)) {
-        for (int message : CNoteToolFormText::kSubscribedMessages)
-            SubscribeWindowMessage(text, message);
+    SubscribeWindowMessage(this, CNoteToolDlg::UM_REFRESH_UNDO_REDO);
+    SubscribeWindowMessage(this, CNoteToolDlg::UM_REPLAY_STATE);
+    SubscribeWindowMessage(this, CNoteToolFormSelection::UM_SELECTION_LINE_COLOR);
+    SubscribeWindowMessage(this, CNoteToolFormSelection::UM_SELECTION_FILL_COLOR);
+    for (int message : CNoteToolFormText::kSubscribedMessages)
+        SubscribeWindowMessage(this, message);
+}
+
+CNoteToolDlg* CNoteToolPane::GetToolDialog() {
+    if (m_dialog != nullptr) return m_dialog;
+    ORVI_LOG(1, kToolPaneLogPrefix, "CNoteToolPane: the tool dialog is made");
+    m_dialog = new CNoteToolDlg(m_body, m_dialogs, m_choosers);
+    m_dialog->hide();
+    // Below the scroll bar, as when both were made together.
+    m_dialog->stackUnder(m_scrollBar);
+    if (isVisible()) {
+        CentreDialog();
+        m_dialog->show();
     }
+    return m_dialog;
+}
+
+bool CNoteToolPane::ForwardToDialog(QEvent* event, int message) {
+    std::vector<QObject*> targets;
+    if (message == CNoteToolDlg::UM_REFRESH_UNDO_REDO || message == CNoteToolDlg::UM_REPLAY_STATE)
+        targets.push_back(GetToolDialog());
+    if (message == CNoteToolFormSelection::UM_SELECTION_LINE_COLOR ||
+        message == CNoteToolFormSelection::UM_SELECTION_FILL_COLOR)
+        targets.push_back(GetToolDialog()->GetForm(CNoteEditModeBar::kSelection));
+    if (IsTextFormMessage(message))
+        targets.push_back(GetToolDialog()->GetForm(CNoteEditModeBar::kText));
+    if (targets.empty()) return false;
+    for (QObject* target : targets)
+        if (target != nullptr) QCoreApplication::sendEvent(target, event);
+    return true;
 }
 
 CNoteToolPane::~CNoteToolPane() = default;
 
 bool CNoteToolPane::OnUpdateCommand(CCmdUI& ui) {
     if (ui.m_nID != ID_TB_UNDO && ui.m_nID != ID_TB_REDO) return false;
+    // Without the dialog there is no bar: the note window decides.
+    if (m_dialog == nullptr) return false;
     const CNoteUndoRedoBar* bar = m_dialog->GetUndoRedoBar();
     if (bar == nullptr || CNoteActiveNote::GetActiveNoteHelper() == nullptr) return false;
     const int state = bar->CommandState(ui.m_nID);
@@ -118,9 +153,11 @@ bool CNoteToolPane::OnUpdateCommand(CCmdUI& ui) {
 bool CNoteToolPane::event(QEvent* event) {
     if (event->type() != CKavelMessageEvent::EventType()) return CKavelDockablePane::event(event);
     auto& message = static_cast<CKavelMessageEvent&>(*event);
+    if (ForwardToDialog(event, message.message)) return true;
     switch (message.message) {
         case UM_TEXT_OBJECT_STATE:
-            m_dialog->RefreshTextOrSelectionForm(PaneInt(message.wParam), PaneInt(message.lParam));
+            GetToolDialog()->RefreshTextOrSelectionForm(PaneInt(message.wParam),
+                                                        PaneInt(message.lParam));
             message.result = 1;
             break;
         case UM_REFRESH_PANE:
@@ -129,7 +166,7 @@ bool CNoteToolPane::event(QEvent* event) {
             break;
         case UM_ENSURE_TOOL_PANE:
             // A note window became active: the form of its canvas mode.
-            m_dialog->ShowFormForMode();
+            GetToolDialog()->ShowFormForMode();
             message.result = 1;
             break;
         default:
@@ -163,6 +200,7 @@ void CNoteToolPane::RecalcLayout() {
 }
 
 void CNoteToolPane::CentreDialog() {
+    if (m_dialog == nullptr) return;
     if (CNoteActiveNote::GetActiveChildFrame() == nullptr) return;
     const int width = m_body->width();
     if (width <= m_dialog->width()) return;
@@ -174,6 +212,7 @@ void CNoteToolPane::showEvent(QShowEvent* event) {
     ORVI_LOG(1, kToolPaneLogPrefix, "CNoteToolPane::OnShowWindow() - %s",
              isFloating() ? "floating" : "docked");
     ApplyFloatingHeight();
+    GetToolDialog();
     CentreDialog();
     m_dialog->show();
 }
@@ -185,6 +224,7 @@ void CNoteToolPane::hideEvent(QHideEvent* event) {
         ApplyFloatingHeight();
     }
     // The forms close their pop-ups.
+    if (m_dialog == nullptr) return;
     for (QWidget* child : m_dialog->findChildren<QWidget*>())
         SendKavelMessage(child, UM_CLOSE_POPUPS, 0, 0, {}, 0);
 }
@@ -203,7 +243,7 @@ void CNoteToolPane::OnVScroll(int code, int trackPosition) {
     // The ends are no codes of the pane's bar.
     const std::optional<int> asked =
         ScrolledPosition(m_scrollBar->value(), code, trackPosition, false, m_scrollBar->maximum());
-    if (!asked) return;
+    if (!asked || m_dialog == nullptr) return;
     int position = *asked;
     ORVI_LOG(2, kToolPaneLogPrefix, "CNoteToolPane::OnVScroll() - %d", code);
     // The bar keeps the position inside its range.

@@ -5,6 +5,9 @@
 // floats its height is fixed to that of the active note's edit mode (plus the caption), so that
 // the floating frame cannot resize it. Hiding it closes the forms' pop-ups (1400 to every
 // descendant of the dialog). It acts on whichever note window is active, found anew each time.
+// The tool dialog is made when first needed (the pane first shown, a note's first message to
+// it), not with the frame: a start that opens no note never builds it. The pane hears the
+// editor's messages for the dialog and its forms and hands them on.
 
 #include <QScrollBar>
 #include <memory>
@@ -51,7 +54,10 @@ public:
                            std::shared_ptr<INoteInsertChoosers> choosers = nullptr);
     ~CNoteToolPane() override;
 
-    CNoteToolDlg* GetToolDialog() const { return m_dialog; }
+    // The tool dialog, made now if it was not yet.
+    CNoteToolDlg* GetToolDialog();
+    // Whether the tool dialog has been made.
+    bool HasToolDialog() const { return m_dialog != nullptr; }
     QScrollBar* GetScrollBar() const { return m_scrollBar; }
     // The floating pane's client height (the design's minimum height of the pane).
     int GetFloatingClientHeight() const { return m_floatingHeight; }
@@ -75,7 +81,12 @@ private:
     // height is the dock's.
     void ApplyFloatingHeight();
     void CentreDialog();
+    // Hands an editor's message for the dialog or its forms on to them (the dialog made first);
+    // false for a message of no form.
+    bool ForwardToDialog(QEvent* event, int message);
 
+    std::shared_ptr<INoteInsertDialogs> m_dialogs;
+    std::shared_ptr<INoteInsertChoosers> m_choosers;
     QWidget* m_body = nullptr;
     CNoteToolDlg* m_dialog = nullptr;
     QScrollBar* m_scrollBar = nullptr;

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <climits>
 
 #include "CanvasHelper/CanvasHelper.h"
+#include "Common/ColorButton.h"
+#include "Common/ComboBoxEdit.h"
+#include "Common/RegisteredWindow.h"
 #include "Note/NoteToolDlg.h"
+#include "Note/NoteToolFormSelection.h"
+#include "Note/NoteToolFormText.h"
 #include "NoteHelper/NoteHelper.h"
 #include "ToolPaneTestRig.h"
 
@@ -182,6 +188,61 @@ TEST_F(ToolPaneTest, HidingThePaneClosesThePopUpsOfEveryDescendant) {
     // The hidden floating pane returns to the pen mode's height.
     EXPECT_EQ(pane_->GetFloatingClientHeight(), 415);
     EXPECT_EQ(pane_->height(), 440);
+}
+
+TEST_F(ToolPaneTest, AHiddenPaneMakesItsDialogOnlyForTheFirstMessageOfItsForms) {
+    QPointer<CNoteToolPane> other = MakeNoteToolPane(*frame_, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    other->hide();
+    QCoreApplication::sendPostedEvents();
+    // Made with the frame and never shown: no dialog, and the undo state is the note window's.
+    EXPECT_FALSE(other->HasToolDialog());
+    EXPECT_EQ(other->findChildren<CNoteToolDlg*>().size(), 0);
+    CCmdUI undo(ID_TB_UNDO);
+    EXPECT_FALSE(other->OnUpdateCommand(undo));
+    // Messages of the pane's own change no dialog.
+    EXPECT_EQ(SendKavelMessage(other, CNoteToolPane::UM_REFRESH_PANE, 0, 0), 1);
+    EXPECT_FALSE(other->HasToolDialog());
+    // The editor's message for the selection form makes the dialog and reaches the form.
+    SendToSubscribedWindows(CNoteToolFormSelection::UM_SELECTION_LINE_COLOR,
+                            static_cast<intptr_t>(0x80FF0000u), 0);
+    ASSERT_TRUE(other->HasToolDialog());
+    CNoteToolDlg* dialog = other->GetToolDialog();
+    EXPECT_EQ(other->findChildren<CNoteToolDlg*>().size(), 1);
+    auto* selection =
+        static_cast<CNoteToolFormSelection*>(dialog->GetForm(CNoteEditModeBar::kSelection));
+    CColorButton* line = selection->GetColorButton(32947);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->m_nAlpha, 0x80);
+    EXPECT_EQ(line->m_clrSwatch, 0xFF0000);
+    // A property pane's text value reaches the text form.
+    auto* text = static_cast<CNoteToolFormText*>(dialog->GetForm(CNoteEditModeBar::kText));
+    SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_FONT_SIZE, 0, 0, QVariant(75.0));
+    EXPECT_EQ(text->GetSizeBox()->GetEditPart().GetEdit()->text(), QLatin1String("25"));
+    // Made hidden inside the hidden pane, below its scroll bar; shown with the pane.
+    EXPECT_FALSE(dialog->isVisibleTo(other));
+    // Later messages reach the same dialog; none is made again.
+    SendToSubscribedWindows(CNoteToolFormSelection::UM_SELECTION_LINE_COLOR,
+                            static_cast<intptr_t>(0xFF00FF00u), 0);
+    EXPECT_EQ(other->GetToolDialog(), dialog);
+    EXPECT_EQ(line->m_clrSwatch, 0x00FF00);
+    other->show();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(dialog->isVisibleTo(other));
+    delete other.data();
+}
+
+TEST_F(ToolPaneTest, ShowingAPaneMakesItsDialog) {
+    QPointer<CNoteToolPane> other = MakeNoteToolPane(*frame_, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    other->hide();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_FALSE(other->HasToolDialog());
+    other->show();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(other->HasToolDialog());
+    EXPECT_TRUE(other->GetToolDialog()->isVisibleTo(other));
+    delete other.data();
 }
 
 TEST_F(ToolPaneTest, TheTextObjectStateReachesTheTextFormOnly) {
