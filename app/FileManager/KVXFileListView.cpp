@@ -53,9 +53,17 @@ QImage PaintReady(int id) {
     QImage picture;
     if (!reader.read(&picture) || picture.isNull()) return QImage();
     QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    const bool straight =
+        picture.format() == QImage::Format_ARGB32 || picture.format() == QImage::Format_RGB32;
     for (int y = 0; y < picture.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) row[x] = qPremultiply(picture.pixel(x, y));
+        if (straight) {
+            // Stored rows of plain ARGB pixels: read as they lie, not a pixel look-up each.
+            const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x) row[x] = qPremultiply(in[x]);
+        } else {
+            for (int x = 0; x < picture.width(); ++x) row[x] = qPremultiply(picture.pixel(x, y));
+        }
     }
     return out;
 }
@@ -67,9 +75,6 @@ CKVXFileListView::CKVXFileListView(QWidget* parent)
     ORVI_LOG(0, kListViewLog, "CKVXFileListView()");
     setObjectName(QStringLiteral("KVXFileListView59668"));
     m_list->setObjectName(QStringLiteral("KVXListCtrl660"));
-    // Decoded and converted once per process; every view shares the picture's data.
-    static const QImage background = PaintReady(kBackgroundPicture);
-    m_background = background;
     setFocusProxy(m_list);
     m_list->setGeometry(rect());
     // A rename that met a name in use starts again.
@@ -81,7 +86,10 @@ CKVXFileListView::~CKVXFileListView() {
 }
 
 void CKVXFileListView::paintEvent(QPaintEvent*) {
-    if (m_background.isNull()) return;
+    // Decoded and converted once per process at the first paint of a view (a start that shows
+    // no list decodes nothing); every view shares the picture's data.
+    static const QImage background = PaintReady(kBackgroundPicture);
+    if (background.isNull()) return;
     // The picture stretched over the view, drawn once per size and kept for every view of that
     // size: each paint (each scroll) then copies it instead of scaling it anew.
     static QImage stretched;
@@ -89,7 +97,7 @@ void CKVXFileListView::paintEvent(QPaintEvent*) {
         stretched = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         stretched.fill(Qt::transparent);
         QPainter scale(&stretched);
-        scale.drawImage(stretched.rect(), m_background);
+        scale.drawImage(stretched.rect(), background);
     }
     QPainter p(this);
     p.drawImage(0, 0, stretched);

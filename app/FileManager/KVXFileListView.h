@@ -128,7 +128,6 @@ private:
     PathTest m_hasOpenNoteInFolder;
     bool m_printReady = false;
     bool m_exportReady = false;
-    QImage m_background;
     QString m_currentFolder;
     QString m_title;
     int m_listType = 0;

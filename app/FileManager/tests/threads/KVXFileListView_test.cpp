@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImageReader>
+#include <QPainter>
 #include <QTest>
 #include <filesystem>
 #include <memory>
 
+#include "Common/CommonUtil.h"
 #include "FileManager/NoFileView.h"
 #include "GridTestSupport.h"
 #include "LibraryBar.h"
@@ -310,3 +313,30 @@ TEST_F(NoteListViewTest, AnEmptyFolderShowsTheEmptyFolderView) {
 }
 
 }  // namespace
+
+// The view paints its background picture stretched over itself, premultiplied as the image
+// library's own conversion makes it, whatever view paints it first.
+TEST_F(NoteListViewTest, TheBackgroundIsTheStoredPictureStretchedOverTheView) {
+    QImage painted(view->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    view->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    LoadKavelPictures();
+    QImageReader reader(
+        QStringLiteral(":/kavel/PNG/%1.png").arg(CKVXFileListView::kBackgroundPicture));
+    QImage stored;
+    ASSERT_TRUE(reader.read(&stored));
+    QImage expected(view->size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter scale(&expected);
+        scale.drawImage(expected.rect(),
+                        stored.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x)
+            differing += painted.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+    // The picture is no flat colour: a stretched picture of nothing would also match.
+    EXPECT_NE(expected.pixel(0, 0), expected.pixel(300, 200));
+}
