@@ -147,6 +147,14 @@ constexpr bool IsLandscapeName(std::string_view name) {
     return name.substr(0, 10) == "landscape_";
 }
 
+// The built-in backgrounds whose picture is a tile ("NN_pattern.png") laid over the page.
+inline constexpr int kTiledBackgrounds[] = {1, 2, 3, 4, 5, 6, 7, 9};
+constexpr bool IsTiledBackground(int number) {
+    for (const int n : kTiledBackgrounds)
+        if (n == number) return true;
+    return false;
+}
+
 constexpr std::array<PictureRow, 64> MakeBackgrounds() {
     std::array<PictureRow, 64> rows{};
     const int s = kBackgroundThumbnailSide;
@@ -203,15 +211,14 @@ constexpr std::array<PictureRow, 64> MakeBackgrounds() {
                      kPortraitWidth,
                      Look::kBackground,
                      13 + k};
-    constexpr int patterns[] = {1, 2, 3, 4, 5, 6, 7, 9};
     for (int k = 0; k < 8; ++k)
-        rows[i++] = {MakePath({"/Template/background/background/", Number(patterns[k], 2).view(),
-                               "_pattern.png"}),
+        rows[i++] = {MakePath({"/Template/background/background/",
+                               Number(kTiledBackgrounds[k], 2).view(), "_pattern.png"}),
                      3906 + k,
                      kPatternSide,
                      kPatternSide,
                      Look::kBackgroundPattern,
-                     patterns[k]};
+                     kTiledBackgrounds[k]};
     for (int k = 0; k < 16; ++k)
         rows[i++] = {
             MakePath({"/Template/background/template_thumbnail/", kTemplateBackgrounds[k].name}),

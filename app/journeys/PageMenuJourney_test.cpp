@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -28,6 +29,19 @@ using kavel_test::Tree;
 std::string PageCount(Journey& journey, const std::string& path) {
     const auto rows = journey.query("SELECT count(*) FROM PageInfo WHERE path = '" + path + "'");
     return rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
+}
+
+// The mean colour of the middle of a rectangle of the screen, per channel.
+std::array<double, 3> MiddleColour(const Image& screen, const kavel_test::Rect& r) {
+    const Image middle = screen.crop({r.x + r.w / 5, r.y + r.h / 5, r.w * 3 / 5, r.h * 3 / 5});
+    std::array<double, 3> sum{};
+    for (const uint32_t c : middle.pixels) {
+        sum[0] += (c >> 16) & 0xFF;
+        sum[1] += (c >> 8) & 0xFF;
+        sum[2] += c & 0xFF;
+    }
+    for (double& channel : sum) channel /= std::max<size_t>(1, middle.pixels.size());
+    return sum;
 }
 
 TEST(PageMenuJourney, EveryEntryIsOfferedAsItCanBeDone) {
@@ -66,11 +80,16 @@ TEST(PageMenuJourney, ABackgroundChosenFromThePageMenuIsKeptAfterASaveAndARestar
             return c.window == dialog.id && c.name == "BackgroundList" && c.items.size() > 2;
         },
         "the background pictures");
+    // Its thumbnail as the list shows it before it is picked (a picked one is tinted).
+    const std::array<double, 3> offered = MiddleColour(journey.screenshot(), list.items[1].rect);
     journey.click(list.items[1], list);
     journey.save("background-picked");
     journey.clickButton("OK", dialog.id);
     journey.waitWindowGone(dialog.title);
     const Image after = journey.waitStill(canvas.rect);
+    // The page shows what its thumbnail offered: the middle of the page has its colours.
+    const std::array<double, 3> laid = MiddleColour(after, canvas.rect);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(laid[c], offered[c], 12.0) << "channel " << c;
     EXPECT_GT(after.countDifferent(before), canvas.rect.w * canvas.rect.h / 4);
     // A colour of the chosen picture, at the middle of the page, which the plain page lacks.
     const uint32_t backgroundColour = after.at(after.width / 2, after.height / 2);
@@ -90,7 +109,10 @@ TEST(PageMenuJourney, ABackgroundChosenFromThePageMenuIsKeptAfterASaveAndARestar
     const int shareAgain =
         reopened.countColour(backgroundColour, 12) * 1000 / (reopened.width * reopened.height);
     EXPECT_GT(shareAgain, share / 2) << share;
-    EXPECT_EQ(before.countColour(backgroundColour, 12), 0);
+    // A colour the chosen paper brought: the plain page had next to none of it.
+    EXPECT_LT(before.countColour(backgroundColour, 12) * 1000 / (before.width * before.height),
+              share / 10)
+        << share;
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
 

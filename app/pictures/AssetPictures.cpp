@@ -98,6 +98,57 @@ void DrawTile(QPainter& p, const QRectF& a, int variant) {
         }
 }
 
+// A page background's tile: writing paper that repeats without a seam (dots, ruled lines or a
+// grid, four rules to a tile, each half a rule from the tile's edges), in the variant's hue.
+void DrawPaperTile(QPainter& p, const QRectF& a, int variant) {
+    p.fillRect(a, Hue(variant, 18, 252));
+    const double step = a.width() / 4;
+    const QColor ink = Hue(variant, 90, 200);
+    const double width = std::max(1.0, a.width() / 134);
+    switch (variant % 3) {
+        case 0:  // dots
+            p.setPen(Qt::NoPen);
+            p.setBrush(ink);
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 4; ++col)
+                    p.drawEllipse(
+                        QPointF(a.left() + (col + 0.5) * step, a.top() + (row + 0.5) * step),
+                        width * 1.5, width * 1.5);
+            break;
+        case 1:  // ruled lines
+            p.setPen(QPen(ink, width));
+            for (int row = 0; row < 4; ++row) {
+                const double y = a.top() + (row + 0.5) * step;
+                p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
+            }
+            break;
+        default:  // a grid
+            p.setPen(QPen(ink, width));
+            for (int k = 0; k < 4; ++k) {
+                const double y = a.top() + (k + 0.5) * step;
+                const double x = a.left() + (k + 0.5) * step;
+                p.drawLine(QPointF(a.left(), y), QPointF(a.right(), y));
+                p.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
+            }
+            break;
+    }
+}
+
+// A thumbnail of a page whose background is the tile repeated: a page's width of the tiles,
+// made smaller as a whole.
+void DrawTiledPage(QPainter& p, const QRectF& a, int variant) {
+    QImage tile(asset_rows::kPatternSide, asset_rows::kPatternSide, QImage::Format_RGB32);
+    {
+        QPainter tilePainter(&tile);
+        tilePainter.setRenderHint(QPainter::Antialiasing);
+        DrawPaperTile(tilePainter, QRectF(tile.rect()), variant);
+    }
+    const int side = asset_rows::kPortraitWidth;
+    QImage page(side, side * a.height() / std::max(1.0, a.width()), QImage::Format_RGB32);
+    QPainter(&page).fillRect(page.rect(), QBrush(tile));
+    p.drawImage(a, page.scaled(a.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
 QPolygonF Outline(const shape_rows::Shape& shape, const QRectF& box) {
     QPolygonF polygon;
     for (const auto& [x, y] : shape.points)
@@ -240,10 +291,25 @@ void DrawRow(const PictureRow& row, QPainter& p, const QRectF& a) {
             break;
         }
         case Look::kBackgroundThumbnail:
+            // The first is plain paper, laid over the whole page as it is.
+            if (v == 0) {
+                DrawPage(p, a, 0);
+                break;
+            }
+            // The background list pairs these thumbnails with a tile laid over the whole page:
+            // each shows that page.
+            if (asset_rows::IsTiledBackground(v)) {
+                DrawTiledPage(p, a, v);
+                break;
+            }
+            DrawPage(p, a, v + 1);
+            break;
         case Look::kBackground:
             DrawPage(p, a, v + 1);
             break;
         case Look::kBackgroundPattern:
+            DrawPaperTile(p, a, v);
+            break;
         case Look::kPattern:
             DrawTile(p, a, v);
             break;

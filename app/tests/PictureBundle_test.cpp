@@ -6,11 +6,13 @@
 
 #include <QImage>
 #include <QString>
+#include <array>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "AssetRows.h"
 #include "SourceScan.h"
 
 namespace {
@@ -119,6 +121,50 @@ TEST(PictureBundleTest, TheQuickMemoAndAboutPicturesHaveTheirSizes) {
         for (int y = 0; y < argb.height() && !drawn; ++y)
             for (int x = 0; x < argb.width() && !drawn; ++x) drawn = qAlpha(argb.pixel(x, y)) > 0;
         EXPECT_TRUE(drawn) << p.id;
+    }
+}
+
+// The mean colour of a picture, per channel.
+std::array<double, 3> MeanColour(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::array<double, 3> sum{};
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            sum[0] += qRed(c);
+            sum[1] += qGreen(c);
+            sum[2] += qBlue(c);
+        }
+    const double n = double(rgb.width()) * rgb.height();
+    for (double& channel : sum) channel /= n;
+    return sum;
+}
+
+// A built-in background's thumbnail shows the page its picture makes: a tile laid over the page
+// has the colours of its thumbnail, and the first thumbnail, laid over the page as it is, is
+// plain white paper.
+TEST(PictureBundleTest, EachTiledBackgroundsThumbnailShowsThePageItsTileMakes) {
+    using asset_rows::Look;
+    const auto picture = [](Look look, int variant) {
+        for (const asset_rows::PictureRow& row : asset_rows::kBackgrounds)
+            if (row.look == look && row.variant == variant)
+                return QImage(QStringLiteral(":/kavel/PNG/%1.png").arg(row.resourceId));
+        return QImage();
+    };
+    const QImage plain =
+        picture(Look::kBackgroundThumbnail, 0).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(plain.isNull());
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            ASSERT_EQ(plain.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+    for (const int k : asset_rows::kTiledBackgrounds) {
+        const QImage shown = picture(Look::kBackgroundThumbnail, k);
+        const QImage tile = picture(Look::kBackgroundPattern, k);
+        ASSERT_FALSE(shown.isNull()) << k;
+        ASSERT_FALSE(tile.isNull()) << k;
+        const std::array<double, 3> a = MeanColour(shown), b = MeanColour(tile);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(a[c], b[c], 3.0) << "background " << k << ", channel " << c;
     }
 }
 
