@@ -1,9 +1,8 @@
 #pragma once
 
-// The child side and the parent side of the kill tests: the parent starts this test program
-// again with a switched-off test as its only test and the run ("root|scenario|kill points") in
-// an environment variable; the child sets up the scratch library's paths under the root and is
-// killed at the given step.
+// The child side and the parent side of the kill tests: the parent hands the run ("root|scenario|
+// kill points") to a fresh copy of this test program serving a switched-off test (KilledRuns.h);
+// the copy sets up the scratch library's paths under the root and is killed at the given step.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "FaultPoint/FaultPoint.h"
 #include "FileOpsFixture.h"
 #include "kavel_test/KillAtPoint.h"
+#include "kavel_test/KilledRuns.h"
 
 namespace file_ops_test {
 
@@ -38,21 +38,11 @@ inline std::vector<std::string> SplitRun(const std::string& text) {
     return parts;
 }
 
-// Starts this program again to run only the test `filter` names (a switched-off one) with the run
-// in the environment variable `env`, its output thrown away; the child's status.
+// Runs `run` in a fresh copy of this program serving the switched-off test `filter` names (its
+// DISABLED_Run hands the run on with kavel_test::ServeKilledRuns(env, ...)); the copy's status,
+// or minus the signal that ended it.
 inline int RunKilledChild(const char* env, const std::string& run, const std::string& filter) {
-    return kavel_test::RunInChild([&] {
-        ::setenv(env, run.c_str(), 1);
-        std::string filterArg = "--gtest_filter=" + filter;
-        char disabled[] = "--gtest_also_run_disabled_tests";
-        char self[] = "/proc/self/exe";
-        char* argv[] = {self, filterArg.data(), disabled, nullptr};
-        const int devNull = ::open("/dev/null", O_WRONLY);
-        ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
-        ::execv(self, argv);
-        ::_exit(127);
-    });
+    return kavel_test::RunKilledChild(env, run, filter);
 }
 
 // In the child: the library's paths and database under the root, the thumbnailer, and the fault

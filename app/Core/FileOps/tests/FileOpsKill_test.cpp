@@ -157,17 +157,17 @@ protected:
 // Not a test of its own (switched off, so the test runs never start it): the entry of the
 // program the kill tests start.
 TEST(FileOpsKilled, DISABLED_Run) {
-    const char* run = std::getenv(kKillRunEnv);
-    if (!run) return;
-    const std::vector<std::string> parts = file_ops_test::SplitRun(run);
-    ASSERT_EQ(parts.size(), 3u);
-    const std::string root = parts[0];
-    const auto scenario = static_cast<Scenario>(std::stoi(parts[1]));
-    library_ops::PngThumbnailer thumbnailer;
-    const ProgramPaths paths =
-        file_ops_test::StartKilledRun(root, std::stoi(parts[2]), Crossing(scenario), thumbnailer);
-    RunScenario(scenario, paths.dataRoot, file_ops_test::KilledRunJournal(root));
-    ::_exit(0);
+    kavel_test::ServeKilledRuns(kKillRunEnv, [](const std::string& run) {
+        const std::vector<std::string> parts = file_ops_test::SplitRun(run);
+        ASSERT_EQ(parts.size(), 3u);
+        const std::string root = parts[0];
+        const auto scenario = static_cast<Scenario>(std::stoi(parts[1]));
+        library_ops::PngThumbnailer thumbnailer;
+        const ProgramPaths paths = file_ops_test::StartKilledRun(root, std::stoi(parts[2]),
+                                                                 Crossing(scenario), thumbnailer);
+        RunScenario(scenario, paths.dataRoot, file_ops_test::KilledRunJournal(root));
+        ::_exit(0);
+    });
 }
 
 TEST_P(FileOpsKillTest, AKillAtEveryStepLosesNothing) {

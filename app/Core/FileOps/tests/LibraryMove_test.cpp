@@ -241,22 +241,22 @@ class LibraryMoveKillTest : public LibraryMoveTest,
 
 // The entry of the program the kill tests start (switched off, so test runs never start it).
 TEST(LibraryMoveKilled, DISABLED_Run) {
-    const char* run = std::getenv(kMoveKillRunEnv);
-    if (!run) return;
-    const std::vector<std::string> parts = file_ops_test::SplitRun(run);
-    ASSERT_EQ(parts.size(), 3u);
-    const std::string root = parts[0];
-    const auto scenario = static_cast<KillScenario>(std::stoi(parts[1]));
-    library_ops::PngThumbnailer thumbnailer;
-    const ProgramPaths paths = file_ops_test::StartKilledRun(
-        root, std::stoi(parts[2]), scenario == KillScenario::Cross, thumbnailer);
-    FileOps::OperationJournal journal(file_ops_test::KilledRunJournal(root));
-    // The program's settings as a file that names the data folder.
-    FileOps::moveLibrary(paths.dataRoot, root + "/Target", {}, journal, [&] {
-        kavel_test::WriteFile(root + "/setting", root + "/Target");
-        return true;
+    kavel_test::ServeKilledRuns(kMoveKillRunEnv, [](const std::string& run) {
+        const std::vector<std::string> parts = file_ops_test::SplitRun(run);
+        ASSERT_EQ(parts.size(), 3u);
+        const std::string root = parts[0];
+        const auto scenario = static_cast<KillScenario>(std::stoi(parts[1]));
+        library_ops::PngThumbnailer thumbnailer;
+        const ProgramPaths paths = file_ops_test::StartKilledRun(
+            root, std::stoi(parts[2]), scenario == KillScenario::Cross, thumbnailer);
+        FileOps::OperationJournal journal(file_ops_test::KilledRunJournal(root));
+        // The program's settings as a file that names the data folder.
+        FileOps::moveLibrary(paths.dataRoot, root + "/Target", {}, journal, [&] {
+            kavel_test::WriteFile(root + "/setting", root + "/Target");
+            return true;
+        });
+        ::_exit(0);
     });
-    ::_exit(0);
 }
 
 // Killed at each step: after the replay every note exists once, byte for byte, with its rows, in
