@@ -64,6 +64,7 @@ constexpr const char* kLogPrefix = "[APP] ";
 // start-up began, so that a slow start names its step.
 class StartupSteps {
 public:
+    std::chrono::steady_clock::time_point Begin() const { return m_begin; }
     void Done(const char* step) {
         const auto now = std::chrono::steady_clock::now();
         ORVI_LOG(1, kLogPrefix, "start-up step %s: %.1f ms (%.1f ms in)", step, Ms(now - m_last),
@@ -234,6 +235,7 @@ int CApplicationApp::Run() {
 
 bool CApplicationApp::InitInstance() {
     StartupSteps steps;
+    m_startupBegin = steps.Begin();
     // Options are read by main(); what remains names the note.
     m_commandLineNote = NotePathFromArguments(ParseCommandLine(arguments()).operands);
     if (!CheckSingleInstance(m_commandLineNote)) return false;
@@ -572,6 +574,15 @@ void CApplicationApp::OnTerminationSignal() {
 }
 
 bool CApplicationApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && !m_firstPaintLogged && m_mainFrame &&
+        watched == m_mainFrame.get()) {
+        // The start-up steps before it are what a user waits for before seeing the window.
+        m_firstPaintLogged = true;
+        ORVI_LOG(1, kLogPrefix, "start-up: the main window's first paint, %.1f ms in",
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                           m_startupBegin)
+                     .count());
+    }
     if (event->type() == QEvent::Close && m_mainFrame && watched == m_mainFrame.get()) {
         // After the frame's own handling: a close it refused leaves it shown.
         QMetaObject::invokeMethod(

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -253,6 +254,9 @@ private:
     // Whether the main frame was shown: only then is its layout kept for the next run, once.
     bool m_frameShown = false;
     bool m_layoutSaved = false;
+    // When the start-up began, for the log's line at the main window's first paint.
+    std::chrono::steady_clock::time_point m_startupBegin;
+    bool m_firstPaintLogged = false;
     std::unique_ptr<ControlCore::Template> m_template;
     std::unique_ptr<CAssetWriter> m_assetWriter;
     bool m_newNoteCommandsOn = false;
