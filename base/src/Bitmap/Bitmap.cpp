@@ -3,6 +3,7 @@
 #include "Bitmap/BitmapBody.h"
 #include "orvi/Fail.h"
 #include "orvi/Handle.h"
+#include "orvi/PixelMemory.h"
 #include "orvi/String.h"
 
 namespace Orvi {
@@ -37,7 +38,7 @@ Bitmap::~Bitmap() {
     m_impl = nullptr;
     if (body->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     if (auto callback = g_releaseCallback.load(std::memory_order_acquire)) callback(body);
-    if (body->ownsBuffer) delete[] body->buffer;
+    if (body->ownsBuffer) DeletePixels(body->buffer);
     delete body;
 }
 

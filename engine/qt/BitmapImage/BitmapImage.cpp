@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "Util/PixelBuffer.h"
 #include "orvi/Bitmap.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/PixelMemory.h"
 
 namespace Orvi {
 
@@ -32,7 +32,7 @@ std::unique_ptr<Bitmap> MakeOwnedBitmap(int width, int height) {
     auto bitmap = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
     if (!bitmap ||
         !bitmap->Construct(pixels, width, height, width * 4, Bitmap::FORMAT_ARGB32, true, true)) {
-        delete[] pixels;
+        DeletePixels(pixels);
         return nullptr;
     }
     return bitmap;

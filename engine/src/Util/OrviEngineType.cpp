@@ -3,8 +3,8 @@
 #include <new>
 
 #include "Util/EngineLog.h"
-#include "Util/PixelBuffer.h"
 #include "orvi/CanvasBitmap.h"
+#include "orvi/PixelMemory.h"
 
 namespace Orvi {
 
@@ -25,7 +25,7 @@ CanvasBitmap::~CanvasBitmap() {
         cairo_surface_finish(surface);
         cairo_surface_destroy(surface);
     }
-    if (!isExternalBuffer) delete[] Lock();
+    if (!isExternalBuffer) DeletePixels(Lock());
 }
 
 bool CanvasBitmap::CheckCanvas() {
@@ -78,7 +78,7 @@ extern "C" CanvasBitmap* GetCanvasBitmap(int width, int height, unsigned char* p
     ENGINE_LOG("GetCanvasBitmap width = %d, height = %d, buffer = %p", width, height,
                made->isExternalBuffer ? nullptr : static_cast<void*>(buffer));
     if (!made->Construct(buffer, width, height, rowBytes, Bitmap::FORMAT_ARGB32, false, false)) {
-        if (!made->isExternalBuffer) delete[] buffer;
+        if (!made->isExternalBuffer) DeletePixels(buffer);
         made->isExternalBuffer = true;
         LastErrorKeeper keep;
         delete made;
