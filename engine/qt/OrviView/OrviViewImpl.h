@@ -88,13 +88,14 @@ struct OrviViewListeners {
 
 // How often the view composed its back buffer, for the tests and the benchmark.
 struct OrviViewCounters {
-    int screenUpdates = 0;      // compositions of a screen update (partial or full)
-    int fullScreenUpdates = 0;  // of them, those of the whole visible area
-    int paints = 0;             // paint events of the window
-    int recompositions = 0;     // paint events that recomposed a stale back buffer
-    int directPaints = 0;       // paint events that drew the layers straight into the window
-    int frameBufferPaints = 0;  // paint events that drew the zoomed frame buffer straight there
-    int composedInto = 0;       // compositions written in one pass into their device's pixels
+    int screenUpdates = 0;       // compositions of a screen update (partial or full)
+    int fullScreenUpdates = 0;   // of them, those of the whole visible area
+    int paints = 0;              // paint events of the window
+    int recompositions = 0;      // paint events that recomposed a stale back buffer
+    int directPaints = 0;        // paint events that drew the layers straight into the window
+    int frameBufferPaints = 0;   // paint events that drew the zoomed frame buffer straight there
+    int composedInto = 0;        // compositions written in one pass into their device's pixels
+    int frameBufferUpdates = 0;  // whole frame buffers the view had the canvas compose
 };
 
 // The body of OrviView: the canvas, the page bitmaps it draws into, the layout of the page in
@@ -179,6 +180,11 @@ public:
     int GetBlankColor() const { return static_cast<int>(mBlankColor.rgba()); }
     void UpdateScreen();
     void UpdateScreenFrameBuffer();
+    // Composes a whole frame buffer left for the first paint, for what reads it before then.
+    void ComposePendingFrameBuffer();
+    // Whether the view's window is shown and the view's first paint still to come: what the view
+    // composes before then nobody sees.
+    bool FirstPaintAhead() const;
 
     // ---- Page, replay and overlays
     bool SetPageDoc(PageDoc* page, bool update);
@@ -499,6 +505,8 @@ private:
 
     QImage mBackBuffer;
     bool mBufferStale = true;
+    // A whole frame buffer asked for before the window's first paint, left to that paint.
+    bool mFrameBufferPending = false;
     // The last whole update left the frame to the layers (zoomed, to the canvas's frame
     // buffer): the window paints them itself, and the back buffer lags until CatchUpBackBuffer.
     bool mFrameInLayers = false;

@@ -122,6 +122,13 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
     if (!mCanvasBitmap || mCanvasBitmap->GetWidth() <= 0 || mCanvasBitmap->GetHeight() <= 0) return;
     const int replayState = m_NativeCanvas ? native_canvas_getReplayState(m_NativeCanvas) : 0;
     if (!EnsureBackBuffer()) return;
+    // In a shown window but not painted yet, the view shows no frame: its first paint composes
+    // it whole, once, at the size and zoom it shows.
+    if (FirstPaintAhead() && !mInPaint) {
+        mBufferStale = true;
+        mView->update();
+        return;
+    }
     ++mCounters.screenUpdates;
     const bool wholePage =
         !area || (area->left == 0 && area->top == 0 && area->right == float(mLayout.pageWidth) &&
@@ -135,7 +142,9 @@ void OrviViewImpl::ScreenUpdate(const RectF* rect, bool flag) {
         ShowUpdateRect();
         return;
     }
-    // Whatever this update composes is laid over the whole frame.
+    // Whatever this update composes is laid over the whole frame, read from a current frame
+    // buffer.
+    ComposePendingFrameBuffer();
     CatchUpBackBuffer();
     {
         QPainter painter(&mBackBuffer);
@@ -347,6 +356,9 @@ void OrviViewImpl::CatchUpBackBuffer() {
 }
 
 const QImage& OrviViewImpl::backBuffer() {
+    // Before the first paint the frame is composed when asked for.
+    if (FirstPaintAhead() && mBufferStale) Recompose();
+    ComposePendingFrameBuffer();
     CatchUpBackBuffer();
     return mBackBuffer;
 }
@@ -654,8 +666,11 @@ void OrviViewImpl::Recompose() {
     }
     // The canvas renders its frame buffer first; a screen update it raises meanwhile only
     // composes.
-    if (m_NativeCanvas && !ZoomPadDragging())
+    if (m_NativeCanvas && !ZoomPadDragging()) {
+        mFrameBufferPending = false;
+        ++mCounters.frameBufferUpdates;
         native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
+    }
     // Zoomed, a frame buffer that makes the frame alone is left to the window's paint, as a
     // whole update leaves it.
     if (mLayout.ratio != 1.0f && LayersMakeScreen(mUseScreenFB)) {
@@ -699,6 +714,13 @@ void OrviViewImpl::Recompose() {
 
 void OrviViewImpl::PaintEvent(QPainter* windowPainter, const QRect& exposed) {
     ++mCounters.paints;
+    // A frame buffer left for this paint is composed first (by the recomposition of a stale
+    // frame below); the update the canvas raises then is this paint.
+    if (mFrameBufferPending && !mBufferStale) {
+        mInPaint = true;
+        ComposePendingFrameBuffer();
+        mInPaint = false;
+    }
     QColor blank = mBlankColor;
     blank.setAlpha(255);
     if (!mCanvasBitmap || mCanvasBitmap->GetWidth() <= 0 || mCanvasBitmap->GetHeight() <= 0) {

@@ -246,6 +246,28 @@ void OrviViewImpl::UpdateScreen() {
 
 void OrviViewImpl::UpdateScreenFrameBuffer() {
     if (!m_NativeCanvas || native_canvas_getReplayState(m_NativeCanvas) != 0) return;
+    // In a shown window but not painted yet, the view shows no frame: what an open asks for (at
+    // the page bound, at each size the window takes as it is laid out, at the fit zoom) is
+    // composed once, by the first paint, at the size and zoom it shows.
+    if (FirstPaintAhead()) {
+        mFrameBufferPending = true;
+        mView->update();
+        return;
+    }
+    mFrameBufferPending = false;
+    ++mCounters.frameBufferUpdates;
+    native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
+}
+
+bool OrviViewImpl::FirstPaintAhead() const {
+    return mCounters.paints == 0 && mView && mView->window()->isVisible();
+}
+
+void OrviViewImpl::ComposePendingFrameBuffer() {
+    if (!mFrameBufferPending) return;
+    mFrameBufferPending = false;
+    if (!m_NativeCanvas || native_canvas_getReplayState(m_NativeCanvas) != 0) return;
+    ++mCounters.frameBufferUpdates;
     native_canvas_updateAllScreenFrameBuffer(m_NativeCanvas);
 }
 

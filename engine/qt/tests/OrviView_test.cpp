@@ -1280,3 +1280,79 @@ TEST(OrviViewGoldenTest, TheEraserCircle) {
 }
 
 }  // namespace
+
+namespace first_paint_test {
+
+// An open as the editor makes it: the page bound with an update, its layers drawn, the window
+// laid out at another size, then the fit zoom set and the frame buffer asked for again.
+void OpenAsTheEditorDoes(ViewRig& rig, float zoom, QSize size) {
+    ASSERT_TRUE(rig.view.SetPageDoc(rig.TwoLayerPage(0), true));
+    rig.PaintScene();
+    rig.view.UpdateScreenFrameBuffer();
+    rig.view.resize(size);
+    if (int(rig.body().layout().screenWidth) != size.width())
+        rig.body().OnSize(size.width(), size.height());
+    if (zoom != 1) {
+        rig.view.SetZoomable(true);
+        rig.view.SetZoom(0, 0, zoom);
+        ASSERT_FLOAT_EQ(rig.body().layout().ratio, zoom);
+    }
+    rig.view.UpdateScreenFrameBuffer();
+}
+
+// In a shown window, what the open asks for before the view's first paint is composed once, by
+// that paint, and the paint shows the frame a view composing each step at once shows; after the
+// first paint a frame buffer asked for is composed at once again.
+TEST(OrviViewTest, AnOpenBeforeTheFirstPaintComposesTheFrameOnceAndShowsTheSame) {
+    struct Case {
+        const char* name;
+        float zoom;
+        bool overlays;  // a post-draw listener: the frame is the back buffer, not the layers
+    };
+    const Case cases[] = {
+        {"zoomed to fit", 0.5f, false},
+        {"unscaled", 1.0f, false},
+        {"zoomed to fit, with a post-draw listener", 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize size(300, 200);
+        FramingListener framing;
+        // The view whose window is shown: the open's steps wait for its first paint.
+        ViewRig shown(QRect(0, 0, 400, 300));
+        if (c.overlays) shown.view.SetPostDrawEventListener(&framing);
+        shown.parent.show();
+        ASSERT_TRUE(shown.parent.isVisible());
+        // The view whose window is not shown composes each step as it is asked.
+        ViewRig composing(QRect(0, 0, 400, 300));
+        if (c.overlays) composing.view.SetPostDrawEventListener(&framing);
+
+        // What the views composed as they were made, before the window showed.
+        const Orvi::OrviViewCounters made = shown.body().counters();
+        const int composingMade = composing.body().counters().frameBufferUpdates;
+        OpenAsTheEditorDoes(shown, c.zoom, size);
+        OpenAsTheEditorDoes(composing, c.zoom, size);
+        EXPECT_EQ(shown.body().counters().frameBufferUpdates, made.frameBufferUpdates);
+        EXPECT_EQ(shown.body().counters().screenUpdates, made.screenUpdates);
+        EXPECT_GE(composing.body().counters().frameBufferUpdates, composingMade + 2);
+
+        const QImage first = OnOpaqueWindow(shown.view.grab().toImage());
+        EXPECT_EQ(shown.body().counters().frameBufferUpdates, made.frameBufferUpdates + 1);
+        EXPECT_EQ(first, OnOpaqueWindow(composing.view.grab().toImage()));
+        EXPECT_EQ(first.size(), size);
+        // The scene is in the frame: the red block's pixel at the zoom.
+        const Orvi::ViewLayout& layout = shown.body().layout();
+        const QPoint red(int(layout.frameStartX + 140 * c.zoom - layout.panX),
+                         int(layout.frameStartY + 100 * c.zoom - layout.panY));
+        EXPECT_EQ(first.pixel(red), 0xFFC00000u);
+
+        // Painted once, the view composes a frame buffer asked for at once.
+        const int before = shown.body().counters().frameBufferUpdates;
+        shown.view.UpdateScreenFrameBuffer();
+        EXPECT_EQ(shown.body().counters().frameBufferUpdates, before + 1);
+        shown.view.SetPostDrawEventListener(nullptr);
+        composing.view.SetPostDrawEventListener(nullptr);
+    }
+}
+
+}  // namespace first_paint_test
