@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <QString>
 #include <QWidget>
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +31,7 @@
 #include "SQLiteDBHelper/SQLiteDBHelper.h"
 #include "kavel_test/Files.h"
 #include "kavel_test/KillAtPoint.h"
+#include "kavel_test/KilledRuns.h"
 #include "kavel_test/Text.h"
 #include "orvi/ObjectContainer.h"
 #include "orvi/ObjectTextBox.h"
@@ -750,54 +749,10 @@ TEST_F(NoteRowsTest, AFailedArchiveSaveWritesNoRowAndKeepsTheChangedFlag) {
 
 // ---- Killed saves
 
-// The saves a killed process runs, and the one on a full disk, run in a program of their own:
-// started afresh (so that no thread of the test's process is missing in it), it sets the
-// program's places up once, then for each save forks a copy of itself that opens the note, edits
-// it, arms the kill (or limits the file size) and saves. Every save starts from the same fresh
-// program without paying a program start of its own.
+// The saves a killed process runs, and the one on a full disk, each in a fresh copy of this
+// program (kavel_test/KilledRuns.h) that opens the note, edits it, arms the kill (or limits the
+// file size) and saves.
 constexpr const char* kKillRunEnv = "KAVEL_NOTE_ROWS_KILL_RUN";
-// The answer for a save the program could not run in a copy of a one-thread process.
-constexpr int kNotAlone = -2000;
-
-std::vector<std::string> SplitAtBars(const std::string& text) {
-    std::vector<std::string> parts;
-    std::string rest = text;
-    for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest = rest.substr(bar + 1))
-        parts.push_back(rest.substr(0, bar));
-    parts.push_back(rest);
-    return parts;
-}
-
-// A line from the socket, without its end; false at its end or on an error.
-bool ReadLine(int fd, std::string& line) {
-    line.clear();
-    for (char c; line.size() < 16384;) {
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n != 1) return false;
-        if (c == '\n') return true;
-        line += c;
-    }
-    return false;
-}
-
-bool WriteLine(int fd, const std::string& text) {
-    const std::string line = text + "\n";
-    for (size_t done = 0; done < line.size();) {
-        const ssize_t n = ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// How many threads the process runs.
-int ThreadCount() {
-    int n = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) n += entry.exists() ? 1 : 0;
-    return n;
-}
 
 // One save, in the forked copy: ends the process (or is killed).
 [[noreturn]] void SaveAndEnd(const ProgramPaths& paths, const std::string& path,
@@ -840,92 +795,38 @@ int ThreadCount() {
 // Not a test of its own (switched off, so the test runs never start it): the entry of the
 // program the killed-save tests start.
 TEST(NoteRowsKilledSave, DISABLED_Run) {
-    const char* run = std::getenv(kKillRunEnv);
-    if (!run) return;
-    // "<root>|<socket>"; each request on the socket is "<note>|<target or empty>|<kill point, 0
-    // for a full disk>", each answer the save's exit status or minus the signal that ended it.
-    const std::vector<std::string> parts = SplitAtBars(run);
-    ASSERT_EQ(parts.size(), 2u);
-    const std::string root = parts[0];
-    const int socket = std::atoi(parts[1].c_str());
-    ProgramPaths paths;
-    paths.dataRoot = root + "/Data";
-    paths.trashFolder = root + "/Trash";
-    paths.scribletFolder = paths.dataRoot + "/Scriblet";
-    paths.thumbnailCache = root + "/thumbs";
-    paths.cacheFolder = root + "/cache";
-    setProgramPaths(paths);
-    DbManager::setDatabasePath(root + "/Kavel/Kavel.db");
-    Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
-    Orvi::System::SetScreenSize(1080, 1920);
-    setDefaultPageWidths(1080, 1920);
-    for (std::string line; ReadLine(socket, line);) {
-        const std::vector<std::string> request = SplitAtBars(line);
-        if (request.size() != 3) break;
-        // A copy of a process with other threads would miss them: refused.
-        const int end = ThreadCount() != 1 ? kNotAlone : kavel_test::RunInChild([&] {
-            SaveAndEnd(paths, request[0], request[1], std::atoi(request[2].c_str()));
-        });
-        if (!WriteLine(socket, std::to_string(end))) break;
-    }
+    // "<root>|<note>|<target or empty>|<kill point, 0 for a full disk>"
+    kavel_test::ServeKilledRuns(kKillRunEnv, [](const std::string& run) {
+        std::vector<std::string> parts;
+        std::string rest = run;
+        for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest = rest.substr(bar + 1))
+            parts.push_back(rest.substr(0, bar));
+        parts.push_back(rest);
+        ASSERT_EQ(parts.size(), 4u);
+        const std::string root = parts[0];
+        ProgramPaths paths;
+        paths.dataRoot = root + "/Data";
+        paths.trashFolder = root + "/Trash";
+        paths.scribletFolder = paths.dataRoot + "/Scriblet";
+        paths.thumbnailCache = root + "/thumbs";
+        paths.cacheFolder = root + "/cache";
+        setProgramPaths(paths);
+        DbManager::setDatabasePath(root + "/Kavel/Kavel.db");
+        Orvi::System::SetSDKCacheDirectoryPath((paths.cacheFolder + "/OrviSDK30").c_str());
+        Orvi::System::SetScreenSize(1080, 1920);
+        setDefaultPageWidths(1080, 1920);
+        SaveAndEnd(paths, parts[1], parts[2], std::atoi(parts[3].c_str()));
+    });
 }
 
-// The program the saves run in, for the library at root.
-class SaveProgram {
-public:
-    explicit SaveProgram(const std::string& root) {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
-        const std::string run = root + "|" + std::to_string(ends[1]);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ends[0]);
-            // Kept open over the start.
-            ::fcntl(ends[1], F_SETFD, 0);
-            ::setenv(kKillRunEnv, run.c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            char filter[] = "--gtest_filter=NoteRowsKilledSave.DISABLED_Run";
-            char disabled[] = "--gtest_also_run_disabled_tests";
-            char self[] = "/proc/self/exe";
-            char* argv[] = {self, filter, disabled, nullptr};
-            const int devNull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devNull, 1);
-            ::dup2(devNull, 2);
-            ::execv(self, argv);
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        if (pid_ < 0) {
-            ::close(ends[0]);
-            return;
-        }
-        socket_ = ends[0];
-    }
-    ~SaveProgram() {
-        if (socket_ >= 0) ::close(socket_);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    SaveProgram(const SaveProgram&) = delete;
-    SaveProgram& operator=(const SaveProgram&) = delete;
-
-    // Saves the note (to target when it is not empty) killed at the killPoint-th fault point, or
-    // on a full disk for 0: the save's exit status, or minus the signal that ended it; -1000 when
-    // the program did not answer.
-    int Save(const std::string& path, const std::string& target, int killPoint) {
-        std::string answer;
-        if (socket_ < 0 ||
-            !WriteLine(socket_, path + "|" + target + "|" + std::to_string(killPoint)) ||
-            !ReadLine(socket_, answer) || answer.empty())
-            return -1000;
-        char* end = nullptr;
-        const long status = std::strtol(answer.c_str(), &end, 10);
-        return *end == '\0' ? static_cast<int>(status) : -1000;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int socket_ = -1;
-};
+// Runs that save in a fresh copy of this program: its exit status, or minus the signal that
+// ended it.
+int SaveInAFreshProgram(const std::string& root, const std::string& path, const std::string& target,
+                        int killPoint) {
+    return kavel_test::RunKilledChild(
+        kKillRunEnv, root + "|" + path + "|" + target + "|" + std::to_string(killPoint),
+        "NoteRowsKilledSave.DISABLED_Run");
+}
 
 // A disk that takes no more bytes: the save fails, the note and its rows are as they were and the
 // editor still has the changes to save.
@@ -934,8 +835,7 @@ TEST_F(NoteRowsTest, ASaveOnAFullDiskFailsAndWritesNoRow) {
     const std::string bytes = ReadFile(path);
     const auto rows = Rows();
     const auto thumbs = Thumbs();
-    SaveProgram program(dir().path());
-    EXPECT_EQ(program.Save(path, "", 0), 0);
+    EXPECT_EQ(SaveInAFreshProgram(dir().path(), path, "", 0), 0);
     EXPECT_EQ(ReadFile(path), bytes);
     EXPECT_EQ(Rows(), rows);
     EXPECT_EQ(Thumbs(), thumbs);
@@ -949,7 +849,6 @@ TEST_F(NoteRowsTest, AKilledSaveLeavesAWholeNoteAndRowsTheRefreshMends) {
     const std::string target = data() + "/copy.kvx";
     const std::string original = ReadFile(path);
     const auto oldTexts = Texts(path);
-    SaveProgram program(dir().path());
     for (bool saveAs : {false, true}) {
         SCOPED_TRACE(saveAs ? "save-as" : "in place");
         const std::string saved = saveAs ? target : path;
@@ -958,7 +857,7 @@ TEST_F(NoteRowsTest, AKilledSaveLeavesAWholeNoteAndRowsTheRefreshMends) {
         for (int n = 1; n < 80 && !finished; ++n) {
             SCOPED_TRACE(n);
             const auto rows = Rows();
-            const int end = program.Save(path, saveAs ? target : "", n);
+            const int end = SaveInAFreshProgram(dir().path(), path, saveAs ? target : "", n);
             ASSERT_TRUE(end == 0 || end == -SIGKILL) << end;
             finished = end == 0;
             // The files themselves are checked, not the cache the killed process left.
