@@ -106,8 +106,17 @@ void CKavelMultiDocTemplate::WatchActivation(QMdiArea* group) {
     if (group->property("kavelWatched").toBool()) return;
     group->setProperty("kavelWatched", true);
     QObject::connect(group, &QMdiArea::subWindowActivated, m_signals.get(),
-                     [this](QMdiSubWindow* sub) {
+                     [this, group](QMdiSubWindow* sub) {
                          if (sub == m_lastActive.data()) return;
+                         // The program lost the activation (another program's window, or the
+                         // window manager holding the input while it moves a box): the area
+                         // lets go of its note window, which stays open and gets it back with
+                         // the activation. The note has not left: its bars and the Toolbox
+                         // stay, so the editor keeps its size and the page its place.
+                         QMdiSubWindow* last = m_lastActive.data();
+                         if (sub == nullptr && last != nullptr && !group->isActiveWindow() &&
+                             !last->isHidden() && group->subWindowList().contains(last))
+                             return;
                          // A window being destroyed is no note window any more.
                          auto* now = qobject_cast<CChildFrame*>(sub);
                          auto* before = qobject_cast<CChildFrame*>(m_lastActive.data());

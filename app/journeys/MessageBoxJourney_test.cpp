@@ -153,6 +153,14 @@ TEST(MessageBoxJourney, AnErrorBoxOverStrokesLeavesThemShownBesideItUnderItAndAf
     ASSERT_TRUE(Framed(moved).intersected(covered).empty()) << "the box left the page";
     const Image uncovered = journey.waitStill(canvas.rect);
     journey.save("box-dragged");
+    const Tree after = journey.look();
+    const Control* view = after.byId(canvas.id);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->rect.w, canvas.rect.w) << "the view kept its width";
+    EXPECT_NE(
+        after.first([](const Control& c) { return c.className == "CNoteToolDlg" && c.visible; }),
+        nullptr)
+        << "the Toolbox stays";
     EXPECT_GE(InkIn(uncovered, covered), inkUnder * 9 / 10)
         << "the strokes where the box was: " << InkIn(uncovered, covered) << " dark pixels of "
         << inkUnder;
@@ -164,6 +172,70 @@ TEST(MessageBoxJourney, AnErrorBoxOverStrokesLeavesThemShownBesideItUnderItAndAf
     EXPECT_GE(closed.count(Dark), drawn.count(Dark) * 9 / 10);
     for (double y : kRows)
         EXPECT_GT(RowShown(closed, canvas.rect, y, kPageStart, kPageEnd), 0.95) << y;
+    journey.saveNote();
+    EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
+}
+
+// The page at 100 % (wider than the view, drawn straight from its layers where the smaller zoom
+// draws a scaled frame): File > Import of a note file that holds no note. Moving the box must not
+// take the note's panes away and back (the Toolbox hidden and shown again widened the view and
+// scrolled the page, so the strokes left the place the box had covered).
+TEST(MessageBoxJourney, AnImportFailureBoxOverAPageAtFullSizeLeavesItsStrokesShown) {
+    Journey journey;
+    const std::string file = journey.profile().home() + "/Broken.kvx";
+    std::ofstream(file, std::ios::binary) << std::string(3000, 'P');
+    journey.passFirstStart();
+    const Control first = journey.newNote();
+    const Image smaller = journey.waitStill(first.rect);
+    journey.key("ctrl+0");
+    journey.waitChanged(first.rect, smaller, 1000, "the page at 100%");
+    journey.waitFor(
+        [](const Tree& t) {
+            return t.first([](const Control& c) { return c.visible && c.text == "100%"; }) !=
+                   nullptr;
+        },
+        "\"100%\" as the zoom");
+    const Control canvas = journey.waitCanvas();
+    const Image blank = journey.waitStill(canvas.rect);
+    for (double y : kRows) journey.stroke(Line(canvas.rect, kRowStart, y, kRowEnd, y));
+    for (double x : kColumns) journey.stroke(Line(canvas.rect, x, 0.1, x, 0.9));
+    journey.waitChanged(canvas.rect, blank, 2000, "the strokes on the page");
+    const Image drawn = journey.waitStill(canvas.rect);
+
+    journey.menu({"File", "Import", "Kavel files"});
+    journey.waitWindow("Import");
+    journey.type(file);
+    journey.key("Return");
+    journey.waitWindowGone("Import");
+    const Control box = journey.waitModal();
+    const Rect covered = Framed(box.rect).intersected(canvas.rect);
+    ASSERT_FALSE(covered.empty()) << "the box lies over the page";
+    const int inkUnder = InkIn(drawn, covered);
+    ASSERT_GT(inkUnder, 300) << "the box covers strokes";
+    const Image withBox = journey.waitStill(canvas.rect);
+    journey.save("box-open");
+    EXPECT_GE(InkOutside(withBox, covered), InkOutside(drawn, covered) * 9 / 10);
+
+    const int dx = canvas.rect.x - (box.rect.x + box.rect.w) - 40;
+    const Rect moved = DragByTitle(journey, box, dx, 0, "the box dragged off the page");
+    ASSERT_TRUE(Framed(moved).intersected(covered).empty()) << "the box left the page";
+    const Image uncovered = journey.waitStill(canvas.rect);
+    journey.save("box-dragged");
+    const Tree after = journey.look();
+    const Control* view = after.byId(canvas.id);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->rect.w, canvas.rect.w) << "the view kept its width";
+    EXPECT_NE(
+        after.first([](const Control& c) { return c.className == "CNoteToolDlg" && c.visible; }),
+        nullptr)
+        << "the Toolbox stays";
+    EXPECT_GE(InkIn(uncovered, covered), inkUnder * 9 / 10) << "the strokes where the box was";
+
+    const std::string said = journey.answer("OK");
+    EXPECT_NE(said.find("Invalid file format."), std::string::npos) << said;
+    const Image closed = journey.waitStill(canvas.rect);
+    journey.save("box-closed");
+    EXPECT_GE(closed.count(Dark), drawn.count(Dark) * 9 / 10);
     journey.saveNote();
     EXPECT_EQ(journey.exitProgram(), 0) << journey.output();
 }
