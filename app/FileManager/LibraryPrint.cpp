@@ -14,6 +14,7 @@
 #include "Common/CommonUtil.h"
 #include "Common/KavelDialog.h"
 #include "Common/KavelMessage.h"
+#include "Common/PrintToFile.h"
 #include "LibraryCoreQt.h"
 #include "NoteReader/NoteReader.h"
 #include "PageCaptureHelper/PageCaptureHelper.h"
@@ -50,7 +51,7 @@ QImage CapturePage(Orvi::NoteDoc& note, int pageIndex) {
 
 bool CLibraryPrintDialogChooser::Choose(QWidget* parent, QPrinter& printer, int maxPage,
                                         bool pageRange) {
-    QPrintDialog dialog(&printer, parent);
+    PrintToFile::PrintDialog dialog(&printer, parent);
     const int last = std::max(1, maxPage);
     dialog.setMinMax(1, last);
     dialog.setFromTo(1, last);
@@ -124,6 +125,8 @@ int CLibraryPrinter::Print(int printKind, const QStringList& paths, const QStrin
 
 int CLibraryPrinter::PrintSheets(QPrinter& printer, const QStringList& notes, int first, int last) {
     if (first < 1 || last < first) return 0;
+    PrintToFile::Redirect file(printer);
+    if (!file.ok()) return -1;
     QPainter painter;
     if (!painter.begin(&printer)) return -1;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -170,6 +173,6 @@ int CLibraryPrinter::PrintSheets(QPrinter& printer, const QStringList& notes, in
         }
         before += count;
     }
-    painter.end();
+    if (!painter.end() || !file.Commit()) return -1;
     return printed;
 }

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <algorithm>
 
+#include "Common/PrintToFile.h"
+
 namespace NotePrinter {
 
 void ConfigureDialog(QPrintDialog& dialog, int maxPage, bool pageEntry) {
@@ -20,7 +22,7 @@ void ConfigureDialog(QPrintDialog& dialog, int maxPage, bool pageEntry) {
 }
 
 bool SystemDialog::Run(QWidget* parent, QPrinter& printer, int maxPage, bool pageEntry) {
-    QPrintDialog dialog(&printer, parent);
+    PrintToFile::PrintDialog dialog(&printer, parent);
     ConfigureDialog(dialog, maxPage, pageEntry);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -34,6 +36,8 @@ int PrintSheets(QPrinter& printer, int sheetCount, const std::function<int(int s
         first = std::clamp(printer.fromPage(), 1, sheetCount);
         last = std::clamp(printer.toPage() > 0 ? printer.toPage() : sheetCount, first, sheetCount);
     }
+    PrintToFile::Redirect file(printer);
+    if (!file.ok()) return -1;
     QPainter painter;
     if (!painter.begin(&printer)) return -1;
     const QRect area(QPoint(0, 0),
@@ -49,7 +53,7 @@ int PrintSheets(QPrinter& printer, int sheetCount, const std::function<int(int s
         }
         ++printed;
     }
-    painter.end();
+    if (!painter.end() || !file.Commit()) return -1;
     return printed;
 }
 

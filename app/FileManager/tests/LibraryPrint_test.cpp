@@ -21,6 +21,7 @@
 #include "FileManagerTestSupport.h"
 #include "RealNotes.h"
 #include "RowRefresh/RowRefresh.h"
+#include "kavel_test/Files.h"
 #include "kavel_test/Text.h"
 #include "orvi/PageDoc.h"
 
@@ -199,6 +200,31 @@ TEST_F(LibraryPrintTest, SeveralNotesPrintWholeInPrintListOrder) {
     QPrinter printer(QPrinter::ScreenResolution);
     EXPECT_EQ(printer_->Print(CLibraryPrinter::kKindNotes, {red, blue}, {}, printer), 5);
     EXPECT_EQ(Kinds(), "rrrbb");
+}
+
+// A print to a file whose name holds a link, dangling or to another file: the sheets take the
+// link's place as a file of their own; nothing is written where the link points, and no private
+// file is left beside them.
+TEST_F(LibraryPrintTest, APrintToALinkReplacesTheLinkAndWritesNothingThroughIt) {
+    const QString red = MakeNote("red.kvx", 2, kRed);
+    const fs::path outside = fs::path(pdf_.toStdString()).parent_path() / "outside";
+    fs::create_directories(outside);
+    kavel_test::WriteFile(outside / "kept.pdf", "kept");
+    for (const fs::path& pointed : {outside / "elsewhere.pdf", outside / "kept.pdf"}) {
+        SCOPED_TRACE(pointed.string());
+        fs::remove(pdf_.toStdString());
+        fs::create_symlink(pointed, pdf_.toStdString());
+        QPrinter printer(QPrinter::ScreenResolution);
+        EXPECT_EQ(printer_->Print(CLibraryPrinter::kKindNotes, {red}, red, printer), 2);
+        EXPECT_FALSE(fs::is_symlink(pdf_.toStdString()));
+        EXPECT_EQ(Kinds(), "rr");
+        EXPECT_EQ(printer.outputFileName(), pdf_);
+    }
+    EXPECT_FALSE(fs::exists(outside / "elsewhere.pdf"));
+    EXPECT_EQ(kavel_test::ReadFile(outside / "kept.pdf"), "kept");
+    for (const auto& entry : fs::directory_iterator(outside.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind(".kavel-print-", 0), std::string::npos)
+            << entry.path();
 }
 
 // The last pages of a note of the page limit.
