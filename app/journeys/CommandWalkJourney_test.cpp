@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CommandWalk.h"
+#include "NoteSteps.h"
 #include "kavel_test/Journey.h"
 
 namespace command_walk {
@@ -595,25 +596,7 @@ void NoteWithAPictureBetweenTwoStrokes(Journey& journey) {
     journey.clickButton("Fountain pen");
     journey.drag(canvas.rect.at(0.45, 0.3), canvas.rect.at(0.45, 0.7));
     journey.waitStill(canvas.rect);
-    journey.clickButton("Insert");
-    const Control insert = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Image") : nullptr;
-            return i && i->visible && !i->rect.empty() && c.name == "NoteViewInsert";
-        },
-        "the Insert menu");
-    journey.click(*insert.item("Image"), insert);
-    const Control images = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Take picture") : nullptr;
-            return i && i->visible && !i->rect.empty();
-        },
-        "the Image menu");
-    journey.click(*images.item("Image"), images);
-    const Control files = journey.waitModal();
-    journey.type(picture);
-    journey.key("Return");
-    journey.waitWindowGone(files.title);
+    note_steps::InsertPicture(journey, picture);
     journey.waitFor(
         [&](const Tree&) {
             return journey.screenshot(canvas.rect).countColour(kPictureRed, 40) > 2000;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NoteSteps.h"
 #include "kavel_test/Journey.h"
 
 // A namespace of its own: the journeys are compiled together.
@@ -113,25 +114,7 @@ TEST(ImageEffectJourney, SepiaOnASmoothPictureShowsNoBands) {
     const Control canvas = journey.newNote();
 
     // Insert > Image > Image, its file typed into the file dialog.
-    journey.clickButton("Insert");
-    const Control menu = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Image") : nullptr;
-            return i && i->visible && !i->rect.empty() && c.name == "NoteViewInsert";
-        },
-        "the Insert menu");
-    journey.click(*menu.item("Image"), menu);
-    const Control sub = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Take picture") : nullptr;
-            return i && i->visible && !i->rect.empty();
-        },
-        "the Image menu");
-    journey.click(*sub.item("Image"), sub);
-    const Control files = journey.waitModal();
-    journey.type(picture);
-    journey.key("Return");
-    journey.waitWindowGone(files.title);
+    note_steps::InsertPicture(journey, picture);
     journey.waitFor([&](const Tree&) { return journey.screenshot(canvas.rect).count(Cool) > 4000; },
                     "the picture on the page");
     journey.key("Escape");

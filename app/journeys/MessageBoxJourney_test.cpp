@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "NoteSteps.h"
 #include "kavel_test/Journey.h"
 
 // A namespace of its own: the journeys are compiled together.
@@ -114,25 +115,7 @@ TEST(MessageBoxJourney, AnErrorBoxOverStrokesLeavesThemShownBesideItUnderItAndAf
         ASSERT_GT(RowShown(drawn, canvas.rect, y, kPageStart, kPageEnd), 0.95) << y;
 
     // Insert > Image > Image with that file: the box saying it is no picture.
-    journey.clickButton("Insert");
-    const Control menu = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Image") : nullptr;
-            return i && i->visible && !i->rect.empty() && c.name == "NoteViewInsert";
-        },
-        "the Insert menu");
-    journey.click(*menu.item("Image"), menu);
-    const Control sub = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Take picture") : nullptr;
-            return i && i->visible && !i->rect.empty();
-        },
-        "the Image menu");
-    journey.click(*sub.item("Image"), sub);
-    const Control files = journey.waitModal();
-    journey.type(file);
-    journey.key("Return");
-    journey.waitWindowGone(files.title);
+    note_steps::InsertPicture(journey, file);
     const Control box = journey.waitModal();
     const Rect covered = Framed(box.rect).intersected(canvas.rect);
     ASSERT_FALSE(covered.empty()) << "the box lies over the page";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NoteSteps.h"
 #include "kavel_test/Journey.h"
 
 // A namespace of its own: the journeys are compiled together.
@@ -94,25 +95,7 @@ TEST(ObjectJourney, ATypedTextBoxAndAnInsertedPictureShowAsStoredAfterANewStart)
     journey.key("Escape");
     journey.clickButton("Handwriting mode");
     // The picture: Insert > Image > Image, its file typed into the file dialog.
-    journey.clickButton("Insert");
-    Control menu = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Image") : nullptr;
-            return i && i->visible && !i->rect.empty() && c.name == "NoteViewInsert";
-        },
-        "the Insert menu");
-    journey.click(*menu.item("Image"), menu);
-    const Control sub = journey.waitControl(
-        [](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item("Take picture") : nullptr;
-            return i && i->visible && !i->rect.empty();
-        },
-        "the Image menu");
-    journey.click(*sub.item("Image"), sub);
-    const Control files = journey.waitModal();
-    journey.type(picture);
-    journey.key("Return");
-    journey.waitWindowGone(files.title);
+    note_steps::InsertPicture(journey, picture);
     const Image withPicture =
         WaitForColour(journey, canvas.rect, kRed, 400, "the picture's red half on the page");
     EXPECT_GT(withPicture.countColour(kBlue, 40), 400) << "and its blue half";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "NoteSteps.h"
 #include "kavel_test/AviClips.h"
 #include "kavel_test/Journey.h"
 
@@ -78,31 +79,8 @@ void ExpectCtrlSSaves(Journey& journey, const std::string& after) {
 
 // Insert > <entry> > <choice> from the Toolbox's Insert button; the sub-menu is known by the
 // other entry it holds.
-void InsertMenu(Journey& journey, const std::string& entry, const std::string& choice,
-                const std::string& sibling) {
-    journey.clickButton("Insert");
-    const Control menu = journey.waitControl(
-        [&](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item(entry) : nullptr;
-            return i && i->visible && !i->rect.empty() && c.name == "NoteViewInsert";
-        },
-        "the Insert menu");
-    journey.click(*menu.item(entry), menu);
-    const Control sub = journey.waitControl(
-        [&](const Control& c) {
-            const Item* i = c.is("QMenu") ? c.item(sibling) : nullptr;
-            return i && i->visible && !i->rect.empty();
-        },
-        "the " + entry + " menu");
-    journey.click(*sub.item(choice), sub);
-}
-
-void ChooseFile(Journey& journey, const std::string& path) {
-    const Control files = journey.waitModal();
-    journey.type(path);
-    journey.key("Return");
-    journey.waitWindowGone(files.title);
-}
+using note_steps::ChooseFile;
+using note_steps::InsertMenu;
 
 int ColourOnCanvas(Journey& journey, const Control& canvas, uint32_t rgb) {
     return journey.screenshot(canvas.rect).countColour(rgb, 40);
