@@ -37,6 +37,7 @@ MappedBuffers& Mapped() {
     return *buffers;
 }
 
+#ifndef ORVI_PIXELS_FROM_HEAP
 // Fresh pages for bytes bytes, the start on a huge-page boundary (mapped a stretch longer, the
 // parts before and after it given back), or null.
 uint8_t* MapCleared(size_t bytes, size_t* mappedLength) {
@@ -59,6 +60,7 @@ uint8_t* MapCleared(size_t bytes, size_t* mappedLength) {
     *mappedLength = length;
     return reinterpret_cast<uint8_t*>(start);
 }
+#endif
 
 }  // namespace
 
