@@ -84,19 +84,23 @@ TEST(PixelMemoryTest, EveryBufferStartsClearAlsoInMemoryUsedBefore) {
 }
 
 // A page-size buffer takes memory only for the pages written: the rest is cleared by nobody
-// until it is used, and reads as zero meanwhile.
+// until it is used, and reads as zero meanwhile. (The address sanitizer's build takes every
+// buffer from its heap, cleared when made: there only the zeros are judged.)
 TEST(PixelMemoryTest, APagePictureTakesMemoryOnlyForThePagesWritten) {
-    if (kHeapOnly) GTEST_SKIP() << "the address sanitizer's heap holds every buffer";
     Pixels pixels(Orvi::NewClearedPixels(kPagePicture));
     ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(ResidentPages(pixels.get(), kPagePicture), 0u);
+    if (!kHeapOnly) {
+        EXPECT_EQ(ResidentPages(pixels.get(), kPagePicture), 0u);
+    }
     // A band of rows written, a quarter of the picture.
     std::memset(pixels.get(), 0xFF, kPagePicture / 4);
-    const size_t resident = ResidentPages(pixels.get(), kPagePicture);
-    const size_t pages = kPagePicture / PageSize();
-    EXPECT_GE(resident, pages / 4);
-    // Huge pages may bring in a whole 2 MB stretch past the band, never the whole picture.
-    EXPECT_LT(resident, pages / 4 + (size_t{2} << 20) / PageSize() + 1);
+    if (!kHeapOnly) {
+        const size_t resident = ResidentPages(pixels.get(), kPagePicture);
+        const size_t pages = kPagePicture / PageSize();
+        EXPECT_GE(resident, pages / 4);
+        // Huge pages may bring in a whole 2 MB stretch past the band, never the whole picture.
+        EXPECT_LT(resident, pages / 4 + (size_t{2} << 20) / PageSize() + 1);
+    }
     EXPECT_TRUE(AllZero(pixels.get() + kPagePicture / 4, kPagePicture - kPagePicture / 4));
 }
 
