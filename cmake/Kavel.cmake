@@ -316,7 +316,7 @@ function(kavel_tests lib)
   if(NOT KAVEL_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "SHIPPED" "NAME;FOLDER" "LINK;INCLUDE;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SHIPPED" "NAME;FOLDER;SHARDS" "LINK;INCLUDE;ENVIRONMENT;LABELS" ${ARGN})
   set(tests_dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   if(ARG_FOLDER)
     set(tests_dir ${ARG_FOLDER})
@@ -386,12 +386,31 @@ function(kavel_tests lib)
   # It is among the longest tests: the cost makes a parallel ctest without timings of an earlier
   # run (a fresh build folder, as in CI) start it among the first instead of last, where the
   # other jobs would sit idle waiting for it.
-  add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_brief=1)
-  set_tests_properties(${exe}_shuffled PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 900
-                                                  COST 1000)
-  if(ARG_LABELS)
-    set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${ARG_LABELS}")
+  # With SHARDS N that run is N tests instead, ${exe}_shuffled_1 .. _N, each the program run whole
+  # and shuffled over its share of the tests (GoogleTest's sharding: every N-th test in the order
+  # of definition), so that a long program's run overlaps the other tests and itself. The names
+  # are left in the caller's ${exe}_WHOLE_TESTS.
+  set(shards 1)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
   endif()
+  set(whole_tests)
+  foreach(shard RANGE 1 ${shards})
+    set(test ${exe}_shuffled)
+    set(environment ${ARG_ENVIRONMENT})
+    if(shards GREATER 1)
+      math(EXPR index "${shard} - 1")
+      set(test ${exe}_shuffled_${shard})
+      list(APPEND environment GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${index})
+    endif()
+    list(APPEND whole_tests ${test})
+    add_test(NAME ${test} COMMAND ${exe} --gtest_shuffle --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 900 COST 1000)
+    if(ARG_LABELS)
+      set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+  endforeach()
+  set(${exe}_WHOLE_TESTS ${whole_tests} PARENT_SCOPE)
 endfunction()
 
 # kavel_fuzz(NAME SOURCE CORPUS_DIR LINK libs...)

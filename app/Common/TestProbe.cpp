@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -326,20 +327,54 @@ void AddTree(const QWidget* widget, bool all, QJsonArray& widgets) {
 
 // Counts the pointer button releases the program's windows get, so that a test can wait until
 // a click it sent has arrived before it sends keys (a window manager may hold a click while it
-// focuses the window, and keys sent meanwhile would arrive first).
+// focuses the window, and keys sent meanwhile would arrive first). Counts as well how often a
+// label came to show each text (painted with it after another text or none), so that a test sees
+// a text the program shows only for a moment (a "Saved" in the status bar) even when none of its
+// looks falls in that moment.
 class InputCounter : public QObject {
 public:
     using QObject::QObject;
     qint64 releases() const { return m_releases; }
+    qint64 showings(const QString& text) const { return m_showings.value(text, 0); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType()) ++m_releases;
+        if (event->type() == QEvent::Paint) {
+            if (const auto* label = qobject_cast<const QLabel*>(watched)) painted(label);
+        }
         return false;
     }
 
 private:
+    // The labels and texts remembered are bounded: a program that makes labels without end
+    // (a list of thousands) keeps the probe's memory small, and counts only what fits.
+    static constexpr int kMaxLabels = 4096;
+    static constexpr int kMaxTexts = 4096;
+
+    void painted(const QLabel* label) {
+        const QString text = PlainText(label->text());
+        auto last = m_lastPainted.find(label);
+        if (last == m_lastPainted.end()) {
+            if (m_lastPainted.size() >= kMaxLabels) return;
+            last = m_lastPainted.insert(label, QString());
+            connect(label, &QObject::destroyed, this,
+                    [this, label] { m_lastPainted.remove(label); });
+        }
+        if (*last == text) return;
+        *last = text;
+        if (text.isEmpty()) return;
+        auto count = m_showings.find(text);
+        if (count == m_showings.end()) {
+            if (m_showings.size() >= kMaxTexts) return;
+            count = m_showings.insert(text, 0);
+        }
+        ++*count;
+    }
+
     qint64 m_releases = 0;
+    QHash<const QLabel*, QString> m_lastPainted;
+    QHash<QString, qint64> m_showings;
 };
 
 InputCounter* g_inputCounter = nullptr;
@@ -350,6 +385,12 @@ QByteArray Answer(const QByteArray& query) {
         return "releases " +
                QByteArray::number(g_inputCounter != nullptr ? g_inputCounter->releases() : 0) +
                '\n';
+    if (query.startsWith("shown ")) {
+        const QString text = QString::fromUtf8(query.mid(6));
+        return "shown " +
+               QByteArray::number(g_inputCounter != nullptr ? g_inputCounter->showings(text) : 0) +
+               '\n';
+    }
     if (query != "tree" && query != "tree all") return QByteArrayLiteral("error unknown query\n");
     const bool all = query == "tree all";
     QJsonArray widgets;

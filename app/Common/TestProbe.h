@@ -7,6 +7,9 @@
 // query a connection, then closes it:
 //   "tree\n"      every visible top-level window with its visible widgets, as JSON;
 //   "tree all\n"  the same with hidden widgets of those windows too;
+//   "input\n"     "releases N": the pointer button releases the program's windows have had;
+//   "shown TEXT\n" "shown N": how often a label came to show the text (painted with it after
+//                 showing another or none);
 //   "ping\n"      "pong".
 // A query reads widget state only: it never changes it.
 

@@ -74,9 +74,18 @@ TEST(LibraryNamesJourney, ExportAsksAboutALinkUnderTheNotesNameAndReplacesIt) {
         "the note \"Trip\" in the folder tree");
     journey.click(*folders.item("Trip"), folders);
     journey.menu({"File", "Export", "Google Drive"});
-    // The save dialog suggests the note's name in the drive's folder.
-    journey.waitWindow("Export");
+    // The save dialog suggests the note's name in the drive's folder; Return takes it once the
+    // dialog has the keyboard (its name box the focus), and the question follows the dialog.
+    const Control dialog = journey.waitWindow("Export");
+    journey.waitFor(
+        [&](const Tree& t) {
+            const Control* focus = t.byId(t.focus);
+            return t.active == dialog.id && focus && focus->window == dialog.id &&
+                   focus->is("QLineEdit") && journey.focusedWindow() == dialog.winId;
+        },
+        "the Export dialog's name box to have the keyboard");
     journey.key("Return");
+    journey.waitWindowGone("Export");
     const std::string asked = journey.answer("Yes");
     EXPECT_NE(asked.find("Trip.kvx"), std::string::npos) << asked;
     journey.waitFor(

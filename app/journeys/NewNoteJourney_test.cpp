@@ -126,9 +126,11 @@ TEST(NewNoteJourney, AStrokeWithTheStartingPenShowsIsSavedAndReopensDrawn) {
         },
         "the tab marked changed");
 
+    // The status bar shows "Saved" for about a second: its showing is counted by the program's
+    // probe, not looked for.
+    const long long savedBefore = journey.textShowings("Saved");
     journey.key("ctrl+s");
-    journey.waitControl([](const Control& c) { return c.is("QLabel") && c.text == "Saved"; },
-                        "\"Saved\" in the status bar");
+    journey.waitTextShown("Saved", savedBefore, "\"Saved\" in the status bar");
     journey.waitControl(
         [&](const Control& c) {
             return c.is("QTabBar") && c.items.size() == 1 &&

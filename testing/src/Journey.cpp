@@ -609,9 +609,19 @@ void XSession::click(Point p, int button) {
 }
 
 void XSession::doubleClick(Point p) {
-    click(p);
-    press(1);
-    release(1);
+    move(p);
+    std::this_thread::sleep_for(kMotionInterval);
+    if (!m_dpy) return;
+    // The four button events reach the server together, as a mouse's do: sent one by one, each
+    // after the server took the last, a busy machine could hold this process between the two
+    // clicks past the double-click time (the server stamps each event as it takes it), and the
+    // program would see two single clicks.
+    Display* dpy = Dpy(m_dpy);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    }
+    sync();
 }
 
 void XSession::drag(Point from, Point to, int steps, int button) {
@@ -1183,6 +1193,24 @@ void Journey::waitNone(const std::function<bool(const Control&)>& accept, const 
         what, timeoutMs);
 }
 
+long long Journey::textShowings(const std::string& text) {
+    const std::string answer = AskProbe(probePath(), "shown " + text, kWaitTimeoutMs);
+    const std::string prefix = "shown ";
+    if (answer.rfind(prefix, 0) != 0) return -1;
+    char* end = nullptr;
+    const long long n = std::strtoll(answer.c_str() + prefix.size(), &end, 10);
+    return end != answer.c_str() + prefix.size() ? n : -1;
+}
+
+void Journey::waitTextShown(const std::string& text, long long before, const std::string& what,
+                            int timeoutMs) {
+    if (before < 0) {
+        ADD_FAILURE() << "waiting for " << what << ": the count before was not read";
+        throw JourneyStopped("no count of showings before waiting for " + what);
+    }
+    waitFor([&](const Tree&) { return textShowings(text) > before; }, what, timeoutMs);
+}
+
 bool Journey::isShown(const Control& window) const {
     if (!window.isWindow() || window.winId == 0 || window.rect.empty()) return false;
     const std::optional<XWindow> w = m_x.window(window.winId);
@@ -1492,7 +1520,20 @@ void Journey::clickButton(const std::string& text, const std::string& windowId) 
 }
 
 std::string Journey::answer(const std::string& buttonLabel) {
-    const Control box = waitModal();
+    Control box;
+    waitFor(
+        [&](const Tree& t) {
+            const Control* c = t.modal.empty() ? nullptr : t.byId(t.modal);
+            if (!c || !settled(*c)) return false;
+            const Control* button = t.first([&](const Control& b) {
+                return b.window == c->id && b.enabled && !b.rect.empty() &&
+                       b.is("QAbstractButton") && b.label() == buttonLabel;
+            });
+            if (!button) return false;
+            box = *c;
+            return true;
+        },
+        "a modal window shown with a button \"" + buttonLabel + "\"");
     std::string texts = box.title;
     if (const std::optional<Tree> t = m_last)
         for (const Control& c : t->widgets)
@@ -1653,18 +1694,28 @@ Control Journey::openNote(const std::string& name) {
         }) != nullptr;
     };
     // A double click that only selected the entry (the library was still taking in the start's
-    // refresh) is given again, as a user would, before the wait below judges.
+    // refresh) is given again, as a user would: when, once the program has had both its clicks,
+    // the note is not open and the list still shows the entry where it was clicked (the program
+    // opens the note as it handles the double click, before it answers again).
+    const auto stillListed = [&](const Tree& t) {
+        return t.first([&](const Control& c) {
+            if (c.id != list.id || !c.visible) return false;
+            const Item* entry = c.item(name);
+            return entry && entry->visible && entry->rect.contains(at);
+        }) != nullptr;
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
-        doubleClick(at);
-        const auto end =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(4000 * slow());
-        bool shown = false;
-        while (!shown && std::chrono::steady_clock::now() < end) {
-            const std::optional<Tree> now = tree(false, 2000);
-            shown = now && opened(*now);
-            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (shown) break;
+        settleInput();
+        const long long seen = releasesSeen();
+        m_x.doubleClick(at);
+        if (seen >= 0)
+            waitFor([&](const Tree&) { return releasesSeen() >= seen + 2; },
+                    "the double click on the note \"" + name + "\" to reach the program");
+        const Tree now = look();
+        const Control* window = now.byId(list.window);
+        if (opened(now) || !now.modal.empty() || !stillListed(now) || !window ||
+            !m_x.shows(window->winId, at))
+            break;
     }
     waitFor(opened, "the note \"" + name + "\" open in a tab");
     waitCanvas();

@@ -325,6 +325,14 @@ public:
     // Waits for a visible control the predicate accepts; a copy of it.
     Control waitControl(const std::function<bool(const Control&)>& accept, const std::string& what,
                         int timeoutMs = kWaitTimeoutMs);
+    // How often a label of the program has come to show the text (painted with it after showing
+    // another or none) since the program started; -1 when the program does not answer.
+    long long textShowings(const std::string& text);
+    // Waits until a label has come to show the text more often than the count before (taken with
+    // textShowings before the action that shows it): a text shown only for a moment (the status
+    // bar's "Saved") is seen even when no look falls in that moment.
+    void waitTextShown(const std::string& text, long long before, const std::string& what,
+                       int timeoutMs = kWaitTimeoutMs);
     // Waits until no visible control the predicate accepts is shown (a toast gone, a busy veil
     // lifted).
     void waitNone(const std::function<bool(const Control&)>& accept, const std::string& what,
@@ -382,6 +390,8 @@ public:
     Control besideLabel(const std::string& labelText, const std::string& className);
     // Answers the active modal window (a message box or dialog) with the button of that label
     // and waits until that window has gone; the window's texts (title and labels, one a line).
+    // The window answered is the first modal one shown with an enabled button of that label: a
+    // dialog on its way out (the file dialog whose Return asks the question) is not it.
     std::string answer(const std::string& buttonLabel);
 
     // The screen, all of it or a part (a control's rectangle).
