@@ -26,7 +26,8 @@ test_report.py results JUNIT_FILE ALLOWED_SKIPS LOG [whole]
     "file:line: Skipped" followed by the reason, Qt Test's "SKIP   :"). The last line is
     "P passed F failed S skipped D disallowed". With `whole` (a run of the whole-program runs
     without the single tests) a passed whole-program run counts the tests it ran, as GoogleTest
-    reports them, and a line before the last says so (a single test among them counts once).
+    reports them, and a line before the last says so (a single test among them counts once; the
+    shards of a program's run, NAME_shuffled_1 .. _N, are one program there).
     Exits 1 when a test failed or a skip was
     not allowed.
 
@@ -51,6 +52,8 @@ GTEST_SKIP = re.compile(r"^[^\n]*:\d+: Skipped\n([^\n]*)", re.MULTILINE)
 QTEST_SKIP = re.compile(r"^SKIP   : \S+ (.*)$", re.MULTILINE)
 ADD_TEST = re.compile(r"^\s*add_test\((.*)\)\s*$")
 TOKEN = re.compile(r'"([^"]*)"|([^\s"()]+)')
+# A whole-program run split in shards (kavel_tests SHARDS): NAME_shuffled_1 .. _N are one program.
+SHARD = re.compile(r"(?<=_shuffled)_\d+$")
 
 
 def add_test_lines(build_dir):
@@ -193,7 +196,8 @@ def skip_reasons(case, output):
 def results(junit, allowed_file, log, mode=None):
     allowed = read_allowed(allowed_file)
     passed = failed = skipped = disallowed = disabled = 0
-    programs = inside = others = 0
+    programs = set()
+    inside = others = 0
     for case in ET.parse(junit).getroot().iter("testcase"):
         name = case.get("name", "")
         output = case.findtext("system-out") or ""
@@ -221,7 +225,7 @@ def results(junit, allowed_file, log, mode=None):
             skipped += 1
         elif ran:
             skips = GTEST_SKIPPED.search(output, ran.end())
-            programs += 1
+            programs.add(SHARD.sub("", name))
             inside += int(ran.group(1))
             skipped += int(skips.group(1)) if skips else 0
             passed += int(ran.group(1)) - (int(skips.group(1)) if skips else 0)
@@ -241,7 +245,7 @@ def results(junit, allowed_file, log, mode=None):
     if failed or disallowed:
         print(f"(every test's whole output is in {log})")
     if mode == "whole":
-        print(f"(each test program ran whole, shuffled: {programs} programs passed with "
+        print(f"(each test program ran whole, shuffled: {len(programs)} programs passed with "
               f"{inside} tests, counted one by one; {others} other tests passed)")
     if disabled:
         print(f"({disabled} tests are switched off and did not run)")
@@ -284,6 +288,11 @@ def self_test():
                "[==========] 1 test from 1 test suite ran. (1 ms total)\n[  PASSED  ] 1 test.\n")],
          "whole", 1, "11 passed 0 failed 2 skipped 1 disallowed",
          ["1 programs passed with 12 tests, counted one by one; 1 other tests passed"], []),
+        ("a program run in shards",
+         [case("j_tests_shuffled_1", whole_run), case("j_tests_shuffled_2", whole_run)],
+         "whole", 1, "20 passed 0 failed 4 skipped 2 disallowed",
+         ["1 programs passed with 24 tests, counted one by one; 0 other tests passed",
+          'SKIPPED j_tests_shuffled_2 (ZipTest.NeedsZip): "no zip program"'], []),
         ("a run stopped by the sanitizer", [case("q_tests_shuffled", stopped, failed=True)],
          "whole", 1, "0 passed 1 failed 0 skipped 0 disallowed",
          ["FAILED q_tests_shuffled", "[ STOPPED  ] Bad.Read"], []),
