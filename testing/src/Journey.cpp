@@ -1624,13 +1624,29 @@ void Journey::passFirstStart(const std::string& templateName) {
     // The welcome.
     const Control welcome = waitWindow("Welcome!");
     clickButton("Start", welcome.id);
-    // The cover wizard: a cover, Next; a template, Done.
-    const Control covers = waitControl(
+    // The cover wizard: a cover, Next; a template, Done. Each list is taken once its window is
+    // shown where the window manager placed it: the places of its items before that are not
+    // where the user sees them.
+    const auto inShownWindow = [&](const std::function<bool(const Control&)>& accept,
+                                   const std::string& what) {
+        Control found;
+        waitFor(
+            [&](const Tree& t) {
+                const Control* c = t.first(accept);
+                const Control* window = c ? t.windowOf(*c) : nullptr;
+                if (!window || !settled(*window)) return false;
+                found = *c;
+                return true;
+            },
+            what);
+        return found;
+    };
+    const Control covers = inShownWindow(
         [](const Control& c) { return c.className == "CCoverGroupListCtrl" && !c.items.empty(); },
         "the cover list");
     click(covers.items.front(), covers);
     clickButton("Next", covers.window);
-    const Control templates = waitControl(
+    const Control templates = inShownWindow(
         [&](const Control& c) {
             const Item* i = c.className == "CTemplateGroupList" ? c.item(templateName) : nullptr;
             return i && i->visible;
