@@ -27,6 +27,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 // X last: its macros (True, False, None, Bool, Status) would rename Qt's words.
 // clang-format off
@@ -1492,6 +1493,18 @@ void Journey::clickButton(const std::string& text, const std::string& windowId) 
         if (!c.is("QAbstractButton")) return false;
         return c.label() == text || c.toolTip == text || c.accessibleName == text;
     };
+    // The button is taken at the same place at two looks in a row, once the program has had the
+    // clicks before: a click that switches a mode lays the panes out anew (a tool box's buttons
+    // move), and the place from a look before that is another button's.
+    settleInput();
+    std::optional<std::pair<std::string, Rect>> before;
+    const auto same = [&](const std::string& id, const Rect& r) {
+        const bool kept = before && before->first == id && before->second.x == r.x &&
+                          before->second.y == r.y && before->second.w == r.w &&
+                          before->second.h == r.h;
+        before = std::make_pair(id, r);
+        return kept;
+    };
     Control found;
     waitFor(
         [&](const Tree& t) {
@@ -1505,13 +1518,16 @@ void Journey::clickButton(const std::string& text, const std::string& windowId) 
                     for (const Item& i : bar.items)
                         if (i.enabled && !i.rect.empty() &&
                             (i.label() == text || i.toolTip == text)) {
+                            if (!same(bar.id + "/" + i.text, i.rect)) return false;
                             found = bar;
                             found.rect = i.rect;
                             return true;
                         }
                 }
+                before.reset();
                 return false;
             }
+            if (!same(c->id, c->rect)) return false;
             found = *c;
             return true;
         },
