@@ -380,7 +380,8 @@ public:
     void menu(std::initializer_list<std::string> path);
     // Clicks a visible, enabled button (any button class, tool bar entries included) whose label,
     // tool tip or accessible name is the text, in the window with windowId ("" for any, the
-    // modal window first when there is one); waits for it.
+    // modal window first when there is one); waits for it, once the program has had the clicks
+    // before, at the same place at two looks in a row.
     void clickButton(const std::string& text, const std::string& windowId = "");
     // Clicks the visible, enabled control whose label is the text (a button, a label, a check
     // box), the modal window's first; waits for it.
