@@ -1,6 +1,8 @@
 #include "Note/NoteToolFormText.h"
 
 #include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
@@ -312,11 +314,26 @@ void CNoteToolFormText::ReturnFocusToTextBox() {
 }
 
 void CNoteToolFormText::ShowFontName(const QString& canvasName) {
-    for (const FontEntry& entry : RegistryEntries()) {
+    const std::vector<FontEntry> entries = RegistryEntries();
+    const auto show = [this](const FontEntry& entry) {
+        m_fontBox->SetEditText(entry.displayName);
+        m_fontBox->SetEditFont(entry.family);
+    };
+    for (const FontEntry& entry : entries) {
         if (entry.canvasName == canvasName) {
-            m_fontBox->SetEditText(entry.displayName);
-            m_fontBox->SetEditFont(entry.family);
+            show(entry);
             return;
+        }
+    }
+    // A font that is not installed here (the default Roboto on most systems) is drawn with the
+    // system's sans-serif family, as the canvas takes it: the box names the family the text shows.
+    if (!canvasName.isEmpty()) {
+        const QString drawn = QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+        for (const FontEntry& entry : entries) {
+            if (entry.family == drawn) {
+                show(entry);
+                return;
+            }
         }
     }
     m_fontBox->SetEditText(QString());

@@ -123,6 +123,18 @@ TEST(TextFormJourney, FontsAreTheSystemsAndStylesShowOnTheSelectedTextAtOnce) {
     const Image boxed = journey.waitStill(band);
     journey.type("Styles at once");
     Image shown = WaitChange(journey, band, boxed, "the typed text");
+    // The font box names a family: the new box's font, or the family it is drawn with where that
+    // font is not installed (its name drawn in the box's edit part).
+    const Control fontShown = ComboBox(journey, "Font");
+    const Control* edit = journey.look().first([&](const Control& c) {
+        return c.className == "CComboBoxEdit" && c.visible &&
+               fontShown.rect.contains(c.rect.center());
+    });
+    ASSERT_NE(edit, nullptr);
+    const int written = journey.screenshot(edit->rect).count([](uint32_t rgb) {
+        return ((rgb >> 16) & 0xFF) < 110 && ((rgb >> 8) & 0xFF) < 110 && (rgb & 0xFF) < 110;
+    });
+    EXPECT_GT(written, 40) << "the font box names no font";
     journey.key("ctrl+a");
     shown = WaitChange(journey, band, shown, "the text selected");
     journey.save("selected");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <cmath>
 #include <cstdint>
@@ -47,6 +48,15 @@
 #include "orvi/String.h"
 
 namespace {
+
+// The family fontconfig gives the generic name "sans-serif", as fc-match answers it.
+QString SansSerifFamily() {
+    QProcess match;
+    match.start(QStringLiteral("fc-match"),
+                {QStringLiteral("--format=%{family[0]}"), QStringLiteral("sans-serif")});
+    if (!match.waitForFinished(10000)) return {};
+    return QString::fromUtf8(match.readAllStandardOutput()).trimmed();
+}
 
 using tool_pane_test::ToolPaneTest;
 
@@ -466,10 +476,14 @@ TEST_F(TextFormTest, TheDisplayMessagesChangeNoSetting) {
         SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_SIZE, 0, 0,
                          QVariant(std::nan("")));
         EXPECT_EQ(SizeText(), QLatin1String("25"));
-        SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_NAME, 0, 0,
-                         QVariant(QStringLiteral("no such font")));
-        SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_NAME, 0, 0,
-                         QVariant(QString(10240, QLatin1Char('x'))));
+        // A font not installed is drawn with the system's sans-serif family: the box names it
+        // (as fontconfig answers for the generic name); no name shows none.
+        for (const QString& missing :
+             {QStringLiteral("no such font"), QString(10240, QLatin1Char('x'))}) {
+            SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_NAME, 0, 0, QVariant(missing));
+            EXPECT_EQ(form_->GetFontBox()->GetText(), SansSerifFamily());
+        }
+        SendKavelMessage(target, CNoteToolFormText::UM_SHOW_FONT_NAME, 0, 0, QVariant(QString()));
         EXPECT_TRUE(form_->GetFontBox()->GetText().isEmpty());
     }
     SendToSubscribedWindows(CNoteToolFormText::UM_SHOW_TEXT_COLOR, 0xFFFF0000, 0);
@@ -582,10 +596,11 @@ TEST_F(TextFormTest, FontsComeFromTheRegistry) {
     EXPECT_EQ(QString::fromStdString(Utf8(selected->GetFont())), display);
     CloseBox();
     EXPECT_EQ(stringToCString(Canvas().font), QLatin1String("no such font"));
-    // The box shows the display name of a known font and nothing for any other.
+    // The box shows the display name of a known font, and for any other the family the canvas
+    // draws it with: the system's sans-serif.
     SetCanvas([](Orvi::OrviSettingTextInfo& t) { t.font->Set(""); });
     form_->RefreshControls();
-    EXPECT_TRUE(box->GetText().isEmpty());
+    EXPECT_EQ(box->GetText(), SansSerifFamily());
     canvas_->setTextSettingInfo([&] {
         Orvi::OrviSettingTextInfo info = Canvas();
         info.font->Set(key.toUtf8().constData());
@@ -598,7 +613,7 @@ TEST_F(TextFormTest, FontsComeFromTheRegistry) {
     info.font->Set(longName.c_str());
     canvas_->setTextSettingInfo(info);
     form_->RefreshControls();
-    EXPECT_TRUE(box->GetText().isEmpty());
+    EXPECT_EQ(box->GetText(), SansSerifFamily());
     form_ = nullptr;
 }
 
