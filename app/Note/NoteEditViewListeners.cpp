@@ -43,6 +43,9 @@ constexpr int kInputRightRelease = 2;
 constexpr int kGridLattice = 18;
 // Messages the bridges send.
 constexpr int kStopRecording = 1386;
+// The page strip's select-page message, and its form that follows a page change made elsewhere.
+constexpr int kStripShowPage = 1335;
+constexpr int kStripFollowsPage = 2;
 constexpr int kLibraryBarKey = 5;
 
 bool IsOpen(CNoteEditView* view) {
@@ -328,6 +331,8 @@ void NoteUpdateListenerImpl::onChangedPage(int, const QString&) {
     m_view->RefreshRecordedStateAfterPageChange();
     m_view->RefreshRecordedState();
     m_view->SendToChildFrame(kStopRecording, 0, 0);
+    // The page strip shows the page now current, whatever made it so.
+    m_view->SendToChildFrame(kStripShowPage, kStripFollowsPage, note->getCurrentPageIndex());
 }
 
 void CanvasHelperReplayListenerImpl::onReplayCompleted() {

@@ -630,6 +630,19 @@ void CNoteThumbnailListCtrl::SelectPage(bool clearOthers, int page) {
     setFocus();
 }
 
+void CNoteThumbnailListCtrl::ShowPage(int page) {
+    if (page < 0 || page >= m_model->rowCount()) return;
+    const QModelIndex index = m_model->index(page, 0);
+    if (selectionModel()->isSelected(index)) {
+        if (currentIndex() != index)
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        ScrollItemIntoView(page);
+        viewport()->update();
+        return;
+    }
+    SetCurrentItem(page, true);
+}
+
 int CNoteThumbnailListCtrl::SelectPages(const std::vector<int>& pages) {
     std::vector<int> valid;
     for (int page : pages)

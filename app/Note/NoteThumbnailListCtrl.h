@@ -132,6 +132,10 @@ public:
     bool IsLoading() const;
 
     void SelectPage(bool clearOthers, int page);
+    // Follows a page change made elsewhere (a jump, a page turn): the page becomes the current
+    // item and comes into view. The keyboard focus stays where it is, and a selection that
+    // already holds the page is kept.
+    void ShowPage(int page);
     // Selects the listed pages (indexes outside the pages are ignored); 0 when none was listed.
     int SelectPages(const std::vector<int>& pages);
     void GoToThumbnailPage(int item, bool click);

@@ -124,7 +124,11 @@ intptr_t CNoteThumbnailView::OnKavelMessage(CKavelMessageEvent& m) {
             m_list->ReplaceThumbnailList(asInt(m.wParam));
             return 1;
         case kViewSelectPage:
-            m_list->SelectPage(m.wParam == 1, asInt(m.lParam));
+            // 2: a page change made elsewhere, followed without taking the focus.
+            if (m.wParam == 2)
+                m_list->ShowPage(asInt(m.lParam));
+            else
+                m_list->SelectPage(m.wParam == 1, asInt(m.lParam));
             return 1;
         case kViewStopLoading:
             m_list->StopLoading();
