@@ -105,6 +105,14 @@ TEST(TextFormJourney, FontsAreTheSystemsAndStylesShowOnTheSelectedTextAtOnce) {
     journey.save("shown");
     EXPECT_FALSE(ListShows(journey.look())) << "a list dropped open by itself";
 
+    // The box's edit part, where the chosen family's name is drawn.
+    const Control* fontEdit = journey.look().first([&](const Control& c) {
+        return c.className == "CComboBoxEdit" && c.visible && font.rect.contains(c.rect.center());
+    });
+    ASSERT_NE(fontEdit, nullptr);
+    const Rect fontName = fontEdit->rect;
+    const Image nameBefore = journey.waitStill(fontName);
+
     const Control list = OpenList(journey, font);
     std::set<std::string> offered;
     for (const Item& item : list.items) {
@@ -113,8 +121,16 @@ TEST(TextFormJourney, FontsAreTheSystemsAndStylesShowOnTheSelectedTextAtOnce) {
     for (const std::string& family : SystemFamilies())
         EXPECT_TRUE(offered.count(family)) << family << " is not offered";
     journey.save("fonts");
-    journey.key("Escape");
-    journey.waitNone([](const Control& c) { return c.name == "ComboPopup"; }, "the list closed");
+    // A family picked from the list: the box names it (another than the sans-serif one shown).
+    const Item* picked = nullptr;
+    for (const Item& item : list.items)
+        if (!picked && item.visible && !item.rect.empty() && item.text.rfind("DejaVu Sans", 0) != 0)
+            picked = &item;
+    ASSERT_NE(picked, nullptr) << "no other family in view";
+    journey.click(*picked, list);
+    journey.waitNone([](const Control& c) { return c.name == "ComboPopup" && c.visible; },
+                     "the list closed");
+    WaitChange(journey, fontName, nameBefore, "the picked family's name in the box");
 
     // Text typed in a new box, then selected whole.
     const Rect band{canvas.rect.x + canvas.rect.w / 8, canvas.rect.y + canvas.rect.h / 8,
