@@ -106,7 +106,8 @@ TEST(TextFormJourney, FontsAreTheSystemsAndStylesShowOnTheSelectedTextAtOnce) {
     EXPECT_FALSE(ListShows(journey.look())) << "a list dropped open by itself";
 
     // The box's edit part, where the chosen family's name is drawn.
-    const Control* fontEdit = journey.look().first([&](const Control& c) {
+    const Tree formShown = journey.look();
+    const Control* fontEdit = formShown.first([&](const Control& c) {
         return c.className == "CComboBoxEdit" && c.visible && font.rect.contains(c.rect.center());
     });
     ASSERT_NE(fontEdit, nullptr);
@@ -142,7 +143,8 @@ TEST(TextFormJourney, FontsAreTheSystemsAndStylesShowOnTheSelectedTextAtOnce) {
     // The font box names a family: the new box's font, or the family it is drawn with where that
     // font is not installed (its name drawn in the box's edit part).
     const Control fontShown = ComboBox(journey, "Font");
-    const Control* edit = journey.look().first([&](const Control& c) {
+    const Tree typedShown = journey.look();
+    const Control* edit = typedShown.first([&](const Control& c) {
         return c.className == "CComboBoxEdit" && c.visible &&
                fontShown.rect.contains(c.rect.center());
     });
