@@ -369,6 +369,8 @@ void CSkinCombo::SetEditText(const QString& text) {
     if (m_edit.GetEdit() == nullptr) return;
     m_strText = text;
     m_edit.GetEdit()->setText(text);
+    // A name wider than the box shows its start, not its end.
+    m_edit.GetEdit()->setCursorPosition(0);
 }
 
 void CSkinCombo::SetEditFont(const QString& face) {

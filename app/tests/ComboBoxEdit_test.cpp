@@ -64,6 +64,18 @@ TEST_F(SkinComboTest, PartsFollowTheSizeUnlessItIsTooSmall) {
     EXPECT_EQ(combo->GetEditPart().geometry(), QRect(1, 4, 179, 31));
 }
 
+// A name wider than the box shows from its start: the first letters are drawn, the end is cut.
+TEST_F(SkinComboTest, ANameWiderThanTheBoxShowsItsStart) {
+    const QString name = QStringLiteral("Wide family name that runs past the box");
+    combo->SetEditText(name);
+    const QLineEdit* edit = combo->GetEditPart().GetEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_GT(edit->fontMetrics().horizontalAdvance(name), edit->width());
+    EXPECT_EQ(edit->text(), name);
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_EQ(combo->GetText(), name);
+}
+
 TEST_F(SkinComboTest, OpeningSelectsTheCurrentTextAndPlacesTheListBelow) {
     Fill(20);
     combo->GetList().setCurrentRow(5);
