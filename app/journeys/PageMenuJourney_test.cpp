@@ -151,18 +151,20 @@ TEST(PageMenuJourney, AnOwnPictureAddedWithPlusBecomesThePagesBackgroundAndIsKep
     const Control dialog = journey.waitModal();
     // "+": the picture's file, then the crop dialog's OK takes the whole picture.
     journey.clickButton("+", dialog.id);
-    const std::string files =
-        journey
-            .waitFor([&](const Tree& t) { return !t.modal.empty() && t.modal != dialog.id; },
-                     "the file dialog")
-            .modal;
+    journey.waitFor([&](const Tree& t) { return !t.modal.empty() && t.modal != dialog.id; },
+                    "the file dialog");
     journey.type(picture);
     journey.key("Return");
     const std::string crop =
         journey
             .waitFor(
+                // Known by its class: a window made after the file dialog went may take the
+                // address, and so the id, that the file dialog had.
                 [&](const Tree& t) {
-                    return !t.modal.empty() && t.modal != dialog.id && t.modal != files;
+                    return !t.modal.empty() && t.first([&](const Control& c) {
+                        return c.id == t.modal && c.visible &&
+                               c.className == "CPageOptionBackgroundAddImage";
+                    }) != nullptr;
                 },
                 "the own picture's crop dialog")
             .modal;

@@ -387,7 +387,10 @@ TEST(PenJourney, EveryPenButtonDrawsAsItsModuleAtTwoColoursAndTwoSizesAndIsSaved
             SCOPED_TRACE(std::string(kPenRows[pen].pen) + " column " + std::to_string(column));
             const int own = inked(drawn[pen][column]), stand = inked(drawn[standIn][column]);
             ASSERT_GT(stand, 0);
-            EXPECT_NEAR(own, stand, stand / 4 + 10);
+            // A brush's width follows the pointer's speed, which a loaded machine's event timing
+            // changes from one stroke to the next: its two strokes are held to a half.
+            const bool brush = standIn == 5;
+            EXPECT_NEAR(own, stand, (brush ? stand / 2 : stand / 4) + 10);
         }
     }
 
