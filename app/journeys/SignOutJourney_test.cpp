@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavel_test/CloudProfile.h"
@@ -160,22 +162,33 @@ TEST_F(SignOutJourney, ANoteRenamedSinceItsSyncIsNamedInTheQuestionAndKept) {
     Journey journey;
     const std::string synced = StartWithASyncedNote(journey);
     // Renamed in the library after the sync: the server does not have that change yet.
-    const Control folders = journey.waitControl(
-        [&](const Control& c) {
-            const kavel_test::Item* row = c.className == "CFolderTreeCtrl"
-                                              ? c.item(fs::path(synced).stem().string())
-                                              : nullptr;
-            return row && !row->rect.empty();
-        },
-        "the note in the folder tree");
-    journey.click(*folders.item(fs::path(synced).stem().string()), folders, 3);
-    const Control menu = journey.waitControl(
-        [](const Control& c) {
-            const kavel_test::Item* i = c.is("QMenu") ? c.item("Rename") : nullptr;
-            return i && i->enabled && !i->rect.empty();
-        },
-        "the note's menu");
-    journey.click(*menu.item("Rename"), menu);
+    // Rename from the tree's menu, once the name is edited in place. A refresh of the tree that
+    // the sync left behind may still come and end the edit: the user's way, then, is to ask again.
+    const std::string stem = fs::path(synced).stem().string();
+    const auto editing = [](const Tree& t) {
+        return t.first([](const Control& c) {
+            return c.is("QLineEdit") && c.visible && c.focus && c.name != "SearchEdit1366";
+        }) != nullptr;
+    };
+    bool edited = false;
+    for (int attempt = 0; attempt < 3 && !edited; ++attempt) {
+        const Control folders = journey.waitFolderTree({stem});
+        journey.click(*folders.shownItem(stem), folders, 3);
+        const Control menu = journey.waitControl(
+            [](const Control& c) {
+                const kavel_test::Item* i = c.is("QMenu") ? c.item("Rename") : nullptr;
+                return i && i->enabled && !i->rect.empty();
+            },
+            "the note's menu");
+        journey.click(*menu.item("Rename"), menu);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!edited && std::chrono::steady_clock::now() < end) {
+            edited = editing(journey.look());
+            if (!edited) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!edited) journey.key("Escape");
+    }
+    ASSERT_TRUE(edited) << "the tree never edited the note's name";
     journey.key("ctrl+a");
     journey.type("Renamed");
     journey.key("Return");
