@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "NoteSteps.h"
 #include "kavel_test/Journey.h"
 
 // A namespace of its own: the journeys are compiled together.
@@ -16,13 +17,6 @@ using kavel_test::Image;
 using kavel_test::Journey;
 using kavel_test::Tree;
 
-// A visible control of the bookmark window by its name.
-Control Named(Journey& journey, const std::string& name) {
-    return journey.waitControl(
-        [&](const Control& c) { return c.name == name && c.visible && !c.rect.empty(); },
-        "the bookmark window's " + name);
-}
-
 // Whether the bookmark's hover title shows.
 bool TitleShown(const Control& c) {
     return c.name == "pageIndexToolTip" && c.visible && !c.rect.empty();
@@ -32,37 +26,13 @@ TEST(BookmarkJourney, TheTabShowsAtOnceAndItsTitleGoesWhenThePointerLeaves) {
     Journey journey;
     journey.passFirstStart();
     const Control canvas = journey.newNote();
-    const Image plain = journey.waitStill(canvas.rect);
-
-    const Control menu = journey.openPageMenu(canvas);
-    journey.click(*menu.item("Index page"), menu);
-    const Control window = journey.waitWindow("Index page");
-    journey.click(Named(journey, "1245"));  // "Index"
-    journey.click(Named(journey, "1262"));  // the title
-    journey.type("Chapter");
-    journey.click(Named(journey, "1250"));  // the first colour
-    journey.click(Named(journey, "1"));     // OK
-    journey.waitWindowGone(window.title);
-    // With no page turned, the page shows the tab: the canvas differs from the plain page.
-    journey.waitFor(
-        [&](const Tree&) { return journey.screenshot(canvas.rect).countDifferent(plain) > 60; },
-        "the bookmark tab on the page");
+    // With no page turned, the page shows the tab.
+    const kavel_test::Rect box = note_steps::AddBookmark(journey, canvas, "Chapter");
+    ASSERT_FALSE(box.empty());
     journey.save("bookmarked");
 
     // The hover title: shown over the tab, gone once the pointer leaves it.
-    const Image tabbed = journey.waitStill(canvas.rect);
-    int left = tabbed.width, top = tabbed.height, right = -1, bottom = -1;
-    for (int y = 0; y < tabbed.height; ++y)
-        for (int x = 0; x < tabbed.width; ++x)
-            if (tabbed.at(x, y) != plain.at(x, y)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_GE(right, 0);
-    const kavel_test::Point tab{canvas.rect.x + (left + right) / 2,
-                                canvas.rect.y + (top + bottom) / 2};
+    const kavel_test::Point tab = box.center();
     journey.move({tab.x - 30, tab.y});
     journey.move(tab);
     journey.move({tab.x, tab.y + 1});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "NoteSteps.h"
 #include "kavel_test/Journey.h"
 
 // A namespace of its own: the journeys are compiled together.
@@ -45,43 +46,14 @@ int CurrentEntry(const Control& strip) {
     return -1;
 }
 
-// A visible control of the index window by its name.
-Control Named(Journey& journey, const std::string& name) {
-    return journey.waitControl(
-        [&](const Control& c) { return c.name == name && c.visible && !c.rect.empty(); },
-        "the index window's " + name);
-}
-
 TEST(PageStripJourney, TheStripShowsThePageABookmarkJumpsTo) {
     Journey journey;
     journey.passFirstStart();
     const Control canvas = journey.newNote();
-    const Image plain = journey.waitStill(canvas.rect);
     // The first page gets a bookmark: its tab shows at the page's edge on every page.
-    const Control menu = journey.openPageMenu(canvas);
-    journey.click(*menu.item("Index page"), menu);
-    const Control window = journey.waitWindow("Index page");
-    journey.click(Named(journey, "1245"));  // "Index"
-    journey.click(Named(journey, "1262"));  // the title
-    journey.type("Start");
-    journey.click(Named(journey, "1250"));  // the first colour
-    journey.click(Named(journey, "1"));     // OK
-    journey.waitWindowGone(window.title);
-    journey.waitFor(
-        [&](const Tree&) { return journey.screenshot(canvas.rect).countDifferent(plain) > 60; },
-        "the bookmark tab on the page");
-    const Image tabbed = journey.waitStill(canvas.rect);
-    int left = tabbed.width, top = tabbed.height, right = -1, bottom = -1;
-    for (int y = 0; y < tabbed.height; ++y)
-        for (int x = 0; x < tabbed.width; ++x)
-            if (tabbed.at(x, y) != plain.at(x, y)) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_GE(right, 0);
-    const uint32_t tabColour = tabbed.at((left + right) / 2, (top + bottom) / 2);
+    const kavel_test::Rect box = note_steps::AddBookmark(journey, canvas, "Start");
+    ASSERT_FALSE(box.empty());
+    const uint32_t tabColour = journey.screenshot(box).atScreen(box.center());
 
     for (int pages = 2; pages <= 8; ++pages) {
         const Control pageMenu = journey.openPageMenu(canvas);
