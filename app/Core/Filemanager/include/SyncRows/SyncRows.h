@@ -71,6 +71,9 @@ bool recordNimbraTransfer(const std::string& path, const NimbraSyncValues& value
                           int* refreshResult = nullptr);
 // Whether any row belongs to the account in the kind's cloud.
 bool hasSyncedFiles(int kind, const std::string& account);
+// The Nimbra sync record of the file as it is now with the server's time: "size:mtime_ns:server_ms"
+// (sync3); empty for a negative time or anything but a regular file.
+std::string syncRecordOf(const std::string& path, int64_t serverTime);
 // Whether the file is still the one its Nimbra sync record ("size:mtime_ns:server_ms", sync3)
 // describes: a regular file of that size and modification time. False for a changed or missing
 // file and for a record of any other form.

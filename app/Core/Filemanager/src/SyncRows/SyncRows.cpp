@@ -247,6 +247,26 @@ bool hasSyncedFiles(int kind, const std::string& account) {
     return DbManager::getFileCount(&condition) > 0;
 }
 
+namespace {
+
+// The size and modification time (ns) of a regular file; false for anything else.
+bool FileStamp(const std::string& path, uint64_t& size, uint64_t& mtimeNs) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    size = static_cast<uint64_t>(info.st_size);
+    mtimeNs = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+              static_cast<uint64_t>(info.st_mtim.tv_nsec);
+    return true;
+}
+
+}  // namespace
+
+std::string syncRecordOf(const std::string& path, int64_t serverTime) {
+    uint64_t size = 0, mtimeNs = 0;
+    if (serverTime < 0 || !FileStamp(path, size, mtimeNs)) return {};
+    return std::to_string(size) + ":" + std::to_string(mtimeNs) + ":" + std::to_string(serverTime);
+}
+
 bool matchesSyncRecord(const std::string& path, const std::string& record) {
     uint64_t fields[3] = {};
     const char* p = record.data();
@@ -261,11 +281,8 @@ bool matchesSyncRecord(const std::string& path, const std::string& record) {
         }
     }
     if (p != end) return false;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    const uint64_t mtimeNs = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
-                             static_cast<uint64_t>(info.st_mtim.tv_nsec);
-    return static_cast<uint64_t>(info.st_size) == fields[0] && mtimeNs == fields[1];
+    uint64_t size = 0, mtimeNs = 0;
+    return FileStamp(path, size, mtimeNs) && size == fields[0] && mtimeNs == fields[1];
 }
 
 namespace {

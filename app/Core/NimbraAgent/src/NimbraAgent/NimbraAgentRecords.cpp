@@ -1,9 +1,5 @@
 // The records the agent hands to the library database, checksums and the meta-file archive.
 
-#include <sys/stat.h>
-
-#include <charconv>
-
 #include "DbManager/DbManager.h"
 #include "Md5/Md5.h"
 #include "NimbraAgent/NimbraAgent.h"
@@ -15,19 +11,6 @@
 namespace ControlCore {
 
 using namespace nimbra;
-
-namespace {
-
-bool StatFile(const std::string& path, uint64_t& size, uint64_t& mtimeNs) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    size = static_cast<uint64_t>(info.st_size);
-    mtimeNs = static_cast<uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
-              static_cast<uint64_t>(info.st_mtim.tv_nsec);
-    return true;
-}
-
-}  // namespace
 
 std::string NimbraAgent::makeChecksum(const std::string& text, bool textItself) {
     if (textItself) return Md5::ofText(text);
@@ -104,9 +87,7 @@ bool NimbraAgent::zipMetaFiles(const std::string& folder, const std::string& arc
 }
 
 std::string NimbraAgent::makeSyncRecord(const std::string& path, int64_t serverTime) {
-    uint64_t size = 0, mtimeNs = 0;
-    if (serverTime < 0 || !StatFile(path, size, mtimeNs)) return {};
-    return std::to_string(size) + ":" + std::to_string(mtimeNs) + ":" + std::to_string(serverTime);
+    return SyncRows::syncRecordOf(path, serverTime);
 }
 
 bool NimbraAgent::isUnchangedSinceSync(const FileRecord& row) const {
